@@ -32,3 +32,33 @@ function(tessaly_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
 endfunction()
+
+# tessaly_test_folder(<prefix> LIBS ...): the folder's *_test.cpp become <prefix>_unit_tests, integration/*_test.cpp
+# <prefix>_integration_tests and e2e/*_test.cpp <prefix>_e2e_tests. Shared test helpers (*.cpp without the _test
+# suffix, in the folder or in its support/ subfolder) are compiled into each.
+function(tessaly_test_folder prefix)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB _support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  foreach(tier IN ITEMS unit integration e2e)
+    if(tier STREQUAL "unit")
+      file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    else()
+      file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/${tier}/*_test.cpp)
+    endif()
+    if(_srcs)
+      tessaly_test(${prefix}_${tier}_tests LABEL ${tier} SOURCES ${_srcs} ${_support} LIBS ${F_LIBS})
+    endif()
+  endforeach()
+endfunction()
+
+# tessaly_subfolders(): add every subfolder that has a CMakeLists.txt.
+function(tessaly_subfolders)
+  file(GLOB _dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _dirs)
+  foreach(dir IN LISTS _dirs)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
