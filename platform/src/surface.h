@@ -1,0 +1,39 @@
+// The seam between the window system and the drawing code: a window's pixels, and the DCs drawn on them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "plat/wintypes.h"
+
+namespace plat {
+
+// 32-bit BGRA pixels, top-down, stride in bytes. A top-level window owns one; its children draw into it.
+struct Surface {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::vector<uint32_t> pixels;
+  std::mutex mutex;  // guards resizing against a backend reading the pixels to present them
+
+  void Resize(int w, int h) {
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    stride = width * 4;
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+  }
+  uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+// Provided by the drawing code (DCs): a DC over a surface whose device origin is `origin` (a child window's
+// offset inside its top-level surface) and whose system clip is `clip` in surface coordinates (copied; null
+// means the whole surface). The window system releases it with DeleteSurfaceDC.
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, HRGN clip);
+void DeleteSurfaceDC(HDC dc);
+
+// Provided by the region code: whether a region (in its own coordinates) holds a point; false for a bad handle.
+bool RegionContainsPoint(HRGN rgn, int x, int y);
+
+}  // namespace plat
