@@ -1,0 +1,107 @@
+// The seam between the window system and a display. A backend only presents pixels and delivers raw input;
+// every Windows rule (routing, focus, capture, painting, timers) lives in the core, so the core never asks
+// which backend it runs on. The headless backend is the default; the X11 backend replaces it when a display
+// is reachable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plat/wintypes.h"
+#include "surface.h"
+
+namespace plat {
+
+// What a backend is told about a top-level window when it is created.
+struct TopLevelInfo {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;       // owned popups (menus, drop lists, tooltips) are override-redirect on X11
+  DWORD style = 0;            // WS_CAPTION asks for a decorated window; others are undecorated
+  DWORD exStyle = 0;
+  RECT rect{};                // screen coordinates
+  std::string className;      // CP1252; WM_CLASS on X11
+  std::string title;          // CP1252
+  std::shared_ptr<Surface> surface;
+};
+
+// Standard cursors the core can ask for.
+enum class CursorShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand,
+                         AppStarting, Help };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // Top-level windows. Child windows never reach the backend: they draw into their top-level's surface.
+  virtual void CreateTopLevel(const TopLevelInfo& info) = 0;
+  virtual void DestroyTopLevel(HWND hwnd) = 0;
+  virtual void ShowTopLevel(HWND hwnd, bool visible, bool activate) = 0;
+  // The core moved or resized the window (the surface is already resized).
+  virtual void MoveTopLevel(HWND hwnd, const RECT& screenRect) = 0;
+  virtual void SetTitle(HWND hwnd, const std::string& cp1252Title) {}
+  // Window shape in window coordinates as a list of rectangles; empty means rectangular.
+  virtual void SetShape(HWND hwnd, const std::vector<RECT>& rects) {}
+  virtual void SetOpacity(HWND hwnd, BYTE alpha) {}
+  // 32-bit BGRA icon pixels, top-down.
+  virtual void SetIcon(HWND hwnd, int width, int height, const std::vector<uint32_t>& pixels) {}
+  virtual void SetCursor(CursorShape shape) {}
+  // Bring a top-level window to the front and give it the keyboard focus of the display.
+  virtual void Activate(HWND hwnd) {}
+
+  // Pixels of `dirty` (window coordinates) in the window's surface changed and should reach the screen.
+  virtual void Present(HWND hwnd, const RECT& dirty) = 0;
+
+  // A press on a caption starts a system move. A backend that lets its window manager move the window
+  // returns true (and later reports the new position through InputRouter::HostMoved); otherwise the core
+  // follows the mouse itself until the button is released.
+  virtual bool BeginSystemMove(HWND hwnd, POINT screenPt) { return false; }
+
+  // A descriptor that the message queue's wait polls besides its own wake-up (the X11 connection); -1 for
+  // none. When it is readable, or before each retrieval, the queue calls Pump() on the thread that owns
+  // windows; Pump reads what is pending without blocking and feeds the input router.
+  virtual int PollFd() const { return -1; }
+  virtual void Pump() {}
+
+  // The screen and its work area (the screen minus panels), in screen coordinates.
+  virtual RECT ScreenRect() const = 0;
+  virtual RECT WorkArea() const = 0;
+  // Copies the desktop's pixels (BGRA, top-down, width*height) of the screen rectangle; false when the
+  // backend cannot read them.
+  virtual bool ReadScreen(const RECT& area, std::vector<uint32_t>& pixels) { return false; }
+};
+
+// The process's backend. Until one is installed the headless backend is used.
+Backend& CurrentBackend();
+// Installs a backend (before the first window is created). Returns the previous one.
+std::unique_ptr<Backend> InstallBackend(std::unique_ptr<Backend> backend);
+std::unique_ptr<Backend> MakeHeadlessBackend();
+
+// The one way raw input enters the window system. Points are in screen coordinates. Thread-safe: the events
+// are queued and routed (capture or hit test, WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE) by the thread that
+// owns the windows, when it next retrieves messages.
+namespace InputRouter {
+enum class Button { Left, Right, Middle };
+void MouseMove(POINT screenPt);
+void MouseButton(Button button, bool down, POINT screenPt);
+// delta in WHEEL_DELTA units (120 per notch), positive away from the user.
+void MouseWheel(int delta, POINT screenPt);
+// A key: its virtual-key code, and for a press the Unicode character it types (0 for none). The character is
+// turned into CP1252 for WM_CHAR by TranslateMessage.
+void Key(UINT vk, bool down, char32_t ch = 0);
+// The mouse left every window of ours (pointer went to another program).
+void MouseLeftScreen();
+// The host asks to close a window (X11 WM_DELETE_WINDOW): becomes WM_SYSCOMMAND SC_CLOSE.
+void CloseRequest(HWND hwnd);
+// The host moved or resized a top-level window (window manager); the core updates its rectangle without
+// telling the backend back.
+void HostMoved(HWND hwnd, const RECT& screenRect);
+// The host lost part of a window's pixels (expose): invalidated, repainted by WM_PAINT.
+void HostExposed(HWND hwnd, const RECT& windowRect);
+// The host gave or took the keyboard focus of a top-level window.
+void HostActivated(HWND hwnd, bool active);
+}  // namespace InputRouter
+
+}  // namespace plat
