@@ -42,8 +42,9 @@ class Backend {
   // The core moved or resized the window (the surface is already resized).
   virtual void MoveTopLevel(HWND hwnd, const RECT& screenRect) = 0;
   virtual void SetTitle(HWND hwnd, const std::string& cp1252Title) {}
-  // Window shape in window coordinates as a list of rectangles; empty means rectangular.
-  virtual void SetShape(HWND hwnd, const std::vector<RECT>& rects) {}
+  // Window shape (SetWindowRgn) in window coordinates; null means rectangular. The region stays owned by the
+  // window; read it during the call.
+  virtual void SetShape(HWND hwnd, HRGN region) {}
   virtual void SetOpacity(HWND hwnd, BYTE alpha) {}
   // 32-bit BGRA icon pixels, top-down.
   virtual void SetIcon(HWND hwnd, int width, int height, const std::vector<uint32_t>& pixels) {}
