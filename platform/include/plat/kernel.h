@@ -1,0 +1,186 @@
+// Kernel services as the system calls them: threads, events, waits, the single-instance mutex, clocks, CPU
+// and process times, write-through files and the thread's last error.
+//
+// Threads are never created suspended nor killed here: a "suspended" thread waits at a start gate until
+// ResumeThread, and there is no TerminateThread or SuspendThread. Object names (events, mutexes) live in a
+// table of this process only; a named mutex also takes an flock on a 0600 file in the user's runtime folder,
+// which is how another instance of the program sees it.
+#pragma once
+
+#include "plat/wintypes.h"
+
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
+typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID);
+
+typedef struct _SYSTEM_INFO {
+  union {
+    DWORD dwOemId;
+    struct {
+      WORD wProcessorArchitecture;
+      WORD wReserved;
+    };
+  };
+  DWORD dwPageSize;
+  LPVOID lpMinimumApplicationAddress;
+  LPVOID lpMaximumApplicationAddress;
+  DWORD_PTR dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+} SYSTEM_INFO, *LPSYSTEM_INFO;
+
+#ifndef INFINITE
+#define INFINITE 0xFFFFFFFFu
+#endif
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_ABANDONED 0x00000080u
+#define WAIT_ABANDONED_0 0x00000080u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define MAXIMUM_WAIT_OBJECTS 64
+
+#define CREATE_SUSPENDED 0x00000004u
+#define STILL_ACTIVE 259u
+
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+
+#define SYNCHRONIZE 0x00100000u
+#define EVENT_MODIFY_STATE 0x0002u
+#define EVENT_ALL_ACCESS 0x001F0003u
+#define MUTEX_ALL_ACCESS 0x001F0001u
+
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_FLAG_WRITE_THROUGH 0x80000000u
+
+#ifndef ERROR_SUCCESS
+#define ERROR_SUCCESS 0L
+#endif
+#ifndef ERROR_FILE_NOT_FOUND
+#define ERROR_FILE_NOT_FOUND 2L
+#endif
+#ifndef ERROR_PATH_NOT_FOUND
+#define ERROR_PATH_NOT_FOUND 3L
+#endif
+#ifndef ERROR_ACCESS_DENIED
+#define ERROR_ACCESS_DENIED 5L
+#endif
+#ifndef ERROR_INVALID_HANDLE
+#define ERROR_INVALID_HANDLE 6L
+#endif
+#ifndef ERROR_NOT_ENOUGH_MEMORY
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#endif
+#ifndef ERROR_NOT_SUPPORTED
+#define ERROR_NOT_SUPPORTED 50L
+#endif
+#ifndef ERROR_FILE_EXISTS
+#define ERROR_FILE_EXISTS 80L
+#endif
+#ifndef ERROR_INVALID_PARAMETER
+#define ERROR_INVALID_PARAMETER 87L
+#endif
+#ifndef ERROR_ALREADY_EXISTS
+#define ERROR_ALREADY_EXISTS 183L
+#endif
+#ifndef ERROR_NOT_OWNER
+#define ERROR_NOT_OWNER 288L
+#endif
+
+// Last error of the calling thread.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// Threads. The identifier is the Linux thread id (gettid). A thread handle is signalled once the thread ended.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
+// Opens the start gate one step; the previous gate count, or (DWORD)-1 for a handle that is no thread.
+DWORD ResumeThread(HANDLE thread);
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+DWORD GetThreadId(HANDLE thread);
+// Windows priorities (-2..2, -15, 15) map onto nice values around the process's own. A raise that Linux refuses
+// to an unprivileged user still answers TRUE: the thread runs, at the priority it may have.
+BOOL SetThreadPriority(HANDLE thread, int priority);
+int GetThreadPriority(HANDLE thread);
+DWORD GetCurrentThreadId();
+HANDLE GetCurrentThread();    // pseudo handle
+HANDLE GetCurrentProcess();   // pseudo handle, (HANDLE)-1
+DWORD GetCurrentProcessId();
+
+// Affinity masks count over the CPUs this process may use (sched_getaffinity at start): bit i is the i-th of them.
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
+BOOL SetProcessAffinityMask(HANDLE process, DWORD_PTR mask);
+void GetSystemInfo(LPSYSTEM_INFO info);
+
+// Times in 100 ns units. The system's kernel time includes its idle time, as the callers expect.
+BOOL GetSystemTimes(LPFILETIME idle, LPFILETIME kernel, LPFILETIME user);
+BOOL GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFILETIME kernel, LPFILETIME user);
+// Open file descriptors of the process; fails for anything but the current process.
+BOOL GetProcessHandleCount(HANDLE process, LPDWORD count);
+
+// Events: auto-reset (a successful wait takes the event) or manual-reset. A name that exists gives a handle to
+// the same event and ERROR_ALREADY_EXISTS.
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
+HANDLE OpenEventA(DWORD access, BOOL inherit, LPCSTR name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+// Mutexes (recursive, owned by a thread). A named one is also the single-instance guard: ERROR_ALREADY_EXISTS
+// when this process or another one holds the name; the lock is freed when the holder closes it or dies.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
+BOOL ReleaseMutex(HANDLE mutex);
+
+// Waits on events, mutexes and threads.
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
+
+BOOL CloseHandle(HANDLE object);
+void Sleep(DWORD milliseconds);
+
+// CLOCK_MONOTONIC in nanoseconds.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+void GetLocalTime(LPSYSTEMTIME time);
+
+// Files. Names are CP1252 and become UTF-8 on disk; FILE_FLAG_WRITE_THROUGH opens with O_DSYNC.
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, void* overlapped);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, void* overlapped);
+BOOL FlushFileBuffers(HANDLE file);
+
+#include <cstdio>
+
+namespace plat {
+
+// fopen of a CP1252 path.
+FILE* OpenFile(const char* cp1252Path, const char* mode);
+// Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
+int WaitersOn(HANDLE object);
+// The folder of the single-instance lock files.
+const char* LockFolder();
+
+}  // namespace plat
