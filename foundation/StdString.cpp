@@ -193,6 +193,8 @@ const CStdString& CStdString::operator+=(unsigned long n) {
   return *this;
 }
 
+const CStdString& CStdString::operator+=(DWORD n) { return *this += static_cast<unsigned long>(n); }
+
 CStdString CStdString::operator+(const CStdString& src) const {
   CStdString result(*this);
   result.Append(src.m_pstr);
@@ -229,6 +231,10 @@ int CStdString::CompareNoCase(const char* text) const {
 
 bool CStdString::operator==(const char* text) const { return Compare(text) == 0; }
 bool CStdString::operator!=(const char* text) const { return Compare(text) != 0; }
+bool CStdString::operator==(const CStdString& other) const { return Compare(other.m_pstr) == 0; }
+bool CStdString::operator!=(const CStdString& other) const { return Compare(other.m_pstr) != 0; }
+bool operator==(const char* text, const CStdString& s) { return s.Compare(text) == 0; }
+bool operator!=(const char* text, const CStdString& s) { return s.Compare(text) != 0; }
 bool CStdString::operator<=(const char* text) const { return Compare(text) <= 0; }
 bool CStdString::operator<(const char* text) const { return Compare(text) < 0; }
 bool CStdString::operator>=(const char* text) const { return Compare(text) >= 0; }

@@ -31,6 +31,8 @@ class CStdString {
   const CStdString& operator+=(char ch);
   // Written with "%d" of the low 32 bits, as the 32-bit original did: values above 2147483647 come out negative.
   const CStdString& operator+=(unsigned long n);
+  // DWORD is unsigned long where the system was written; here it is 32 bits wide and needs its own overload.
+  const CStdString& operator+=(DWORD n);
   CStdString operator+(const CStdString& src) const;
   CStdString operator+(const char* text) const;
 
@@ -45,6 +47,8 @@ class CStdString {
 
   bool operator==(const char* text) const;
   bool operator!=(const char* text) const;
+  bool operator==(const CStdString& other) const;
+  bool operator!=(const CStdString& other) const;
   bool operator<=(const char* text) const;
   bool operator<(const char* text) const;
   bool operator>=(const char* text) const;
@@ -75,5 +79,9 @@ class CStdString {
   char* m_pstr;
   char m_szBuffer[MAX_LOCAL_STRING_LEN + 1];
 };
+
+// A text on the left compares the texts too, never the pointers.
+bool operator==(const char* text, const CStdString& s);
+bool operator!=(const char* text, const CStdString& s);
 
 }  // namespace SkyvaneLib

@@ -131,6 +131,9 @@ TEST(StdString, AppendingAndConcatenation) {
     CStdString n("n=");
     n += c.n;
     EXPECT_EQ(Str(n), std::string("n=") + c.expected);
+    CStdString d("n=");
+    d += static_cast<DWORD>(c.n);
+    EXPECT_EQ(Str(d), std::string("n=") + c.expected);
   }
 }
 
@@ -224,8 +227,13 @@ TEST(StdString, Comparison) {
   EXPECT_TRUE(abc == "abc");
   EXPECT_FALSE(abc == "ABC");
   EXPECT_TRUE(abc != "abd");
-  EXPECT_TRUE("abc" == abc);
-  EXPECT_TRUE(abc == CStdString("abc"));
+  // Texts on either side compare by content, never by pointer.
+  char buffer[] = "abc";
+  EXPECT_TRUE(buffer == abc);
+  EXPECT_FALSE(buffer != abc);
+  EXPECT_TRUE(abc == CStdString(buffer));
+  EXPECT_FALSE(abc != CStdString(buffer));
+  EXPECT_TRUE(CStdString("x") != abc);
   EXPECT_TRUE(abc < "abd");
   EXPECT_TRUE(abc < "abcd");  // a prefix orders first
   EXPECT_TRUE(abc <= "abc");
