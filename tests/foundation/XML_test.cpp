@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "foundation/XMLFile.h"
+
+using namespace SkyvaneLib;
+
+namespace {
+
+// A compact picture of a tree: element name(children), attribute @name=value, text #text.
+std::string Dump(CXMLElement* e) {
+    std::string s;
+    switch (e->GetElementType()) {
+    case XML_ATTRIBUTE:
+        s = std::string("@") + e->GetElementName();
+        if (e->GetValue()) s += std::string("=") + e->GetValue();
+        return s;
+    case XML_TEXT: return std::string("#") + e->GetElementName();
+    default: break;
+    }
+    s = std::string(e->GetElementName()) + "(";
+    bool first = true;
+    for (CXMLElement* c = e->GetFirstChildXml(); c; c = e->GetNextChild()) {
+        if (!first) s += ",";
+        first = false;
+        s += Dump(c);
+    }
+    return s + ")";
+}
+
+int Load(CXMLFile& file, const std::string& text) {
+    return file.LoadFromStream(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+class XMLFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "xml_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/diagram.aut";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string ReadBytes() {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string dir_, path_;
+};
+
+}  // namespace
+
+TEST(XMLParse, DocumentTable) {
+    struct Case {
+        const char* text;
+        int result;
+        const char* tree;
+    } cases[] = {
+        {"<a x=\"1\"><b>t</b></a>", 1, "XML:ROOT(a(@x=1,b(#t)))"},
+        {"<a x='1' y=\"2\"></a>", 1, "XML:ROOT(a(@x=1,@y=2,#))"},
+        {"<a></a>", 1, "XML:ROOT(a(#))"},
+        {"<a>x\ny </a>", 1, "XML:ROOT(a(#x\ny ))"},
+        {"<?xml version=\"1.0\"?>\n<a></a><b>2</b>", 1, "XML:ROOT(@version=1.0,a(#),b(#2))"},
+        {"<a><!-- note --><b>1</b></a>", 1, "XML:ROOT(a(b(#1)))"},
+        {"<a>hi<b>x</b>there</a>", 1, "XML:ROOT(a(b(#x)))"},
+        {"<a><c></c></a>", 1, "XML:ROOT(a(c(#)))"},
+        // Values: a blank, an "=", the other quote kind and entities stay inside the value.
+        {"<a href=\"x?a=b c\" t=\"it's\" e=\"\"></a>", 1, "XML:ROOT(a(@href=x?a=b c,@t=it's,@e,#))"},
+        {"<a t=\"&lt;&quot;&amp;&#233;&#x41;\">R&amp;D &unknown; & x=1</a>", 1,
+         "XML:ROOT(a(@t=<\"&\xe9" "A,#R&D &unknown; & x=1))"},
+        // Failing forms: self-closing tags never close, same-name nesting, mismatched or missing end tags.
+        {"<a><c/></a>", 0, nullptr},
+        {"<a><a></a></a>", 0, nullptr},
+        {"<a></b>", 0, nullptr},
+        {"<a>", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        CXMLFile file;
+        EXPECT_EQ(Load(file, c.text), c.result) << c.text;
+        ASSERT_NE(file.GetRoot(), nullptr) << c.text;
+        if (c.tree) {
+            EXPECT_EQ(Dump(file.GetRoot()), c.tree) << c.text;
+        }
+    }
+}
+
+TEST(XMLParse, NullStreamLeavesNoRoot) {
+    CXMLFile file;
+    ASSERT_EQ(Load(file, "<a></a>"), 1);
+    EXPECT_EQ(file.LoadFromStream(nullptr, 10), 0);
+    EXPECT_EQ(file.GetRoot(), nullptr);
+}
+
+TEST(XMLParse, LongNamesAndValuesAndDeepNesting) {
+    const std::string name(300, 'n'), value(300, 'v'), text(5000, 't');
+    CXMLFile file;
+    ASSERT_EQ(Load(file, "<" + name + " " + name + "=\"" + value + "\">" + text + "</" + name + ">"), 1);
+    CXMLElement* e = file.GetRoot()->FindParam(name.c_str());
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->FindParam(name.c_str()), nullptr);
+    EXPECT_EQ(std::string(e->FindParam(name.c_str())->GetValue()), value);
+    EXPECT_EQ(std::string(e->GetLastChild()->GetElementName()), text);
+
+    auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += "<e" + std::to_string(i) + ">";
+        for (int i = depth - 1; i >= 0; --i) s += "</e" + std::to_string(i) + ">";
+        return s;
+    };
+    EXPECT_EQ(Load(file, nested(100)), 1);
+    EXPECT_EQ(Load(file, nested(CXMLFile::kMaxDepth + 10)), 0);
+}
+
+TEST(XMLElementNode, FindParamIsExactAndMovesTheCursor) {
+    CXMLFile file;
+    ASSERT_EQ(Load(file, "<a><Name>1</Name><name>2</name></a>"), 1);
+    CXMLElement* a = file.GetRoot()->FindParam("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetChildNumber(), 2);
+    EXPECT_EQ(a->FindParam("NAME"), nullptr);
+    EXPECT_EQ(a->GetCurrentChild(), nullptr);
+    CXMLElement* lower = a->FindParam("name");
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(a->GetCurrentChild(), lower);
+    EXPECT_EQ(a->GetLastChild(), lower);
+    EXPECT_EQ(lower->GetFirstChildXml()->GetElementName(), std::string("2"));
+}
+
+TEST(XMLElementNode, TypedValuesTable) {
+    CXMLElement e;
+    e.Create("v", XML_ATTRIBUTE);
+    struct Case {
+        std::function<void()> set;
+        const char* text;
+    } cases[] = {
+        {[&] { e.SetValue(-5); }, "-5"},
+        {[&] { e.SetValue(true); }, "1"},
+        {[&] { e.SetValue(false); }, "0"},
+        {[&] { e.SetValue(1.5); }, "1.500"},
+        {[&] { e.SetValue(123456L); }, "123456"},
+        {[&] { e.SetValue(RECT{1, -2, 300, 400}); }, "1,-2,300,400"},
+        {[&] { e.SetValue(COLORREF(153 | 102 << 8 | 51 << 16)); }, "153,102,51"},
+        {[&] { e.SetValue(COLORREF(0xFFFFFFFF)); }, "-1,-1,-1"},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_STREQ(e.GetValue(), c.text);
+    }
+
+    e.SetValue("1,-2,300,400");
+    RECT rc = e.GetRectValue();
+    EXPECT_EQ(rc.left, 1);
+    EXPECT_EQ(rc.top, -2);
+    EXPECT_EQ(rc.right, 300);
+    EXPECT_EQ(rc.bottom, 400);
+
+    struct Colour {
+        const char* text;
+        COLORREF value;
+    } colours[] = {{"153,102,51", 153 | 102 << 8 | 51 << 16}, {"-1,0,0", 0xFFFFFFFF}, {"0,0,-1", 0xFFFFFFFF},
+                   {"256,0,0", 0}};
+    for (const auto& c : colours) {
+        e.SetValue(c.text);
+        EXPECT_EQ(e.GetColorValue(), c.value) << c.text;
+    }
+    e.SetValue("42");
+    EXPECT_EQ(e.GetIntValue(), 42);
+    EXPECT_TRUE(e.GetBoolValue());
+    EXPECT_EQ(e.GetLongValue(), 42);
+    EXPECT_DOUBLE_EQ(e.GetDoubleValue(), 42.0);
+}
+
+TEST_F(XMLFileOnDisk, SaveIsByteExactWithCrLfAndLoadsBack) {
+    CXMLFile file;
+    ASSERT_EQ(Load(file, "<a x=\"1\"><b>t</b></a>"), 1);
+    ASSERT_EQ(file.SaveToFile(path_.c_str()), 1);
+    EXPECT_EQ(ReadBytes(),
+              "<?xml version=\"1.0\"?>\r\n<a x=\"1\" >\r\n<b>\r\n<text>t</text>\r\n</b>\r\n</a>\r\n");
+
+    CXMLFile again;
+    ASSERT_EQ(again.LoadFromFile(path_.c_str()), 1);
+    EXPECT_EQ(Dump(again.GetRoot()), "XML:ROOT(@version=1.0,a(@x=1,b(text(#t))))");
+}
+
+TEST_F(XMLFileOnDisk, ShapePropertiesRoundTripWithEscapedTexts) {
+    const std::string title = "Say \"hi\" <now> & 'then' = \xe9t\xe9", note = "line one\nline <two> & \"three\"";
+    CXMLFile file;
+    CXMLElement* root = file.CreateRoot();
+    CXMLElement* shape = new CXMLElement;
+    shape->Create("shape", XML_ELEMENT);
+    root->AppendChild(shape);
+    auto attribute = [&](const char* name, auto value) {
+        CXMLElement* a = new CXMLElement;
+        a->Create(name, XML_ATTRIBUTE);
+        a->SetValue(value);
+        shape->AppendChild(a);
+    };
+    attribute("title", title.c_str());
+    attribute("rect", RECT{10, 20, 110, 220});
+    attribute("colour", COLORREF(0x336699));
+    CXMLElement* text = new CXMLElement;
+    text->Create(note.c_str(), XML_TEXT);
+    shape->AppendChild(text);
+    ASSERT_EQ(file.SaveToFile(path_.c_str()), 1);
+
+    CXMLFile loaded;
+    ASSERT_EQ(loaded.LoadFromFile(path_.c_str()), 1);
+    CXMLElement* s = loaded.GetRoot()->FindParam("shape");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s->FindParam("title")->GetValue()), title);
+    RECT rc = s->FindParam("rect")->GetRectValue();
+    EXPECT_EQ(rc.right, 110);
+    EXPECT_EQ(rc.bottom, 220);
+    EXPECT_EQ(s->FindParam("colour")->GetColorValue(), COLORREF(0x336699));
+    CXMLElement* t = s->FindParam("text");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t->GetFirstChildXml()->GetElementName()), note);
+}
+
+TEST_F(XMLFileOnDisk, FailuresTable) {
+    CXMLFile file;
+    EXPECT_EQ(file.SaveToFile(path_.c_str()), 0);  // no root
+    CXMLElement* root = file.CreateRoot();
+    CXMLElement* onlyAttribute = new CXMLElement;
+    onlyAttribute->Create("version", XML_ATTRIBUTE);
+    root->AppendChild(onlyAttribute);
+    EXPECT_EQ(file.SaveToFile(path_.c_str()), 0);
+    CXMLElement* a = new CXMLElement;
+    a->Create("a", XML_ELEMENT);
+    root->AppendChild(a);
+    EXPECT_EQ(file.SaveToFile((dir_ + "/missing/x.aut").c_str()), 0);
+
+    EXPECT_EQ(file.LoadFromFile((dir_ + "/absent.aut").c_str()), 0);
+    std::ofstream(path_, std::ios::binary).close();
+    EXPECT_EQ(file.LoadFromFile(path_.c_str()), 0);  // empty file
+}
