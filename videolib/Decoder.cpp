@@ -1,0 +1,629 @@
+#include "videolib/Decoder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace MireluneLib {
+
+namespace {
+const int64_t kNoTimeStamp = AV_NOPTS_VALUE;
+
+void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
+}  // namespace
+
+#define DECODER_LOCK std::lock_guard<std::recursive_mutex> guard(lock_)
+
+Decoder::Decoder(const char* fileName)
+    : formatContext_(nullptr), videoContext_(nullptr), audioContext_(nullptr), luminance_(nullptr),
+      yuvBuffer_(nullptr), bgrBuffer_(nullptr), bgraBuffer_(nullptr), rgbaIntermediate_(nullptr),
+      transitionBuffer_(nullptr), transitionRgbBuffer_(nullptr), transitionContext_(nullptr),
+      conversionContext_(nullptr), audioTimeStampsIgnored_(false), duration_(0), videoStart_(0),
+      videoStartKnown_(false), firstFrameTime_(-1), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
+      resampler_(nullptr), resamplerFormat_(-1), resamplerRate_(0) {
+  // A name that does not fit is refused at opening rather than cut into another file's name.
+  size_t length = fileName ? std::strlen(fileName) : 0;
+  fileNameTooLong_ = length >= sizeof fileName_;
+  if (fileNameTooLong_) length = 0;
+  std::memcpy(fileName_, fileName ? fileName : "", length);
+  fileName_[length] = '\0';
+  std::memset(&resamplerLayout_, 0, sizeof resamplerLayout_);
+  zeroPicture(yuvPicture_);
+  zeroPicture(bgrPicture_);
+  zeroPicture(bgraPicture_);
+  zeroPicture(transitionPicture_);
+  zeroPicture(transitionRgbPicture_);
+  decoded_ = av_frame_alloc();
+  scratchFrame_ = av_frame_alloc();
+  readPacket_ = av_packet_alloc();
+  delivered_ = static_cast<uint8_t*>(std::calloc(sampleAreaHalf, 1));
+  videoQueue_ = new PacketBuffer();
+  audioQueue_ = new PacketBuffer();
+  formatContext_ = nullptr;
+  reset();
+}
+
+Decoder::~Decoder() {
+  close();
+  av_frame_free(&decoded_);
+  av_frame_free(&scratchFrame_);
+  av_packet_free(&readPacket_);
+  std::free(delivered_);
+  swr_free(&resampler_);
+  av_channel_layout_uninit(&resamplerLayout_);
+  delete videoQueue_;
+  delete audioQueue_;
+}
+
+void Decoder::reset() {
+  videoStreamIndex_ = -1;
+  audioStreamIndex_ = -1;
+  formatContext_ = nullptr;
+  videoContext_ = nullptr;
+  audioContext_ = nullptr;
+  luminance_ = nullptr;
+  yuvBuffer_ = bgrBuffer_ = bgraBuffer_ = rgbaIntermediate_ = nullptr;
+  transitionBuffer_ = transitionRgbBuffer_ = nullptr;
+  transitionContext_ = nullptr;
+  conversionContext_ = nullptr;
+  transitionWidth_ = transitionHeight_ = 0;
+  luminanceValid_ = bgrValid_ = bgraValid_ = false;
+  luminanceTime_ = bgrTime_ = bgraTime_ = 0;
+  if (decoded_) av_frame_unref(decoded_);
+  pictureCurrent_ = false;
+  opened_ = false;
+  frameReady_ = false;
+  videoDrained_ = false;
+  videoClock_ = 0;
+  audioClock_ = 0;
+  deliveredChannels_ = 0;
+  deliveredBytes_ = 0;
+  returnedBytes_ = 0;
+  videoQueue_->clear();
+  audioQueue_->clear();
+}
+
+ReturnCode Decoder::testOpen() {
+  DECODER_LOCK;
+  return opened_ ? OkCode : NotInitializedError;
+}
+
+ReturnCode Decoder::testClose() {
+  DECODER_LOCK;
+  return opened_ ? AlreadyInitializedError : OkCode;
+}
+
+bool Decoder::isVideoPresent() {
+  DECODER_LOCK;
+  return videoStreamIndex_ >= 0;
+}
+
+bool Decoder::isAudioPresent() {
+  DECODER_LOCK;
+  return audioStreamIndex_ >= 0;
+}
+
+namespace {
+AVCodecContext* openCodec(AVStream* stream) {
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) return nullptr;
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  if (!context) return nullptr;
+  if (avcodec_parameters_to_context(context, stream->codecpar) < 0) {
+    avcodec_free_context(&context);
+    return nullptr;
+  }
+  context->pkt_timebase = stream->time_base;
+  context->thread_count = 1;
+  if (context->codec_type == AVMEDIA_TYPE_AUDIO) context->request_sample_fmt = AV_SAMPLE_FMT_S16;
+  if (avcodec_open2(context, codec, nullptr) < 0) avcodec_free_context(&context);
+  return context;
+}
+}  // namespace
+
+ReturnCode Decoder::_open() {
+  if (opened_) return AlreadyInitializedError;
+  if (fileNameTooLong_) return FileOpenError;
+  AVFormatContext* context = avformat_alloc_context();
+  if (!context) return MemoryError;
+  if (avformat_open_input(&context, fileName_, nullptr, nullptr) < 0) return FileOpenError;  // frees context
+  auto fail = [&](ReturnCode code) {
+    avcodec_free_context(&videoContext_);
+    avcodec_free_context(&audioContext_);
+    avformat_close_input(&context);
+    videoStreamIndex_ = audioStreamIndex_ = -1;
+    return code;
+  };
+  if (avformat_find_stream_info(context, nullptr) < 0) return fail(FormatUnsupportedError);
+  int video = -1, audio = -1;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVMediaType type = context->streams[i]->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_VIDEO && video < 0) video = static_cast<int>(i);
+    if (type == AVMEDIA_TYPE_AUDIO && audio < 0) audio = static_cast<int>(i);
+  }
+  if (video < 0 && audio < 0) return fail(VideoStreamMissingError);
+  if (video >= 0) {
+    AVCodecParameters* par = context->streams[video]->codecpar;
+    if (par->width == 0 || par->height == 0) return fail(FormatUnsupportedError);
+  }
+  ReturnCode result = OkCode;
+  if (video >= 0) {
+    videoContext_ = openCodec(context->streams[video]);
+    if (!videoContext_) result = CodecUnsupportedError;
+  }
+  if (audio >= 0) {
+    audioContext_ = openCodec(context->streams[audio]);
+    if (!audioContext_) audio = -1;  // no audio decoder: the file plays without sound
+  }
+  if (result != OkCode) return fail(result);
+  videoStreamIndex_ = video;
+  audioStreamIndex_ = audio;
+  if (video >= 0) {
+    luminance_ = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(videoContext_->width) * videoContext_->height));
+    if (!luminance_) return fail(MemoryError);
+  }
+  if (audio >= 0) {
+    int channels = audioContext_->ch_layout.nb_channels;
+    deliveredChannels_ = channels <= 2 ? (channels < 1 ? 1 : channels) : 2;
+  }
+  formatContext_ = context;
+  if (!videoStartKnown_) {
+    videoStart_ = 0;
+    firstFrameTime_ = -1;
+  }
+  if (!audioStartKnown_) {
+    audioStart_ = 0;
+    firstAudioTime_ = -1;
+  }
+  opened_ = true;
+  return OkCode;
+}
+
+ReturnCode Decoder::open() {
+  DECODER_LOCK;
+  if (opened_) return AlreadyInitializedError;
+  reset();
+  videoStartKnown_ = false;
+  audioStartKnown_ = false;
+  ReturnCode result = _open();
+  if (result != OkCode) return result;
+  if (videoStreamIndex_ >= 0) {
+    while ((result == OkCode || result == NoFrameError) && firstFrameTime_ < 0) result = nextFrame();
+  } else {
+    while ((result == OkCode || result == NoFrameError) && firstAudioTime_ < 0) result = nextAudioFrame(true);
+  }
+  if (result == OkCode) {
+    if (formatContext_->duration != kNoTimeStamp) {
+      duration_ = static_cast<int64_t>(formatContext_->duration * 1000.0 / 1000000.0);
+    } else {
+      bool video = videoStreamIndex_ >= 0;
+      PacketBuffer* queue = video ? videoQueue_ : audioQueue_;
+      while (placeAtNextFrame(video) == OkCode) {
+        queue->deleteNext();
+        duration_ = video ? videoClock_ : audioClock_;
+      }
+      if (duration_ == 0) result = FormatUnsupportedError;
+    }
+  }
+  close();
+  if (result != OkCode) return result;
+  return _open();
+}
+
+void Decoder::releaseConversions() {
+  av_freep(&yuvBuffer_);
+  av_freep(&bgrBuffer_);
+  av_freep(&bgraBuffer_);
+  av_freep(&rgbaIntermediate_);
+  av_freep(&luminance_);
+  av_freep(&transitionBuffer_);
+  av_freep(&transitionRgbBuffer_);
+  sws_freeContext(transitionContext_);
+  transitionContext_ = nullptr;
+  sws_freeContext(conversionContext_);
+  conversionContext_ = nullptr;
+}
+
+ReturnCode Decoder::close() {
+  DECODER_LOCK;
+  if (!opened_) return NotInitializedError;
+  releaseConversions();
+  av_frame_unref(decoded_);
+  avcodec_free_context(&videoContext_);
+  avcodec_free_context(&audioContext_);
+  avformat_close_input(&formatContext_);
+  reset();
+  return OkCode;
+}
+
+// Properties. A file without video answers 0 for the picture properties.
+
+uint32_t Decoder::_getWidth() { return videoContext_ ? static_cast<uint32_t>(videoContext_->width) : 0; }
+
+uint32_t Decoder::_getHeight() { return videoContext_ ? static_cast<uint32_t>(videoContext_->height) : 0; }
+
+uint32_t Decoder::getWidth() {
+  DECODER_LOCK;
+  return opened_ ? _getWidth() : 0;
+}
+
+uint32_t Decoder::getHeight() {
+  DECODER_LOCK;
+  return opened_ ? _getHeight() : 0;
+}
+
+int32_t Decoder::getBitRate() {
+  DECODER_LOCK;
+  if (!opened_) return 0;
+  int32_t rate = videoContext_ ? static_cast<int32_t>(videoContext_->bit_rate / 1000) : 0;
+  if (rate == 0) rate = static_cast<int32_t>(formatContext_->bit_rate / 1000);
+  return rate;
+}
+
+double Decoder::getFrameRate() {
+  DECODER_LOCK;
+  if (!opened_ || videoStreamIndex_ < 0) return -1.0;
+  if (!formatContext_ || !formatContext_->streams[videoStreamIndex_]) return 0.0;
+  AVRational r = formatContext_->streams[videoStreamIndex_]->r_frame_rate;
+  return r.den > 0 ? static_cast<double>(r.num) / r.den : 0.0;
+}
+
+int64_t Decoder::getDurationMilliseconds() {
+  DECODER_LOCK;
+  return duration_;
+}
+
+double Decoder::getDurationSeconds() {
+  DECODER_LOCK;
+  return duration_ / 1000.0;
+}
+
+AVSampleFormat Decoder::getSampleFormat() {
+  DECODER_LOCK;
+  if (!opened_ || !videoContext_) return AV_SAMPLE_FMT_NONE;
+  return videoContext_->sample_fmt;
+}
+
+const char* Decoder::getFileName() { return fileName_; }
+
+double Decoder::getFirstFrameTime() {
+  DECODER_LOCK;
+  return firstFrameTime_ / 1000.0;
+}
+
+double Decoder::getFirstAudioSampleTime() {
+  DECODER_LOCK;
+  return firstAudioTime_ / 1000.0;
+}
+
+uint32_t Decoder::getAudioSampleRate() {
+  DECODER_LOCK;
+  return audioContext_ ? static_cast<uint32_t>(audioContext_->sample_rate) : 0;
+}
+
+uint32_t Decoder::getAudioChannelNumber() {
+  DECODER_LOCK;
+  return audioContext_ ? static_cast<uint32_t>(audioContext_->ch_layout.nb_channels) : 0;
+}
+
+uint32_t Decoder::getAudioBitRate() {
+  DECODER_LOCK;
+  return audioContext_ ? static_cast<uint32_t>(audioContext_->bit_rate / 1000) : 0;
+}
+
+AVCodecContext* Decoder::getAudioCodec() {
+  DECODER_LOCK;
+  return audioContext_;
+}
+
+AVCodecContext* Decoder::getVideoCodec() {
+  DECODER_LOCK;
+  return videoContext_;
+}
+
+// Reading and decoding.
+
+ReturnCode Decoder::readNextFrame() {
+  DECODER_LOCK;
+  if (!opened_) return NotInitializedError;
+  int failures = 0;
+  for (;;) {
+    int r = av_read_frame(formatContext_, readPacket_);
+    if (r < 0) {
+      AVIOContext* pb = formatContext_->pb;
+      if (r == AVERROR_EOF || (pb && (avio_feof(pb) || pb->error))) return VideoEndError;
+      // A damaged stretch is skipped by reading on, but not for ever.
+      if (++failures >= maxReadRetries) return VideoEndError;
+      continue;
+    }
+    if (readPacket_->stream_index == videoStreamIndex_) {
+      videoQueue_->append(readPacket_);
+      return OkCode;
+    }
+    if (readPacket_->stream_index == audioStreamIndex_) {
+      audioQueue_->append(readPacket_);
+      return OkCode;
+    }
+    av_packet_unref(readPacket_);
+  }
+}
+
+void Decoder::setClock(bool video, int64_t dts) {
+  AVStream* stream = formatContext_->streams[video ? videoStreamIndex_ : audioStreamIndex_];
+  AVRational tb = stream->time_base;
+  int64_t& clock = video ? videoClock_ : audioClock_;
+  int64_t& start = video ? videoStart_ : audioStart_;
+  bool& known = video ? videoStartKnown_ : audioStartKnown_;
+  if (dts == kNoTimeStamp) {
+    if (video) {
+      double rate = getFrameRate();
+      clock += rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 0;
+    } else {
+      // The last block's duration, from the samples actually delivered (down-mixed to at most two channels).
+      int rate = audioContext_->sample_rate;
+      if (rate > 0 && deliveredChannels_ > 0)
+        clock += static_cast<int64_t>(returnedBytes_ * 1000.0 / deliveredChannels_ * 0.5 / rate);
+    }
+    if (!known || clock < start) start = clock;
+    known = true;
+    return;
+  }
+  int64_t t = static_cast<int64_t>(static_cast<double>(tb.num * dts) / tb.den * 1000.0);
+  if (!known || t < start) start = t;
+  known = true;
+  int64_t s = static_cast<int64_t>(static_cast<double>(start) * tb.den / tb.num / 1000.0);
+  clock = static_cast<int64_t>(static_cast<double>((dts - s) * tb.num) / tb.den * 1000.0);
+}
+
+ReturnCode Decoder::placeAtNextFrame(bool video) {
+  DECODER_LOCK;
+  if (!opened_) return NotInitializedError;
+  if (video ? videoStreamIndex_ < 0 : audioStreamIndex_ < 0) return VideoPacketBufferEmptyError;
+  PacketBuffer* queue = video ? videoQueue_ : audioQueue_;
+  while (queue->count() == 0) {
+    ReturnCode r = readNextFrame();
+    if (r != OkCode) return r;
+  }
+  AVPacket* head = queue->readNext();
+  if (!head) return VideoPacketBufferEmptyError;
+  if (head->size <= 0) {
+    frameReady_ = false;
+    return OkCode;
+  }
+  if (video) {
+    setClock(true, head->dts);
+    frameReady_ = true;
+    return OkCode;
+  }
+  if ((videoStreamIndex_ < 0 && audioStartKnown_ && head->pts == 0 && head->dts == 0) || audioTimeStampsIgnored_) {
+    head->dts = kNoTimeStamp;
+    audioTimeStampsIgnored_ = true;
+  }
+  setClock(false, head->dts);
+  return OkCode;
+}
+
+ReturnCode Decoder::decodeFrame() {
+  DECODER_LOCK;
+  AVPacket* packet = videoQueue_->extractNext();
+  if (!packet) return VideoPacketBufferEmptyError;
+  if (!opened_) {
+    av_packet_unref(packet);
+    return NotInitializedError;
+  }
+  if (packet->size <= 0 || !packet->data) {
+    av_packet_unref(packet);
+    return BadParamsError;
+  }
+  bool got = false;
+  int r = avcodec_send_packet(videoContext_, packet);
+  if (r == AVERROR(EAGAIN)) {
+    // The decoder still holds a picture: take it, then it accepts the packet.
+    got = avcodec_receive_frame(videoContext_, scratchFrame_) == 0;
+    avcodec_send_packet(videoContext_, packet);
+  }
+  av_packet_unref(packet);
+  if (!got) got = avcodec_receive_frame(videoContext_, scratchFrame_) == 0;
+  if (!got) return NoFrameError;
+  av_frame_unref(decoded_);
+  av_frame_move_ref(decoded_, scratchFrame_);
+  pictureCurrent_ = true;
+  if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;
+  return OkCode;
+}
+
+// At the end of the file the decoder may still hold delayed pictures: hand them out one by one.
+ReturnCode Decoder::drainVideo() {
+  if (!videoDrained_) {
+    avcodec_send_packet(videoContext_, nullptr);
+    videoDrained_ = true;
+  }
+  if (avcodec_receive_frame(videoContext_, scratchFrame_) != 0) return VideoEndError;
+  av_frame_unref(decoded_);
+  av_frame_move_ref(decoded_, scratchFrame_);
+  pictureCurrent_ = true;
+  double rate = getFrameRate();
+  videoClock_ += rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 0;
+  if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;
+  return OkCode;
+}
+
+ReturnCode Decoder::nextFrame() {
+  DECODER_LOCK;
+  if (opened_ && videoStreamIndex_ < 0) return VideoPacketBufferEmptyError;
+  for (;;) {
+    ReturnCode r = placeAtNextFrame(true);
+    if (r == VideoEndError && videoContext_) return drainVideo();
+    if (r != OkCode) return r;
+    AVPacket* head = videoQueue_->readNext();
+    if (!head) return VideoPacketBufferEmptyError;
+    if (head->size <= 0) {
+      videoQueue_->deleteNext();
+      continue;
+    }
+    r = decodeFrame();
+    if (r == NoFrameError) continue;
+    return r;
+  }
+}
+
+ReturnCode Decoder::deliverAudio(AVFrame* frame, int* written) {
+  if (!resampler_ || resamplerFormat_ != frame->format || resamplerRate_ != frame->sample_rate ||
+      av_channel_layout_compare(&resamplerLayout_, &frame->ch_layout) != 0) {
+    swr_free(&resampler_);
+    av_channel_layout_uninit(&resamplerLayout_);
+    AVChannelLayout out;
+    av_channel_layout_default(&out, deliveredChannels_);
+    AVChannelLayout in;
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+    else
+      av_channel_layout_copy(&in, &frame->ch_layout);
+    int r = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, frame->sample_rate, &in,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    if (r >= 0 && resampler_) {
+      av_opt_set_int(resampler_, "filter_size", 16, 0);
+      av_opt_set_int(resampler_, "phase_shift", 10, 0);
+      av_opt_set_int(resampler_, "linear_interp", 0, 0);
+      av_opt_set_double(resampler_, "cutoff", 0.8, 0);
+      r = swr_init(resampler_);
+    }
+    av_channel_layout_uninit(&out);
+    if (r < 0 || !resampler_) {
+      av_channel_layout_uninit(&in);
+      swr_free(&resampler_);
+      return MemoryError;
+    }
+    resamplerLayout_ = in;
+    resamplerFormat_ = frame->format;
+    resamplerRate_ = frame->sample_rate;
+  }
+  int frameBytes = deliveredChannels_ * 2;
+  int room = (sampleAreaHalf - *written) / frameBytes;
+  uint8_t* out = delivered_ + *written;
+  int samples = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                            frame->nb_samples);
+  if (samples > 0) *written += samples * frameBytes;
+  return OkCode;
+}
+
+ReturnCode Decoder::decodeAudioFrame() {
+  DECODER_LOCK;
+  AVPacket* packet = audioQueue_->extractNext();
+  if (!packet) return VideoPacketBufferEmptyError;
+  if (!opened_) {
+    av_packet_unref(packet);
+    return NotInitializedError;
+  }
+  if (packet->size <= 0 || !packet->data) {
+    av_packet_unref(packet);
+    return BadParamsError;
+  }
+  int r = avcodec_send_packet(audioContext_, packet);
+  bool putBack = false;
+  if (r == AVERROR(EAGAIN)) {
+    putBack = true;  // nothing of it used yet: it goes back once the pending samples are out
+  } else {
+    av_packet_unref(packet);
+    if (r < 0) return VideoPacketBufferEmptyError;
+  }
+  int written = 0;
+  ReturnCode result = OkCode;
+  while (avcodec_receive_frame(audioContext_, scratchFrame_) == 0) {
+    if (result == OkCode) result = deliverAudio(scratchFrame_, &written);
+    av_frame_unref(scratchFrame_);
+  }
+  if (putBack) {
+    packet->pts = packet->dts = kNoTimeStamp;
+    audioQueue_->prepend(packet);
+    if (audioQueue_->readNext() != packet) av_packet_unref(packet);  // full ring: dropped
+  }
+  if (result != OkCode) return result;
+  deliveredBytes_ = written;
+  returnedBytes_ = written;
+  if (written > 0 && firstAudioTime_ < 0) firstAudioTime_ = audioClock_;
+  return OkCode;
+}
+
+ReturnCode Decoder::nextAudioFrame(bool place) {
+  DECODER_LOCK;
+  for (;;) {
+    if (place) {
+      ReturnCode r = placeAtNextFrame(false);
+      if (r != OkCode) return r;
+    }
+    AVPacket* head = audioQueue_->readNext();
+    if (!head) return VideoPacketBufferEmptyError;
+    if (head->size <= 0) {
+      audioQueue_->deleteNext();
+      continue;
+    }
+    ReturnCode r = decodeAudioFrame();
+    if (r != OkCode) return r;
+    if (returnedBytes_ > 0) return OkCode;
+  }
+}
+
+int16_t* Decoder::getAudioSamples() {
+  DECODER_LOCK;
+  if (deliveredBytes_ == 0) return nullptr;
+  void* copy = std::malloc(deliveredBytes_);
+  if (!copy) return nullptr;
+  std::memcpy(copy, delivered_, deliveredBytes_);
+  returnedBytes_ = deliveredBytes_;
+  return static_cast<int16_t*>(copy);
+}
+
+int32_t Decoder::getAudioSamplesSize() {
+  DECODER_LOCK;
+  return returnedBytes_;
+}
+
+ReturnCode Decoder::prevFrame() {
+  DECODER_LOCK;
+  uint64_t index = getFrameIndex();
+  // Before the first picture there is nothing to step back to: stay on the first one.
+  if (index == 0) return _setFrame(-1);
+  return setFrame(index - 1);
+}
+
+uint64_t Decoder::getFrameIndex() {
+  DECODER_LOCK;
+  return static_cast<uint64_t>(getFrameRate() * (videoClock_ / 1000.0));
+}
+
+double Decoder::getFrameTime() {
+  DECODER_LOCK;
+  return (videoClock_ - firstFrameTime_) / 1000.0;
+}
+
+double Decoder::getNextFrameTime() {
+  DECODER_LOCK;
+  return getFrameTime() + 1.0 / getFrameRate();
+}
+
+double Decoder::getAudioTime() {
+  DECODER_LOCK;
+  return (audioClock_ - firstAudioTime_) / 1000.0;
+}
+
+double Decoder::getTime() {
+  DECODER_LOCK;
+  return videoStreamIndex_ >= 0 ? getFrameTime() : getAudioTime();
+}
+
+int64_t Decoder::getAVPosition() {
+  DECODER_LOCK;
+  if (videoStreamIndex_ >= 0) return videoClock_;
+  if (audioStreamIndex_ >= 0) return audioClock_;
+  return 0;
+}
+
+}  // namespace MireluneLib

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "videolib/PacketBuffer.h"
+#include "videolib/Picture.h"
+#include "videolib/ReturnCode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+struct SwsContext;
+struct SwrContext;
+
+namespace MireluneLib {
+
+class Encoder;
+class Transcoder;
+
+// Reads one media file: pictures and 16-bit audio samples, seeking by time or frame index, picture conversion.
+// Times are milliseconds from the stream's start inside, seconds (double) outside.
+// Every public operation takes the decoder's lock: pictures and seeks come from the message-loop thread while
+// the sound of the same file is pulled from the wave-out callback thread.
+class Decoder {
+  friend class Encoder;
+  friend class Transcoder;
+
+public:
+  explicit Decoder(const char* fileName);
+  // Virtual so that a derived decoder deleted through this type is destroyed whole.
+  virtual ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  ReturnCode open();
+  ReturnCode close();
+  ReturnCode testOpen();
+  ReturnCode testClose();
+  bool isVideoPresent();
+  bool isAudioPresent();
+
+  virtual uint32_t getWidth();
+  virtual uint32_t getHeight();
+  virtual int32_t getBitRate();
+  virtual double getFrameRate();
+  virtual int64_t getDurationMilliseconds();
+  virtual double getDurationSeconds();
+  virtual AVSampleFormat getSampleFormat();
+  virtual const char* getFileName();
+  virtual uint64_t getFrameIndex();
+  virtual double getFrameTime();
+  virtual double getNextFrameTime();
+  virtual ReturnCode nextFrame();
+  virtual ReturnCode nextAudioFrame(bool place);
+  virtual ReturnCode prevFrame();
+  virtual uint8_t getCbFactor();
+  virtual uint8_t getCrFactor();
+  virtual uint8_t* getLuminance();
+  virtual uint8_t* getCr();
+  virtual uint8_t* getCb();
+  virtual uint8_t* getRGB();
+  virtual char* getRGBA(char* buffer);
+  virtual uint8_t* getRGBA();
+  virtual ReturnCode setFrame(uint64_t index);
+  virtual ReturnCode setFrameByTime(int64_t milliseconds);
+  virtual ReturnCode setFrameByTime(double seconds);
+  virtual ReturnCode setPosition(int64_t milliseconds);
+
+  double getFirstFrameTime();
+  double getFirstAudioSampleTime();
+  uint32_t getAudioSampleRate();
+  uint32_t getAudioChannelNumber();
+  uint32_t getAudioBitRate();
+  AVCodecContext* getAudioCodec();
+  AVCodecContext* getVideoCodec();
+
+  double getTime();
+  double getAudioTime();
+  int64_t getAVPosition();
+  // A new buffer of the samples last decoded, released by the caller with free(); null when there are none.
+  int16_t* getAudioSamples();
+  int32_t getAudioSamplesSize();
+
+  ReturnCode getRawFrame(Picture* picture, int* pixelFormat);
+  uint8_t* getRGB(int width, int height);
+
+protected:
+  virtual ReturnCode readNextFrame();
+  virtual ReturnCode placeAtNextFrame(bool video);
+  virtual ReturnCode decodeFrame();
+  virtual ReturnCode decodeAudioFrame();
+
+  ReturnCode _open();
+  void reset();
+  uint32_t _getWidth();
+  uint32_t _getHeight();
+
+  ReturnCode _setFrame(int64_t t);
+  ReturnCode setFrameClassic(int64_t t);
+  ReturnCode setAudioClassic(int64_t t);
+  ReturnCode setAudioFast(int64_t t);
+  int64_t pts2TimeStamp(int64_t ts, AVRational timeBase);
+  int64_t timeStamp2pts(int64_t milliseconds, AVRational timeBase);
+  uint64_t frameIndexFromTimeStamp(int64_t milliseconds);
+  int64_t timeStampFromFrameIndex(uint64_t index);
+  bool compareTimeStamps(int64_t a, int64_t b);
+  ReturnCode reallocTransitionPicture(int width, int height);
+
+  // Helpers of this implementation.
+  double tolerance();
+  bool withinPeriod(int64_t a, int64_t b);
+  void setClock(bool video, int64_t dts);
+  void releaseConversions();
+  ReturnCode deliverAudio(AVFrame* frame, int* written);
+  ReturnCode drainVideo();
+  bool convert(uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp);
+
+  // Consecutive read failures that are neither the end nor an I/O error before reading gives up.
+  static constexpr int maxReadRetries = 256;
+  static constexpr int sampleAreaHalf = 576000;
+
+  int videoStreamIndex_;
+  int audioStreamIndex_;
+  AVFormatContext* formatContext_;
+  AVCodecContext* videoContext_;
+  AVCodecContext* audioContext_;
+  bool frameReady_;
+  bool opened_;
+
+  int64_t luminanceTime_;
+  bool luminanceValid_;
+  uint8_t* luminance_;
+
+  Picture yuvPicture_;
+  uint8_t* yuvBuffer_;
+  Picture bgrPicture_;
+  uint8_t* bgrBuffer_;
+  int64_t bgrTime_;
+  bool bgrValid_;
+  Picture bgraPicture_;
+  uint8_t* bgraBuffer_;
+  int64_t bgraTime_;
+  bool bgraValid_;
+  uint8_t* rgbaIntermediate_;
+  // The current picture as the video decoder delivered it (none after opening or reopening).
+  AVFrame* decoded_;
+  bool pictureCurrent_;
+  Picture transitionPicture_;
+  uint8_t* transitionBuffer_;
+  Picture transitionRgbPicture_;
+  uint8_t* transitionRgbBuffer_;
+  int transitionWidth_;
+  int transitionHeight_;
+  SwsContext* transitionContext_;
+  SwsContext* conversionContext_;
+
+  char fileName_[1024];
+  bool fileNameTooLong_;
+  bool audioTimeStampsIgnored_;
+  int64_t duration_;
+
+  int64_t videoClock_;
+  int64_t videoStart_;
+  bool videoStartKnown_;
+  int64_t firstFrameTime_;
+  bool videoDrained_;
+
+  uint8_t* delivered_;     // samples handed out by getAudioSamples
+  int32_t returnedBytes_;  // size of the block last produced or handed out
+  int32_t deliveredBytes_;
+
+  int64_t firstAudioTime_;
+  int64_t audioClock_;
+  int64_t audioStart_;
+  bool audioStartKnown_;
+  int deliveredChannels_;
+  SwrContext* resampler_;
+  int resamplerFormat_;
+  int resamplerRate_;
+  AVChannelLayout resamplerLayout_;
+
+  AVPacket* readPacket_;
+  AVFrame* scratchFrame_;
+  PacketBuffer* videoQueue_;
+  PacketBuffer* audioQueue_;
+
+  // Guards the whole decoder; recursive because operations build on each other.
+  std::recursive_mutex lock_;
+};
+
+}  // namespace MireluneLib

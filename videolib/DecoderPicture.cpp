@@ -1,0 +1,203 @@
+#include <cstring>
+
+#include "videolib/Decoder.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace MireluneLib {
+
+#define DECODER_LOCK std::lock_guard<std::recursive_mutex> guard(lock_)
+
+namespace {
+uint8_t* allocBuffer(Picture& p, AVPixelFormat format, int width, int height) {
+  int size = av_image_get_buffer_size(format, width, height, 1);
+  if (size <= 0) return nullptr;
+  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(size));
+  if (!buffer) return nullptr;
+  std::memset(&p, 0, sizeof p);
+  av_image_fill_arrays(p.data, p.linesize, buffer, format, width, height, 1);
+  return buffer;
+}
+
+// Copies rows of a packed picture in reverse order.
+void copyRowsReversed(uint8_t* dst, int dstLinesize, const uint8_t* src, int srcLinesize, int rowBytes, int height) {
+  for (int y = 0; y < height; ++y)
+    std::memcpy(dst + static_cast<ptrdiff_t>(height - 1 - y) * dstLinesize,
+                src + static_cast<ptrdiff_t>(y) * srcLinesize, rowBytes);
+}
+}  // namespace
+
+// Converts the current picture at its own size into dst; bottomUp writes the rows last to first.
+bool Decoder::convert(uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp) {
+  int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
+  conversionContext_ = sws_getCachedContext(conversionContext_, decoded_->width, decoded_->height,
+                                            static_cast<AVPixelFormat>(decoded_->format), width, height,
+                                            static_cast<AVPixelFormat>(dstFormat), SWS_FAST_BILINEAR, nullptr,
+                                            nullptr, nullptr);
+  if (!conversionContext_) return false;
+  uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
+  int lines[4] = {dstLinesize, 0, 0, 0};
+  if (bottomUp) {
+    planes[0] = dst + static_cast<ptrdiff_t>(height - 1) * dstLinesize;
+    lines[0] = -dstLinesize;
+  }
+  sws_scale(conversionContext_, decoded_->data, decoded_->linesize, 0, decoded_->height, planes, lines);
+  return true;
+}
+
+ReturnCode Decoder::getRawFrame(Picture* picture, int* pixelFormat) {
+  DECODER_LOCK;
+  if (!opened_) return NotInitializedError;
+  if (picture) {
+    std::memset(picture, 0, sizeof *picture);
+    for (int i = 0; i < 8; ++i) {
+      picture->data[i] = decoded_->data[i];
+      picture->linesize[i] = decoded_->linesize[i];
+    }
+  }
+  if (pixelFormat) *pixelFormat = videoContext_ ? videoContext_->pix_fmt : AV_PIX_FMT_NONE;
+  return OkCode;
+}
+
+uint8_t Decoder::getCbFactor() { return 2; }
+
+uint8_t Decoder::getCrFactor() { return 2; }
+
+uint8_t* Decoder::getLuminance() {
+  DECODER_LOCK;
+  if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
+  if (luminanceValid_ && withinPeriod(luminanceTime_, videoClock_)) return luminance_;
+  int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
+  const uint8_t* source;
+  int sourceLinesize;
+  if (decoded_->format == AV_PIX_FMT_YUV420P && decoded_->width == width && decoded_->height == height) {
+    source = decoded_->data[0];
+    sourceLinesize = decoded_->linesize[0];
+  } else {
+    if (!yuvBuffer_) yuvBuffer_ = allocBuffer(yuvPicture_, AV_PIX_FMT_YUV420P, width, height);
+    if (!yuvBuffer_) return nullptr;
+    conversionContext_ = sws_getCachedContext(conversionContext_, decoded_->width, decoded_->height,
+                                              static_cast<AVPixelFormat>(decoded_->format), width, height,
+                                              AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!conversionContext_) return nullptr;
+    sws_scale(conversionContext_, decoded_->data, decoded_->linesize, 0, decoded_->height, yuvPicture_.data,
+              yuvPicture_.linesize);
+    source = yuvPicture_.data[0];
+    sourceLinesize = yuvPicture_.linesize[0];
+  }
+  for (int y = 0; y < height; ++y)
+    std::memcpy(luminance_ + static_cast<ptrdiff_t>(y) * width, source + static_cast<ptrdiff_t>(y) * sourceLinesize,
+                width);
+  luminanceTime_ = videoClock_;
+  luminanceValid_ = true;
+  return luminance_;
+}
+
+// Planar 4:2:0 keeps U in its second plane: getCr hands out that one, as callers have always had it.
+uint8_t* Decoder::getCr() {
+  DECODER_LOCK;
+  if (!getLuminance()) return nullptr;
+  return yuvBuffer_ ? yuvPicture_.data[1] : decoded_->data[1];
+}
+
+uint8_t* Decoder::getCb() {
+  DECODER_LOCK;
+  if (!getLuminance()) return nullptr;
+  return yuvBuffer_ ? yuvPicture_.data[2] : decoded_->data[2];
+}
+
+uint8_t* Decoder::getRGBA() {
+  DECODER_LOCK;
+  if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
+  if (bgraValid_ && withinPeriod(bgraTime_, videoClock_)) return bgraBuffer_;
+  int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
+  if (!bgraBuffer_) bgraBuffer_ = allocBuffer(bgraPicture_, AV_PIX_FMT_BGRA, width, height);
+  if (!bgraBuffer_) return nullptr;
+  if (decoded_->format == AV_PIX_FMT_BGRA && decoded_->width == width && decoded_->height == height) {
+    copyRowsReversed(bgraBuffer_, width * 4, decoded_->data[0], decoded_->linesize[0], width * 4, height);
+  } else if (!convert(bgraBuffer_, width * 4, AV_PIX_FMT_BGRA, true)) {
+    return nullptr;  // one pass straight into the bottom-up result
+  }
+  bgraTime_ = videoClock_;
+  bgraValid_ = true;
+  return bgraBuffer_;
+}
+
+char* Decoder::getRGBA(char* buffer) {
+  DECODER_LOCK;
+  if (!buffer || !opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
+  int width = static_cast<int>(_getWidth());
+  if (!convert(reinterpret_cast<uint8_t*>(buffer), width * 4, AV_PIX_FMT_RGBA, true)) return nullptr;
+  return buffer;
+}
+
+uint8_t* Decoder::getRGB() {
+  DECODER_LOCK;
+  if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
+  if (bgrValid_ && withinPeriod(bgrTime_, videoClock_)) return bgrBuffer_;
+  int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
+  if (!bgrBuffer_) bgrBuffer_ = allocBuffer(bgrPicture_, AV_PIX_FMT_BGR24, width, height);
+  if (!bgrBuffer_) return nullptr;
+  if (decoded_->format == AV_PIX_FMT_BGR24 && decoded_->width == width && decoded_->height == height) {
+    copyRowsReversed(bgrBuffer_, width * 3, decoded_->data[0], decoded_->linesize[0], width * 3, height);
+  } else if (!convert(bgrBuffer_, width * 3, AV_PIX_FMT_BGR24, true)) {
+    return nullptr;
+  }
+  bgrTime_ = videoClock_;
+  bgrValid_ = true;
+  return bgrBuffer_;
+}
+
+ReturnCode Decoder::reallocTransitionPicture(int width, int height) {
+  DECODER_LOCK;
+  if (transitionBuffer_ && transitionWidth_ == width && transitionHeight_ == height) return OkCode;
+  av_freep(&transitionBuffer_);
+  av_freep(&transitionRgbBuffer_);
+  sws_freeContext(transitionContext_);
+  transitionContext_ = nullptr;
+  transitionWidth_ = transitionHeight_ = 0;
+  if (!opened_ || !videoContext_) return NotInitializedError;
+  if (width <= 0 || height <= 0) return BadParamsError;
+  AVPixelFormat format = videoContext_->pix_fmt;
+  transitionBuffer_ = allocBuffer(transitionPicture_, format, width, height);
+  transitionRgbBuffer_ = allocBuffer(transitionRgbPicture_, AV_PIX_FMT_RGB24, width, height);
+  if (!transitionBuffer_ || !transitionRgbBuffer_) {
+    av_freep(&transitionBuffer_);
+    av_freep(&transitionRgbBuffer_);
+    return MemoryError;
+  }
+  transitionContext_ = sws_getContext(_getWidth(), _getHeight(), format, width, height, format, SWS_LANCZOS, nullptr,
+                                      nullptr, nullptr);
+  if (!transitionContext_) {
+    av_freep(&transitionBuffer_);
+    av_freep(&transitionRgbBuffer_);
+    return MemoryError;
+  }
+  transitionWidth_ = width;
+  transitionHeight_ = height;
+  return OkCode;
+}
+
+uint8_t* Decoder::getRGB(int width, int height) {
+  DECODER_LOCK;
+  if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
+  if (reallocTransitionPicture(width, height) != OkCode) return nullptr;
+  // The transition context was made for the stream's format; a picture of another shape is not fed to it.
+  if (decoded_->format != videoContext_->pix_fmt || decoded_->width != static_cast<int>(_getWidth()) ||
+      decoded_->height != static_cast<int>(_getHeight()))
+    return nullptr;
+  sws_scale(transitionContext_, decoded_->data, decoded_->linesize, 0, decoded_->height, transitionPicture_.data,
+            transitionPicture_.linesize);
+  SwsContext* toRgb = sws_getContext(width, height, videoContext_->pix_fmt, width, height, AV_PIX_FMT_RGB24,
+                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  if (!toRgb) return nullptr;
+  sws_scale(toRgb, transitionPicture_.data, transitionPicture_.linesize, 0, height, transitionRgbPicture_.data,
+            transitionRgbPicture_.linesize);
+  sws_freeContext(toRgb);
+  return transitionRgbBuffer_;
+}
+
+}  // namespace MireluneLib

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "videolib/Decoder.h"
+#include "videolib/Encoder.h"
+#include "videolib/ReturnCode.h"
+
+namespace MireluneLib {
+
+// Converts one media file into another on the caller's thread; video and audio are re-encoded when a codec was
+// chosen for them and otherwise copied packet by packet. Progress and abort may be used from another thread.
+class Transcoder {
+public:
+  Transcoder(const char* inputName, const char* outputName);
+  ~Transcoder();
+  Transcoder(const Transcoder&) = delete;
+  Transcoder& operator=(const Transcoder&) = delete;
+
+  ReturnCode chooseVideoCodec(int width, int height, double bitRate, double frameRate, const char* name);
+  ReturnCode chooseAudioCodec(int sampleRate, int channels, double bitRate, const char* name,
+                              AVSampleFormat format);
+  ReturnCode chooseFormat(const char* shortName);
+  ReturnCode transcode();
+  double getCompletion() const { return completion_.load(); }
+  void abort() { abort_.store(true); }
+
+protected:
+  ReturnCode copyPacket(AVPacket* packet, bool video);
+  ReturnCode encodePicture();
+
+  std::atomic<double> completion_;
+  std::string inputName_;
+  std::string outputName_;
+  bool videoChosen_;
+  int videoWidth_;
+  int videoHeight_;
+  double videoBitRate_;
+  double videoFrameRate_;
+  bool audioChosen_;
+  int audioSampleRate_;
+  int audioChannels_;
+  int audioSampleFormat_;
+  double audioBitRate_;
+  std::string videoCodecName_;
+  std::string audioCodecName_;
+  std::string formatName_;
+  bool videoNamed_;
+  bool audioNamed_;
+  std::atomic<bool> abort_;
+  Encoder* encoder_;
+  Decoder* decoder_;
+};
+
+}  // namespace MireluneLib
