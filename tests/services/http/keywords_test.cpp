@@ -1,0 +1,131 @@
+#include "services/http/KeyWords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "services/http/support/http_test_support.h"
+
+namespace {
+
+std::string Replace(const std::string& page, const KeyWordRequest* request = nullptr) {
+  int len = -1;
+  char* out = ReplaceKeyWords(page.data(), static_cast<int>(page.size()), &len, request);
+  std::string result(out, static_cast<size_t>(len));
+  std::free(out);
+  return result;
+}
+
+class KeyWordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadDefaultKeyWords(log_.Write("trace.log", "line <one>\nline & two\n")); }
+  httptest::TempDir log_;
+};
+
+struct Case {
+  const char* name;
+  std::string page;
+  std::string expected;
+};
+
+TEST_F(KeyWordsTest, SubstitutesThePageAsTheTableSays) {
+  const Case cases[] = {
+      {"no keywords", "plain <b>page</b>", "plain <b>page</b>"},
+      {"plain keyword", " {$servMgr.serverIP} ", " 127.0.0.1 "},
+      {"every occurrence", "{$servMgr.version}/{$servMgr.version}", "1.0.0.1/1.0.0.1"},
+      {"followed by a letter stays", "{$servMgr.serverIP}x", "{$servMgr.serverIP}x"},
+      {"letter then a later one", "{$servMgr.serverIP}x {$servMgr.serverIP}.", "{$servMgr.serverIP}x 127.0.0.1."},
+      {"block off", "{@if loop.indexEven1}\nA\n{@end}", ""},
+      {"block on", "{@if loop.indexEven0}\nA\n{@end}", "A\n"},
+      {"else on", "{@if servMgr.disabled}\nyes{@else}\nno\n{@end}", "yes"},
+      {"loop emits once", "[{@loop servMgr.numServents} x{@end}]", "[x]"},
+      {"block ends at first end", "{@if loop.indexEven0} a{@if loop.indexEven1} b{@end} c{@end}",
+       "a"},
+      {"missing end stays", "{@if loop.indexEven1}\nA\n", "{@if loop.indexEven1}\nA\n"},
+      {"empty block body", "<{@if loop.indexEven0}{@end}>", "<>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Replace(c.page), c.expected) << c.name;
+}
+
+TEST_F(KeyWordsTest, ElseBranchTakenForZero) {
+  SetKeyWordList("{@if x};", 8);
+  SetKeyWordValues("0;", 2);
+  EXPECT_EQ(Replace("{@if x}\nyes{@else}\nno\n{@end}"), "no");
+  SetKeyWordValues("not a number;", 13);
+  EXPECT_EQ(Replace("{@if x} on{@end}|"), "|");
+}
+
+TEST_F(KeyWordsTest, BoundKeepsThePageFromGrowing) {
+  // A value longer than its keyword would grow the page: it is skipped, with the keyword's later occurrences.
+  SetKeyWordList("{$a};{$b};", 10);
+  SetKeyWordValues("LONGER-THAN-KEY;B;", 18);
+  EXPECT_EQ(Replace("{$a} {$b}"), "{$a} B");
+  // Once earlier replacements shrank the page, a longer value fits within the room they made.
+  SetKeyWordList("{$shrink};{$a};", 15);
+  SetKeyWordValues(";abcdefgh;", 10);
+  EXPECT_EQ(Replace("{$shrink}{$a}"), "abcdefgh");
+  // Equal length reaches the bound and is skipped.
+  SetKeyWordList("{$ab};", 6);
+  SetKeyWordValues("12345;", 6);
+  EXPECT_EQ(Replace("{$ab}"), "{$ab}");
+}
+
+TEST_F(KeyWordsTest, LastItemWithoutSemicolonIsNotTaken) {
+  SetKeyWordList("{$a};{$b}", 9);
+  SetKeyWordValues("1;2;", 4);
+  EXPECT_EQ(Replace("{$a} {$b}"), "1 {$b}");
+}
+
+TEST_F(KeyWordsTest, TraceLogIsIncludedEscapedAndOnlyForLocalClients) {
+  KeyWordRequest local{"127.0.0.1", "8080", "localhost", true};
+  KeyWordRequest remote{"127.0.0.1", "8080", "localhost", false};
+  EXPECT_EQ(Replace("<pre>{$sys.log.dumpHTML}</pre>", &local), "<pre>line &lt;one&gt;\nline &amp; two\n</pre>");
+  EXPECT_EQ(Replace("<pre>{$sys.log.dumpHTML}</pre>", &remote), "<pre></pre>");
+}
+
+TEST_F(KeyWordsTest, MissingIncludedFileInsertsNothing) {
+  LoadDefaultKeyWords(log_.path() + "/absent.log");
+  EXPECT_EQ(Replace("[{$sys.log.dumpHTML}]"), "[]");
+}
+
+TEST_F(KeyWordsTest, RequestValuesReplaceTheHostKeywords) {
+  KeyWordRequest request{"10.1.2.3", "8081", "studio", true};
+  EXPECT_EQ(Replace("{$servMgr.serverIP} {$servMgr.serverPort} {$servMgr.serverHostName}", &request),
+            "10.1.2.3 8081 studio");
+  // The shared table is untouched by a request's values.
+  EXPECT_EQ(Replace("{$servMgr.serverPort} "), "8080 ");
+}
+
+TEST(HostHeaderTest, ReadsNameAndPort) {
+  struct HostCase {
+    const char* header;
+    bool ok;
+    const char* name;
+    int port;
+  };
+  const HostCase cases[] = {
+      {"studio:8081", true, "studio", 8081},
+      {"studio", true, "studio", 80},
+      {"studio/path", true, "studio", 80},
+      {"127.0.0.1:9", true, "127.0.0.1", 9},
+      {"", false, "", 0},
+  };
+  for (const HostCase& c : cases) {
+    std::string name;
+    int port = 0;
+    EXPECT_EQ(ParseHostHeader(c.header, &name, &port), c.ok) << c.header;
+    if (c.ok) {
+      EXPECT_EQ(name, c.name) << c.header;
+      EXPECT_EQ(port, c.port) << c.header;
+    }
+  }
+}
+
+TEST(HtmlEscapeTest, EscapesMarkup) {
+  const std::string in = "<a href=\"x\">'&'</a>";
+  EXPECT_EQ(HtmlEscape(in.data(), in.size()), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+}
+
+}  // namespace
