@@ -125,7 +125,8 @@ ReturnCode Decoder::setFrameClassic(int64_t t) {
     } else {
       result = nextFrame();
     }
-  } while (result == OkCode && static_cast<double>(t - videoClock_) > period);
+    // Stop on the picture whose period holds the target: a target on a frame's own time lands on that frame.
+  } while (result == OkCode && static_cast<double>(t - videoClock_) >= period);
   return result;
 }
 

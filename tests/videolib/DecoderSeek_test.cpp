@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "videolib/Decoder.h"
+#include "videolib/support/FixtureLibrary.h"
+#include "videolib/support/MediaFixtures.h"
+
+using namespace MireluneLib;
+using fixtures::fixture;
+
+namespace {
+// Counts the pictures actually decoded.
+struct CountingDecoder : Decoder {
+  using Decoder::Decoder;
+  int decoded = 0;
+  ReturnCode decodeFrame() override {
+    ++decoded;
+    return Decoder::decodeFrame();
+  }
+  int64_t audioClock() const { return audioClock_; }
+};
+
+int currentIndex(Decoder& d) {
+  uint8_t* luma = d.getLuminance();
+  return luma ? fixtures::indexFromLuma(luma, int(d.getWidth()), int(d.getHeight()), int(d.getWidth())) : -1;
+}
+}  // namespace
+
+// "long.avi": 300 frames at 25 fps, a key frame every 50.
+TEST(DecoderSeek, TargetWithinTheCurrentPeriodDecodesNothing) {
+  CountingDecoder d(fixture("long.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(d.nextFrame(), OkCode);
+  int before = d.decoded;
+  EXPECT_EQ(d.setFrameByTime(int64_t(170)), OkCode);
+  EXPECT_EQ(d.setFrameByTime(0.16), OkCode);
+  EXPECT_EQ(d.decoded, before);
+  EXPECT_EQ(currentIndex(d), 4);
+}
+
+TEST(DecoderSeek, ForwardBackwardAndOutOfRangeTargets) {
+  CountingDecoder d(fixture("long.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+
+  // 10 s ahead: packets before the last key frame within 5 s of the target are dropped unread.
+  int before = d.decoded;
+  ASSERT_EQ(d.setFrameByTime(int64_t(10000)), OkCode);
+  EXPECT_EQ(currentIndex(d), 250);
+  EXPECT_NEAR(d.getFrameTime(), 10.0, 1e-9);
+  EXPECT_LE(d.decoded - before, 126);
+
+  // Past the end: refused, the picture stays.
+  EXPECT_EQ(d.setFrameByTime(int64_t(12500)), VideoEndError);
+  EXPECT_EQ(currentIndex(d), 250);
+
+  // Backward: reopened and decoded from the start.
+  ASSERT_EQ(d.setFrameByTime(int64_t(2000)), OkCode);
+  EXPECT_EQ(currentIndex(d), 50);
+
+  // By frame index, and one step back.
+  ASSERT_EQ(d.setFrame(uint64_t(123)), OkCode);
+  EXPECT_EQ(currentIndex(d), 123);
+  ASSERT_EQ(d.prevFrame(), OkCode);
+  EXPECT_EQ(currentIndex(d), 122);
+  EXPECT_EQ(d.getFrameIndex(), 122u);
+
+  // Before the first picture: the first picture.
+  ASSERT_EQ(d.setFrameByTime(int64_t(-500)), OkCode);
+  EXPECT_EQ(currentIndex(d), 0);
+  ASSERT_EQ(d.prevFrame(), OkCode);
+  EXPECT_EQ(currentIndex(d), 0);
+}
+
+TEST(DecoderSeek, SeekBeforeAnyPictureAfterOpen) {
+  Decoder d(fixture("av.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.setFrameByTime(int64_t(1000)), OkCode);
+  EXPECT_EQ(currentIndex(d), 25);
+  Decoder closed(fixture("av.avi").c_str());
+  EXPECT_EQ(closed.setFrameByTime(int64_t(0)), NotInitializedError);
+}
+
+TEST(DecoderSeek, AudioOnlyFileSeeksTheContainer) {
+  CountingDecoder d(fixture("stereo.wav").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.nextAudioFrame(true), OkCode);
+  struct Step {
+    int64_t target;
+  } steps[] = {{2000}, {500}, {2500}, {0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.target);
+    ASSERT_EQ(d.setFrameByTime(s.target), OkCode);
+    // Lands on the first packet at or after the target (WAV packets are a few tens of milliseconds).
+    EXPECT_GE(d.getAVPosition(), s.target);
+    EXPECT_LT(d.getAVPosition(), s.target + 100);
+    ASSERT_EQ(d.nextAudioFrame(true), OkCode);
+  }
+  int64_t clock = d.audioClock();
+  EXPECT_EQ(d.setPosition(int64_t(1500)), OkCode);
+  EXPECT_EQ(d.audioClock(), clock);
+  EXPECT_EQ(d.setFrameByTime(int64_t(5000)), VideoEndError);
+}
+
+TEST(DecoderSeek, TimeStampConversions) {
+  struct Probe : Decoder {
+    using Decoder::Decoder;
+    using Decoder::frameIndexFromTimeStamp;
+    using Decoder::pts2TimeStamp;
+    using Decoder::timeStamp2pts;
+    using Decoder::timeStampFromFrameIndex;
+  } d(fixture("long.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  struct Case {
+    int64_t ts;
+    AVRational tb;
+    int64_t ms;
+  } cases[] = {{90000, {1, 90000}, 1000}, {25, {1, 25}, 1000}, {7, {1001, 30000}, 233}, {-3, {1, 25}, -120}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(d.pts2TimeStamp(c.ts, c.tb), c.ms) << c.ts;
+  }
+  EXPECT_EQ(d.timeStamp2pts(1000, AVRational{1, 90000}), 90000);
+  EXPECT_EQ(d.frameIndexFromTimeStamp(10000), 250u);
+  EXPECT_EQ(d.timeStampFromFrameIndex(250), 10000);
+}

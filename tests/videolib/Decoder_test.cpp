@@ -1,0 +1,231 @@
+#include "videolib/Decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "videolib/support/FixtureLibrary.h"
+#include "videolib/support/MediaFixtures.h"
+
+using namespace MireluneLib;
+using fixtures::fixture;
+
+namespace {
+// Reaches the decoder's protected steps and clocks.
+struct OpenDecoder : Decoder {
+  using Decoder::Decoder;
+  using Decoder::placeAtNextFrame;
+  int64_t audioClock() const { return audioClock_; }
+  int32_t audioQueued() const { return audioQueue_->count(); }
+  int32_t videoQueued() const { return videoQueue_->count(); }
+};
+
+// Audio packets without time stamps: the clock must come from the delivered samples.
+struct NoAudioTimeStamps : OpenDecoder {
+  using OpenDecoder::OpenDecoder;
+  ReturnCode placeAtNextFrame(bool video) override {
+    if (!video) {
+      while (audioQueue_->count() == 0) {
+        ReturnCode r = readNextFrame();
+        if (r != OkCode) return r;
+      }
+      audioQueue_->readNext()->dts = AV_NOPTS_VALUE;
+      audioQueue_->readNext()->pts = AV_NOPTS_VALUE;
+    }
+    return Decoder::placeAtNextFrame(video);
+  }
+};
+
+int currentIndex(Decoder& d) {
+  uint8_t* luma = d.getLuminance();
+  return luma ? fixtures::indexFromLuma(luma, int(d.getWidth()), int(d.getHeight()), int(d.getWidth())) : -1;
+}
+}  // namespace
+
+TEST(DecoderOpen, ResultAndStreamsByKindOfFile) {
+  struct Case {
+    const char* file;
+    ReturnCode result;
+    bool video, audio;
+  } cases[] = {
+      {"av.avi", OkCode, true, true},
+      {"stereo.wav", OkCode, false, true},
+      {"subtitle.srt", VideoStreamMissingError, false, false},
+      {"unknown-video.avi", CodecUnsupportedError, false, false},
+      {"unknown-audio.avi", OkCode, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Decoder d(fixture(c.file).c_str());
+    EXPECT_EQ(d.open(), c.result);
+    EXPECT_EQ(d.testOpen(), c.result == OkCode ? OkCode : NotInitializedError);
+    EXPECT_EQ(d.isVideoPresent(), c.video);
+    EXPECT_EQ(d.isAudioPresent(), c.audio);
+  }
+}
+
+TEST(DecoderOpen, MissingFileAndOverlongNameFailToOpen) {
+  Decoder missing(fixtures::scratchFile("absent.avi").c_str());
+  EXPECT_EQ(missing.open(), FileOpenError);
+  // A name that does not fit must not be cut into another file's name.
+  std::string longName = fixture("av.avi") + std::string(1100, '/');
+  Decoder overlong(longName.c_str());
+  EXPECT_EQ(overlong.open(), FileOpenError);
+  EXPECT_LT(std::string(overlong.getFileName()).size(), 1024u);
+  EXPECT_EQ(overlong.getWidth(), 0u);
+}
+
+TEST(DecoderOpen, PropertiesOfAnOpenFile) {
+  Decoder d(fixture("av.avi").c_str());
+  EXPECT_EQ(d.getFrameRate(), -1.0);  // not open yet
+  ASSERT_EQ(d.open(), OkCode);
+  EXPECT_EQ(d.getWidth(), 160u);
+  EXPECT_EQ(d.getHeight(), 120u);
+  EXPECT_DOUBLE_EQ(d.getFrameRate(), 25.0);
+  // The container's duration, which covers the last padded audio frame too.
+  EXPECT_GE(d.getDurationMilliseconds(), 2000);
+  EXPECT_LT(d.getDurationMilliseconds(), 2100);
+  EXPECT_DOUBLE_EQ(d.getDurationSeconds(), d.getDurationMilliseconds() / 1000.0);
+  EXPECT_EQ(d.getAudioSampleRate(), 44100u);
+  EXPECT_EQ(d.getAudioChannelNumber(), 2u);
+  EXPECT_GT(d.getAudioBitRate(), 0u);
+  EXPECT_NE(d.getVideoCodec(), nullptr);
+  EXPECT_GE(d.getFirstFrameTime(), 0.0);
+  // A second open leaves the open file as it is.
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  EXPECT_EQ(d.open(), AlreadyInitializedError);
+  EXPECT_EQ(currentIndex(d), 1);
+  EXPECT_EQ(d.close(), OkCode);
+  EXPECT_EQ(d.close(), NotInitializedError);
+  EXPECT_EQ(d.getWidth(), 0u);
+  EXPECT_EQ(d.getRGBA(), nullptr);
+}
+
+TEST(DecoderOpen, AudioOnlyFileAnswersNeutralPictureProperties) {
+  Decoder d(fixture("stereo.wav").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  EXPECT_EQ(d.getFrameRate(), -1.0);
+  EXPECT_EQ(d.getWidth(), 0u);
+  EXPECT_EQ(d.getHeight(), 0u);
+  EXPECT_EQ(d.getSampleFormat(), AV_SAMPLE_FMT_NONE);
+  EXPECT_GE(d.getFirstAudioSampleTime(), 0.0);
+  EXPECT_EQ(d.getDurationMilliseconds(), 3000);
+  EXPECT_EQ(d.getLuminance(), nullptr);
+  EXPECT_EQ(d.nextFrame(), VideoPacketBufferEmptyError);
+}
+
+TEST(DecoderRead, FirstPictureAfterOpenIsFrameZeroThenFortyMillisecondSteps) {
+  const char* files[] = {"av.avi", "mjpeg.avi", "mpeg1.mpg", "ffv1.mkv", "h264.mp4"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    EXPECT_EQ(d.getFrameTime(), 0.0 - d.getFirstFrameTime());
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(d.nextFrame(), OkCode) << i;
+      EXPECT_EQ(currentIndex(d), i);
+      EXPECT_NEAR(d.getFrameTime(), 0.04 * i, 1e-9);
+    }
+  }
+}
+
+TEST(DecoderRead, EndOfFileKeepsTheLastPicture) {
+  const char* files[] = {"mjpeg.avi", "h264.mp4", "truncated.avi"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    int last = -1;
+    ReturnCode r;
+    while ((r = d.nextFrame()) == OkCode) {
+      int index = currentIndex(d);
+      EXPECT_EQ(index, last + 1);
+      last = index;
+    }
+    EXPECT_EQ(r, VideoEndError);
+    if (std::string(file) != "truncated.avi") {
+      EXPECT_EQ(last, 19);
+    }
+    EXPECT_GT(last, 0);
+    EXPECT_EQ(currentIndex(d), last);
+    EXPECT_NE(d.getRGBA(), nullptr);
+    EXPECT_EQ(d.nextFrame(), VideoEndError);
+  }
+}
+
+TEST(DecoderAudio, DeliveredChannelsAndSamples) {
+  struct Case {
+    const char* file;
+    int deliveredChannels;
+    int samplesPerBlock;  // 0: any
+  } cases[] = {{"mono.wav", 1, 0}, {"stereo.wav", 2, 0}, {"surround.ac3", 2, 1536}, {"av.avi", 2, 1152}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Decoder d(fixture(c.file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    EXPECT_EQ(d.getAudioSamples(), nullptr);  // nothing decoded yet
+    ASSERT_EQ(d.nextAudioFrame(true), OkCode);
+    int16_t* samples = d.getAudioSamples();
+    ASSERT_NE(samples, nullptr);
+    int bytes = d.getAudioSamplesSize();
+    ASSERT_GT(bytes, 0);
+    ASSERT_EQ(bytes % (2 * c.deliveredChannels), 0);
+    int frames = bytes / 2 / c.deliveredChannels;
+    if (c.samplesPerBlock) {
+      EXPECT_EQ(frames, c.samplesPerBlock);
+    }
+    // Every delivered channel carries the tone.
+    for (int ch = 0; ch < c.deliveredChannels; ++ch) {
+      int peak = 0;
+      for (int i = 0; i < frames; ++i) peak = std::max(peak, std::abs(int(samples[i * c.deliveredChannels + ch])));
+      EXPECT_GT(peak, 1000) << "channel " << ch;
+    }
+    std::free(samples);
+  }
+}
+
+TEST(DecoderAudio, ClockWithoutTimeStampsFollowsDeliveredSamples) {
+  // 5.1 AC-3 at 48 kHz: 1536 samples a block, 32 ms, whatever the stream's channel count.
+  NoAudioTimeStamps d(fixture("surround.ac3").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.nextAudioFrame(true), OkCode);
+  int64_t start = d.audioClock();
+  ASSERT_EQ(d.nextAudioFrame(true), OkCode);
+  ASSERT_EQ(d.nextAudioFrame(true), OkCode);
+  EXPECT_EQ(d.audioClock() - start, 64);
+}
+
+TEST(DecoderAudio, UnplacedReadUsesOnlyQueuedPackets) {
+  OpenDecoder d(fixture("av.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  EXPECT_EQ(d.nextAudioFrame(false), VideoPacketBufferEmptyError);
+  EXPECT_EQ(d.audioQueued(), 0);
+  EXPECT_EQ(d.videoQueued(), 0);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  EXPECT_EQ(currentIndex(d), 0);
+}
+
+TEST(DecoderAudio, SoundThreadAndPictureThreadShareOneDecoder) {
+  Decoder d(fixture("av.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  std::thread sound([&] {
+    for (int i = 0; i < 300; ++i) {
+      d.nextAudioFrame(i % 2 == 0);
+      if (int16_t* s = d.getAudioSamples()) {
+        volatile int16_t first = s[0];
+        (void)first;
+        std::free(s);
+      }
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    d.setFrameByTime(int64_t((i * 7 % 45) * 40));
+    d.getRGBA();
+  }
+  sound.join();
+  ASSERT_EQ(d.setFrameByTime(int64_t(400)), OkCode);
+  EXPECT_EQ(currentIndex(d), 10);
+}

@@ -1,0 +1,114 @@
+#include "videolib/support/FixtureLibrary.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "videolib/support/MediaFixtures.h"
+
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace fixtures {
+
+namespace {
+TempDir& folder() {
+  // Encoders' and demuxers' notes about deliberately odd files are not test output.
+  static bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
+  (void)quiet;
+  static TempDir dir;
+  return dir;
+}
+
+VideoSpec video(const char* codec, int frames, int gop = 12) {
+  VideoSpec v;
+  v.present = true;
+  v.codec = codec;
+  v.frames = frames;
+  v.gop = gop;
+  return v;
+}
+
+AudioSpec audio(const char* codec, int rate, int channels, double seconds) {
+  AudioSpec a;
+  a.present = true;
+  a.codec = codec;
+  a.rate = rate;
+  a.channels = channels;
+  a.seconds = seconds;
+  return a;
+}
+
+void make(const std::string& name, const std::string& path) {
+  MediaSpec spec;
+  spec.path = path;
+  if (name == "av.avi") {
+    spec.video = video("mpeg4", 50);
+    spec.audio = audio("mp2", 44100, 2, 2.0);
+  } else if (name == "long.avi") {
+    spec.video = video("mpeg4", 300, 50);
+  } else if (name == "mjpeg.avi") {
+    spec.video = video("mjpeg", 20);
+  } else if (name == "mpeg1.mpg") {
+    spec.video = video("mpeg1video", 20);
+  } else if (name == "ffv1.mkv") {
+    spec.video = video("ffv1", 20);
+  } else if (name == "h264.mp4") {
+    spec.video = video("libx264", 20);
+  } else if (name == "stereo.wav") {
+    spec.audio = audio("pcm_s16le", 44100, 2, 3.0);
+  } else if (name == "mono.wav") {
+    spec.audio = audio("pcm_s16le", 22050, 1, 1.0);
+  } else if (name == "surround.ac3") {
+    spec.audio = audio("ac3", 48000, 6, 2.0);
+  } else if (name == "rgb24.nut" || name == "bgra.nut") {
+    spec.video = video("rawvideo", 5);
+    spec.video.width = 64;
+    spec.video.height = 48;
+    spec.video.pattern = Pattern::Gradient;
+    spec.video.pixelFormat = name == "rgb24.nut" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGRA;
+  } else if (name == "subtitle.srt") {
+    std::ofstream(path) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n";
+    return;
+  } else if (name == "unknown-video.avi" || name == "unknown-audio.avi") {
+    spec.video = video("rawvideo", 5);
+    spec.video.width = 32;
+    spec.video.height = 24;
+    spec.video.pixelFormat = AV_PIX_FMT_YUV420P;
+    spec.audio = audio("pcm_s16le", 8000, 1, 0.2);
+    std::string error = writeMedia(spec);
+    if (!error.empty()) throw std::runtime_error(error);
+    if (!spoilAviCodecs(path, name == "unknown-video.avi", name == "unknown-audio.avi", "I420"))
+      throw std::runtime_error("cannot spoil " + name);
+    return;
+  } else if (name == "truncated.avi") {
+    const std::string& whole = fixture("av.avi");
+    if (!truncateCopy(whole, path, static_cast<long>(std::filesystem::file_size(whole) * 6 / 10)))
+      throw std::runtime_error("cannot truncate");
+    return;
+  } else {
+    throw std::runtime_error("unknown fixture " + name);
+  }
+  std::string error = writeMedia(spec);
+  if (!error.empty()) throw std::runtime_error(name + ": " + error);
+}
+}  // namespace
+
+const std::string& fixture(const std::string& name) {
+  static std::recursive_mutex lock;
+  static std::map<std::string, std::string> made;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  std::string path = folder().file(name);
+  make(name, path);
+  return made.emplace(name, path).first->second;
+}
+
+std::string scratchFile(const std::string& name) { return folder().file(name); }
+
+}  // namespace fixtures
