@@ -468,8 +468,9 @@ void CSmtpClient::SendMail() {
         uint64_t total = 0;
         for (const std::string& path : m_attachments) {
             std::ifstream file(path, std::ios::binary | std::ios::ate);
-            if (!file) throw ESmtpClient(404);
-            total += uint64_t(std::max<std::streamoff>(file.tellg(), 0));
+            const std::streamoff size = file ? std::streamoff(file.tellg()) : -1;
+            if (size < 0) throw ESmtpClient(404);
+            total += uint64_t(size);
             if (total / 1024 > 5120) throw ESmtpClient(405);
         }
         Exchange(SMTP_MAIL_FROM, "MAIL FROM:<" + m_senderMail + ">\r\n");
@@ -478,8 +479,9 @@ void CSmtpClient::SendMail() {
         Exchange(SMTP_DATA, "DATA\r\n");
         m_inData = true;
         ComposeMessage([this](std::string_view piece) { Write(SMTP_DATA_BLOCK, piece); });
-        Exchange(SMTP_DATA_END, "\r\n.\r\n");
-        m_inData = false;
+        Write(SMTP_DATA_END, "\r\n.\r\n");
+        m_inData = false;  // the server answers the end of data, and QUIT after it
+        ReadReply(SmtpCommandRow(SMTP_DATA_END));
     } catch (const ESmtpClient&) {
         try {
             CloseSession();

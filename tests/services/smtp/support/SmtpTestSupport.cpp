@@ -90,12 +90,11 @@ void ScriptedSmtpServer::Run() {
     auto reply = [&] {
         if (next >= m_script.size()) return std::string();
         const std::string& text = m_script[next++];
-        if (!text.empty()) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (!text.empty() && text != kClose) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
         return text;
     };
-    reply();  // the greeting
     std::string buffer;
-    for (;;) {
+    for (bool greeted = reply() != kClose; greeted;) {
         size_t end = buffer.find("\r\n");
         if (end == std::string::npos) {
             if (!ReceiveMore(fd, buffer)) break;
@@ -107,7 +106,9 @@ void ScriptedSmtpServer::Run() {
             std::lock_guard<std::mutex> hold(m_lock);
             m_lines.push_back(line);
         }
-        if (reply().rfind("354", 0) != 0) continue;
+        const std::string answer = reply();
+        if (answer == kClose) break;
+        if (answer.rfind("354", 0) != 0) continue;
         size_t stop;
         while ((stop = buffer.find("\r\n.\r\n")) == std::string::npos)
             if (!ReceiveMore(fd, buffer)) break;
@@ -117,7 +118,7 @@ void ScriptedSmtpServer::Run() {
             m_message = buffer.substr(0, stop + 2);
         }
         buffer.erase(0, stop + 5);
-        reply();
+        if (reply() == kClose) break;
     }
     ::close(fd);
     std::lock_guard<std::mutex> hold(m_lock);

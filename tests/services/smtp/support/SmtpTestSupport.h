@@ -28,7 +28,9 @@ bool NoTime(std::tm& now);
 
 // Accepts one connection and answers it from a script: the first entry is the greeting (empty: say nothing),
 // then one entry per line received. After a "354" reply everything up to CR LF "." CR LF is the message.
-// When the script runs out, lines are still recorded but not answered. Bounded waits throughout.
+// The entry kClose closes the connection instead of answering. When the script runs out, lines are still recorded but not answered. Bounded waits throughout.
+inline const std::string kClose = "<close>";
+
 class ScriptedSmtpServer {
 public:
     explicit ScriptedSmtpServer(std::vector<std::string> script);
