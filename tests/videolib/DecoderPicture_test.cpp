@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "videolib/Decoder.h"
+#include "videolib/support/FixtureLibrary.h"
+#include "videolib/support/MediaFixtures.h"
+
+using namespace MireluneLib;
+using fixtures::fixture;
+
+namespace {
+struct TransitionProbe : Decoder {
+  using Decoder::Decoder;
+  SwsContext* transitionContext() const { return transitionContext_; }
+  int transitionWidth() const { return transitionWidth_; }
+  int transitionHeight() const { return transitionHeight_; }
+};
+
+// Checks a bottom-up packed picture against the gradient of a frame; order gives the byte of R, G, B (and -1 or
+// the index of an opaque alpha byte).
+void expectGradient(const uint8_t* pixels, int width, int height, int frame, int bytes, const int order[4]) {
+  for (int row = 0; row < height; ++row) {
+    int y = height - 1 - row;  // first row in memory is the bottom row
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = pixels + (size_t(row) * width + x) * bytes;
+      uint8_t rgb[3];
+      fixtures::gradientRGB(x, y, frame, rgb);
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(p[order[c]], rgb[c]) << "x " << x << " y " << y << " channel " << c;
+      if (order[3] >= 0) {
+        ASSERT_EQ(p[order[3]], 255) << "x " << x << " y " << y;
+      }
+    }
+  }
+}
+}  // namespace
+
+TEST(DecoderPicture, BottomUpOutputsAreExactOnRawPictures) {
+  const int bgra[4] = {2, 1, 0, 3}, rgba[4] = {0, 1, 2, 3}, bgr[4] = {2, 1, 0, -1};
+  const char* files[] = {"rgb24.nut", "bgra.nut"};  // the second is delivered as BGRA by its decoder
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    EXPECT_EQ(d.getRGBA(), nullptr);  // nothing decoded yet
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_EQ(d.nextFrame(), OkCode);
+      const int w = 64, h = 48;
+      ASSERT_EQ(d.getWidth(), uint32_t(w));
+      uint8_t* out = d.getRGBA();
+      ASSERT_NE(out, nullptr);
+      expectGradient(out, w, h, frame, 4, bgra);
+      uint8_t* out24 = d.getRGB();
+      ASSERT_NE(out24, nullptr);
+      expectGradient(out24, w, h, frame, 3, bgr);
+      std::vector<char> mine(size_t(w) * h * 4 + 16, '\x5a');
+      ASSERT_EQ(d.getRGBA(mine.data()), mine.data());
+      expectGradient(reinterpret_cast<uint8_t*>(mine.data()), w, h, frame, 4, rgba);
+      EXPECT_EQ(mine[size_t(w) * h * 4], '\x5a');  // nothing written past the picture
+    }
+  }
+}
+
+TEST(DecoderPicture, ConversionIsReusedWithinOneFramePeriod) {
+  Decoder d(fixture("av.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  uint8_t* first = d.getRGBA();
+  ASSERT_NE(first, nullptr);
+  uint8_t* rgb = d.getRGB();
+  ASSERT_NE(rgb, nullptr);
+  first[0] = 0x11;  // a mark that a new conversion would overwrite
+  rgb[0] = 0x22;
+  EXPECT_EQ(d.getRGBA(), first);
+  EXPECT_EQ(first[0], 0x11);
+  EXPECT_EQ(d.getRGB(), rgb);
+  EXPECT_EQ(rgb[0], 0x22);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  EXPECT_EQ(d.getRGBA(), first);
+  EXPECT_NE(first[0], 0x11);
+  EXPECT_EQ(fixtures::indexFromBottomUpBGRA(first, 160, 120), 1);
+}
+
+TEST(DecoderPicture, LuminanceAndChromaPlanes) {
+  const char* files[] = {"av.avi", "rgb24.nut"};  // 4:2:0 as decoded, and converted to it
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    EXPECT_EQ(d.getLuminance(), nullptr);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    uint8_t* luma = d.getLuminance();
+    ASSERT_NE(luma, nullptr);
+    EXPECT_EQ(d.getLuminance(), luma);
+    EXPECT_NE(d.getCr(), nullptr);
+    EXPECT_NE(d.getCb(), nullptr);
+    EXPECT_NE(d.getCr(), d.getCb());
+    EXPECT_EQ(d.getCbFactor(), 2);
+    EXPECT_EQ(d.getCrFactor(), 2);
+  }
+  Decoder blocks(fixture("av.avi").c_str());
+  ASSERT_EQ(blocks.open(), OkCode);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(blocks.nextFrame(), OkCode);
+  EXPECT_EQ(fixtures::indexFromLuma(blocks.getLuminance(), 160, 120, 160), 5);
+  Picture raw;
+  int format = -1;
+  ASSERT_EQ(blocks.getRawFrame(&raw, &format), OkCode);
+  EXPECT_EQ(format, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(fixtures::indexFromLuma(raw.data[0], 160, 120, raw.linesize[0]), 5);
+}
+
+TEST(DecoderPicture, TransitionPictureRebuiltOnlyWhenTheSizeChanges) {
+  TransitionProbe d(fixture("av.avi").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  ASSERT_NE(d.getRGB(320, 240), nullptr);
+  SwsContext* context = d.transitionContext();
+  ASSERT_NE(context, nullptr);
+  uint8_t* again = d.getRGB(320, 240);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(d.transitionContext(), context);
+  // Top row first, scaled up: in frame 1 only the top-left block (bit 0) is white.
+  EXPECT_GT(again[(10 * 320 + 10) * 3], 192);
+  EXPECT_LT(again[(230 * 320 + 310) * 3], 64);
+  ASSERT_NE(d.getRGB(80, 60), nullptr);
+  EXPECT_EQ(d.transitionWidth(), 80);
+  EXPECT_EQ(d.transitionHeight(), 60);
+  EXPECT_EQ(d.getRGB(0, 0), nullptr);
+}
