@@ -1,0 +1,65 @@
+// The trace log: one diagnostic file per run, written by every thread, one whole line at a time.
+#pragma once
+
+#include <string>
+#include <type_traits>
+
+#include "foundation/Mutex.h"
+#include "foundation/StdString.h"
+#include "plat/wintypes.h"
+
+namespace SkyvaneLib {
+
+class UITraceFunc {
+ public:
+  // Scoped tracer: "Entered <name>" now, "Leaving <name>" when it goes out of scope.
+  explicit UITraceFunc(CStdString name);
+  UITraceFunc(CStdString name, CStdString detail);
+  UITraceFunc(const UITraceFunc& other) = default;
+  UITraceFunc& operator=(const UITraceFunc& other) = default;
+  ~UITraceFunc();
+
+  // Creates or truncates the file, write-through, readable by others while open.
+  static void StartTrace_(CStdString path);
+  static void Flush_();
+  static void CloseTrace_();
+
+  // One line of the formatted text, cut to 497 characters.
+  static void __Trace2(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // One line of the text as it stands (never a format), cut to 497 characters.
+  static void __Trace(const char* text);
+  // The name of a window message, or "0x%04X" of its number in a buffer the next such call overwrites.
+  static const char* __TraceMsg(unsigned int message);
+
+  // A failure line: "<qualified name>.<line>: " followed by the formatted message, composed in 512 bytes and
+  // written as one line without being formatted again.
+  static void TraceAt(const char* name, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // One line of the arguments one after the other: texts as they stand, numbers in decimal; never cut.
+  template <typename... Args>
+  static void TraceLine(const Args&... args) {
+    std::string line;
+    (AppendPiece(line, args), ...);
+    WriteLine(line.data(), line.size());
+  }
+
+  static HANDLE trace_file_;     // guarded by the trace lock
+  static UIMutex mutex_write;    // its owner word is the trace lock
+
+ private:
+  static void WriteLine(const char* text, size_t length);
+
+  static void AppendPiece(std::string& out, const char* text) {
+    if (text) out += text;
+  }
+  static void AppendPiece(std::string& out, const CStdString& text) { out += text.GetData(); }
+  template <typename T>
+  static void AppendPiece(std::string& out, const T& number) {
+    static_assert(std::is_arithmetic_v<T>, "TraceLine takes texts and numbers");
+    out += std::to_string(number);
+  }
+
+  CStdString m_sName;
+};
+
+}  // namespace SkyvaneLib
