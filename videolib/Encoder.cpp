@@ -382,6 +382,7 @@ ReturnCode Encoder::addRawFrame(const Picture* picture, int width, int height, i
   if (!opened_) return NotInitializedError;
   if (!videoContext_) return GenericError;
   if (!picture || width <= 0 || height <= 0) return BadParamsError;
+  if (!av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat))) return BadParamsError;
   ReturnCode r = reallocTransitionPicture(width, height, pixelFormat);
   if (r != OkCode) return r;
   const uint8_t* planes[8];
