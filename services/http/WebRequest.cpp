@@ -569,6 +569,16 @@ void store_file(WebConnection* conn, const std::string& path) {
     conn_push(conn, "", 0);
     return;
   }
+  // A body that will be refused must not empty the existing file first.
+  if (conn->content_len < 0) {
+    send_http_error(conn, 411, "Length Required", "%s", "");
+    return;
+  }
+  const char* expect = get_header(&conn->request_info, "Expect");
+  if (expect != nullptr && strcasecmp(expect, "100-continue") != 0) {
+    send_http_error(conn, 417, "Expectation Failed", "%s", "");
+    return;
+  }
   const std::string native = native_path(path);
   FILE* fp = native.empty() ? nullptr : std::fopen(native.c_str(), "wb");
   if (fp == nullptr) {

@@ -132,6 +132,7 @@ Reply Exchange(int port, const std::string& request) {
   const int sock = Connect(port);
   if (sock < 0) return Reply{};
   SendAll(sock, request);
+  ::shutdown(sock, SHUT_WR);  // the client is done: a server waiting for more sees the end at once
   Reply r = ParseReply(ReadAll(sock));
   ::close(sock);
   return r;

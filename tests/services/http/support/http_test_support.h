@@ -55,7 +55,7 @@ WebServerContext* StartWith(const Options& options);
 int Connect(int port);
 bool SendAll(int sock, const std::string& data);
 std::string ReadAll(int sock);
-// One request on its own connection, read until the server closes it.
+// One request on its own connection (then half-closed), read until the server closes it.
 Reply Exchange(int port, const std::string& request);
 // Reads exactly one reply (by Content-Length) from a kept-alive connection.
 Reply ReadOneReply(int sock);

@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/http/support/http_test_support.h"
+
+namespace {
+
+using httptest::Exchange;
+using httptest::Reply;
+using httptest::TempDir;
+using httptest::TestServer;
+
+std::string Get(const std::string& uri, const std::string& extra = "") {
+  return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.MakeDir("www");
+    dir_.Write("www/index.html", "<p>{$servMgr.serverPort} {$servMgr.serverIP}</p>");
+    dir_.Write("www/a/b", "from a/b");
+    dir_.Write("www/b", "from b");
+    dir_.Write("www/plain.txt", std::string(100, 'x').replace(10, 10, "0123456789"));
+    dir_.MakeDir("www/empty");
+    dir_.Write("secret.txt", "outside the root");
+    ::symlink((dir_.path() + "/secret.txt").c_str(), (root_ + "/link.txt").c_str());
+    ::symlink(dir_.path().c_str(), (root_ + "/up").c_str());
+  }
+  httptest::Options Base() const { return {{"document_root", root_}, {"enable_directory_listing", "no"}}; }
+  TempDir dir_;
+  std::string root_;
+};
+
+TEST_F(WebServerTest, PathsStayInsideTheRoot) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  struct Case {
+    const char* uri;
+    int status;
+    const char* body;  // expected body start, or null
+  };
+  const Case cases[] = {
+      {"/a/../b", 200, "from a/b"},         // ".." is dropped, not resolved
+      {"/../secret.txt", 404, nullptr},
+      {"/%2e%2e/secret.txt", 404, nullptr},
+      {"/a%2f..%2fb", 200, "from a/b"},
+      {"/..%5csecret.txt", 404, nullptr},
+      {"/a\\..\\b", 200, "from a/b"},
+      {"//b", 200, "from b"},
+      {"/b%00.html", 400, nullptr},
+      {"/b%0d%0aX:%20y", 400, nullptr},
+      {"/link.txt", 403, nullptr},          // a symlink out of the root
+      {"/up/secret.txt", 403, nullptr},
+      {"/plain.txt", 200, nullptr},
+  };
+  for (const Case& c : cases) {
+    Reply r = Exchange(server.port(), Get(c.uri));
+    EXPECT_EQ(r.status, c.status) << c.uri << "\n" << r.raw;
+    if (c.body != nullptr) EXPECT_EQ(r.body.rfind(c.body, 0), 0u) << c.uri;
+    EXPECT_EQ(r.raw.find("outside the root"), std::string::npos) << c.uri;
+  }
+}
+
+TEST_F(WebServerTest, MalformedRequests) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  std::string many = "GET /b HTTP/1.1\r\n";
+  for (int i = 0; i < 65; ++i) many += "X-H" + std::to_string(i) + ": v\r\n";
+  many += "\r\n";
+  // A head of exactly 16384 bytes fits the buffer; one byte more does not.
+  auto head_of = [](size_t total) {
+    std::string h = "GET /b HTTP/1.1\r\nX-Pad: ";
+    h += std::string(total - h.size() - 4, 'p');
+    return h + "\r\n\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;  // 0: closed without a reply
+  };
+  const Case cases[] = {
+      {"bad method", "BREW /b HTTP/1.1\r\n\r\n", 400},
+      {"no version", "GET /b\r\n\r\n", 400},
+      {"relative uri", "GET b HTTP/1.1\r\n\r\n", 400},
+      {"version 2.0", "GET /b HTTP/2.0\r\n\r\n", 505},
+      {"control bytes", "GET /b HTTP/1.1\r\nX: \x01\r\n\r\n", 400},
+      {"65 headers", many, 200},
+      {"head of 16384", head_of(16384), 200},
+      {"head of 16385", head_of(16385), 413},
+      {"bad content length", "GET /b HTTP/1.1\r\nContent-Length: 12x\r\n\r\n", 400},
+      {"negative content length", "GET /b HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
+      {"bad range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=x-y\r\n\r\n", 200},
+      {"inverted range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=5-2\r\n\r\n", 200},
+      {"range past the end", "GET /b HTTP/1.1\r\nRange: bytes=100-200\r\n\r\n", 416},
+      {"closed early", "GET /b HTTP/1.1\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    Reply r = Exchange(server.port(), c.request);
+    if (c.status == 0) EXPECT_TRUE(r.closed_without_reply) << c.name << "\n" << r.raw;
+    else EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.raw.substr(0, 200);
+  }
+}
+
+TEST_F(WebServerTest, RangesAndDirectories) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  Reply r = Exchange(server.port(), Get("/plain.txt", "Range: bytes=10-19\r\n"));
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.headers["content-range"], "bytes 10-19/100");
+  EXPECT_EQ(r.body, "0123456789");
+  r = Exchange(server.port(), Get("/plain.txt", "Range: bytes=95-500\r\n"));
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.headers["content-range"], "bytes 95-99/100");
+  EXPECT_EQ(r.body.size(), 5u);
+
+  r = Exchange(server.port(), Get("/a"));
+  EXPECT_EQ(r.status, 301);
+  EXPECT_EQ(r.headers["location"], "/a/");
+  r = Exchange(server.port(), Get("/empty//"));
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.status_line, "HTTP/1.1 403 Directory Listing Denied");
+  r = Exchange(server.port(), Get("/.htpasswd"));
+  EXPECT_EQ(r.status, 403);
+  r = Exchange(server.port(), "HEAD /b HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.headers["content-length"], "6");
+  EXPECT_EQ(r.body, "");
+  r = Exchange(server.port(), Get("/b", "If-Modified-Since: Sat, 01 Jan 2037 00:00:00 GMT\r\n"));
+  EXPECT_EQ(r.status, 304);
+}
+
+TEST_F(WebServerTest, IndexPageCarriesThisRequestsHost) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  struct Case {
+    const char* host;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Host: localhost:8081\r\n", "<p>8081 127.0.0.1</p>"},
+      {"Host: localhost\r\n", "<p>80 127.0.0.1</p>"},
+      {"Host: no-such-host.invalid:81\r\n", "<p>81 127.0.0.1</p>"},  // unresolved: the local address
+  };
+  for (const Case& c : cases) {
+    Reply r = Exchange(server.port(), std::string("GET / HTTP/1.0\r\n") + c.host + "\r\n");
+    EXPECT_EQ(r.status, 200) << c.host;
+    EXPECT_EQ(r.body, c.expected) << c.host;
+    EXPECT_EQ(r.headers["content-length"], std::to_string(r.body.size()));
+  }
+}
+
+TEST_F(WebServerTest, ListingEscapesNames) {
+  dir_.Write("www/list/<b>x&y\".txt", "12");
+  httptest::Options opts = {{"document_root", root_}, {"enable_directory_listing", "yes"}};
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  Reply r = Exchange(server.port(), Get("/list/"));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("&lt;b&gt;x&amp;y&quot;.txt"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("href=\"/list/%3cb%3ex%26y%22.txt\""), std::string::npos) << r.body;
+  EXPECT_EQ(r.body.find("<b>x"), std::string::npos);
+}
+
+TEST_F(WebServerTest, LogLinesAreOneLineEach) {
+  const std::string error_log = dir_.path() + "/error.log";
+  const std::string access_log = dir_.path() + "/access.log";
+  httptest::Options opts = Base();
+  opts.push_back({"error_log_file", error_log});
+  opts.push_back({"access_log_file", access_log});
+  {
+    TestServer server(opts);
+    ASSERT_TRUE(server.started());
+    Exchange(server.port(), Get("/missing%0a%1b[31m", "User-Agent: evil\"quote\r\n"));
+    Exchange(server.port(), Get("/b"));
+  }
+  const std::string access = ReadFile(access_log);
+  EXPECT_EQ(std::count(access.begin(), access.end(), '\n'), 2) << access;
+  EXPECT_EQ(access.find('\x1b'), std::string::npos);
+  EXPECT_NE(access.find("\"GET /b HTTP/1.1\" 200 6"), std::string::npos) << access;
+  EXPECT_NE(access.find("/missing\\x0a\\x1b[31m"), std::string::npos) << access;
+  EXPECT_NE(access.find("\"evil\\x22quote\""), std::string::npos) << access;
+  const std::string errors = ReadFile(error_log);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+TEST_F(WebServerTest, StartOptions) {
+  struct Case {
+    const char* name;
+    httptest::Options options;
+    bool starts;
+    int ports;
+  };
+  const Case cases[] = {
+      {"unknown option", {{"no_such_option", "1"}}, false, 0},
+      {"short names", {{"r", root_}, {"p", "127.0.0.1:0"}}, true, 1},
+      {"ssl port without certificate", {{"listening_ports", "127.0.0.1:0s"}}, false, 0},
+      {"bad port spec", {{"listening_ports", "80x"}}, false, 0},
+      {"two ports", {{"listening_ports", "127.0.0.1:0,127.0.0.1:0"}}, true, 2},
+      {"bad access list", {{"access_control_list", "*10.0.0.0"}}, false, 0},
+      {"bad mask", {{"access_control_list", "+10.0.0.0/33"}}, false, 0},
+      {"missing global passwords", {{"global_passwords_file", "/nonexistent/.htpasswd"}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    TestServer server(c.options);
+    EXPECT_EQ(server.started(), c.starts) << c.name;
+    if (c.starts) {
+      EXPECT_GT(server.port(c.ports - 1), 0) << c.name;
+      EXPECT_EQ(server.port(c.ports), -1) << c.name;
+    }
+  }
+  TestServer defaults({{"document_root", root_}});
+  ASSERT_TRUE(defaults.started());
+  EXPECT_STREQ(web_get_option(defaults.ctx(), "num_threads"), "10");
+  EXPECT_STREQ(web_get_option(defaults.ctx(), "enable_keep_alive"), "no");
+  EXPECT_STREQ(web_get_option(defaults.ctx(), "M"), "16384");
+}
+
+TEST_F(WebServerTest, AccessListAdmitsOnlyListedClients) {
+  struct Case {
+    const char* acl;
+    bool served;
+  };
+  const Case cases[] = {{"-0.0.0.0/0,+127.0.0.1", true}, {"+10.0.0.0/8", false}, {"+127.0.0.0/8,-127.0.0.1", false}};
+  for (const Case& c : cases) {
+    httptest::Options opts = Base();
+    opts.push_back({"access_control_list", c.acl});
+    TestServer server(opts);
+    ASSERT_TRUE(server.started()) << c.acl;
+    Reply r = Exchange(server.port(), Get("/b"));
+    EXPECT_EQ(r.status == 200, c.served) << c.acl;
+  }
+}
+
+TEST_F(WebServerTest, KeepAliveServesSeveralRequests) {
+  httptest::Options opts = Base();
+  opts.push_back({"enable_keep_alive", "yes"});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  const int sock = httptest::Connect(server.port());
+  ASSERT_GE(sock, 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(httptest::SendAll(sock, Get("/b")));
+    Reply r = httptest::ReadOneReply(sock);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.headers["connection"], "keep-alive");
+    EXPECT_EQ(r.body, "from b");
+  }
+  ASSERT_TRUE(httptest::SendAll(sock, Get("/b", "Connection: close\r\n")));
+  Reply last = httptest::ParseReply(httptest::ReadAll(sock));
+  EXPECT_EQ(last.headers["connection"], "close");
+  ::close(sock);
+}
+
+class DigestTest : public WebServerTest {
+ protected:
+  void SetUp() override {
+    WebServerTest::SetUp();
+    passwords_ = dir_.Write("put.htpasswd",
+                            "editor:tessaly.local:" + httptest::Md5Hex("editor:tessaly.local:s3cret") + "\n");
+  }
+  // Takes a fresh nonce from a challenge, then answers it.
+  std::string Authorized(TestServer& server, const std::string& method, const std::string& uri,
+                         const std::string& password) {
+    Reply challenge = Exchange(server.port(), method + " " + uri + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(challenge.status, 401);
+    return "Authorization: " +
+           httptest::DigestAuthorization("editor", "tessaly.local", password, method, uri, httptest::NonceOf(challenge)) +
+           "\r\n";
+  }
+  std::string passwords_;
+};
+
+TEST_F(DigestTest, PutAndDeleteNeedAValidDigest) {
+  httptest::Options opts = Base();
+  opts.push_back({"put_delete_passwords_file", passwords_});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  const std::string ok = Authorized(server, "PUT", "/new/file.txt", "s3cret");
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"no authorization", "PUT /new/file.txt HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi", 401},
+      {"wrong password",
+       "PUT /new/file.txt HTTP/1.1\r\n" + Authorized(server, "PUT", "/new/file.txt", "guess") + "Content-Length: 2\r\n\r\nhi",
+       401},
+      {"digest for another uri", "PUT /new/other.txt HTTP/1.1\r\n" + ok + "Content-Length: 2\r\n\r\nhi", 401},
+      {"forged nonce",
+       "PUT /new/file.txt HTTP/1.1\r\nAuthorization: " +
+           httptest::DigestAuthorization("editor", "tessaly.local", "s3cret", "PUT", "/new/file.txt", "12345") +
+           "\r\nContent-Length: 2\r\n\r\nhi",
+       401},
+      {"no length", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "\r\n", 411},
+      {"bad expectation", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Expect: 200-ok\r\nContent-Length: 2\r\n\r\nhi", 417},
+      {"stored", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Content-Length: 2\r\n\r\nhi", 201},
+      {"short body", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Content-Length: 5\r\n\r\nhi", 577},
+      {"replaced", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\nhey", 200},
+  };
+  for (const Case& c : cases) {
+    const int sock = httptest::Connect(server.port());
+    ASSERT_GE(sock, 0);
+    httptest::SendAll(sock, c.request);
+    if (c.name == std::string("short body")) ::shutdown(sock, SHUT_WR);
+    const std::string raw = httptest::ReadAll(sock);
+    ::close(sock);
+    // Skip an interim "100 Continue".
+    const size_t final_reply = raw.rfind("HTTP/1.1 ");
+    Reply r = httptest::ParseReply(raw.substr(final_reply == std::string::npos ? 0 : final_reply));
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << raw;
+  }
+  EXPECT_EQ(ReadFile(root_ + "/new/file.txt"), "hey");
+
+  Reply del = Exchange(server.port(), "DELETE /new/file.txt HTTP/1.1\r\n" +
+                                                Authorized(server, "DELETE", "/new/file.txt", "s3cret") + "\r\n");
+  EXPECT_EQ(del.status, 200);
+  EXPECT_EQ(del.headers["content-type"], "text/plain");
+  EXPECT_EQ(del.body, "Error 200: OK\n");
+  EXPECT_FALSE(std::ifstream(root_ + "/new/file.txt").good());
+}
+
+TEST_F(DigestTest, UnreadablePasswordsFileRefuses) {
+  httptest::Options opts = Base();
+  opts.push_back({"protect_uri", "/a=" + dir_.path() + "/missing.htpasswd"});
+  opts.push_back({"put_delete_passwords_file", dir_.path() + "/missing.htpasswd"});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  EXPECT_EQ(Exchange(server.port(), Get("/a/b")).status, 401);
+  EXPECT_EQ(Exchange(server.port(), Get("/b")).status, 200);
+  EXPECT_EQ(Exchange(server.port(), "DELETE /b HTTP/1.1\r\n\r\n").status, 401);
+}
+
+TEST_F(DigestTest, ProtectedUriServesAnAuthorizedGet) {
+  dir_.Write("www/a/.htpasswd", "editor:tessaly.local:" + httptest::Md5Hex("editor:tessaly.local:s3cret") + "\n");
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  EXPECT_EQ(Exchange(server.port(), Get("/a/b")).status, 401);
+  Reply r = Exchange(server.port(), Get("/a/b", Authorized(server, "GET", "/a/b", "s3cret")));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "from a/b");
+}
+
+TEST_F(WebServerTest, ParallelClientsAllGetAnAnswerAndResourcesReturn) {
+  const int fds_before = httptest::CountOpenFds();
+  const int threads_before = httptest::CountThreads();
+  {
+    TestServer server(Base());
+    ASSERT_TRUE(server.started());
+    std::atomic<int> full{0}, refused{0}, broken{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 200; ++i) {
+      clients.emplace_back([&] {
+        const int sock = httptest::Connect(server.port());
+        if (sock < 0) {
+          refused++;
+          return;
+        }
+        httptest::SendAll(sock, Get("/plain.txt"));
+        Reply r = httptest::ParseReply(httptest::ReadAll(sock));
+        ::close(sock);
+        if (r.status == 200 && r.body.size() == 100) full++;
+        else if (r.closed_without_reply) refused++;
+        else broken++;
+      });
+    }
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(full + refused, 200);
+    EXPECT_EQ(broken, 0);
+    EXPECT_GT(full, 0);
+  }
+  EXPECT_EQ(httptest::CountOpenFds(), fds_before);
+  EXPECT_EQ(httptest::CountThreads(), threads_before);
+}
+
+TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
+  web_set_receive_timeout(300);
+  httptest::Options opts = Base();
+  opts.push_back({"num_threads", "10"});
+  TestServer server(opts);
+  web_set_receive_timeout(30000);
+  ASSERT_TRUE(server.started());
+  std::vector<int> stalled;
+  for (int i = 0; i < 10; ++i) {
+    const int sock = httptest::Connect(server.port());
+    ASSERT_GE(sock, 0);
+    httptest::SendAll(sock, "GET /b HTTP/1.1\r\nHost: x");
+    stalled.push_back(sock);
+  }
+  // Every worker holds a stalled client; this request is served once the time-out frees one.
+  Reply r = Exchange(server.port(), Get("/b"));
+  EXPECT_EQ(r.status, 200);
+  for (int sock : stalled) {
+    EXPECT_EQ(httptest::ReadAll(sock), "");  // dropped without a reply
+    ::close(sock);
+  }
+}
+
+TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  std::vector<int> stalled;
+  for (int i = 0; i < 12; ++i) {
+    const int sock = httptest::Connect(server.port());
+    ASSERT_GE(sock, 0);
+    httptest::SendAll(sock, "GET /b HTTP/1.1\r\n");
+    stalled.push_back(sock);
+  }
+  // The workers hold these clients with the default 30 s receive time-out pending; the stop does not wait for it.
+  server.Stop();
+  for (int sock : stalled) ::close(sock);
+}
+
+}  // namespace
