@@ -153,11 +153,15 @@ static void SmoothTaps(int s0, int ns, int nd, int limit, int from, int to, Taps
       }
       const int a = s0 + static_cast<int>(base);
       const int b = std::min(a + 1, s0 + ns - 1);
-      if (a >= 0 && a < limit) {
+      // A pixel whose nearest source lies outside the bitmap is not drawn, as in nearest sampling.
+      const int nearest = NearestSrc(i, s0, ns, nd);
+      if (nearest < 0 || nearest >= limit) {
+        // no taps
+      } else if (a >= 0 && a < limit) {
         t.src.push_back(a);
         t.weight.push_back(256 - frac);
       }
-      if (frac && b >= 0 && b < limit) {
+      if (frac && b >= 0 && b < limit && nearest >= 0 && nearest < limit) {
         t.src.push_back(b);
         t.weight.push_back(frac);
       }
@@ -692,3 +696,46 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
 }
 
 BOOL SetPixelV(HDC h, int x, int y, COLORREF c) { return SetPixel(h, x, y, c) != CLR_INVALID; }
+
+// The source is a packed DIB; ySrc counts from the bottom of a bottom-up DIB.
+int StretchDIBits(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void* bits,
+                  const BITMAPINFO* info, UINT, DWORD rop) {
+  DcView d;
+  if (!Open(h, d) || !bits || !info || !KnownRop(rop)) return 0;
+  const BITMAPINFOHEADER& bh = info->bmiHeader;
+  if ((bh.biBitCount != 32 && bh.biBitCount != 24) || bh.biWidth <= 0 || bh.biHeight == 0 ||
+      (bh.biCompression != BI_RGB && bh.biCompression != BI_BITFIELDS))
+    return 0;
+  if (wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0) return 0;
+  const bool topDown = bh.biHeight < 0;
+  const int rows = topDown ? -bh.biHeight : bh.biHeight;
+  const ptrdiff_t stride = ((static_cast<ptrdiff_t>(bh.biWidth) * bh.biBitCount + 31) / 32) * 4;
+  Canvas c;
+  c.width = bh.biWidth;
+  c.height = rows;
+  c.bpp = bh.biBitCount;
+  uint8_t* base = const_cast<uint8_t*>(static_cast<const uint8_t*>(bits));
+  c.row0 = topDown ? base : base + stride * (rows - 1);
+  c.pitch = topDown ? stride : -stride;
+  BlitSource bs{c, xs, topDown ? ys : rows - ys - hs, ws, hs};
+  uint32_t pat = 0;
+  if (!BrushPixel(*d.dc, d.dc->st.hbrush, pat)) pat = 0;
+  const bool smooth = d.dc->st.stretchMode == HALFTONE;
+  std::vector<uint32_t> buf;
+  Resample(bs, xd + d.dc->Dx(), yd + d.dc->Dy(), wd, hd, d.dc->Clip(d.c), smooth,
+           [&](int yy, int xx, int n, const uint32_t* px) {
+             WriteRuns(d.c, yy, xx, n, px, buf, [&](uint32_t* o, const uint32_t* sp, int k) {
+               for (int i = 0; i < k; ++i) o[i] = Rop3(rop, sp[i], o[i], pat);
+             });
+           });
+  return hs;
+}
+
+int SetDIBitsToDevice(HDC h, int xd, int yd, DWORD w, DWORD hh, int xs, int ys, UINT startScan, UINT lines,
+                      const void* bits, const BITMAPINFO* info, UINT usage) {
+  if (!info || startScan != 0) return 0;
+  const int rows = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+  if (static_cast<int64_t>(lines) < rows) return 0;
+  return StretchDIBits(h, xd, yd, static_cast<int>(w), static_cast<int>(hh), xs, ys, static_cast<int>(w),
+                       static_cast<int>(hh), bits, info, usage, SRCCOPY) ? static_cast<int>(lines) : 0;
+}
