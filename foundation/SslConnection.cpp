@@ -1,0 +1,343 @@
+#include "foundation/SslConnection.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <vector>
+
+#include "foundation/Download.h"
+#include "plat/codepage.h"
+
+namespace SkyvaneLib {
+
+namespace {
+
+// The internet error codes the callers print.
+constexpr unsigned int kErrorNotEnoughMemory = 8;
+constexpr unsigned int kErrorInternetTimeout = 12002;
+constexpr unsigned int kErrorInternetInternalError = 12004;
+constexpr unsigned int kErrorInternetInvalidUrl = 12005;
+constexpr unsigned int kErrorInternetNameNotResolved = 12007;
+constexpr unsigned int kErrorInternetIncorrectHandleState = 12019;
+constexpr unsigned int kErrorInternetCannotConnect = 12029;
+constexpr unsigned int kErrorInternetConnectionReset = 12031;
+constexpr unsigned int kErrorInternetSecCertDateInvalid = 12037;
+constexpr unsigned int kErrorInternetSecCertCnInvalid = 12038;
+constexpr unsigned int kErrorInternetClientAuthCertNeeded = 12044;
+constexpr unsigned int kErrorInternetInvalidCa = 12045;
+constexpr unsigned int kErrorInternetSecurityChannelError = 12157;
+
+const char* const kStoreNames[] = {"MY", "CA", "ROOT", "SPC"};
+
+std::mutex g_settingsMutex;  // guards the two deployment settings below
+std::string g_caFile;
+std::string g_certificateFolder;
+
+std::string CertificateFolder() {
+    {
+        std::lock_guard<std::mutex> lock(g_settingsMutex);
+        if (!g_certificateFolder.empty()) return g_certificateFolder;
+    }
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config) return std::string(config) + "/tessaly/certificates";
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/.config/tessaly/certificates" : std::string();
+}
+
+// A server name is a host name or an address, nothing that could reshape the URL built around it.
+bool IsPlainServerName(const char* name) {
+    if (!name || !*name) return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if (*p <= ' ' || *p == 0x7F || std::strchr("/@:?#\\", *p)) return false;
+    return true;
+}
+
+// Whether the certificate's issuer has an organisational unit equal, byte for byte, to the wanted one.
+bool IssuerHasUnit(X509* certificate, const std::string& unit) {
+    X509_NAME* issuer = X509_get_issuer_name(certificate);
+    for (int i = X509_NAME_get_index_by_NID(issuer, NID_organizationalUnitName, -1); i >= 0;
+         i = X509_NAME_get_index_by_NID(issuer, NID_organizationalUnitName, i)) {
+        ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(issuer, i));
+        if (static_cast<size_t>(ASN1_STRING_length(value)) == unit.size() &&
+            std::memcmp(ASN1_STRING_get0_data(value), unit.data(), unit.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Reads a certificate and its key from a PEM file or a PKCS#12 file without passphrase.
+bool LoadCertificateFile(const std::string& path, X509** certificate, EVP_PKEY** key) {
+    *certificate = nullptr;
+    *key = nullptr;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    *certificate = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    if (*certificate) {
+        std::rewind(f);
+        *key = PEM_read_PrivateKey(f, nullptr, nullptr, const_cast<char*>(""));
+    } else {
+        std::rewind(f);
+        PKCS12* p12 = d2i_PKCS12_fp(f, nullptr);
+        if (p12) {
+            if (!PKCS12_parse(p12, "", key, certificate, nullptr)) PKCS12_parse(p12, nullptr, key, certificate, nullptr);
+            PKCS12_free(p12);
+        }
+    }
+    std::fclose(f);
+    ERR_clear_error();
+    if (*certificate && *key && X509_check_private_key(*certificate, *key) == 1) return true;
+    X509_free(*certificate);
+    EVP_PKEY_free(*key);
+    *certificate = nullptr;
+    *key = nullptr;
+    ERR_clear_error();
+    return false;
+}
+
+}  // namespace
+
+void CSslConnection::SetCAFile(const CStdString& path) {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_caFile = plat::Cp1252ToUtf8(path.GetData());
+}
+
+void CSslConnection::SetClientCertificateFolder(const CStdString& path) {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_certificateFolder = plat::Cp1252ToUtf8(path.GetData());
+}
+
+CSslConnection::CSslConnection()
+    : m_hSession(nullptr), m_hRequest(nullptr), m_hConnect(false), m_wPort(443),
+      m_dwSecurityFlags(kDefaultSecurityFlags), m_hStore(nullptr), m_pContext(nullptr),
+      m_certStoreType(certStoreMY), m_lastErrorCode(0), m_ReqID(0), m_certRequested(false), m_certFailed(false) {}
+
+CSslConnection::~CSslConnection() { ClearHandles(); }
+
+void CSslConnection::SetError(const char* text, unsigned int code) {
+    m_strLastError = text;
+    m_lastErrorCode = code;
+}
+
+void CSslConnection::ClearHandles() {
+    if (m_hSession) curl_easy_cleanup(m_hSession);
+    m_hSession = nullptr;
+    if (m_hRequest) curl_slist_free_all(m_hRequest);
+    m_hRequest = nullptr;
+    m_hConnect = false;
+    X509_free(m_pContext);
+    m_pContext = nullptr;
+    EVP_PKEY_free(m_hStore);
+    m_hStore = nullptr;
+}
+
+bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
+    ClearHandles();
+    CurlGlobalInit();
+    m_hSession = curl_easy_init();
+    if (!m_hSession) {
+        SetError("Cannot open internet", kErrorNotEnoughMemory);
+        return false;
+    }
+
+    if (!IsPlainServerName(m_strServerName.GetData())) {
+        SetError("Cannot connect to internet", kErrorInternetInvalidUrl);
+        ClearHandles();
+        return false;
+    }
+    m_hConnect = true;
+
+    std::string object = plat::Cp1252ToUtf8(m_strObjectName.GetData());
+    if (object.empty() || object[0] != '/') object.insert(object.begin(), '/');
+    m_url = "https://" + std::string(m_strServerName.GetData()) + ":" + std::to_string(m_wPort) + object;
+
+    std::string caFile;
+    {
+        std::lock_guard<std::mutex> lock(g_settingsMutex);
+        caFile = g_caFile;
+    }
+    // Only "POST" (exactly) lists accepted types; libcurl's own default Accept line is removed otherwise.
+    bool post = std::strcmp(verb.GetData(), "POST") == 0;
+    m_hRequest = curl_slist_append(nullptr, post ? "Accept: */*" : "Accept:");
+    struct curl_slist* more = m_hRequest ? curl_slist_append(m_hRequest, "Expect:") : nullptr;
+    bool ok = m_hRequest && more;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(m_hSession, option, value) == CURLE_OK; };
+    set(CURLOPT_URL, m_url.c_str());
+    set(CURLOPT_CUSTOMREQUEST, verb.GetData());
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
+    set(CURLOPT_SSL_CTX_FUNCTION, &CSslConnection::SslContextFunction);
+    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEFUNCTION, &CSslConnection::WriteReply);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_CONNECTTIMEOUT, 60L);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, 60L);
+    if (!m_strAgentName.IsEmpty()) set(CURLOPT_USERAGENT, m_strAgentName.GetData());
+    if (!ok) {
+        SetError("Cannot perform http request", kErrorInternetInternalError);
+        ClearHandles();
+        return false;
+    }
+    ++m_ReqID;
+    return true;
+}
+
+bool CSslConnection::SendHttpsRequest(const CStdString& body) {
+    if (!m_hSession || !m_hConnect) {
+        SetError("Cannot perform http request\n", kErrorInternetIncorrectHandleState);
+        return false;
+    }
+    m_reply.clear();
+    m_certRequested = m_certFailed = false;
+
+    struct curl_slist* headers = m_hRequest;
+    if (!body.IsEmpty()) {
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        if (headers) m_hRequest = headers;
+        curl_easy_setopt(m_hSession, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.GetLength()));
+        curl_easy_setopt(m_hSession, CURLOPT_COPYPOSTFIELDS, body.GetData());
+    }
+    curl_easy_setopt(m_hSession, CURLOPT_HTTPHEADER, m_hRequest);
+
+    // The client certificate is chosen inside the handshake, when the server asks for it, so one attempt
+    // answers the certificate request.
+    CURLcode rc = curl_easy_perform(m_hSession);
+    if (rc == CURLE_OK) return true;
+
+    if (m_certRequested && m_certFailed) {
+        SetError("Cannot perform http request, client authentication needed but couldnt detect required client "
+                 "certificate\n",
+                 kErrorInternetClientAuthCertNeeded);
+        ClearHandles();
+        return false;
+    }
+    unsigned int code = kErrorInternetInternalError;
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST: code = kErrorInternetNameNotResolved; break;
+    case CURLE_COULDNT_CONNECT: code = kErrorInternetCannotConnect; break;
+    case CURLE_OPERATION_TIMEDOUT: code = kErrorInternetTimeout; break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING: code = kErrorInternetConnectionReset; break;
+    case CURLE_SSL_CONNECT_ERROR: code = kErrorInternetSecurityChannelError; break;
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        long verify = 0;
+        curl_easy_getinfo(m_hSession, CURLINFO_SSL_VERIFYRESULT, &verify);
+        switch (verify) {
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_CERT_UNTRUSTED: code = kErrorInternetInvalidCa; break;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+        case X509_V_ERR_CERT_HAS_EXPIRED: code = kErrorInternetSecCertDateInvalid; break;
+        default: code = kErrorInternetSecCertCnInvalid;  // the chain holds but the name does not match
+        }
+        break;
+    }
+    default: break;
+    }
+    SetError("Cannot perform http request\n", code);
+    return false;
+}
+
+CStdString CSslConnection::GetRequestResult() {
+    // Read as text in pieces of 1023 bytes: a zero byte ends its piece's contribution.
+    CStdString result;
+    for (size_t at = 0; at < m_reply.size(); at += 1023) {
+        size_t n = std::min<size_t>(1023, m_reply.size() - at);
+        const char* piece = m_reply.data() + at;
+        const void* zero = std::memchr(piece, 0, n);
+        if (zero) n = static_cast<size_t>(static_cast<const char*>(zero) - piece);
+        result += CStdString(piece, static_cast<int>(n));
+    }
+    return result;
+}
+
+size_t CSslConnection::WriteReply(char* data, size_t size, size_t count, void* self) {
+    static_cast<CSslConnection*>(self)->m_reply.append(data, size * count);
+    return size * count;
+}
+
+CURLcode CSslConnection::SslContextFunction(CURL*, void* sslContext, void* self) {
+    SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
+    SSL_CTX_set_app_data(context, self);
+    SSL_CTX_set_client_cert_cb(context, &CSslConnection::ClientCertCallback);
+    return CURLE_OK;
+}
+
+int CSslConnection::ClientCertCallback(SSL* ssl, X509** certificate, EVP_PKEY** key) {
+    CSslConnection* self = static_cast<CSslConnection*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    if (!self) return 0;
+    self->m_certRequested = true;
+    if (!self->SetClientCert()) {
+        self->m_certFailed = true;
+        return 0;
+    }
+    // OpenSSL frees what it is handed; the connection keeps its own references.
+    X509_up_ref(self->m_pContext);
+    EVP_PKEY_up_ref(self->m_hStore);
+    *certificate = self->m_pContext;
+    *key = self->m_hStore;
+    return 1;
+}
+
+bool CSslConnection::SetClientCert() {
+    if (m_pContext && m_hStore) return true;  // found for an earlier request of this connection
+    if (static_cast<unsigned>(m_certStoreType) > certStoreSPC) {
+        SetError("Cannot open system store ", kErrorInternetClientAuthCertNeeded);
+        return false;
+    }
+    X509* certificate = nullptr;
+    EVP_PKEY* key = nullptr;
+    if (!FindCertWithOUNITName(&certificate, &key)) {
+        SetError("Cannot find the required certificate", kErrorInternetClientAuthCertNeeded);
+        return false;
+    }
+    m_pContext = certificate;
+    m_hStore = key;
+    return true;
+}
+
+bool CSslConnection::FindCertWithOUNITName(X509** certificate, EVP_PKEY** key) {
+    std::string unit = m_strOrganizationName.GetData();
+    std::string folder = CertificateFolder();
+    if (unit.empty() || folder.empty()) return false;
+    std::string storeFolder = folder;
+    if (m_certStoreType != certStoreMY) storeFolder += std::string("/") + kStoreNames[m_certStoreType];
+
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(storeFolder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') files.push_back(storeFolder + "/" + entry->d_name);
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& path : files) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 1024 * 1024) continue;
+        if (!LoadCertificateFile(path, certificate, key)) continue;
+        if (IssuerHasUnit(*certificate, unit)) return true;
+        X509_free(*certificate);
+        EVP_PKEY_free(*key);
+        *certificate = nullptr;
+        *key = nullptr;
+    }
+    return false;
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,88 @@
+// One HTTPS request to the vendor's web service: the login, the update query and the calendar's event post.
+// The server's certificate chain and host name are always verified; a client certificate is offered only when
+// the server asks for one, chosen from the user's certificate folder by the organisational unit of its issuer.
+#pragma once
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include <string>
+
+#include "foundation/StdString.h"
+
+namespace SkyvaneLib {
+
+typedef enum _CertStoreType {
+    certStoreMY = 0,
+    certStoreCA = 1,
+    certStoreROOT = 2,
+    certStoreSPC = 3
+} CertStoreType;
+
+class CSslConnection {
+public:
+    CSslConnection();
+    virtual ~CSslConnection();
+    // A copy would share the handles.
+    CSslConnection(const CSslConnection&) = delete;
+    CSslConnection& operator=(const CSslConnection&) = delete;
+
+    void SetAgentName(const CStdString& agentName) { m_strAgentName = agentName; }
+    void SetServerName(const CStdString& serverName) { m_strServerName = serverName; }
+    void SetObjectName(const CStdString& objectName) { m_strObjectName = objectName; }
+    void SetOrganizationName(const CStdString& organizationName) { m_strOrganizationName = organizationName; }
+    void SetPortConnect(int port) { m_wPort = static_cast<unsigned short>(port); }
+    void SetRequestID(int requestId) { m_ReqID = requestId; }
+    void SetSecurityFlags(int flags) { m_dwSecurityFlags = static_cast<unsigned int>(flags); }
+    void SetCertStoreType(CertStoreType storeType) { m_certStoreType = storeType; }
+
+    bool ConnectToHttpsServer(const CStdString& verb);
+    bool SendHttpsRequest(const CStdString& body);
+    CStdString GetRequestResult();
+    const char* GetLastErrorString() { return m_strLastError.GetData(); }
+    int GetLastErrorCode() { return static_cast<int>(m_lastErrorCode); }
+    int GetRequestID() const { return m_ReqID; }
+
+    // Deployment settings (deployment.ini), for every connection of the process: the file of certificate
+    // authorities trusted for the server (empty: the system's), and the folder of the user's client certificates
+    // (PEM holding certificate and key, or PKCS#12 without passphrase; empty: ~/.config/tessaly/certificates).
+    static void SetCAFile(const CStdString& path);
+    static void SetClientCertificateFolder(const CStdString& path);
+
+    // Default request flags: reload, no cache write, secure, keep connection.
+    static constexpr unsigned int kDefaultSecurityFlags = 0x80000000u | 0x04000000u | 0x00800000u | 0x00400000u;
+
+private:
+    void ClearHandles();
+    bool SetClientCert();
+    bool FindCertWithOUNITName(X509** certificate, EVP_PKEY** key);
+    void SetError(const char* text, unsigned int code);
+    static CURLcode SslContextFunction(CURL* curl, void* sslContext, void* self);
+    static int ClientCertCallback(SSL* ssl, X509** certificate, EVP_PKEY** key);
+    static size_t WriteReply(char* data, size_t size, size_t count, void* self);
+
+    CURL* m_hSession;                // the transfer: session, connection and request in one
+    struct curl_slist* m_hRequest;   // the request's header lines
+    bool m_hConnect;                 // the server name and port were accepted
+    CStdString m_strServerName;
+    CStdString m_strObjectName;
+    unsigned short m_wPort;
+    unsigned int m_dwSecurityFlags;
+    EVP_PKEY* m_hStore;              // private key of the client certificate
+    X509* m_pContext;                // the client certificate
+    CertStoreType m_certStoreType;
+    CStdString m_strUserName;
+    CStdString m_strPassword;
+    CStdString m_strAgentName;
+    CStdString m_strOrganizationName;
+    CStdString m_strLastError;
+    unsigned int m_lastErrorCode;
+    int m_ReqID;
+
+    std::string m_reply;
+    std::string m_url;
+    bool m_certRequested;
+    bool m_certFailed;
+};
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,186 @@
+#include "foundation/SslConnection.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "LoopbackServer.h"
+
+using namespace SkyvaneLib;
+
+namespace {
+
+// Certificates made once for the suite: a trusted CA and its server certificate for 127.0.0.1, a server
+// certificate for another name, one from an unknown CA, and client certificates from two issuing units.
+class HttpsClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ssl_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = new std::string(pattern);
+        std::filesystem::create_directory(*dir_ + "/certs");
+
+        ca_ = new loopback::KeyAndCert;
+        loopback::MakeCert(*ca_, "Test Root", "Test Root Unit", nullptr, true, nullptr);
+        server_ = new loopback::KeyAndCert;
+        loopback::MakeCert(*server_, "127.0.0.1", nullptr, ca_, false, "IP:127.0.0.1");
+        otherName_ = new loopback::KeyAndCert;
+        loopback::MakeCert(*otherName_, "localhost", nullptr, ca_, false, "DNS:localhost");
+        unknownCa_ = new loopback::KeyAndCert;
+        loopback::MakeCert(*unknownCa_, "Unknown Root", nullptr, nullptr, true, nullptr);
+        unknownServer_ = new loopback::KeyAndCert;
+        loopback::MakeCert(*unknownServer_, "127.0.0.1", nullptr, unknownCa_, false, "IP:127.0.0.1");
+
+        clientCa_ = new loopback::KeyAndCert;
+        loopback::MakeCert(*clientCa_, "Client Issuer", "Tessaly Clients", nullptr, true, nullptr);
+        otherClientCa_ = new loopback::KeyAndCert;
+        loopback::MakeCert(*otherClientCa_, "Other Issuer", "Other Unit", nullptr, true, nullptr);
+        loopback::KeyAndCert client, otherClient;
+        loopback::MakeCert(client, "studio user", nullptr, clientCa_, false, nullptr);
+        loopback::MakeCert(otherClient, "other user", nullptr, otherClientCa_, false, nullptr);
+        // Files are tried in name order: the non-matching one comes first.
+        loopback::WritePem(*dir_ + "/certs/a-other.pem", otherClient.cert, otherClient.key);
+        loopback::WritePem(*dir_ + "/certs/b-studio.pem", client.cert, client.key);
+        loopback::WritePem(*dir_ + "/ca.pem", ca_->cert, nullptr);
+
+        CSslConnection::SetCAFile((*dir_ + "/ca.pem").c_str());
+        CSslConnection::SetClientCertificateFolder((*dir_ + "/certs").c_str());
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove_all(*dir_);
+        for (auto* k : {ca_, server_, otherName_, unknownCa_, unknownServer_, clientCa_, otherClientCa_}) delete k;
+        delete dir_;
+    }
+
+    struct Tls {
+        SSL_CTX* context;
+        std::unique_ptr<loopback::Server> server;
+        Tls(const loopback::KeyAndCert& cert, const loopback::KeyAndCert* clientCa)
+            : context(loopback::MakeServerContext(cert, clientCa)), server(new loopback::Server(context)) {}
+        ~Tls() {
+            server.reset();
+            SSL_CTX_free(context);
+        }
+    };
+
+    // The callers' order: configure, connect, send, read.
+    static bool Request(int port, const char* verb, const char* body, CStdString* reply, CSslConnection& c,
+                        const char* unit = "Tessaly Clients") {
+        c.SetAgentName("Tessaly");
+        c.SetCertStoreType(certStoreMY);
+        c.SetObjectName("/service/login.php?account=guest");
+        c.SetOrganizationName(unit);
+        c.SetPortConnect(port);
+        c.SetServerName("127.0.0.1");
+        if (!c.ConnectToHttpsServer(verb)) return false;
+        if (!c.SendHttpsRequest(body)) return false;
+        if (reply) *reply = c.GetRequestResult();
+        return true;
+    }
+
+    static std::string* dir_;
+    static loopback::KeyAndCert *ca_, *server_, *otherName_, *unknownCa_, *unknownServer_, *clientCa_, *otherClientCa_;
+};
+
+std::string* HttpsClient::dir_;
+loopback::KeyAndCert *HttpsClient::ca_, *HttpsClient::server_, *HttpsClient::otherName_, *HttpsClient::unknownCa_,
+    *HttpsClient::unknownServer_, *HttpsClient::clientCa_, *HttpsClient::otherClientCa_;
+
+}  // namespace
+
+TEST_F(HttpsClient, RequestHeadersTable) {
+    Tls tls(*server_, nullptr);
+    tls.server->SetReply(200, "<login>ok</login>");
+    struct Case {
+        const char* verb;
+        const char* body;
+        bool contentType;
+        bool accept;
+    } cases[] = {
+        {"GET", "", false, false},
+        {"POST", "event=<e>1</e>", true, true},
+        {"post", "event=x", true, false},  // only the exact verb "POST" lists accepted types
+        {"POST", "", false, true},
+    };
+    for (const auto& c : cases) {
+        CSslConnection connection;
+        CStdString reply;
+        ASSERT_TRUE(Request(tls.server->Port(), c.verb, c.body, &reply, connection)) << connection.GetLastErrorString();
+        EXPECT_STREQ(reply.GetData(), "<login>ok</login>");
+        loopback::Request r = tls.server->Requests().back();
+        EXPECT_EQ(r.method, c.verb);
+        EXPECT_EQ(r.target, "/service/login.php?account=guest");
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.Header("Content-Type") == "application/x-www-form-urlencoded", c.contentType) << c.verb << c.body;
+        EXPECT_EQ(r.HasHeader("Content-Type"), c.contentType) << c.verb << c.body;
+        EXPECT_EQ(r.Header("Accept") == "*/*", c.accept) << c.verb;
+        EXPECT_EQ(r.HasHeader("Accept"), c.accept) << c.verb;
+        EXPECT_EQ(r.Header("User-Agent"), "Tessaly");
+    }
+}
+
+TEST_F(HttpsClient, LongReplyArrivesWholeAndRequestIdsCount) {
+    Tls tls(*server_, nullptr);
+    std::string body;
+    for (int i = 0; i < 5000; ++i) body += static_cast<char>('a' + i % 26);
+    tls.server->SetReply(200, body);
+    CSslConnection connection;
+    connection.SetRequestID(5);
+    CStdString reply;
+    ASSERT_TRUE(Request(tls.server->Port(), "GET", "", &reply, connection));
+    EXPECT_EQ(std::string(reply.GetData()), body);
+    EXPECT_EQ(connection.GetRequestID(), 6);
+    ASSERT_TRUE(Request(tls.server->Port(), "GET", "", &reply, connection));
+    EXPECT_EQ(connection.GetRequestID(), 7);
+
+    tls.server->SetReply(200, "");
+    ASSERT_TRUE(Request(tls.server->Port(), "GET", "", &reply, connection));
+    EXPECT_STREQ(reply.GetData(), "");
+}
+
+TEST_F(HttpsClient, ServerNamesThatWouldReshapeTheUrlAreRefused) {
+    for (const char* name : {"", "evil.example/x", "user@127.0.0.1", "127.0.0.1:1", "a b", "h?x", "h#x"}) {
+        CSslConnection connection;
+        connection.SetServerName(name);
+        EXPECT_FALSE(connection.ConnectToHttpsServer("GET")) << name;
+        EXPECT_STREQ(connection.GetLastErrorString(), "Cannot connect to internet") << name;
+        EXPECT_FALSE(connection.SendHttpsRequest(""));
+    }
+}
+
+TEST_F(HttpsClient, UntrustedOrMismatchedServerCertificatesFail) {
+    struct Case {
+        const loopback::KeyAndCert* cert;
+        int code;
+    } cases[] = {{unknownServer_, 12045}, {otherName_, 12038}};
+    for (const auto& c : cases) {
+        Tls tls(*c.cert, nullptr);
+        CSslConnection connection;
+        EXPECT_FALSE(Request(tls.server->Port(), "GET", "", nullptr, connection));
+        EXPECT_STREQ(connection.GetLastErrorString(), "Cannot perform http request\n");
+        EXPECT_EQ(connection.GetLastErrorCode(), c.code);
+        EXPECT_TRUE(tls.server->Requests().empty());
+    }
+}
+
+TEST_F(HttpsClient, ClientCertificateIsChosenByTheIssuerUnitWhenTheServerAsks) {
+    Tls tls(*server_, clientCa_);
+    tls.server->SetReply(200, "welcome");
+    CSslConnection connection;
+    CStdString reply;
+    ASSERT_TRUE(Request(tls.server->Port(), "GET", "", &reply, connection)) << connection.GetLastErrorString();
+    EXPECT_STREQ(reply.GetData(), "welcome");
+
+    for (const char* unit : {"Nobody", "tessaly clients", ""}) {
+        CSslConnection without;
+        EXPECT_FALSE(Request(tls.server->Port(), "GET", "", nullptr, without, unit)) << unit;
+        EXPECT_STREQ(without.GetLastErrorString(),
+                     "Cannot perform http request, client authentication needed but couldnt detect required client "
+                     "certificate\n");
+        EXPECT_EQ(without.GetLastErrorCode(), 12044);
+    }
+    EXPECT_EQ(tls.server->Requests().size(), 1u);
+}
