@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "services/http/support/http_test_support.h"
+
+namespace {
+
+using httptest::Exchange;
+using httptest::Reply;
+using httptest::TempDir;
+using httptest::TestServer;
+
+// Children of this process that are zombies (finished but never reaped).
+int CountZombieChildren() {
+  int zombies = 0;
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return -1;
+  const std::string me = std::to_string(::getpid());
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (state == "Z" && ppid == me) ++zombies;
+  }
+  ::closedir(d);
+  return zombies;
+}
+
+class CgiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.MakeDir("www");
+    dir_.Write("www/hello.cgi",
+               "#!/bin/sh\n"
+               "printf 'Content-Type: text/plain\\r\\n\\r\\n'\n"
+               "printf 'method=%s query=%s proxy=%s agent=%s' \"$REQUEST_METHOD\" \"$QUERY_STRING\" "
+               "\"${HTTP_PROXY-unset}\" \"$HTTP_USER_AGENT\"\n",
+               0755);
+    dir_.Write("www/missing.cgi", "#!/bin/sh\nprintf 'Status: 404\\r\\nContent-Type: text/plain\\r\\n\\r\\ngone'\n", 0755);
+    dir_.Write("www/echo.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\ncat\n", 0755);
+    dir_.Write("www/noisy.cgi", "#!/bin/sh\nhead -c 2000 /dev/zero | tr '\\0' x\n", 0755);
+    dir_.Write("www/slow.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\nstart'\nexec sleep 600\n", 0755);
+    dir_.Write("www/page.shtml",
+               "<html><!-- plain comment --><b>x</b><!--#include virtual=\"part.txt\" -->"
+               "<!--#echo var=\"DATE\" --><!--#include file=\"/etc/passwd\" --></html>");
+    dir_.Write("www/part.txt", "PART");
+    dir_.Write("www/self.shtml", "[<!--#include virtual=\"self.shtml\" -->]");
+  }
+  httptest::Options Base() const { return {{"document_root", root_}}; }
+  TempDir dir_;
+  std::string root_;
+};
+
+TEST_F(CgiTest, RunsTheProgramAndRelaysItsOutput) {
+  const std::string error_log = dir_.path() + "/error.log";
+  httptest::Options opts = Base();
+  opts.push_back({"error_log_file", error_log});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  Reply r = Exchange(server.port(), "GET /hello.cgi?x=1 HTTP/1.1\r\nProxy: http://evil:1\r\nUser-Agent: t\r\n\r\n");
+  EXPECT_EQ(r.status_line, "HTTP/1.1 200 OK");
+  EXPECT_EQ(r.body, "method=GET query=x=1 proxy=unset agent=t");
+
+  r = Exchange(server.port(), "GET /missing.cgi HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status_line, "HTTP/1.1 404 OK");
+  EXPECT_EQ(r.headers["status"], "404");
+  EXPECT_EQ(r.body, "gone");
+
+  r = Exchange(server.port(), "POST /echo.cgi HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "abcde");
+
+  r = Exchange(server.port(), "HEAD /hello.cgi HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 501);
+
+  r = Exchange(server.port(), "GET /noisy.cgi HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 500);
+  EXPECT_NE(r.body.find("CGI program sent malformed HTTP headers: [xxx"), std::string::npos);
+  server.Stop();
+  EXPECT_EQ(CountZombieChildren(), 0);
+}
+
+TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {
+  web_set_cgi_timeout(300);
+  TestServer server(Base());
+  web_set_cgi_timeout(30000);
+  ASSERT_TRUE(server.started());
+  const Reply r = Exchange(server.port(), "GET /slow.cgi HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "start");
+  EXPECT_EQ(CountZombieChildren(), 0);
+}
+
+TEST_F(CgiTest, ServerSideIncludes) {
+  const std::string error_log = dir_.path() + "/error.log";
+  httptest::Options opts = Base();
+  opts.push_back({"error_log_file", error_log});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  Reply r = Exchange(server.port(), "GET /page.shtml HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "<html><!-- plain comment --><b>x</b>PART</html>");
+
+  r = Exchange(server.port(), "GET /self.shtml HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.body, "[[[[[[[[[[[]]]]]]]]]]]");
+  server.Stop();
+  std::ifstream in(error_log);
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("unknown SSI command"), std::string::npos);
+  EXPECT_NE(log.str().find("SSI #include level is too deep"), std::string::npos);
+  EXPECT_NE(log.str().find("Cannot open SSI #include"), std::string::npos) << "file= outside the root";
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <string>
+
+#include "services/http/support/http_test_support.h"
+
+namespace {
+
+using httptest::TempDir;
+using httptest::TestServer;
+
+// A self-signed certificate and its key in one PEM file, made for this run.
+bool MakeCertificate(const std::string& path) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  if (key == nullptr || cert == nullptr) return false;
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  bool ok = X509_sign(cert, key, EVP_sha256()) > 0;
+  FILE* f = std::fopen(path.c_str(), "w");
+  ok = ok && f != nullptr && PEM_write_X509(f, cert) == 1 &&
+       PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  if (f != nullptr) std::fclose(f);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return ok;
+}
+
+// Handshakes with exactly the given protocol version; on success sends a GET and returns the reply.
+bool TlsGet(int port, int version, std::string* reply) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(ctx, version);
+  SSL_CTX_set_max_proto_version(ctx, version);
+  // Let this client offer old protocols at all, so that it is the server that refuses them.
+  SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
+  const int sock = httptest::Connect(port);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, sock);
+  bool ok = SSL_connect(ssl) == 1;
+  if (ok) {
+    const std::string req = "GET /hello.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    SSL_write(ssl, req.data(), static_cast<int>(req.size()));
+    char buf[4096];
+    int n;
+    while ((n = SSL_read(ssl, buf, sizeof buf)) > 0) reply->append(buf, static_cast<size_t>(n));
+  }
+  SSL_free(ssl);
+  ::close(sock);
+  SSL_CTX_free(ctx);
+  return ok;
+}
+
+TEST(TlsPortTest, ServesOverTls12AndRefusesOlderProtocols) {
+  TempDir dir;
+  const std::string root = dir.MakeDir("www");
+  dir.Write("www/hello.txt", "secure hello");
+  const std::string pem = dir.path() + "/server.pem";
+  ASSERT_TRUE(MakeCertificate(pem));
+  TestServer server({{"document_root", root}, {"ssl_certificate", pem}, {"listening_ports", "127.0.0.1:0s"}});
+  ASSERT_TRUE(server.started());
+
+  struct Case {
+    const char* name;
+    int version;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"TLS 1.0", TLS1_VERSION, false},
+      {"TLS 1.1", TLS1_1_VERSION, false},
+      {"TLS 1.2", TLS1_2_VERSION, true},
+      {"TLS 1.3", TLS1_3_VERSION, true},
+  };
+  for (const Case& c : cases) {
+    std::string raw;
+    EXPECT_EQ(TlsGet(server.port(), c.version, &raw), c.accepted) << c.name;
+    if (c.accepted) {
+      const httptest::Reply r = httptest::ParseReply(raw);
+      EXPECT_EQ(r.status, 200) << c.name;
+      EXPECT_EQ(r.body, "secure hello") << c.name;
+    }
+  }
+}
+
+TEST(TlsPortTest, UnreadableCertificateFailsTheStart) {
+  TempDir dir;
+  TestServer server({{"ssl_certificate", dir.path() + "/none.pem"}, {"listening_ports", "127.0.0.1:0s"}});
+  EXPECT_FALSE(server.started());
+}
+
+}  // namespace
