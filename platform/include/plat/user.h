@@ -1,0 +1,207 @@
+// The window system as the system calls it: classes, windows, the per-thread message queue, timers, painting,
+// input, cursors, system facts and in-memory resources. Narrow text is CP1252.
+//
+// Threads: windows belong to the thread that created them. PostMessage, PostThreadMessage, InvalidateRect,
+// IsWindow and plat::PostToThread may be called from any thread; SendMessage to a window of another thread runs
+// on that thread while the caller keeps serving messages sent to it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "plat/winconst.h"
+#include "plat/wintypes.h"
+
+typedef struct tagMONITORINFO {
+  DWORD cbSize;
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags;
+} MONITORINFO, *LPMONITORINFO;
+
+// Classes.
+ATOM RegisterClassExA(const WNDCLASSEXA* wc);
+#define RegisterClassEx RegisterClassExA
+ATOM RegisterClassA(const WNDCLASSA* wc);
+#define RegisterClass RegisterClassA
+// Refused (ERROR_CLASS_HAS_WINDOWS) while windows of the class exist.
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+#define UnregisterClass UnregisterClassA
+// Looks among the built-in classes first, then among the instance's own.
+BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPWNDCLASSEXA out);
+#define GetClassInfoEx GetClassInfoExA
+BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out);
+#define GetClassInfo GetClassInfoA
+int GetClassNameA(HWND hwnd, LPSTR out, int max);
+#define GetClassName GetClassNameA
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+#define GetClassLongPtr GetClassLongPtrA
+ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
+#define SetClassLongPtr SetClassLongPtrA
+
+// Windows.
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+#define CreateWindowEx CreateWindowExA
+#define CreateWindowA(c, n, s, x, y, w, h, p, m, i, a) CreateWindowExA(0, c, n, s, x, y, w, h, p, m, i, a)
+#define CreateWindow CreateWindowA
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+BOOL IsChild(HWND parent, HWND hwnd);
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+#define DefWindowProc DefWindowProcA
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+#define CallWindowProc CallWindowProcA
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+#define GetWindowLongPtr GetWindowLongPtrA
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+#define SetWindowLongPtr SetWindowLongPtrA
+LONG GetWindowLongA(HWND hwnd, int index);
+#define GetWindowLong GetWindowLongA
+LONG SetWindowLongA(HWND hwnd, int index, LONG value);
+#define SetWindowLong SetWindowLongA
+BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data);
+#define SetProp SetPropA
+HANDLE GetPropA(HWND hwnd, LPCSTR name);
+#define GetProp GetPropA
+HANDLE RemovePropA(HWND hwnd, LPCSTR name);
+#define RemoveProp RemovePropA
+HWND GetWindow(HWND hwnd, UINT cmd);
+HWND GetParent(HWND hwnd);  // the parent of a child window, the owner of a top-level one
+HWND SetParent(HWND hwnd, HWND parent);
+HWND GetAncestor(HWND hwnd, UINT flags);
+HWND GetDesktopWindow();
+HWND GetTopWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int cmd);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL BringWindowToTop(HWND hwnd);
+BOOL GetWindowRect(HWND hwnd, LPRECT rect);  // screen coordinates
+BOOL GetClientRect(HWND hwnd, LPRECT rect);  // no non-client area: the window's size at (0, 0)
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt);
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt);
+int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count);
+// No non-client area: the rectangle stays as it is.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+#define SetWindowText SetWindowTextA
+int GetWindowTextA(HWND hwnd, LPSTR out, int max);
+#define GetWindowText GetWindowTextA
+int GetWindowTextLengthA(HWND hwnd);
+#define GetWindowTextLength GetWindowTextLengthA
+// Takes ownership of the region (window coordinates); null makes the window rectangular again.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
+HWND WindowFromPoint(POINT screenPt);
+HWND ChildWindowFromPoint(HWND parent, POINT clientPt);
+HWND FindWindowA(LPCSTR className, LPCSTR windowName);
+#define FindWindow FindWindowA
+HMENU GetMenu(HWND hwnd);
+int GetDlgCtrlID(HWND hwnd);
+HWND GetDlgItem(HWND parent, int id);
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+
+// Messages.
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+#define GetMessage GetMessageA
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+#define PeekMessage PeekMessageA
+BOOL WaitMessage();
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+#define DispatchMessage DispatchMessageA
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+#define PostMessage PostMessageA
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+#define PostThreadMessage PostThreadMessageA
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+#define SendMessage SendMessageA
+void PostQuitMessage(int exitCode);
+BOOL InSendMessage();
+LONG GetMessageTime();
+DWORD GetMessagePos();
+UINT RegisterWindowMessageA(LPCSTR name);
+#define RegisterWindowMessage RegisterWindowMessageA
+
+// Timers. A window timer is known by (window, id), any id; setting it again replaces it. A thread timer
+// (null window) gets an id from the system; its procedure runs from DispatchMessage.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// Painting.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+HDC GetDC(HWND hwnd);  // null: the screen
+HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+
+// Input.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+// As of the last message retrieved by this thread.
+SHORT GetKeyState(int vk);
+SHORT GetAsyncKeyState(int vk);
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+#define LoadCursor LoadCursorA
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+BOOL GetCursorPos(LPPOINT pt);
+BOOL SetCursorPos(int x, int y);
+UINT GetDoubleClickTime();
+BOOL MessageBeep(UINT type);
+
+// Time: milliseconds of the layer's clock (real, or the manual clock of the tests).
+DWORD GetTickCount();
+
+// System facts.
+int GetSystemMetrics(int index);
+BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winIni);
+#define SystemParametersInfo SystemParametersInfoA
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
+BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
+#define GetMonitorInfo GetMonitorInfoA
+
+// Resources: an in-memory table filled by the program (plat::AddResource) so skins, icons and menus are built in.
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+#define FindResource FindResourceA
+HGLOBAL LoadResource(HMODULE module, HRSRC res);
+DWORD SizeofResource(HMODULE module, HRSRC res);
+LPVOID LockResource(HGLOBAL data);
+BOOL FreeResource(HGLOBAL data);
+
+namespace plat {
+
+// Registers a resource of a module (null: the program) under a type and a name, each a text or an integer
+// made with MAKEINTRESOURCE. Text names are compared without case. The bytes are copied. A later registration
+// of the same key replaces the earlier one.
+void AddResource(HMODULE module, LPCSTR type, LPCSTR name, const void* data, size_t size);
+void RemoveAllResources();
+
+// Runs `fn` on the thread `threadId` from its message retrieval, in order with the messages posted to it;
+// false when that thread has no message queue. The way worker threads hand changes to the UI thread.
+bool PostToThread(DWORD threadId, std::function<void()> fn);
+// The same for the UI thread: the thread that created the first window.
+bool PostToUIThread(std::function<void()> fn);
+DWORD UIThreadId();
+
+}  // namespace plat

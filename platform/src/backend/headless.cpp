@@ -1,0 +1,137 @@
+// The headless backend: windows live only in memory. The default for unit tests, and what the program uses
+// when no display is reachable. It records what it is told so tests can look.
+#include <map>
+
+#include "plat/testing.h"
+#include "user_internal.h"
+
+namespace plat {
+namespace {
+
+class HeadlessBackend : public Backend {
+ public:
+  const char* Name() const override { return "headless"; }
+  void CreateTopLevel(const TopLevelInfo& info) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    windows_[info.hwnd] = State{};
+  }
+  void DestroyTopLevel(HWND hwnd) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    windows_.erase(hwnd);
+  }
+  void ShowTopLevel(HWND, bool, bool) override {}
+  void MoveTopLevel(HWND, const RECT&) override {}
+  void Present(HWND hwnd, const RECT&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++windows_[hwnd].presents;
+  }
+  RECT ScreenRect() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return screen_;
+  }
+  RECT WorkArea() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return work_;
+  }
+  bool ReadScreen(const RECT& area, std::vector<uint32_t>& pixels) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return false;
+    pixels.assign(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int sx = area.left + x, sy = area.top + y;
+        if (sx >= 0 && sy >= 0 && sx < desktopW_ && sy < desktopH_)
+          pixels[static_cast<size_t>(y) * w + x] = desktop_[static_cast<size_t>(sy) * desktopW_ + sx];
+      }
+    }
+    return true;
+  }
+
+  void SetScreen(int w, int h) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    screen_ = RECT{0, 0, w, h};
+    work_ = RECT{0, 0, w, h > kPanel ? h - kPanel : h};
+  }
+  void SetWork(const RECT& r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = r;
+  }
+  void SetDesktop(int w, int h, const std::vector<uint32_t>& px) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (w < 0 || h < 0 || px.size() != static_cast<size_t>(w) * h) return;
+    desktopW_ = w;
+    desktopH_ = h;
+    desktop_ = px;
+  }
+  int Presents(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? 0 : it->second.presents;
+  }
+
+ private:
+  static constexpr int kPanel = 40;  // a task bar along the bottom edge
+  struct State {
+    int presents = 0;
+  };
+  mutable std::mutex mutex_;  // guards everything below
+  RECT screen_{0, 0, 1920, 1080};
+  RECT work_{0, 0, 1920, 1080 - kPanel};
+  int desktopW_ = 0, desktopH_ = 0;
+  std::vector<uint32_t> desktop_;
+  std::map<HWND, State> windows_;
+};
+
+std::mutex g_backendMutex;  // guards g_backend
+std::unique_ptr<Backend> g_backend;
+
+HeadlessBackend* Headless() { return dynamic_cast<HeadlessBackend*>(&CurrentBackend()); }
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+
+Backend& CurrentBackend() {
+  std::lock_guard<std::mutex> lock(g_backendMutex);
+  if (!g_backend) g_backend = MakeHeadlessBackend();
+  return *g_backend;
+}
+
+std::unique_ptr<Backend> InstallBackend(std::unique_ptr<Backend> backend) {
+  std::lock_guard<std::mutex> lock(g_backendMutex);
+  std::swap(g_backend, backend);
+  return backend;
+}
+
+void ClearWorkAreaOverride();
+
+namespace testing {
+
+void UseHeadless() {
+  if (!Headless()) InstallBackend(MakeHeadlessBackend());
+}
+
+void SetScreenSize(int width, int height) {
+  UseHeadless();
+  Headless()->SetScreen(width, height);
+}
+
+void SetWorkArea(const RECT& area) {
+  UseHeadless();
+  ClearWorkAreaOverride();
+  Headless()->SetWork(area);
+}
+
+void SetDesktopPixels(int width, int height, const std::vector<uint32_t>& pixels) {
+  UseHeadless();
+  Headless()->SetDesktop(width, height, pixels);
+}
+
+int PresentCount(HWND hwnd) {
+  HeadlessBackend* h = Headless();
+  return h ? h->Presents(hwnd) : 0;
+}
+
+}  // namespace testing
+}  // namespace plat
