@@ -14,7 +14,7 @@
 #include "services/smtp/Base64.h"
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/SmtpText.h"
-#include "support/SmtpTestSupport.h"
+#include "services/smtp/support/SmtpTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "services/smtp/SmtpClient.h"
-#include "support/SmtpTestSupport.h"
+#include "services/smtp/support/SmtpTestSupport.h"
 
 namespace {
 
