@@ -115,6 +115,9 @@ ReturnCode Decoder::setFrameClassic(int64_t t) {
         // Packets were skipped: the decoder must not predict from pictures it never saw.
         if (dropped) avcodec_flush_buffers(videoContext_);
         result = decodeFrame();
+        // A decoder that delays its pictures (B-frames) needs the following packets too; stopping here would make
+        // the next seek drop them again and never land.
+        if (result == NoFrameError) result = nextFrame();
       } else {
         videoQueue_->deleteNext();
         dropped = true;

@@ -71,6 +71,23 @@ TEST(DecoderSeek, ForwardBackwardAndOutOfRangeTargets) {
   EXPECT_EQ(currentIndex(d), 0);
 }
 
+TEST(DecoderSeek, DelayedPicturesStillLand) {
+  // H.264 with B-frames gives its first picture only after a few packets: the seek must not stop there, or every
+  // later seek drops the following packets again and never lands.
+  Decoder d(fixture("h264-bframes.mp4").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  struct Step {
+    int64_t target;
+  } steps[] = {{5600}, {5000}, {4200}, {1000}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.target);
+    ASSERT_EQ(d.setFrameByTime(s.target), OkCode);
+    // The clock is the last packet given to the decoder, which runs ahead of the picture by the reorder delay.
+    EXPECT_NEAR(currentIndex(d), s.target / 40, 2);
+  }
+}
+
 TEST(DecoderSeek, SeekBeforeAnyPictureAfterOpen) {
   Decoder d(fixture("av.avi").c_str());
   ASSERT_EQ(d.open(), OkCode);

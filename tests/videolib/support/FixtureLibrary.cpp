@@ -59,6 +59,9 @@ void make(const std::string& name, const std::string& path) {
     spec.video = video("ffv1", 20);
   } else if (name == "h264.mp4") {
     spec.video = video("libx264", 20);
+  } else if (name == "h264-bframes.mp4") {
+    spec.video = video("libx264", 150, 50);
+    spec.video.bFrames = 2;
   } else if (name == "stereo.wav") {
     spec.audio = audio("pcm_s16le", 44100, 2, 3.0);
   } else if (name == "mono.wav") {

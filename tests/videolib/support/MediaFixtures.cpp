@@ -78,7 +78,7 @@ std::string addVideo(Output& out, const VideoSpec& v) {
   c->time_base = AVRational{1, v.fps};
   c->framerate = AVRational{v.fps, 1};
   c->gop_size = v.gop;
-  c->max_b_frames = 0;
+  c->max_b_frames = v.bFrames;
   c->bit_rate = 400000;
   c->thread_count = 1;
   c->pix_fmt = v.pixelFormat >= 0 ? static_cast<AVPixelFormat>(v.pixelFormat)

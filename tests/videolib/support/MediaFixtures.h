@@ -17,6 +17,7 @@ struct VideoSpec {
   int fps = 25;
   int frames = 50;
   int gop = 12;
+  int bFrames = 0;
   int pixelFormat = -1;  // the encoder's first format when -1
   Pattern pattern = Pattern::Blocks;
 };
