@@ -70,6 +70,13 @@ uint32_t WindowPixel(HWND hwnd, int x, int y) {
   return px[static_cast<size_t>(y) * w + x];
 }
 
+int PendingSentMessages(DWORD threadId) {
+  auto q = QueueOfThread(threadId);
+  if (!q) return 0;
+  std::lock_guard<std::mutex> lock(q->mutex);
+  return static_cast<int>(q->sent.size());
+}
+
 void ResetThreadState() {
   const DWORD tid = CurrentThreadId();
   std::vector<HWND> mine;

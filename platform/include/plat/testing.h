@@ -42,6 +42,9 @@ void SetDesktopPixels(int width, int height, const std::vector<uint32_t>& pixels
 // How many times the backend was asked to present a window (headless backend).
 int PresentCount(HWND hwnd);
 
+// Messages sent to a thread by other threads and not served yet.
+int PendingSentMessages(DWORD threadId);
+
 // Destroys every window of the calling thread, kills its timers, empties its queue and forgets focus,
 // capture, tracking, key state and pending raw input. For test fixtures.
 void ResetThreadState();
