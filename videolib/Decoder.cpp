@@ -25,7 +25,7 @@ Decoder::Decoder(const char* fileName)
     : formatContext_(nullptr), videoContext_(nullptr), audioContext_(nullptr), luminance_(nullptr),
       yuvBuffer_(nullptr), bgrBuffer_(nullptr), bgraBuffer_(nullptr), rgbaIntermediate_(nullptr),
       transitionBuffer_(nullptr), transitionRgbBuffer_(nullptr), transitionContext_(nullptr),
-      conversionContext_(nullptr), audioTimeStampsIgnored_(false), duration_(0), videoStart_(0),
+      conversionContexts_{}, audioTimeStampsIgnored_(false), duration_(0), videoStart_(0),
       videoStartKnown_(false), firstFrameTime_(-1), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resampler_(nullptr), resamplerFormat_(-1), resamplerRate_(0) {
   // A name that does not fit is refused at opening rather than cut into another file's name.
@@ -72,7 +72,7 @@ void Decoder::reset() {
   yuvBuffer_ = bgrBuffer_ = bgraBuffer_ = rgbaIntermediate_ = nullptr;
   transitionBuffer_ = transitionRgbBuffer_ = nullptr;
   transitionContext_ = nullptr;
-  conversionContext_ = nullptr;
+  for (SwsContext*& c : conversionContexts_) c = nullptr;
   transitionWidth_ = transitionHeight_ = 0;
   luminanceValid_ = bgrValid_ = bgraValid_ = false;
   luminanceTime_ = bgrTime_ = bgraTime_ = 0;
@@ -227,8 +227,10 @@ void Decoder::releaseConversions() {
   av_freep(&transitionRgbBuffer_);
   sws_freeContext(transitionContext_);
   transitionContext_ = nullptr;
-  sws_freeContext(conversionContext_);
-  conversionContext_ = nullptr;
+  for (SwsContext*& c : conversionContexts_) {
+    sws_freeContext(c);
+    c = nullptr;
+  }
 }
 
 ReturnCode Decoder::close() {

@@ -116,7 +116,7 @@ protected:
   void releaseConversions();
   ReturnCode deliverAudio(AVFrame* frame, int* written);
   ReturnCode drainVideo();
-  bool convert(uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp);
+  bool convert(int kind, uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp);
 
   // Consecutive read failures that are neither the end nor an I/O error before reading gives up.
   static constexpr int maxReadRetries = 256;
@@ -155,7 +155,9 @@ protected:
   int transitionWidth_;
   int transitionHeight_;
   SwsContext* transitionContext_;
-  SwsContext* conversionContext_;
+  // One cached scaling context per kind of same-size conversion (BGRA, BGR, RGBA, YUV 4:2:0), so that callers
+  // asking for several kinds each frame do not rebuild them.
+  SwsContext* conversionContexts_[4];
 
   char fileName_[1024];
   bool fileNameTooLong_;

@@ -12,6 +12,8 @@ namespace MireluneLib {
 #define DECODER_LOCK std::lock_guard<std::recursive_mutex> guard(lock_)
 
 namespace {
+enum ConversionKind { kBgra, kBgr, kRgba, kYuv };
+
 uint8_t* allocBuffer(Picture& p, AVPixelFormat format, int width, int height) {
   int size = av_image_get_buffer_size(format, width, height, 1);
   if (size <= 0) return nullptr;
@@ -31,20 +33,20 @@ void copyRowsReversed(uint8_t* dst, int dstLinesize, const uint8_t* src, int src
 }  // namespace
 
 // Converts the current picture at its own size into dst; bottomUp writes the rows last to first.
-bool Decoder::convert(uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp) {
+bool Decoder::convert(int kind, uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp) {
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
-  conversionContext_ = sws_getCachedContext(conversionContext_, decoded_->width, decoded_->height,
-                                            static_cast<AVPixelFormat>(decoded_->format), width, height,
-                                            static_cast<AVPixelFormat>(dstFormat), SWS_FAST_BILINEAR, nullptr,
-                                            nullptr, nullptr);
-  if (!conversionContext_) return false;
+  SwsContext*& context = conversionContexts_[kind];
+  context = sws_getCachedContext(context, decoded_->width, decoded_->height,
+                                 static_cast<AVPixelFormat>(decoded_->format), width, height,
+                                 static_cast<AVPixelFormat>(dstFormat), SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  if (!context) return false;
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int lines[4] = {dstLinesize, 0, 0, 0};
   if (bottomUp) {
     planes[0] = dst + static_cast<ptrdiff_t>(height - 1) * dstLinesize;
     lines[0] = -dstLinesize;
   }
-  sws_scale(conversionContext_, decoded_->data, decoded_->linesize, 0, decoded_->height, planes, lines);
+  sws_scale(context, decoded_->data, decoded_->linesize, 0, decoded_->height, planes, lines);
   return true;
 }
 
@@ -79,11 +81,12 @@ uint8_t* Decoder::getLuminance() {
   } else {
     if (!yuvBuffer_) yuvBuffer_ = allocBuffer(yuvPicture_, AV_PIX_FMT_YUV420P, width, height);
     if (!yuvBuffer_) return nullptr;
-    conversionContext_ = sws_getCachedContext(conversionContext_, decoded_->width, decoded_->height,
-                                              static_cast<AVPixelFormat>(decoded_->format), width, height,
-                                              AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!conversionContext_) return nullptr;
-    sws_scale(conversionContext_, decoded_->data, decoded_->linesize, 0, decoded_->height, yuvPicture_.data,
+    SwsContext*& context = conversionContexts_[kYuv];
+    context = sws_getCachedContext(context, decoded_->width, decoded_->height,
+                                   static_cast<AVPixelFormat>(decoded_->format), width, height, AV_PIX_FMT_YUV420P,
+                                   SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!context) return nullptr;
+    sws_scale(context, decoded_->data, decoded_->linesize, 0, decoded_->height, yuvPicture_.data,
               yuvPicture_.linesize);
     source = yuvPicture_.data[0];
     sourceLinesize = yuvPicture_.linesize[0];
@@ -118,7 +121,7 @@ uint8_t* Decoder::getRGBA() {
   if (!bgraBuffer_) return nullptr;
   if (decoded_->format == AV_PIX_FMT_BGRA && decoded_->width == width && decoded_->height == height) {
     copyRowsReversed(bgraBuffer_, width * 4, decoded_->data[0], decoded_->linesize[0], width * 4, height);
-  } else if (!convert(bgraBuffer_, width * 4, AV_PIX_FMT_BGRA, true)) {
+  } else if (!convert(kBgra, bgraBuffer_, width * 4, AV_PIX_FMT_BGRA, true)) {
     return nullptr;  // one pass straight into the bottom-up result
   }
   bgraTime_ = videoClock_;
@@ -130,7 +133,7 @@ char* Decoder::getRGBA(char* buffer) {
   DECODER_LOCK;
   if (!buffer || !opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
   int width = static_cast<int>(_getWidth());
-  if (!convert(reinterpret_cast<uint8_t*>(buffer), width * 4, AV_PIX_FMT_RGBA, true)) return nullptr;
+  if (!convert(kRgba, reinterpret_cast<uint8_t*>(buffer), width * 4, AV_PIX_FMT_RGBA, true)) return nullptr;
   return buffer;
 }
 
@@ -143,7 +146,7 @@ uint8_t* Decoder::getRGB() {
   if (!bgrBuffer_) return nullptr;
   if (decoded_->format == AV_PIX_FMT_BGR24 && decoded_->width == width && decoded_->height == height) {
     copyRowsReversed(bgrBuffer_, width * 3, decoded_->data[0], decoded_->linesize[0], width * 3, height);
-  } else if (!convert(bgrBuffer_, width * 3, AV_PIX_FMT_BGR24, true)) {
+  } else if (!convert(kBgr, bgrBuffer_, width * 3, AV_PIX_FMT_BGR24, true)) {
     return nullptr;
   }
   bgrTime_ = videoClock_;
