@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,7 +26,8 @@
 
 namespace {
 
-const int kPiece = 512;          // bodies go out in pieces of this size
+const int kPiece = 512;          // request bodies are copied in pieces of this size
+const int64_t kSmallBody = 16384;  // file bodies up to this size leave in one send with their head
 const int64_t kNonceLife = 300;  // seconds a digest nonce stays valid
 
 struct MimeRow {
@@ -368,19 +370,41 @@ bool client_wants_keep_alive(const WebConnection* conn) {
   return conn->request_info.http_version != nullptr && std::strcmp(conn->request_info.http_version, "1.1") == 0;
 }
 
-const char* connection_word(const WebConnection* conn) { return should_keep_alive(conn) ? "keep-alive" : "close"; }
+const char* connection_word(WebConnection* conn) { return should_keep_alive(conn) ? "keep-alive" : "close"; }
 
+// Plain sockets hand big bodies to the kernel; small ones and TLS go through a buffer, never the whole file.
 void send_file_data(WebConnection* conn, int fd, int64_t len) {
-  char piece[kPiece];
+  if (conn->ssl == nullptr && len > kSmallBody) {
+    const int sock = conn->client.sock;
+    // The head waits in the socket for the first body bytes instead of leaving in a segment of its own.
+    size_t done = 0;
+    while (done < conn->pending.size()) {
+      const ssize_t n = ::send(sock, conn->pending.data() + done, conn->pending.size() - done, MSG_NOSIGNAL | MSG_MORE);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+    conn->pending.clear();
+    while (len > 0) {
+      const ssize_t n = ::sendfile(sock, fd, nullptr, static_cast<size_t>(std::min<int64_t>(len, 1 << 20)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      conn->num_bytes_sent += n;
+      len -= n;
+    }
+    return;
+  }
+  std::vector<char> piece(static_cast<size_t>(std::min<int64_t>(len, kSmallBody)) + 1);
   while (len > 0) {
-    const int want = static_cast<int>(std::min<int64_t>(len, kPiece));
-    const ssize_t n = ::read(fd, piece, static_cast<size_t>(want));
+    const int want = static_cast<int>(std::min<int64_t>(len, kSmallBody));
+    const ssize_t n = ::read(fd, piece.data(), static_cast<size_t>(want));
     if (n <= 0) break;
-    const int64_t sent = conn_push(conn, piece, n);
+    const int64_t sent = conn_push(conn, piece.data(), n);
     conn->num_bytes_sent += sent;
     if (sent != n) break;
     len -= n;
   }
+  conn_push(conn, "", 0);
 }
 
 void serve_file(WebConnection* conn, const std::string& path, const FileStat& st) {
@@ -777,6 +801,7 @@ void reset_request(WebConnection* conn) {
   conn->request_len = 0;
   conn->data_len = 0;
   conn->must_close = false;
+  conn->keep_alive = -1;
   conn->raw_uri.clear();
 }
 
@@ -900,9 +925,19 @@ bool web_parse_request(char* buf, WebRequestInfo* ri) {
   return true;
 }
 
-bool should_keep_alive(const WebConnection* conn) {
-  const char* option = conn->ctx->config[ENABLE_KEEP_ALIVE];
-  return option != nullptr && std::strcmp(option, "yes") == 0 && !conn->must_close && client_wants_keep_alive(conn);
+bool should_keep_alive(WebConnection* conn) {
+  if (conn->must_close) return false;
+  if (conn->keep_alive < 0) {
+    const char* option = conn->ctx->config[ENABLE_KEEP_ALIVE];
+    bool keep = option != nullptr && std::strcmp(option, "yes") == 0 && client_wants_keep_alive(conn);
+    if (keep) {
+      // An idle kept-alive client must not hold a worker while accepted sockets wait for one.
+      std::lock_guard lock(conn->ctx->mutex);
+      keep = conn->ctx->sq_head == conn->ctx->sq_tail;
+    }
+    conn->keep_alive = keep ? 1 : 0;
+  }
+  return conn->keep_alive == 1;
 }
 
 std::string document_root_for(WebConnection* conn, const char* uri, const char** rest) {

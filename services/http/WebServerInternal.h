@@ -81,6 +81,7 @@ struct WebConnection {
 
   std::string pending;       // head text waiting to go out with the next body bytes
   bool must_close = false;   // this reply ends the connection whatever the client asked
+  int keep_alive = -1;       // this request's decision once taken: -1 not yet, 0 close, 1 keep
   std::string raw_uri;       // the URI as the client sent it, for the digest check
   KeyWordRequest host_values;  // this request's own copy of the Host-derived keyword values
 };
@@ -106,7 +107,7 @@ bool match_extension(const char* path, const char* ext_list);
 int get_request_len(const char* buf, int buflen);
 int parse_http_headers(char** buf, WebRequestInfo* ri);
 bool forward_request_body(WebConnection* conn, FILE* fp, int sock, SSL* ssl);
-bool should_keep_alive(const WebConnection* conn);
+bool should_keep_alive(WebConnection* conn);
 std::string document_root_for(WebConnection* conn, const char* uri, const char** rest);
 bool path_inside(const std::string& root, const std::string& path);
 int64_t web_now();
