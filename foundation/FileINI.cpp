@@ -159,10 +159,10 @@ StFichierINI* UIFileINI::CreateFichierINI(const char* path) {
   return file;
 }
 
-void UIFileINI::WriteFichierINI(const StFichierINI* file) {
-  if (!file || file->sections.empty()) return;
+bool UIFileINI::WriteFichierINI(const StFichierINI* file) {
+  if (!file || file->sections.empty()) return true;
   FILE* f = plat::OpenFile(file->path.c_str(), "wb");
-  if (!f) return;
+  if (!f) return false;
   // Text mode of the system the files come from: every line end, inner ones included, is CR LF.
   auto putLine = [f](const std::string& line) {
     for (char c : line) {
@@ -176,7 +176,8 @@ void UIFileINI::WriteFichierINI(const StFichierINI* file) {
     for (const std::string& entry : section.entries) putLine(entry);
     putLine("");
   }
-  std::fclose(f);
+  const bool ok = !std::ferror(f);
+  return std::fclose(f) == 0 && ok;
 }
 
 void UIFileINI::CloseFichierINI(StFichierINI* file) { delete file; }
@@ -248,14 +249,13 @@ StFichierINI* UIFileINI::OpenFichierINICache(const char* path, bool create) {
   return file;
 }
 
-void UIFileINI::WriteFichierINICache(StFichierINI* file) {
-  if (!m_Cache.enabled) {
-    WriteFichierINI(file);
-    return;
-  }
+// Without the cache the file is written now, and the result says whether it was; with it, later.
+bool UIFileINI::WriteFichierINICache(StFichierINI* file) {
+  if (!m_Cache.enabled) return WriteFichierINI(file);
   for (int i = 0; i < m_Cache.count; ++i) {
     if (m_Cache.entries[i].file == file) m_Cache.entries[i].modified = true;
   }
+  return true;
 }
 
 void UIFileINI::CloseFichierINICache(StFichierINI* file) {
@@ -347,8 +347,12 @@ bool UIFileINI::FastWritePrivateProfileString(const char* section, const char* k
     CloseFichierINICache(file);
     return false;
   }
-  WriteFichierINICache(file);
+  const bool written = WriteFichierINICache(file);
   CloseFichierINICache(file);
+  if (!written) {
+    UITraceFunc::TraceAt(kName, __LINE__, "FastWritePrivateProfileString => Ouverture du fichier ini impossible");
+    return false;
+  }
   return true;
 }
 

@@ -65,7 +65,7 @@ class UIFileINI {
  private:
   StFichierINI* OpenFichierINI(const char* path);
   StFichierINI* CreateFichierINI(const char* path);
-  void WriteFichierINI(const StFichierINI* file);
+  bool WriteFichierINI(const StFichierINI* file);
   void CloseFichierINI(StFichierINI* file);
   StSection* GetSection(StFichierINI* file, const char* header);
   int GetNumeroEntree(const StSection* section, const char* text);
@@ -77,7 +77,7 @@ class UIFileINI {
   static std::string KeyText(const char* key);
 
   StFichierINI* OpenFichierINICache(const char* path, bool create);
-  void WriteFichierINICache(StFichierINI* file);
+  bool WriteFichierINICache(StFichierINI* file);
   void CloseFichierINICache(StFichierINI* file);
   void VideMemoireCacheFichierINI();
 

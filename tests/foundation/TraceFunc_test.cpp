@@ -1,0 +1,201 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/Mutex.h"
+#include "foundation/TraceFunc.h"
+#include "plat/kernel.h"
+
+using SkyvaneLib::CStdString;
+using SkyvaneLib::UIMutex;
+using SkyvaneLib::UITraceFunc;
+
+namespace {
+
+struct Line {
+  std::string date, time, thread, text;
+};
+
+class TraceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/trace-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    path_ = dir_ + "/trace.log";
+    UITraceFunc::StartTrace_(path_.c_str());
+  }
+  void TearDown() override {
+    UITraceFunc::CloseTrace_();
+    std::remove(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+
+  // Every line of the file; fails the test when a line is not whole or the file does not end with CR LF.
+  std::vector<Line> Lines() {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string content = all.str();
+    static const std::regex kLine(R"((\d\d/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{1,3}) (\d+) ([^\r\n]*))");
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+      const size_t end = content.find("\r\n", start);
+      EXPECT_NE(end, std::string::npos) << "unterminated line at " << start;
+      if (end == std::string::npos) break;
+      const std::string raw = content.substr(start, end - start);
+      std::smatch m;
+      EXPECT_TRUE(std::regex_match(raw, m, kLine)) << raw;
+      if (m.size() == 5) lines.push_back({m[1], m[2], m[3], m[4]});
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  std::string dir_, path_;
+};
+
+TEST_F(TraceFile, EveryWriterWritesOneLineWithDateTimeThreadAndText) {
+  const std::string big(600, 'x');
+  const std::string cut(497, 'x');
+  UITraceFunc::__Trace("plain");
+  UITraceFunc::__Trace2("n=%d %s", 5, "five");
+  UITraceFunc::__Trace("100% sure %s %d");  // not a format
+  UITraceFunc::__Trace2("%s", big.c_str());
+  UITraceFunc::__Trace(big.c_str());
+  UITraceFunc::TraceLine(big.c_str());  // never cut
+  UITraceFunc::TraceLine("Hwnd => ", -3);
+  UITraceFunc::TraceLine("Error : ", 4000000000u);
+  UITraceFunc::TraceLine("a", CStdString("b"), "c");
+  {
+    UITraceFunc scope(CStdString("SkyvaneLib::CWindowWnd::Create"));
+    UITraceFunc detailed(CStdString("Op"), CStdString("detail"));
+  }
+  UITraceFunc::TraceAt("SkyvaneLib::UIFileINI::lsStrdup", 42, "lsStrdup => %s", "Erreur");
+
+  const std::vector<std::string> expected = {
+      "plain", "n=5 five", "100% sure %s %d", cut, cut, big, "Hwnd => -3", "Error : 4000000000", "abc",
+      "Entered SkyvaneLib::CWindowWnd::Create", "Entered Op [detail]", "Leaving Op",
+      "Leaving SkyvaneLib::CWindowWnd::Create", "SkyvaneLib::UIFileINI::lsStrdup.42: lsStrdup => Erreur"};
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), expected.size());
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char today[16];
+  std::snprintf(today, sizeof(today), "%02d/%02d/%02d", now.wDay, now.wMonth, now.wYear % 100);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text, expected[i]) << "line " << i;
+    EXPECT_EQ(lines[i].thread, std::to_string(GetCurrentThreadId()));
+  }
+  EXPECT_EQ(lines.back().date, today);  // the test may straddle midnight only at its very first line
+}
+
+TEST_F(TraceFile, LinesOutsideAnOpenLogAreLostQuietly) {
+  UITraceFunc::CloseTrace_();
+  UITraceFunc::__Trace("lost while closed");
+  UITraceFunc::CloseTrace_();  // closing twice is harmless
+  UITraceFunc::StartTrace_(path_.c_str());  // truncates
+  UITraceFunc::__Trace("kept");
+  UITraceFunc::Flush_();
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "kept");
+
+  UITraceFunc::StartTrace_((dir_ + "/missing/folder/trace.log").c_str());  // cannot be created
+  UITraceFunc::__Trace("lost in a failed file");
+  UITraceFunc::CloseTrace_();
+}
+
+TEST_F(TraceFile, LinesOfManyThreadsNeverInterleave) {
+  constexpr int kThreads = 8, kLines = 200;
+  std::vector<std::thread> threads;
+  std::vector<DWORD> ids(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &ids] {
+      ids[t] = GetCurrentThreadId();
+      for (int i = 0; i < kLines; ++i) {
+        // Long enough that a torn line would show.
+        UITraceFunc::__Trace2("thread %d line %d %s", t, i, std::string(100, static_cast<char>('a' + t)).c_str());
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  const std::vector<Line> lines = Lines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+  std::map<int, int> nextLine;
+  for (const Line& l : lines) {
+    int t = -1, i = -1;
+    char tail[128] = {};
+    ASSERT_EQ(std::sscanf(l.text.c_str(), "thread %d line %d %127s", &t, &i, tail), 3) << l.text;
+    ASSERT_GE(t, 0);
+    ASSERT_LT(t, kThreads);
+    EXPECT_EQ(std::string(tail), std::string(100, static_cast<char>('a' + t)));
+    EXPECT_EQ(l.thread, std::to_string(ids[t]));
+    EXPECT_EQ(i, nextLine[t]++) << "lines of one thread keep their order";
+  }
+}
+
+TEST(TraceLock, HolderPassesAgainAndOneUnlockFrees) {
+  UIMutex m;
+  m.InterLock();
+  m.InterLock();  // no count: passes at once
+  m.InterUnLock();
+  bool taken = false;
+  std::thread([&] {
+    m.InterLock();  // would wait forever if the lock were still held
+    taken = true;
+    m.InterUnLock();
+  }).join();
+  EXPECT_TRUE(taken);
+}
+
+TEST(TraceLock, ReleasedWhenTheHoldingThreadsScopeEnds) {
+  // A writer that leaves (here: a thread that ends right after a line) never keeps the trace lock.
+  std::thread([] { UITraceFunc::__Trace("from a short-lived thread"); }).join();
+  bool written = false;
+  std::thread([&] {
+    UITraceFunc::__Trace("after it");
+    written = true;
+  }).join();
+  EXPECT_TRUE(written);
+}
+
+TEST(NamedMutex, SecondInitOfANameFails) {
+  const std::string name = "Tessaly-test-" + std::to_string(getpid());
+  std::vector<char> n(name.begin(), name.end());
+  n.push_back('\0');
+  UIMutex first, second, third;
+  EXPECT_FALSE(first.InitMutex(nullptr));
+  EXPECT_TRUE(first.InitMutex(n.data()));
+  EXPECT_FALSE(second.InitMutex(n.data()));
+  EXPECT_NE(second.GetIdentifiantMutex(), nullptr);  // the existing mutex's handle is kept
+  EXPECT_TRUE(first.ExitMutex());
+  EXPECT_FALSE(third.InitMutex(n.data()));  // still held through the second handle
+  EXPECT_TRUE(second.ExitMutex());
+  EXPECT_TRUE(third.ExitMutex());
+  UIMutex fourth;
+  EXPECT_TRUE(fourth.InitMutex(n.data()));
+  EXPECT_TRUE(fourth.Lock(0));
+  EXPECT_TRUE(fourth.Unlock());
+}
+
+TEST(TraceMessages, NamesOrHexadecimal) {
+  const std::pair<unsigned, const char*> cases[] = {
+      {0x0001, "WM_CREATE"},  {0x0111, "WM_COMMAND"}, {0x02A3, "WM_MOUSELEAVE"}, {0x0046, "WM_WINDOWPOSCHANGING"},
+      {0x0400, "0x0400"},     {0x0004, "0x0004"},     {0x12345, "0x12345"},      {0xC0DE, "0xC0DE"},
+  };
+  for (const auto& [message, name] : cases) EXPECT_STREQ(UITraceFunc::__TraceMsg(message), name);
+}
+
+}  // namespace
