@@ -94,8 +94,6 @@ POINT SurfaceOriginLocked(const Window* w);
 // The deepest visible window under a screen point (top-levels by z-order and shape, then enabled children),
 // skipping the windows listed.
 HWND HitTestLocked(POINT screen, const std::vector<HWND>& skip);
-// Registers a class every module finds first (GetClassInfoEx), for the layer's own window classes.
-ATOM RegisterBuiltinClass(const WNDCLASSEXA& wc);
 // SetWindowPos; `fromHost` when the window manager already moved the window.
 BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool fromHost);
 

@@ -191,6 +191,10 @@ BOOL FreeResource(HGLOBAL data);
 
 namespace plat {
 
+// Registers one of the layer's own window classes (tooltip, edit, menu, ...): every module finds it, and
+// GetClassInfoEx finds it before a program class of the same name, so the program can superclass it.
+ATOM RegisterBuiltinClass(const WNDCLASSEXA& wc);
+
 // Registers a resource of a module (null: the program) under a type and a name, each a text or an integer
 // made with MAKEINTRESOURCE. Text names are compared without case. The bytes are copied. A later registration
 // of the same key replaces the earlier one.
