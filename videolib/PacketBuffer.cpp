@@ -66,8 +66,11 @@ bool PacketBuffer::prepend(AVPacket* packet) {
   if (count_ == maxPktNumber) return false;
   readIndex_ = (readIndex_ + maxPktNumber - 1) % maxPktNumber;
   AVPacket* slot = slots_[readIndex_].packet;
-  av_packet_unref(slot);  // resets the record: no time stamps, no flags, stream 0
-  av_packet_move_ref(slot, packet);
+  // The head just taken out comes back in its own record: its data is already there.
+  if (slot != packet) {
+    av_packet_unref(slot);  // resets the record: no time stamps, no flags, stream 0
+    av_packet_move_ref(slot, packet);
+  }
   slots_[readIndex_].used = true;
   ++count_;
   return false;

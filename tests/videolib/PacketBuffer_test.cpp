@@ -73,6 +73,24 @@ TEST(PacketBuffer, PrependOnEmptyRingBecomesTheHeadInTheLastSlot) {
   EXPECT_EQ(ring.readNext()->pts, 8);
 }
 
+TEST(PacketBuffer, HeadTakenOutCanBePutBack) {
+  // A packet the audio decoder could not take yet goes back as it came out.
+  Ring ring;
+  appendId(ring, 1);
+  appendId(ring, 2);
+  AVPacket* head = ring.extractNext();
+  ASSERT_NE(head, nullptr);
+  EXPECT_FALSE(ring.prepend(head));
+  EXPECT_EQ(ring.count(), 2);
+  AVPacket* again = ring.extractNext();
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again->data, nullptr);
+  EXPECT_EQ(again->size, 16);
+  EXPECT_EQ(again->data[0], 1);
+  av_packet_unref(again);
+  EXPECT_EQ(ring.readNext()->pts, 2);
+}
+
 TEST(PacketBuffer, PrependOnFullRingChangesNothing) {
   Ring ring;
   for (int i = 0; i < PacketBuffer::maxPktNumber; ++i) appendId(ring, i);
