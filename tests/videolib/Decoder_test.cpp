@@ -66,6 +66,22 @@ TEST(DecoderOpen, ResultAndStreamsByKindOfFile) {
   }
 }
 
+TEST(DecoderOpen, DurationIsTheContainersTruncatedToMilliseconds) {
+  const char* files[] = {"av.avi", "long.avi", "stereo.wav", "surround.ac3", "mpeg1.mpg", "h264.mp4", "mono.wav"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    AVFormatContext* probe = nullptr;
+    ASSERT_EQ(avformat_open_input(&probe, fixture(file).c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(probe, nullptr), 0);
+    int64_t micro = probe->duration;
+    avformat_close_input(&probe);
+    ASSERT_NE(micro, AV_NOPTS_VALUE);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    EXPECT_EQ(d.getDurationMilliseconds(), micro / 1000);
+  }
+}
+
 TEST(DecoderOpen, MissingFileAndOverlongNameFailToOpen) {
   Decoder missing(fixtures::scratchFile("absent.avi").c_str());
   EXPECT_EQ(missing.open(), FileOpenError);
