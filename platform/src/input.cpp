@@ -377,7 +377,7 @@ void CheckHover() {
     std::lock_guard<std::mutex> lock(g_trackMutex);
     if (!g_track.hwnd || !(g_track.flags & TME_HOVER) || NowUs() < g_track.startUs + g_track.hoverUs) return;
     hover = g_track.hwnd;
-    pt = g_track.pt;
+    pt = CursorPos();
     g_track.flags &= ~TME_HOVER;  // once; TrackMouseEvent asks again
   }
   ScreenToClient(hover, &pt);
