@@ -413,7 +413,13 @@ void CSmtpClient::Authenticate() {
 
 bool CSmtpClient::OpenSession(const char* server, uint16_t port) {
     if (server != m_serverName.c_str()) m_serverName = server ? server : "";
-    Connect(server, port);
+    if (m_socket >= 0) {  // a session still open is ended, not leaked
+        try {
+            CloseSession();
+        } catch (const ESmtpClient&) {
+        }
+    }
+    Connect(m_serverName.c_str(), port);
     try {
         if (m_security == SECURITY_STARTTLS || m_security == SECURITY_SSL) {
             if (!m_ctx) {

@@ -84,8 +84,7 @@ void CSmtpClient::CheckMessage() {
         for (const auto& [name, address] : *list)
             if (SmtpHasLineBreak(name) || SmtpHasLineBreak(address)) throw ESmtpClient(202);
     for (const std::string& path : m_attachments)
-        if (SmtpHasLineBreak(FileNameOf(path)) || FileNameOf(path).find('"') != std::string::npos)
-            throw ESmtpClient(202);
+        if (SmtpHasLineBreak(FileNameOf(path))) throw ESmtpClient(202);
 }
 
 void CSmtpClient::BuildHeader(std::string& header) {
