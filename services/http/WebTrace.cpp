@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "foundation/TraceFunc.h"
+
 void web_trace(const char* function, int number, const char* format, ...) {
   char line[512];
   int used = std::snprintf(line, sizeof line, "%s.%d: ", function, number);
@@ -11,8 +13,8 @@ void web_trace(const char* function, int number, const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(line + used, sizeof line - used, format, ap);
   va_end(ap);
-  // The trace log itself is wired in once the foundation's writer is available.
-  (void)line;
+  // The assembled line may hold request text: it is written as it stands, never used as a format.
+  SkyvaneLib::UITraceFunc::__Trace(line);
 }
 
 void web_trace_scope_line(const char* scope, const char* format, ...) {
@@ -21,6 +23,6 @@ void web_trace_scope_line(const char* scope, const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
-  (void)scope;
-  (void)line;
+  SkyvaneLib::UITraceFunc trace{SkyvaneLib::CStdString(scope)};
+  SkyvaneLib::UITraceFunc::__Trace(line);
 }

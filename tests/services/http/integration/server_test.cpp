@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/TraceFunc.h"
 #include "services/http/support/http_test_support.h"
 
 namespace {
@@ -73,7 +74,9 @@ TEST_F(WebServerTest, PathsStayInsideTheRoot) {
   for (const Case& c : cases) {
     Reply r = Exchange(server.port(), Get(c.uri));
     EXPECT_EQ(r.status, c.status) << c.uri << "\n" << r.raw;
-    if (c.body != nullptr) EXPECT_EQ(r.body.rfind(c.body, 0), 0u) << c.uri;
+    if (c.body != nullptr) {
+      EXPECT_EQ(r.body.rfind(c.body, 0), 0u) << c.uri;
+    }
     EXPECT_EQ(r.raw.find("outside the root"), std::string::npos) << c.uri;
   }
 }
@@ -113,8 +116,11 @@ TEST_F(WebServerTest, MalformedRequests) {
   };
   for (const Case& c : cases) {
     Reply r = Exchange(server.port(), c.request);
-    if (c.status == 0) EXPECT_TRUE(r.closed_without_reply) << c.name << "\n" << r.raw;
-    else EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.raw.substr(0, 200);
+    if (c.status == 0) {
+      EXPECT_TRUE(r.closed_without_reply) << c.name << "\n" << r.raw;
+    } else {
+      EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.raw.substr(0, 200);
+    }
   }
 }
 
@@ -266,6 +272,24 @@ TEST_F(WebServerTest, KeepAliveServesSeveralRequests) {
   Reply last = httptest::ParseReply(httptest::ReadAll(sock));
   EXPECT_EQ(last.headers["connection"], "close");
   ::close(sock);
+}
+
+TEST_F(WebServerTest, RequestsAreTracedAsPlainText) {
+  const std::string trace = dir_.path() + "/trace.log";
+  SkyvaneLib::UITraceFunc::StartTrace_(SkyvaneLib::CStdString(trace.c_str()));
+  {
+    TestServer server(Base());
+    ASSERT_TRUE(server.started());
+    EXPECT_EQ(Exchange(server.port(), Get("/b")).status, 200);
+    EXPECT_EQ(Exchange(server.port(), Get("/%25s%25n%25s")).status, 404);
+  }
+  SkyvaneLib::UITraceFunc::CloseTrace_();
+  const std::string log = ReadFile(trace);
+  EXPECT_NE(log.find("Entered HTML callback"), std::string::npos) << log;
+  EXPECT_NE(log.find("Request uri: /b  method: GET"), std::string::npos);
+  EXPECT_NE(log.find("Request uri: /%s%n%s  method: GET"), std::string::npos);
+  EXPECT_NE(log.find("send_http_error.1075: [Error 404: Not Found"), std::string::npos);
+  EXPECT_NE(log.find("master_thread.4376: exiting"), std::string::npos);
 }
 
 class DigestTest : public WebServerTest {
