@@ -12,11 +12,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "services/smtp/Base64.h"
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/support/SmtpTestSupport.h"
 
@@ -144,6 +147,14 @@ private:
     uint16_t m_port = 0;
 };
 
+std::mutex g_debugLock;
+std::string g_debug;  // what the client copied to the debugger output
+
+void CollectDebug(const char* text) {
+    std::lock_guard<std::mutex> hold(g_debugLock);
+    g_debug += text;
+}
+
 std::string RandomBytes(size_t size, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(size, '\0');
@@ -156,7 +167,16 @@ protected:
     static void SetUpTestSuite() { s_pki = std::make_unique<TestPki>(); }
     static void TearDownTestSuite() { s_pki.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(s_pki && s_pki->ok) << "test certificates could not be made"; }
+    void SetUp() override {
+        ASSERT_TRUE(s_pki && s_pki->ok) << "test certificates could not be made";
+        CSmtpClient::SetDebugOutput(CollectDebug);
+    }
+    void TearDown() override { CSmtpClient::SetDebugOutput(nullptr); }
+
+    static std::string TakeDebug() {
+        std::lock_guard<std::mutex> hold(g_debugLock);
+        return std::exchange(g_debug, std::string());
+    }
 
     static void Prepare(CSmtpClient& client, uint16_t port, SmtpSecurity security) {
         client.SetServerName("127.0.0.1");
@@ -273,6 +293,13 @@ TEST_F(SmtpPeerTest, EachLoginMechanism) {
         EXPECT_EQ(ReadFile(out.path() + "/auth.txt"), c.auth);
         EXPECT_NE(ReadFile(out.path() + "/report.txt").find("mail_from\tstudio@example.test"), std::string::npos)
             << c.auth;
+        // The exchange is copied to the debugger output, the credentials never.
+        const std::string debug = TakeDebug();
+        EXPECT_NE(debug.find("MAIL FROM:<studio@example.test>"), std::string::npos);
+        std::string plain = std::string(1, '\0') + kUser + '\0' + kPassword;
+        for (const std::string& secret : {std::string(kPassword), Base64Encode(kPassword), Base64Encode(kUser),
+                                          Base64Encode(plain)})
+            EXPECT_EQ(debug.find(secret), std::string::npos) << c.auth << " shows " << secret;
     }
 }
 
