@@ -1,0 +1,188 @@
+// Window-less timers on the manual clock, and the duration texts.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/Time.h"
+#include "foundation/Timer.h"
+#include "foundation/TraceFunc.h"
+#include "plat/testing.h"
+#include "plat/user.h"
+
+using SkyvaneLib::UITime;
+using SkyvaneLib::UITimer;
+using SkyvaneLib::UITimerCallback;
+using SkyvaneLib::UITimerCallbackBase;
+using SkyvaneLib::UITraceFunc;
+
+namespace {
+
+TEST(UITimeText, DurationsAndTimes) {
+  const struct {
+    double seconds;
+    const char* text;
+  } durations[] = {{3725.9, "01:02:05"}, {-1, "00:00:00"}, {0, "00:00:00"}, {59.999, "00:00:59"},
+                   {360000, "100:00:00"}, {1e300, nullptr}};
+  for (const auto& d : durations) {
+    SCOPED_TRACE(d.seconds);
+    const char* text = UITime::GetDurationToTxt(d.seconds);
+    if (d.text) {
+      EXPECT_STREQ(text, d.text);
+    }
+    EXPECT_LT(strlen(text), sizeof UITime::lBuff);  // never past the shared buffer
+  }
+  UITime t;
+  EXPECT_STREQ(t.GetTimeToTxt(3725), "1 h 2 m 5 s");
+  EXPECT_STREQ(t.GetTimeToTxt(-5), "0 h 0 m 0 s");
+  EXPECT_EQ(t.GetElapsedTime(), 0);  // never started
+  t.StartTime();
+  t.StopTime();
+  EXPECT_GE(t.GetCumulTime(), 0);
+  const int ms = UITime::GetCurrentMiliSec();
+  EXPECT_GE(ms, 0);
+  EXPECT_LE(ms, 999);
+}
+
+// An owner whose ticks are counted per timer identifier.
+struct Owner {
+  std::vector<int> ticks;
+  bool throwing = false;
+  void OnTick(int id) {
+    ticks.push_back(id);
+    if (throwing) throw std::runtime_error("tick failed");
+  }
+};
+
+int g_callbacksDeleted = 0;
+struct CountedCallback : UITimerCallback<Owner> {
+  using UITimerCallback<Owner>::UITimerCallback;
+  ~CountedCallback() override { ++g_callbacksDeleted; }
+};
+
+class TimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::testing::UseHeadless();
+    plat::testing::UseManualClock();
+    plat::testing::ResetThreadState();
+  }
+  void TearDown() override {
+    plat::testing::ResetThreadState();
+    plat::testing::UseRealClock();
+  }
+  static void Tick(uint32_t ms) {
+    plat::testing::AdvanceClock(ms);
+    plat::testing::PumpPending();
+  }
+};
+
+TEST_F(TimerTest, EachTimerGetsOnlyItsOwnTicksAfterOneIsReplaced) {
+  Owner a, b, c, d;
+  auto timerA = std::make_unique<UITimer>();
+  auto timerB = std::make_unique<UITimer>();
+  auto timerC = std::make_unique<UITimer>();
+  UITimerCallback<Owner> cbA(&a, &Owner::OnTick), cbB(&b, &Owner::OnTick), cbC(&c, &Owner::OnTick),
+      cbD(&d, &Owner::OnTick);
+  timerA->InitCallback(&cbA);
+  timerB->InitCallback(&cbB);
+  timerC->InitCallback(&cbC);
+  timerA->UISetTimer(100, 0);
+  timerB->UISetTimer(100, 0);
+  timerC->UISetTimer(100, 0);
+  plat::testing::AdvanceClock(100);
+  EXPECT_TRUE(a.ticks.empty());  // nothing ticks until the loop dispatches
+  plat::testing::PumpPending();
+  EXPECT_EQ(a.ticks, std::vector<int>{timerA->GetTimerId()});
+
+  const int oldB = timerB->GetTimerId();
+  timerB.reset();  // the middle one goes; its entry is taken again
+  auto timerD = std::make_unique<UITimer>();
+  timerD->InitCallback(&cbD);
+  timerD->UISetTimer(100, 0);
+  EXPECT_NE(timerD->GetTimerId(), oldB);
+  Tick(100);
+  EXPECT_EQ(a.ticks.size(), 2u);
+  EXPECT_EQ(b.ticks.size(), 1u);
+  EXPECT_EQ(c.ticks.size(), 2u);
+  EXPECT_EQ(d.ticks, std::vector<int>{timerD->GetTimerId()});
+  for (int id : c.ticks) EXPECT_EQ(id, timerC->GetTimerId());
+  timerA.reset();
+  Tick(100);
+  EXPECT_EQ(a.ticks.size(), 2u);
+  EXPECT_EQ(c.ticks.size(), 3u);
+  EXPECT_EQ(UITimer::m_NbInstance, 2);
+}
+
+TEST_F(TimerTest, AThrowingCallbackKeepsTicking) {
+  Owner o;
+  o.throwing = true;
+  UITimerCallback<Owner> cb(&o, &Owner::OnTick);
+  UITimer t;
+  t.InitCallback(&cb);
+  t.UISetTimer(10, 0);
+  Tick(10);
+  Tick(10);
+  EXPECT_EQ(o.ticks.size(), 2u);
+}
+
+TEST_F(TimerTest, RebindingDeletesTheEarlierCallbackThroughTheBase) {
+  Owner o;
+  g_callbacksDeleted = 0;
+  UITimer t;
+  t.InitCallback(new CountedCallback(&o, &Owner::OnTick));
+  auto* second = new CountedCallback(&o, &Owner::OnTick);
+  t.InitCallback(second);
+  EXPECT_EQ(g_callbacksDeleted, 1);  // the derived destructor ran
+  t.UISetTimer(50, 0);
+  Tick(50);
+  EXPECT_EQ(o.ticks.size(), 1u);
+  UITimerCallbackBase* base = second;
+  delete base;
+  EXPECT_EQ(g_callbacksDeleted, 2);
+}
+
+TEST_F(TimerTest, ATwentyFirstTimerIsRefusedWithATraceLineAndNeverTicks) {
+  char dir[] = "/tmp/timer-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/trace.log";
+  UITraceFunc::StartTrace_(path.c_str());
+
+  std::vector<std::unique_ptr<UITimer>> full;
+  std::vector<Owner> owners(UITimer::kMaxTimers);
+  std::vector<std::unique_ptr<UITimerCallback<Owner>>> callbacks;
+  for (int i = 0; i < UITimer::kMaxTimers; ++i) {
+    full.push_back(std::make_unique<UITimer>());
+    callbacks.push_back(std::make_unique<UITimerCallback<Owner>>(&owners[i], &Owner::OnTick));
+    full.back()->InitCallback(callbacks.back().get());
+    full.back()->UISetTimer(100, 0);
+  }
+  Owner extraOwner;
+  UITimerCallback<Owner> extraCb(&extraOwner, &Owner::OnTick);
+  {
+    UITimer extra;
+    EXPECT_FALSE(extra.HasEntry());
+    extra.InitCallback(&extraCb);
+    extra.UISetTimer(100, 0);
+    EXPECT_EQ(extra.GetTimerId(), -1);
+    Tick(100);
+    EXPECT_TRUE(extraOwner.ticks.empty());
+    for (const Owner& o : owners) EXPECT_EQ(o.ticks.size(), 1u);  // the others are untouched
+  }
+  UITraceFunc::Flush_();
+  UITraceFunc::CloseTrace_();
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_NE(all.str().find("no free timer entry"), std::string::npos);
+  std::remove(path.c_str());
+  rmdir(dir);
+  full.clear();
+}
+
+}  // namespace
