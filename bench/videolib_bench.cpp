@@ -26,15 +26,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a program with its arguments (no shell); true when it exits with 0.
-bool run(const std::vector<std::string>& args, bool quiet) {
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Runs a program with its arguments (no shell), its output going to `output` (or nowhere when quiet); true when it
+// exits with 0.
+bool run(const std::vector<std::string>& args, bool quiet, const std::string& output = "") {
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    if (quiet) {
-      if (FILE* devnull = std::fopen("/dev/null", "w")) {
-        dup2(fileno(devnull), 1);
-        dup2(fileno(devnull), 2);
+    if (quiet || !output.empty()) {
+      if (FILE* sink = std::fopen(output.empty() ? "/dev/null" : output.c_str(), "w")) {
+        dup2(fileno(sink), 1);
+        dup2(fileno(sink), 2);
       }
     }
     std::vector<char*> argv;
@@ -48,19 +51,20 @@ bool run(const std::vector<std::string>& args, bool quiet) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Frames decoded and converted, or -1.
-int decodeAll(const std::string& file) {
+// Frames decoded and converted, or -1; `loop` receives the time after opening (ffmpeg's own figure leaves out
+// its opening too).
+int decodeAll(const std::string& file, double* loop = nullptr) {
   Decoder d(file.c_str());
   if (d.open() != OkCode) return -1;
+  Clock::time_point start = Clock::now();
   int frames = 0;
   while (d.nextFrame() == OkCode) {
     if (!d.getRGBA()) return -1;
     ++frames;
   }
+  if (loop) *loop = std::chrono::duration<double>(Clock::now() - start).count();
   return frames;
 }
-
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 std::vector<std::string> generatedFiles() {
   static std::vector<std::string> files;
@@ -124,34 +128,46 @@ void BM_BackwardSeek10s(benchmark::State& state, std::string file) {
   }
 }
 
+// ffmpeg's own measure of its decoding loop ("rtime" of -benchmark), which leaves out its start-up; -1 on failure.
+double ffmpegSeconds(const std::string& file) {
+  std::string log = std::filesystem::temp_directory_path() / "mirelune-bench-ffmpeg.log";
+  if (!run({"ffmpeg", "-nostdin", "-nostats", "-v", "info", "-benchmark", "-threads", "1", "-i", file, "-f", "null", "-"}, true,
+           log))
+    return -1;
+  double rtime = -1;
+  if (FILE* f = std::fopen(log.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f))
+      if (const char* r = std::strstr(line, "rtime=")) rtime = std::atof(r + 6);
+    std::fclose(f);
+  }
+  std::filesystem::remove(log);
+  return rtime;
+}
+
 int compare(const std::vector<std::string>& files) {
-  std::printf("%-28s %10s %10s %8s %14s\n", "file", "ours fps", "ffmpeg fps", "ratio", "back seek ms");
+  std::printf("%-20s %7s %10s %10s %7s %14s\n", "file", "frames", "ours fps", "ffmpeg fps", "ratio", "back seek ms");
   for (const std::string& file : files) {
     double best = 1e9, bestFfmpeg = 1e9;
     int frames = 0;
     for (int i = 0; i < 3; ++i) {
-      Clock::time_point t0 = Clock::now();
-      frames = decodeAll(file);
-      best = std::min(best, seconds(t0));
-      t0 = Clock::now();
-      if (!run({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", file, "-f", "null", "-"}, true)) {
-        bestFfmpeg = -1;
-        break;
-      }
-      bestFfmpeg = std::min(bestFfmpeg, seconds(t0));
+      double loop = 1e9;
+      frames = decodeAll(file, &loop);
+      best = std::min(best, loop);
+      double theirs = ffmpegSeconds(file);
+      if (theirs > 0) bestFfmpeg = std::min(bestFfmpeg, theirs);
     }
     double seek = -1;
     {
       Decoder d(file.c_str());
       if (d.open() == OkCode && d.setFrameByTime(int64_t(11600)) == OkCode) {
         Clock::time_point t0 = Clock::now();
-        d.setFrameByTime(int64_t(10000));
-        seek = seconds(t0) * 1000.0;
+        if (d.setFrameByTime(int64_t(10000)) == OkCode) seek = seconds(t0) * 1000.0;
       }
     }
-    double ours = frames > 0 ? frames / best : 0, theirs = bestFfmpeg > 0 ? frames / bestFfmpeg : 0;
-    std::printf("%-28s %10.1f %10.1f %8.2f %14.1f\n", std::filesystem::path(file).filename().c_str(), ours, theirs,
-                theirs > 0 ? ours / theirs : 0.0, seek);
+    double ours = frames > 0 ? frames / best : 0, theirs = bestFfmpeg < 1e9 ? frames / bestFfmpeg : 0;
+    std::printf("%-20s %7d %10.1f %10.1f %7.2f %14.1f\n", std::filesystem::path(file).filename().c_str(), frames, ours,
+                theirs, theirs > 0 ? ours / theirs : 0.0, seek);
   }
   return 0;
 }
