@@ -28,9 +28,13 @@ struct Line {
 class TraceFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/trace-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    // In memory when the machine offers it: the lines are what is tested here, not the disk's sync time.
+    char dir[] = "/dev/shm/trace-test-XXXXXX";
+    char fallback[] = "/tmp/trace-test-XXXXXX";
+    const char* made = mkdtemp(dir);
+    if (!made) made = mkdtemp(fallback);
+    ASSERT_NE(made, nullptr);
+    dir_ = made;
     path_ = dir_ + "/trace.log";
     UITraceFunc::StartTrace_(path_.c_str());
   }
