@@ -52,7 +52,7 @@ bool Decoder::convert(int kind, uint8_t* dst, int dstLinesize, int dstFormat, bo
 
 ReturnCode Decoder::getRawFrame(Picture* picture, int* pixelFormat) {
   DECODER_LOCK;
-  if (!opened_) return NotInitializedError;
+  if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return NotInitializedError;
   if (picture) {
     std::memset(picture, 0, sizeof *picture);
     for (int i = 0; i < 8; ++i) {

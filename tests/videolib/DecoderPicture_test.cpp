@@ -103,6 +103,9 @@ TEST(DecoderPicture, LuminanceAndChromaPlanes) {
   }
   Decoder blocks(fixture("av.avi").c_str());
   ASSERT_EQ(blocks.open(), OkCode);
+  Picture none;
+  int noFormat = -1;
+  EXPECT_EQ(blocks.getRawFrame(&none, &noFormat), NotInitializedError);  // no picture decoded yet
   for (int i = 0; i < 6; ++i) ASSERT_EQ(blocks.nextFrame(), OkCode);
   EXPECT_EQ(fixtures::indexFromLuma(blocks.getLuminance(), 160, 120, 160), 5);
   Picture raw;
