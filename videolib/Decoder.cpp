@@ -23,7 +23,7 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 
 Decoder::Decoder(const char* fileName)
     : formatContext_(nullptr), videoContext_(nullptr), audioContext_(nullptr), luminance_(nullptr),
-      yuvBuffer_(nullptr), bgrBuffer_(nullptr), bgraBuffer_(nullptr), rgbaIntermediate_(nullptr),
+      yuvBuffer_(nullptr), bgrBuffer_(nullptr), bgraBuffer_(nullptr), planesConverted_(false),
       transitionBuffer_(nullptr), transitionRgbBuffer_(nullptr), transitionContext_(nullptr),
       conversionContexts_{}, audioTimeStampsIgnored_(false), duration_(0), videoStart_(0),
       videoStartKnown_(false), firstFrameTime_(-1), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
@@ -69,7 +69,8 @@ void Decoder::reset() {
   videoContext_ = nullptr;
   audioContext_ = nullptr;
   luminance_ = nullptr;
-  yuvBuffer_ = bgrBuffer_ = bgraBuffer_ = rgbaIntermediate_ = nullptr;
+  yuvBuffer_ = bgrBuffer_ = bgraBuffer_ = nullptr;
+  planesConverted_ = false;
   transitionBuffer_ = transitionRgbBuffer_ = nullptr;
   transitionContext_ = nullptr;
   for (SwsContext*& c : conversionContexts_) c = nullptr;
@@ -221,7 +222,6 @@ void Decoder::releaseConversions() {
   av_freep(&yuvBuffer_);
   av_freep(&bgrBuffer_);
   av_freep(&bgraBuffer_);
-  av_freep(&rgbaIntermediate_);
   av_freep(&luminance_);
   av_freep(&transitionBuffer_);
   av_freep(&transitionRgbBuffer_);

@@ -144,7 +144,7 @@ protected:
   uint8_t* bgraBuffer_;
   int64_t bgraTime_;
   bool bgraValid_;
-  uint8_t* rgbaIntermediate_;
+  bool planesConverted_;  // the planes of getLuminance come from the YUV conversion, not the decoder
   // The current picture as the video decoder delivered it (none after opening or reopening).
   AVFrame* decoded_;
   bool pictureCurrent_;

@@ -78,6 +78,7 @@ uint8_t* Decoder::getLuminance() {
   if (decoded_->format == AV_PIX_FMT_YUV420P && decoded_->width == width && decoded_->height == height) {
     source = decoded_->data[0];
     sourceLinesize = decoded_->linesize[0];
+    planesConverted_ = false;
   } else {
     if (!yuvBuffer_) yuvBuffer_ = allocBuffer(yuvPicture_, AV_PIX_FMT_YUV420P, width, height);
     if (!yuvBuffer_) return nullptr;
@@ -90,6 +91,7 @@ uint8_t* Decoder::getLuminance() {
               yuvPicture_.linesize);
     source = yuvPicture_.data[0];
     sourceLinesize = yuvPicture_.linesize[0];
+    planesConverted_ = true;
   }
   for (int y = 0; y < height; ++y)
     std::memcpy(luminance_ + static_cast<ptrdiff_t>(y) * width, source + static_cast<ptrdiff_t>(y) * sourceLinesize,
@@ -103,13 +105,13 @@ uint8_t* Decoder::getLuminance() {
 uint8_t* Decoder::getCr() {
   DECODER_LOCK;
   if (!getLuminance()) return nullptr;
-  return yuvBuffer_ ? yuvPicture_.data[1] : decoded_->data[1];
+  return planesConverted_ ? yuvPicture_.data[1] : decoded_->data[1];
 }
 
 uint8_t* Decoder::getCb() {
   DECODER_LOCK;
   if (!getLuminance()) return nullptr;
-  return yuvBuffer_ ? yuvPicture_.data[2] : decoded_->data[2];
+  return planesConverted_ ? yuvPicture_.data[2] : decoded_->data[2];
 }
 
 uint8_t* Decoder::getRGBA() {
