@@ -1,5 +1,7 @@
 #include "foundation/DateTime.h"
 
+#include "foundation/Time.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,7 @@ UIDateTime::UIDateTime() {
   std::srand(static_cast<unsigned>(seconds));
   std::memset(lBuff, 0, sizeof(lBuff));
   std::memset(lBuff_1, 0, sizeof(lBuff_1));
+  std::memset(UITime::lBuff, 0, sizeof(UITime::lBuff));
 }
 
 void UIDateTime::SetNowSource(NowSource source) { g_now = source ? source : &SystemNow; }
