@@ -86,6 +86,42 @@ TEST(Transcoder, ReencodedAudioFromSurroundSound) {
   EXPECT_NEAR(double(d.getDurationMilliseconds()), 2000.0, 80.0);
 }
 
+namespace {
+// A transcoder whose input asks it to stop after some packets, as an operator's abort would arrive mid-way.
+struct StoppedMidway : Transcoder {
+  struct Input : Decoder {
+    Input(const char* name, Transcoder* owner) : Decoder(name), owner(owner) {}
+    ReturnCode readNextFrame() override {
+      // Opening reads the first packet once before the conversion starts over from the beginning.
+      if (++reads == 31) owner->abort();
+      return Decoder::readNextFrame();
+    }
+    Transcoder* owner;
+    int reads = 0;
+  };
+  StoppedMidway(const char* in, const char* out) : Transcoder(in, out) {
+    delete decoder_;
+    decoder_ = new Input(in, this);
+  }
+};
+}  // namespace
+
+TEST(Transcoder, AbortMidwayEndsWithAPlayableFile) {
+  std::string out = scratchFile("midway.avi");
+  double completion = 0;
+  {
+    StoppedMidway t(fixture("long.avi").c_str(), out.c_str());
+    t.chooseFormat("avi");
+    EXPECT_EQ(t.transcode(), OkCode);
+    completion = t.getCompletion();
+  }
+  EXPECT_GT(completion, 0.0);
+  EXPECT_LT(completion, 50.0);
+  Summary copy = summarize(out);
+  ASSERT_EQ(copy.indexes.size(), 30u);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(copy.indexes[i], i);
+}
+
 TEST(Transcoder, AbortAndFailures) {
   {
     Transcoder t(fixture("av.avi").c_str(), scratchFile("aborted.avi").c_str());
