@@ -82,6 +82,18 @@ TEST(DecoderOpen, DurationIsTheContainersTruncatedToMilliseconds) {
   }
 }
 
+TEST(DecoderOpen, WithoutAContainerDurationTheFileIsScanned) {
+  Decoder d(fixture("raw.h264").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  EXPECT_NEAR(double(d.getDurationMilliseconds()), 49 * 40, 40);  // the clock of the last packet
+  ASSERT_EQ(d.nextFrame(), OkCode);
+  EXPECT_EQ(currentIndex(d), 0);
+  // One picture only: the scan ends on a clock of 0, which is no duration.
+  Decoder single(fixture("single.h264").c_str());
+  EXPECT_EQ(single.open(), FormatUnsupportedError);
+  EXPECT_EQ(single.testOpen(), NotInitializedError);
+}
+
 TEST(DecoderOpen, MissingFileAndOverlongNameFailToOpen) {
   Decoder missing(fixtures::scratchFile("absent.avi").c_str());
   EXPECT_EQ(missing.open(), FileOpenError);

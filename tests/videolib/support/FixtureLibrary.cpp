@@ -59,6 +59,10 @@ void make(const std::string& name, const std::string& path) {
     spec.video = video("ffv1", 20);
   } else if (name == "h264.mp4") {
     spec.video = video("libx264", 20);
+  } else if (name == "raw.h264") {
+    spec.video = video("libx264", 50);
+  } else if (name == "single.h264") {
+    spec.video = video("libx264", 1);
   } else if (name == "h264-bframes.mp4") {
     spec.video = video("libx264", 150, 50);
     spec.video.bFrames = 2;

@@ -6,7 +6,8 @@ namespace fixtures {
 
 // The path of a named fixture, written on first use into one folder of the test run. Names:
 // "av.avi" mpeg4 160x120 25 fps 50 frames (gop 12) with mp2 stereo; "long.avi" mpeg4 300 frames (12 s, a key frame
-// every 2 s); "mjpeg.avi", "mpeg1.mpg", "ffv1.mkv", "h264.mp4" 20 frames each; "h264-bframes.mp4" 150 frames with B-frames, a key frame every 50; "stereo.wav" 3 s; "mono.wav" 1 s;
+// every 2 s); "mjpeg.avi", "mpeg1.mpg", "ffv1.mkv", "h264.mp4" 20 frames each; "raw.h264" 50 frames and "single.h264" one frame
+// without a container duration; "h264-bframes.mp4" 150 frames with B-frames, a key frame every 50; "stereo.wav" 3 s; "mono.wav" 1 s;
 // "surround.ac3" 5.1 2 s; "rgb24.nut" and "bgra.nut" 64x48 gradient pictures, 5 frames; "subtitle.srt";
 // "unknown-video.avi", "unknown-audio.avi"; "truncated.avi" the first 60 % of "av.avi".
 const std::string& fixture(const std::string& name);
