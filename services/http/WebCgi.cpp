@@ -176,7 +176,8 @@ pid_t spawn_process(WebConnection* conn, const std::string& dir, const std::stri
   const std::string cmdline = interp + (interp.empty() ? "" : " ") + dir + "/" + prog;
   web_trace("spawn_process", 1455, "Running [%s]", cmdline.c_str());
   std::vector<std::string> args = split_words(interp);
-  args.push_back(dir + "/" + prog);
+  // The child starts in dir, so a relative folder must not be applied twice.
+  args.push_back(!dir.empty() && dir[0] == '/' ? dir + "/" + prog : "./" + prog);
   const pid_t pid = start_child(args, env.vars, in_fd, out_fd, dir);
   if (pid < 0) write_error_log(conn, "%s: CreateProcess(%s): %d", "spawn_process", cmdline.c_str(), errno);
   return pid;

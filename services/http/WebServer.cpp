@@ -602,6 +602,13 @@ void web_shutdown(WebServerContext* ctx) {
   ctx->stop_flag.store(1);
   const uint64_t one = 1;
   (void)!::write(ctx->wake_fd, &one, sizeof one);
+  {
+    // The accept thread may wait for a free queue slot and every worker for its client: wake them all.
+    std::lock_guard lock(ctx->mutex);
+    for (int sock : ctx->busy_sockets) ::shutdown(sock, SHUT_RDWR);
+    ctx->sq_taken.notify_all();
+    ctx->sq_queued.notify_all();
+  }
   // The accept thread frees the listeners and waits for the workers; threads are joined, never killed.
   if (ctx->master.joinable()) ctx->master.join();
   for (std::thread& t : ctx->workers)

@@ -441,13 +441,15 @@ TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
   std::vector<int> stalled;
-  for (int i = 0; i < 12; ++i) {
+  // Ten clients hold the workers, twenty fill the queue and the next one keeps the accept thread waiting for a
+  // slot; the rest sit in the listen backlog.
+  for (int i = 0; i < 35; ++i) {
     const int sock = httptest::Connect(server.port());
     ASSERT_GE(sock, 0);
     httptest::SendAll(sock, "GET /b HTTP/1.1\r\n");
     stalled.push_back(sock);
   }
-  // The workers hold these clients with the default 30 s receive time-out pending; the stop does not wait for it.
+  // The default 30 s receive time-out is still pending; the stop does not wait for it.
   server.Stop();
   for (int sock : stalled) ::close(sock);
 }

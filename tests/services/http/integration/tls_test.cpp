@@ -93,6 +93,32 @@ TEST(TlsPortTest, ServesOverTls12AndRefusesOlderProtocols) {
   }
 }
 
+TEST(ProxyPortTest, ForwardsAbsoluteUrisAndVerifiesTlsUpstreams) {
+  TempDir dir;
+  const std::string root = dir.MakeDir("www");
+  dir.Write("www/hello.txt", "secure hello");
+  const std::string pem = dir.path() + "/server.pem";
+  ASSERT_TRUE(MakeCertificate(pem));
+  // Opened in order, listed most recent first: proxy, TLS, plain.
+  TestServer server({{"document_root", root},
+                     {"ssl_certificate", pem},
+                     {"listening_ports", "127.0.0.1:0,127.0.0.1:0s,127.0.0.1:0p"}});
+  ASSERT_TRUE(server.started());
+  const int proxy = server.port(0), tls = server.port(1), plain = server.port(2);
+
+  httptest::Reply r = httptest::Exchange(
+      proxy, "GET http://127.0.0.1:" + std::to_string(plain) + "/hello.txt HTTP/1.0\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "secure hello");
+
+  r = httptest::Exchange(proxy, "GET /hello.txt HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(r.closed_without_reply) << "a local path is not proxied";
+
+  // The TLS upstream's certificate is self-signed, so the proxy refuses to talk to it.
+  r = httptest::Exchange(proxy, "CONNECT 127.0.0.1:" + std::to_string(tls) + " HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(r.closed_without_reply) << r.raw;
+}
+
 TEST(TlsPortTest, UnreadableCertificateFailsTheStart) {
   TempDir dir;
   TestServer server({{"ssl_certificate", dir.path() + "/none.pem"}, {"listening_ports", "127.0.0.1:0s"}});
