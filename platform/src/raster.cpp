@@ -46,7 +46,22 @@ static void StoreRow(const Canvas& c, int x, int y, int n, const uint32_t* row) 
 void FillSolid(const Canvas& c, const Region& clip, int l, int t, int r, int b, uint32_t pixel) {
   ForEachBox(clip, l, t, r, b, [&](int il, int it, int ir, int ib) {
     if (c.bpp == 32) {
-      for (int y = it; y < ib; ++y) std::fill_n(c.Row32(y) + il, ir - il, pixel);
+      const __m128i v = _mm_set1_epi32(static_cast<int>(pixel));
+      const int n = ir - il;
+      for (int y = it; y < ib; ++y) {
+        uint32_t* d = c.Row32(y) + il;
+        int x = 0;
+        // Reach 16-byte alignment, then four stores per step.
+        while (x < n && (reinterpret_cast<uintptr_t>(d + x) & 15)) d[x++] = pixel;
+        for (; x + 16 <= n; x += 16) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(d + x), v);
+          _mm_store_si128(reinterpret_cast<__m128i*>(d + x + 4), v);
+          _mm_store_si128(reinterpret_cast<__m128i*>(d + x + 8), v);
+          _mm_store_si128(reinterpret_cast<__m128i*>(d + x + 12), v);
+        }
+        for (; x + 4 <= n; x += 4) _mm_store_si128(reinterpret_cast<__m128i*>(d + x), v);
+        for (; x < n; ++x) d[x] = pixel;
+      }
     } else {
       for (int y = it; y < ib; ++y) {
         uint8_t* p = c.Row(y) + il * 3;
@@ -200,6 +215,140 @@ struct BlitSource {
   int x, y, w, h;  // source rectangle, canvas coordinates
 };
 
+// Shrinking with an average over the covered source pixels: each destination pixel covers the source columns
+// [x0 + i * ns / nd, x0 + (i + 1) * ns / nd) and the same for rows. Rows are first summed in 16-bit lanes (fewer
+// than 256 rows per destination row, so no lane overflows), then columns, then scaled by 1 / count.
+template <typename RowFn>
+static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const Region& clip, RowFn&& row) {
+  Region box = clip;
+  box.IntersectRect(dx, dy, dx + w, dy + h);
+  if (box.Empty()) return;
+  const RECT ext = box.Box();
+  const int cols = ext.right - ext.left;
+  std::vector<int> c0(static_cast<size_t>(cols)), c1(static_cast<size_t>(cols));
+  int cmin = s.c.width, cmax = 0;
+  for (int i = 0; i < cols; ++i) {
+    const int di = ext.left - dx + i;
+    int a = s.x + static_cast<int>(static_cast<int64_t>(di) * s.w / w);
+    int b = s.x + static_cast<int>(static_cast<int64_t>(di + 1) * s.w / w);
+    a = std::max(a, 0);
+    b = std::min(b, s.c.width);
+    if (b <= a) a = b = 0;
+    c0[i] = a;
+    c1[i] = b;
+    if (b > a) {
+      cmin = std::min(cmin, a);
+      cmax = std::max(cmax, b);
+    }
+  }
+  if (cmax <= cmin) return;
+  const int span = cmax - cmin;
+  // Four 16-bit channel sums per source column, 16-byte aligned for the vector loop.
+  std::vector<__m128i> accStore(static_cast<size_t>(span + 1) / 2 + 1);
+  uint16_t* acc = reinterpret_cast<uint16_t*>(accStore.data());
+  std::vector<uint32_t> out(static_cast<size_t>(cols));
+  const __m128i zero = _mm_setzero_si128();
+  for (int y = ext.top; y < ext.bottom; ++y) {
+    const int dj = y - dy;
+    int r0 = s.y + static_cast<int>(static_cast<int64_t>(dj) * s.h / h);
+    int r1 = s.y + static_cast<int>(static_cast<int64_t>(dj + 1) * s.h / h);
+    r0 = std::max(r0, 0);
+    r1 = std::min(r1, s.c.height);
+    if (r1 <= r0) continue;
+    std::memset(acc, 0, static_cast<size_t>(span) * 8);
+    for (int sy = r0; sy < r1; ++sy) {
+      const uint32_t* src = s.c.Row32(sy) + cmin;
+      int x = 0;
+      for (; x + 4 <= span; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        __m128i* a = reinterpret_cast<__m128i*>(acc + x * 4);
+        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(p, zero)));
+        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(p, zero)));
+      }
+      for (; x < span; ++x) {
+        const uint32_t p = src[x];
+        for (int k = 0; k < 4; ++k) acc[x * 4 + k] = static_cast<uint16_t>(acc[x * 4 + k] + ((p >> (8 * k)) & 0xFF));
+      }
+    }
+    const int rows = r1 - r0;
+    int lastCount = -1;
+    __m128 scale = _mm_set1_ps(1.0f);
+    for (int i = 0; i < cols; ++i) {
+      const int n = c1[i] - c0[i];
+      if (n <= 0) continue;
+      __m128i sum = zero;
+      const uint16_t* a = acc + (c0[i] - cmin) * 4;
+      for (int q = 0; q < n; ++q, a += 4)
+        sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+      const int count = n * rows;
+      if (count != lastCount) {
+        lastCount = count;
+        scale = _mm_set1_ps(1.0f / static_cast<float>(count));
+      }
+      // Sums stay below 2^24, so they are exact in single precision; the average is rounded to nearest.
+      const __m128i avg = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale));
+      const __m128i packed = _mm_packs_epi32(avg, avg);
+      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+    }
+    ForEachBox(clip, ext.left, y, ext.right, y + 1, [&](int il, int, int ir, int) {
+      int x = il;
+      while (x < ir) {
+        while (x < ir && c1[x - ext.left] <= c0[x - ext.left]) ++x;
+        int e = x;
+        while (e < ir && c1[e - ext.left] > c0[e - ext.left]) ++e;
+        if (e > x) row(y, x, e - x, out.data() + (x - ext.left));
+        x = e;
+      }
+    });
+  }
+}
+
+// Shrinking by whole factors with the source rectangle inside the bitmap: each destination pixel sums its
+// fx x fy block in 16-bit lanes held in registers (fx * fy <= 256, so no lane overflows), two pixels at a time.
+template <typename RowFn>
+static void BoxShrinkWhole(const BlitSource& s, int dx, int dy, int w, int h, int fx, int fy, const Region& clip,
+                           RowFn&& row) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(fx * fy));
+  std::vector<uint32_t> out(static_cast<size_t>(w) + 1);
+  auto block = [&](const uint32_t* p, ptrdiff_t pitch) {
+    __m128i acc = zero;
+    for (int r = 0; r < fy; ++r, p = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(p) + pitch)) {
+      int k = 0;
+      for (; k + 4 <= fx; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
+      }
+      for (; k + 2 <= fx; k += 2)
+        acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero));
+      if (k < fx) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[k])), zero));
+    }
+    return _mm_add_epi16(acc, _mm_srli_si128(acc, 8));  // low four lanes: the block's channel sums
+  };
+  ForEachBox(clip, dx, dy, dx + w, dy + h, [&](int il, int it, int ir, int ib) {
+    for (int y = it; y < ib; ++y) {
+      const uint32_t* srcRow = s.c.Row32(s.y + (y - dy) * fy) + s.x;
+      int i = il;
+      for (; i + 2 <= ir; i += 2) {
+        const __m128i a = block(srcRow + (i - dx) * fx, s.c.pitch);
+        const __m128i b = block(srcRow + (i + 1 - dx) * fx, s.c.pitch);
+        const __m128i ab = _mm_unpacklo_epi64(a, b);
+        const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(ab, zero)), scale));
+        const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(ab, zero)), scale));
+        const __m128i px = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + (i - il)), _mm_packus_epi16(px, px));
+      }
+      if (i < ir) {
+        const __m128i a = block(srcRow + (i - dx) * fx, s.c.pitch);
+        const __m128i v = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero)), scale));
+        const __m128i px = _mm_packs_epi32(v, v);
+        out[i - il] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
+      }
+      row(y, il, ir - il, out.data());
+    }
+  });
+}
+
 // Resamples the source rectangle to a w x h destination rectangle at (dx, dy), calling `row(y, x, n, pixels)`
 // for each clipped destination run with the resampled source pixels. `smooth` selects HALFTONE sampling.
 template <typename RowFn>
@@ -240,6 +389,15 @@ static void Resample(const BlitSource& s, int dx, int dy, int w, int h, const Re
         row(y, il, ir - il, out.data());
       }
     });
+    return;
+  }
+  if (s.c.bpp == 32 && s.w % w == 0 && s.h % h == 0 && (s.w / w) * (s.h / h) <= 256 && s.x >= 0 && s.y >= 0 &&
+      s.x + s.w <= s.c.width && s.y + s.h <= s.c.height) {
+    BoxShrinkWhole(s, dx, dy, w, h, s.w / w, s.h / h, clip, row);
+    return;
+  }
+  if (s.w >= w && s.h >= h && s.c.bpp == 32 && s.h / h < 256) {
+    BoxShrink(s, dx, dy, w, h, clip, row);
     return;
   }
   // Smooth: separable taps; a destination pixel with no source tap is left alone.

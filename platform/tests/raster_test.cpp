@@ -132,6 +132,20 @@ TEST(Raster, StretchBltNearestAndHalftone) {
   StretchBlt(one.dc, 0, 0, 2, 2, big.dc, 0, 0, 4, 4, SRCCOPY);
   EXPECT_EQ(one.All(), (Px{0xFF000000, 0xFF102030, 0xFF808080, 0x80808080}));
 
+  // A shrink by a fraction: column 0 covers source [0, 1), column 1 covers [1, 3).
+  Dib three(3, 1), two(2, 1);
+  three.Set({0xFF303030, 0xFF606060, 0xFF909090});
+  SetStretchBltMode(two.dc, HALFTONE);
+  StretchBlt(two.dc, 0, 0, 2, 1, three.dc, 0, 0, 3, 1, SRCCOPY);
+  EXPECT_EQ(two.All(), (Px{0xFF303030, 0xFF787878}));
+  // Whole factors under a clip: only the clipped pixels change.
+  one.Set(Px(4, K));
+  HRGN clip = CreateRectRgn(1, 0, 2, 2);
+  SelectClipRgn(one.dc, clip);
+  DeleteObject(clip);
+  StretchBlt(one.dc, 0, 0, 2, 2, big.dc, 0, 0, 4, 4, SRCCOPY);
+  EXPECT_EQ(one.All(), (Px{K, 0xFF102030, K, 0x80808080}));
+
   // Halftone growth interpolates between neighbours and keeps the end pixels.
   Dib row(2, 1), wide(4, 1);
   row.Set({0xFF000000, 0xFFC8C8C8});
