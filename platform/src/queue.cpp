@@ -397,7 +397,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   const Filter f = MakeFilter(hwnd, filterMin, filterMax);
   for (;;) {
     switch (RetrieveOnce(q, msg, f, true)) {
-      case Got::Message: return TRUE;
+      case Got::Message: return msg->message == WM_QUIT ? FALSE : TRUE;  // a posted WM_QUIT ends the loop too
       case Got::Quit: return FALSE;
       case Got::None: Wait(q); break;
     }

@@ -69,6 +69,10 @@ TEST_F(QueueTest, QuitCarriesTheExitCodeAfterPostedMessages) {
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
   EXPECT_EQ(msg.wParam, 42u);
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // the quit flag is consumed
+  // A WM_QUIT posted like any message still ends a GetMessage loop.
+  PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 5, 0);
+  EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.wParam, 5u);
 }
 
 TEST_F(QueueTest, PeekWithoutRemoveLeavesTheMessageAndFiltersApply) {
