@@ -1734,3 +1734,34 @@
 #ifndef ERROR_RESOURCE_NAME_NOT_FOUND
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #endif
+
+// Tooltip window class and its messages.
+#ifndef TOOLTIPS_CLASSA
+#define TOOLTIPS_CLASSA "tooltips_class32"
+#endif
+#ifndef TTS_ALWAYSTIP
+#define TTS_ALWAYSTIP 0x01
+#endif
+#ifndef TTS_NOPREFIX
+#define TTS_NOPREFIX 0x02
+#endif
+#ifndef TTF_IDISHWND
+#define TTF_IDISHWND 0x0001
+#endif
+#ifndef TTDT_INITIAL
+#define TTDT_INITIAL 3
+#endif
+#ifndef TTM_ADDTOOLA
+#define TTM_ADDTOOLA (WM_USER + 4)
+#define TTM_ADDTOOL TTM_ADDTOOLA
+#endif
+#ifndef TTM_SETTOOLINFOA
+#define TTM_SETTOOLINFOA (WM_USER + 9)
+#define TTM_SETTOOLINFO TTM_SETTOOLINFOA
+#endif
+#ifndef TTM_TRACKACTIVATE
+#define TTM_TRACKACTIVATE (WM_USER + 17)
+#endif
+#ifndef TTM_GETDELAYTIME
+#define TTM_GETDELAYTIME (WM_USER + 21)
+#endif

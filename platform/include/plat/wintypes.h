@@ -351,3 +351,27 @@ static_assert(sizeof(RGBQUAD) == 4 && sizeof(BLENDFUNCTION) == 4);
 static_assert(sizeof(TRIVERTEX) == 16);
 static_assert(sizeof(SYSTEMTIME) == 16 && sizeof(FILETIME) == 8);
 static_assert(sizeof(GUID) == 16);
+
+// Common-control records: the header of a child control's notification and one tool of a tooltip window.
+#ifndef PLAT_HAVE_NMHDR
+#define PLAT_HAVE_NMHDR
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR, *LPNMHDR;
+#endif
+#ifndef PLAT_HAVE_TOOLINFO
+#define PLAT_HAVE_TOOLINFO
+typedef struct tagTOOLINFOA {
+  UINT cbSize;
+  UINT uFlags;
+  HWND hwnd;
+  UINT_PTR uId;
+  RECT rect;
+  HINSTANCE hinst;
+  LPSTR lpszText;
+  LPARAM lParam;
+  void* lpReserved;
+} TOOLINFOA, TOOLINFO, *LPTOOLINFOA, *LPTOOLINFO;
+#endif
