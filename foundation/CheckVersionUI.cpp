@@ -63,7 +63,8 @@ std::string ProgramPath() {
 // loaded through *handle until the caller has read its version.
 std::string LibraryPath(const char* soname, void** handle) {
     *handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!*handle) *handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
+    // Kept resident: their dependencies hold static state that must not be unloaded under them.
+    if (!*handle) *handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (!*handle) return soname;
     std::string path = soname;
     struct link_map* map = nullptr;

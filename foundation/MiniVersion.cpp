@@ -230,7 +230,7 @@ BOOL CMiniVersion::Init() {
         CopyCut(m_szCompanyName, sizeof m_szCompanyName, "FFMPEG");
         CopyCut(m_szProductName, sizeof m_szProductName, library->productName);
         unsigned version = 0;
-        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE)) {
             if (auto fn = reinterpret_cast<unsigned (*)()>(dlsym(handle, library->versionFunction))) version = fn();
             dlclose(handle);
         }
