@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/TraceFunc.h"
+#include "ui/core/UIRender.h"
+#include "ui/core/support/UiCoreFixtures.h"
+
+using namespace SkyvaneLib;
+using namespace uicore_test;
+
+namespace {
+
+class RenderTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPaintManagerUI::SetResourcePath(dir.path().c_str());
+    CPaintManagerUI::SetResourceZip(nullptr);
+    pm.SetDefaultFont("DejaVu Sans", 12, false, false, false);
+  }
+  void TearDown() override { CPaintManagerUI::SetResourcePath(nullptr); }
+
+  // Width of plain text in the default font.
+  int Extent(const char* text) {
+    HGDIOBJ old = SelectObject(surface.dc(), pm.GetDefaultFontInfo()->hFont);
+    SIZE sz = {0, 0};
+    GetTextExtentPoint32(surface.dc(), text, static_cast<int>(strlen(text)), &sz);
+    SelectObject(surface.dc(), old);
+    return sz.cx;
+  }
+  int LineHeight() {
+    const TEXTMETRIC& tm = pm.GetDefaultFontInfo()->tm;
+    return tm.tmHeight + tm.tmExternalLeading;
+  }
+  RECT Measure(const char* text, RECT rc, UINT style = 0) {
+    int n = 0;
+    CRenderEngine::DrawHtmlText(surface.dc(), &pm, rc, text, 0xFF000000, nullptr, nullptr, n, style | DT_CALCRECT);
+    return rc;
+  }
+
+  TempDir dir;
+  CPaintManagerUI pm;
+  Surface surface{400, 200};
+};
+
+TEST_F(RenderTextTest, MeasuredWidths) {
+  const RECT wide = {10, 0, 400, 100};
+  struct Case {
+    const char* markup;
+    const char* plain;  // the text whose plain width the markup measures
+  } cases[] = {
+      {"abc", "abc"},
+      {"a<{>b", "a{b"},
+      {"a{<}b{>}c<}>", "a<b>c}"},
+      {"{r}{b}x{/b}<n>{/r}y", "{b}x{/b}<n>y"},
+      {"<r>{c #FF0000}</r>z", "{c #FF0000}z"},
+      {"{/b}{/c}{/p}{/f}{/a}abc", "abc"},  // closings without openings do nothing
+      {"abc{c #FF0000", "abc"},             // an unterminated tag ends the text
+      {"a{q}b{zz}", "ab{zz}"},              // other letters are tags without effect; {zz} is no tag
+      {"{ a}", "{ a}"},
+      {"a{n}b", "ab"},                      // single line: no new line
+      {"{x 7}ab", nullptr},
+  };
+  for (const Case& c : cases) {
+    RECT rc = Measure(c.markup, wide, DT_SINGLELINE);
+    const int expected = c.plain ? Extent(c.plain) : 7 + Extent("ab");
+    EXPECT_EQ(rc.right - rc.left, expected) << c.markup;
+    EXPECT_EQ(rc.bottom - rc.top, LineHeight()) << c.markup;
+  }
+  // Never wider than the rectangle given.
+  RECT narrow = Measure("a rather long line of text", {10, 0, 30, 100}, DT_SINGLELINE);
+  EXPECT_LE(narrow.right, 30);
+  EXPECT_GT(narrow.right, 10);
+}
+
+TEST_F(RenderTextTest, EscapedOutsideTextIsNeverMarkup) {
+  const char* outside = "film {b}<c #FF0000>{r}.mp4";
+  CStdString escaped = CRenderEngine::EscapeHtmlText(outside);
+  RECT rc = Measure(escaped, {0, 0, 1000, 100}, DT_SINGLELINE);
+  EXPECT_EQ(rc.right, Extent(outside));
+  EXPECT_STREQ(CRenderEngine::EscapeHtmlText("a<b{c"), "a{<}b<{>c");
+}
+
+TEST_F(RenderTextTest, LinesAndParagraphs) {
+  const int h = LineHeight();
+  RECT two = Measure("ab\ncd", {0, 0, 400, 200});
+  EXPECT_EQ(two.bottom, 2 * h);
+  RECT n = Measure("ab{n}cd", {0, 0, 400, 200});
+  EXPECT_EQ(n.bottom, 2 * h);
+  // {p 10} ends the line it appears in; that line and the next are 10 pixels taller.
+  RECT p = Measure("ab{p 10}cd{/p}", {0, 0, 400, 200});
+  EXPECT_EQ(p.bottom, 2 * (h + 10));
+  RECT y = Measure("{y 40}ab", {0, 0, 400, 200});
+  EXPECT_EQ(y.bottom, 40);
+}
+
+TEST_F(RenderTextTest, WordBreakAfterTheLastNonLetter) {
+  const int right = Extent("hello, wor") + 1;
+  RECT broken = Measure("hello, world", {0, 0, right, 200}, DT_WORDBREAK);
+  EXPECT_EQ(broken.right, Extent("hello, "));
+  EXPECT_EQ(broken.bottom, 2 * LineHeight());
+  RECT cut = Measure("hello, world", {0, 0, right, 200});
+  EXPECT_EQ(cut.right, Extent("hello, wor"));
+  EXPECT_EQ(cut.bottom, 2 * LineHeight());
+}
+
+TEST_F(RenderTextTest, SingleLineAlignment) {
+  const int w = Extent("centre");
+  RECT rc = {0, 0, 200, 40};
+  int n = 0;
+  CRenderEngine::DrawHtmlText(surface.dc(), &pm, rc, "centre", 0xFF000000, nullptr, nullptr, n,
+                              DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  EXPECT_EQ(rc.left, 100 - w / 2);
+  EXPECT_EQ(rc.right, rc.left + w);
+  EXPECT_EQ(rc.top, 20 - LineHeight() / 2);
+  EXPECT_EQ(rc.bottom, rc.top + LineHeight());
+  RECT changed = surface.Changed(0xFFFFFF);
+  EXPECT_GE(changed.left, rc.left);
+  EXPECT_LE(changed.right, rc.right);
+  RECT right = {0, 0, 200, 40};
+  CRenderEngine::DrawHtmlText(surface.dc(), &pm, right, "centre", 0xFF000000, nullptr, nullptr, n,
+                              DT_SINGLELINE | DT_RIGHT);
+  EXPECT_EQ(right.left, 200 - w);
+}
+
+TEST_F(RenderTextTest, LinkRectangles) {
+  RECT links[8];
+  CStdString targets[8];
+  RECT rc = {5, 5, 300, 100};
+  int n = 8;
+  CRenderEngine::DrawHtmlText(surface.dc(), &pm, rc, "go {a http-target}link{/a} now", 0xFF000000, links, targets, n,
+                              0);
+  ASSERT_EQ(n, 1);
+  EXPECT_STREQ(targets[0], "http-target");
+  EXPECT_EQ(links[0].left, 5 + Extent("go "));
+  EXPECT_NEAR(links[0].right - links[0].left, Extent("link"), 2);  // underlined variant of the font
+  EXPECT_EQ(links[0].top, 5);
+  EXPECT_EQ(links[0].bottom, 5 + LineHeight());
+
+  RECT untouched = {1, 2, 3, 4};
+  links[0] = untouched;
+  targets[0] = "old";
+  n = 0;
+  CRenderEngine::DrawHtmlText(surface.dc(), &pm, rc, "{a http-target}link{/a}", 0xFF000000, links, targets, n, 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(links[0].right, 3);
+  EXPECT_STREQ(targets[0], "old");
+
+  // A link that wraps takes one rectangle per line, each with the target.
+  RECT narrow = {0, 0, Extent("aaaa bb"), 100};
+  n = 8;
+  CRenderEngine::DrawHtmlText(surface.dc(), &pm, narrow, "{a t}aaaa bbbb{/a}", 0xFF000000, links, targets, n,
+                              DT_WORDBREAK);
+  ASSERT_EQ(n, 2);
+  EXPECT_STREQ(targets[0], "t");
+  EXPECT_STREQ(targets[1], "t");
+  EXPECT_EQ(links[0].left, 0);
+  EXPECT_EQ(links[1].left, 0);
+  EXPECT_EQ(links[1].top, links[0].bottom);
+  EXPECT_GT(links[1].right, 0);
+}
+
+TEST_F(RenderTextTest, ImageFrames) {
+  Rgba strip(40, 10, 0xFF0000FF);
+  const uint32_t colours[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFF00FF};
+  for (int i = 0; i < 4; i++)
+    for (int y = 0; y < 10; y++)
+      for (int x = 0; x < 10; x++) strip.Set(i * 10 + x, y, colours[i]);
+  dir.Write("icons.png", PngBytes(strip));
+  struct Case {
+    const char* markup;
+    uint32_t rgb;
+  } cases[] = {{"{i icons.png 4 2}", 0x0000FF}, {"{i icons.png 4 9}", 0xFF0000}, {"<i icons.png>", 0xFF0000}};
+  for (const Case& c : cases) {
+    surface.Fill(0xFFFFFFFF);
+    RECT rc = {0, 0, 100, 10};
+    int n = 0;
+    CRenderEngine::DrawHtmlText(surface.dc(), &pm, rc, c.markup, 0xFF000000, nullptr, nullptr, n, DT_SINGLELINE);
+    EXPECT_EQ(surface.Rgb(5, 5), c.rgb) << c.markup;
+  }
+  RECT size = Measure("{i icons.png 4 1}", {0, 0, 100, 100}, DT_SINGLELINE);
+  EXPECT_EQ(size.right, 10);
+  RECT missing = Measure("{i nothere.png}ab", {0, 0, 100, 100}, DT_SINGLELINE);
+  EXPECT_EQ(missing.right, Extent("ab"));
+}
+
+TEST_F(RenderTextTest, FontsByFaceAreCreatedOnceAndTraced) {
+  const std::string log = dir.File("trace.log");
+  UITraceFunc::StartTrace_(log.c_str());
+  const DWORD before = pm.GetCustomFontCount();
+  Measure("{f Sansface 14 Bold}x{/f}", {0, 0, 100, 100});
+  Measure("{f Sansface 14 bold}x{/f}", {0, 0, 100, 100});
+  UITraceFunc::CloseTrace_();
+  EXPECT_EQ(pm.GetCustomFontCount(), before + 1);
+  ASSERT_NE(pm.GetFont("Sansface", 14, true, false, false), nullptr);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  EXPECT_NE(s.find("create font Sansface"), std::string::npos) << s;
+  EXPECT_EQ(s.find("create font Sansface"), s.rfind("create font Sansface"));
+  // {b} asks for the bold variant of the current font.
+  Measure("a {b}bold{/b} c", {0, 0, 100, 100});
+  EXPECT_NE(pm.GetFont("DejaVu Sans", 12, true, false, false), nullptr);
+}
+
+TEST_F(RenderTextTest, PlainTextAndTranslucentText) {
+  RECT rc = {0, 0, 300, 50};
+  CRenderEngine::DrawTextA(surface.dc(), &pm, rc, "a&b", 0xFF000000, -1, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(rc.right - rc.left, Extent("a&b"));  // the ampersand is printed, not a prefix
+  surface.Fill(0xFFFFFFFF);
+  RECT area = {10, 10, 110, 40};
+  CRenderEngine::DrawAlphaText(surface.dc(), area, 0, "Hello", RGB(0, 0, 0), pm.GetDefaultFontInfo()->hFont);
+  EXPECT_EQ(surface.Changed(0xFFFFFF).right, 0);
+  CRenderEngine::DrawAlphaText(surface.dc(), area, 255, "Hello", RGB(0, 0, 0), pm.GetDefaultFontInfo()->hFont);
+  RECT changed = surface.Changed(0xFFFFFF);
+  EXPECT_GT(changed.right, 0);
+  EXPECT_GE(changed.left, 10);
+  EXPECT_LE(changed.bottom, 40);
+}
+
+}  // namespace
