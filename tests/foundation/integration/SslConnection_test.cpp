@@ -1,6 +1,7 @@
 #include "foundation/SslConnection.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pkcs12.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -183,4 +184,28 @@ TEST_F(HttpsClient, ClientCertificateIsChosenByTheIssuerUnitWhenTheServerAsks) {
         EXPECT_EQ(without.GetLastErrorCode(), 12044);
     }
     EXPECT_EQ(tls.server->Requests().size(), 1u);
+}
+
+TEST_F(HttpsClient, ClientCertificateFromAPkcs12FileWithoutPassphrase) {
+    loopback::KeyAndCert client;
+    loopback::MakeCert(client, "studio user", nullptr, clientCa_, false, nullptr);
+    std::string folder = *dir_ + "/p12";
+    std::filesystem::create_directory(folder);
+    PKCS12* p12 = PKCS12_create("", "studio", client.key, client.cert, nullptr, 0, 0, 0, 0, 0);
+    ASSERT_NE(p12, nullptr);
+    FILE* f = std::fopen((folder + "/studio.p12").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    i2d_PKCS12_fp(f, p12);
+    std::fclose(f);
+    PKCS12_free(p12);
+
+    CSslConnection::SetClientCertificateFolder(folder.c_str());
+    Tls tls(*server_, clientCa_);
+    tls.server->SetReply(200, "p12 welcome");
+    CSslConnection connection;
+    CStdString reply;
+    bool sent = Request(tls.server->Port(), "GET", "", &reply, connection);
+    CSslConnection::SetClientCertificateFolder((*dir_ + "/certs").c_str());
+    ASSERT_TRUE(sent) << connection.GetLastErrorString();
+    EXPECT_STREQ(reply.GetData(), "p12 welcome");
 }
