@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -48,6 +49,9 @@ class Server {
 public:
     // tls: a server context (the server keeps no reference beyond its own lifetime); null for plain HTTP.
     explicit Server(SSL_CTX* tls = nullptr) : tls_(tls) {
+        // A proxy from the environment must not stand between the clients and this server.
+        setenv("no_proxy", "127.0.0.1", 1);
+        setenv("NO_PROXY", "127.0.0.1", 1);
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
