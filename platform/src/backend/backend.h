@@ -30,6 +30,9 @@ struct TopLevelInfo {
 enum class CursorShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand,
                          AppStarting, Help };
 
+// Threads: the window methods, Present, Pump and BeginSystemMove are called on the thread that owns the windows
+// (the UI thread); ScreenRect, WorkArea and ReadScreen may be called from any thread. The core never holds its
+// own locks while it calls a backend, so a backend may call the input router from any of its methods.
 class Backend {
  public:
   virtual ~Backend() = default;
