@@ -5,6 +5,9 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+
+#include <unistd.h>
 
 #include "videolib/support/MediaFixtures.h"
 
@@ -105,15 +108,36 @@ void make(const std::string& name, const std::string& path) {
 }
 }  // namespace
 
+// Fixtures are deterministic, so they are made once per build folder and shared by the test processes
+// (CTest runs every case in a process of its own); a fixture is written under a private name and renamed
+// into place, so concurrent processes never see half a file.
+const std::filesystem::path& cacheFolder() {
+  static const std::filesystem::path dir = [] {
+    std::filesystem::path d = std::filesystem::current_path() / "videolib-fixtures";
+    std::error_code ec;
+    std::filesystem::create_directories(d, ec);
+    return d;
+  }();
+  return dir;
+}
+
 const std::string& fixture(const std::string& name) {
   static std::recursive_mutex lock;
   static std::map<std::string, std::string> made;
   std::lock_guard<std::recursive_mutex> guard(lock);
   auto it = made.find(name);
   if (it != made.end()) return it->second;
-  std::string path = folder().file(name);
-  make(name, path);
-  return made.emplace(name, path).first->second;
+  folder();  // quiets FFmpeg's log before anything is written
+  const std::filesystem::path path = cacheFolder() / name;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    // The private name keeps the extension, which picks the container.
+    const std::filesystem::path part = cacheFolder() / ("part-" + std::to_string(getpid()) + "-" + name);
+    make(name, part.string());
+    std::filesystem::rename(part, path, ec);
+    if (ec) throw std::runtime_error("cannot place fixture " + name + ": " + ec.message());
+  }
+  return made.emplace(name, path.string()).first->second;
 }
 
 std::string scratchFile(const std::string& name) { return folder().file(name); }
