@@ -243,9 +243,9 @@ static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const R
   }
   if (cmax <= cmin) return;
   const int span = cmax - cmin;
-  // Four 16-bit channel sums per source column, 16-byte aligned for the vector loop.
-  std::vector<__m128i> accStore(static_cast<size_t>(span + 1) / 2 + 1);
-  uint16_t* acc = reinterpret_cast<uint16_t*>(accStore.data());
+  // Four 16-bit channel sums per source column.
+  std::vector<uint16_t> accStore(static_cast<size_t>(span) * 4 + 8);
+  uint16_t* acc = accStore.data();
   std::vector<uint32_t> out(static_cast<size_t>(cols));
   const __m128i zero = _mm_setzero_si128();
   for (int y = ext.top; y < ext.bottom; ++y) {
