@@ -455,6 +455,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   auto w = std::make_shared<Window>();
   HWND hwnd;
+  const RECT work = WorkAreaRect();
   {
     std::lock_guard<std::mutex> lock(g_userMutex);
     std::shared_ptr<WindowClass> cls = FindClassLocked(instance, className);
@@ -474,7 +475,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       SetLastError(ERROR_TLW_WITH_WSCHILD);
       return nullptr;
     }
-    const RECT work = WorkAreaRect();
     if (x == CW_USEDEFAULT) {
       x = (style & WS_CHILD) ? 0 : work.left;
       y = (style & WS_CHILD) ? 0 : work.top;
@@ -876,13 +876,14 @@ HWND GetDesktopWindow() {
     wc.lpszClassName = "#32769";
     RegisterBuiltinClass(wc);
     auto w = std::make_shared<Window>();
+    const RECT screen = ScreenRectNow();
     std::lock_guard<std::mutex> lock(g_userMutex);
     w->cls = FindBuiltinLocked("#32769");
     w->queue = ThisQueuePtr();
     w->threadId = CurrentThreadId();
     w->proc = DefWindowProcA;
     w->style = WS_VISIBLE | WS_POPUP;
-    w->rect = ScreenRectNow();
+    w->rect = screen;
     g_desktop = MakeHandle<HWND>(g_windows.Add(w));
     w->hwnd = g_desktop;
     ++w->cls->windows;
@@ -1044,6 +1045,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool wasVisible, visible, activate, topLevel, sizeChanged = false;
   DWORD sizeType = SIZE_RESTORED;
   RECT newRect{};
+  const RECT work = WorkAreaRect();
   {
     std::lock_guard<std::mutex> lock(g_userMutex);
     Window* w = FindWindowLocked(hwnd);
@@ -1070,7 +1072,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       case SW_SHOWMAXIMIZED:
         if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = w->rect;
         w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-        w->rect = w->IsChild() ? ClientRectOf(FindWindowLocked(w->parent)) : WorkAreaRect();
+        w->rect = w->IsChild() ? ClientRectOf(FindWindowLocked(w->parent)) : work;
         sizeType = SIZE_MAXIMIZED;
         sizeChanged = true;
         break;
