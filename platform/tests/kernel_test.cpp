@@ -130,6 +130,25 @@ TEST(KernelThreads, SuspendedThreadWaitsAtItsGate) {
   EXPECT_TRUE(CloseHandle(t));
 }
 
+TEST(KernelThreads, ShutdownWaitsForAllThreadsTogether) {
+  Probe probes[3];
+  HANDLE threads[3];
+  for (int i = 0; i < 3; ++i) {
+    threads[i] = CreateThread(nullptr, 0, ProbeRoutine, &probes[i], CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(threads[i], nullptr);
+  }
+  ResumeThread(threads[0]);
+  ResumeThread(threads[2]);
+  EXPECT_EQ(WaitForSingleObject(threads[0], INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(3, threads, TRUE, 0), WAIT_TIMEOUT);  // one still at its gate
+  ResumeThread(threads[1]);
+  EXPECT_EQ(WaitForMultipleObjects(3, threads, TRUE, INFINITE), WAIT_OBJECT_0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(probes[i].ran);
+    CloseHandle(threads[i]);
+  }
+}
+
 TEST(KernelThreads, ClosingAGatedThreadEndsItWithoutRunning) {
   const int before = TaskCount();
   Probe probe;
