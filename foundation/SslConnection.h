@@ -35,6 +35,7 @@ public:
     void SetRequestID(int requestId) { m_ReqID = requestId; }
     void SetSecurityFlags(int flags) { m_dwSecurityFlags = static_cast<unsigned int>(flags); }
     void SetCertStoreType(CertStoreType storeType) { m_certStoreType = storeType; }
+    void SetCertStoreType(int storeType) { m_certStoreType = static_cast<CertStoreType>(storeType); }
 
     bool ConnectToHttpsServer(const CStdString& verb);
     bool SendHttpsRequest(const CStdString& body);
