@@ -292,6 +292,22 @@ TEST_F(WebServerTest, RequestsAreTracedAsPlainText) {
   EXPECT_NE(log.find("master_thread.4376: exiting"), std::string::npos);
 }
 
+TEST(WebFolderTest, MainWindowOptionsServeTheIndexPageSubstituted) {
+  TestServer server({{"document_root", TESSALY_WEB_FOLDER},
+                     {"enable_directory_listing", "no"},
+                     {"index_files", "index.html"},
+                     {"listening_ports", "127.0.0.1:0"}});
+  ASSERT_TRUE(server.started());
+  Reply r = Exchange(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.headers["content-type"], "text/html");
+  EXPECT_EQ(r.body.find("{$"), std::string::npos) << r.body;
+  EXPECT_EQ(r.body.find("{@"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("127.0.0.1:8080"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("The studio is running."), std::string::npos) << r.body;
+  EXPECT_EQ(r.body.find("paused"), std::string::npos) << r.body;
+}
+
 class DigestTest : public WebServerTest {
  protected:
   void SetUp() override {
