@@ -435,17 +435,10 @@ void run_cgi_program(WebConnection* conn, const char* path) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(conn->ctx->cgi_timeout_ms);
 
   if (std::strcmp(ri->request_method, "POST") == 0) {
-    FILE* in = ::fdopen(in_pipe[1], "wb");
-    if (in == nullptr) {
-      send_http_error(conn, 500, "Internal Server Error", "fopen: %s", std::strerror(errno));
-      ::close(in_pipe[1]);
-      ::close(out_pipe[0]);
-      end_child(pid);
-      return;
-    }
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    const bool ok = forward_request_body(conn, in, -1, nullptr);
-    std::fclose(in);
+    // Non-blocking, so that a program that never reads its input cannot hold the worker.
+    ::fcntl(in_pipe[1], F_SETFL, ::fcntl(in_pipe[1], F_GETFL) | O_NONBLOCK);
+    const bool ok = forward_request_body(conn, nullptr, in_pipe[1], nullptr);
+    ::close(in_pipe[1]);
     if (!ok) {
       ::close(out_pipe[0]);
       end_child(pid);

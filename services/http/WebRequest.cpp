@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdarg>
 #include <cerrno>
@@ -991,12 +993,23 @@ bool forward_request_body(WebConnection* conn, FILE* fp, int sock, SSL* ssl) {
   }
   auto push = [&](const char* data, int len) -> bool {
     if (fp != nullptr) return std::fwrite(data, 1, static_cast<size_t>(len), fp) == static_cast<size_t>(len);
+    // A socket or a pipe; a non-blocking one (a CGI program's input) is given up on at the stop or after the
+    // CGI time-out without progress.
     int done = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(conn->ctx->cgi_timeout_ms);
     while (done < len) {
       const int n = ssl != nullptr ? SSL_write(ssl, data + done, len - done)
-                                   : static_cast<int>(::send(sock, data + done, static_cast<size_t>(len - done), MSG_NOSIGNAL));
+                                   : static_cast<int>(::write(sock, data + done, static_cast<size_t>(len - done)));
+      if (n < 0 && ssl == nullptr && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (conn->ctx->stop_flag.load() != 0 || std::chrono::steady_clock::now() >= deadline) return false;
+        pollfd p{sock, POLLOUT, 0};
+        ::poll(&p, 1, 200);
+        continue;
+      }
+      if (n < 0 && ssl == nullptr && errno == EINTR) continue;
       if (n <= 0) return false;
       done += n;
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(conn->ctx->cgi_timeout_ms);
     }
     return true;
   };

@@ -54,6 +54,7 @@ class CgiTest : public ::testing::Test {
     dir_.Write("www/echo.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\ncat\n", 0755);
     dir_.Write("www/noisy.cgi", "#!/bin/sh\nhead -c 2000 /dev/zero | tr '\\0' x\n", 0755);
     dir_.Write("www/slow.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\nstart'\nexec sleep 600\n", 0755);
+    dir_.Write("www/deaf.cgi", "#!/bin/sh\nexec sleep 600\n", 0755);
     dir_.Write("www/page.shtml",
                "<html><!-- plain comment --><b>x</b><!--#include virtual=\"part.txt\" -->"
                "<!--#echo var=\"DATE\" --><!--#include file=\"/etc/passwd\" --></html>");
@@ -99,9 +100,12 @@ TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {
   TestServer server(Base());
   web_set_cgi_timeout(30000);
   ASSERT_TRUE(server.started());
-  const Reply r = Exchange(server.port(), "GET /slow.cgi HTTP/1.1\r\n\r\n");
+  Reply r = Exchange(server.port(), "GET /slow.cgi HTTP/1.1\r\n\r\n");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "start");
+  // A program that never reads a body larger than a pipe holds does not hold the worker either.
+  r = Exchange(server.port(), "POST /deaf.cgi HTTP/1.1\r\nContent-Length: 150000\r\n\r\n" + std::string(150000, 'b'));
+  EXPECT_EQ(r.status, 577);
   EXPECT_EQ(CountZombieChildren(), 0);
 }
 
