@@ -117,9 +117,12 @@ TEST(Text, TextOutDrawsInkInTheTextColour) {
   for (int i = 0; i < t.w * t.h; ++i)
     if (t.px[i] == 0xFFFF0000u) ++red;
   EXPECT_GT(red, 3);
-  for (int i = 0; i < t.w * t.h; ++i)
-    if (t.px[i]) EXPECT_EQ(t.px[i] & 0xFF00FFFFu, 0xFF000000u) << "only red, opaque";
-  // The accent sits above the letter: ink in the top rows of the cell.
+  for (int i = 0; i < t.w * t.h; ++i) {
+    if (t.px[i]) {
+      EXPECT_EQ(t.px[i] & 0xFF00FFFFu, 0xFF000000u) << "only red, opaque";
+    }
+  }
+  // The ink stays within the character's advance.
   const std::vector<int> cols = t.InkColumns(0);
   ASSERT_FALSE(cols.empty());
   EXPECT_LE(cols.back(), 2 + t.Extent("\xE9"));
@@ -175,7 +178,9 @@ TEST(Text, DrawTextLayout) {
     const int h = DrawTextA(t.dc, c.text, -1, &rc, c.format | DT_CALCRECT);
     EXPECT_EQ(h, c.expectHeight);
     EXPECT_EQ(rc.bottom - rc.top, c.expectHeight);
-    if (c.expectWidth >= 0) EXPECT_EQ(rc.right - rc.left, c.expectWidth);
+    if (c.expectWidth >= 0) {
+      EXPECT_EQ(rc.right - rc.left, c.expectWidth);
+    }
     EXPECT_LE(rc.right - rc.left, std::max(c.boxWidth, t.Extent("three")));
   }
   // The ellipsis text fits the box and ends in "...".

@@ -375,3 +375,8 @@ HMODULE LoadLibraryA(LPCSTR name);
 #define LoadLibrary LoadLibraryA
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
+
+// Common controls: registers the built-in tooltip class ("tooltips_class32"; it is also registered when the
+// layer loads).
+void InitCommonControls();
+BOOL InitCommonControlsEx(const void* init);
