@@ -18,7 +18,7 @@ namespace {
 
 std::mutex g_registryMutex;  // guards g_queues and g_uiQueue
 std::unordered_map<DWORD, std::weak_ptr<Queue>> g_queues;
-std::weak_ptr<Queue> g_uiQueue;
+std::weak_ptr<Queue> g_uiQueue;  // the thread that owns the input
 
 struct ThreadQueueHolder {
   std::shared_ptr<Queue> queue;
@@ -293,10 +293,18 @@ std::shared_ptr<Queue> UIQueue() {
   return g_uiQueue.lock();
 }
 
-void MarkUIThread() {
+void MarkUIThread(bool shown) {
+  // The first thread that shows a top-level window owns the input; until one does, the first that creates one.
+  static bool confirmed = false;  // guarded by g_registryMutex
   auto q = ThisQueuePtr();
   std::lock_guard<std::mutex> lock(g_registryMutex);
-  if (!g_uiQueue.lock()) g_uiQueue = q;
+  if (confirmed && g_uiQueue.lock()) return;
+  if (shown) {
+    confirmed = true;
+    g_uiQueue = q;
+  } else if (!g_uiQueue.lock()) {
+    g_uiQueue = q;
+  }
 }
 
 DWORD UIThreadId() {

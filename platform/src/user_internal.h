@@ -164,9 +164,10 @@ std::shared_ptr<Queue> QueueOfThread(DWORD threadId);
 DWORD CurrentThreadId();
 // Wakes every queue (the manual clock moved).
 void WakeAllQueues();
-// The UI thread's queue (the thread that created the first window).
+// The UI thread's queue: the thread that showed the first top-level window (the first that created one until
+// then). Raw input is routed there.
 std::shared_ptr<Queue> UIQueue();
-void MarkUIThread();
+void MarkUIThread(bool shown);
 
 // Removes what the queue holds for a window (posted messages, paint, timers) as it is destroyed.
 void ForgetWindowInQueue(Queue& q, HWND hwnd);

@@ -512,7 +512,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     ++cls->windows;
     LinkLocked(w.get(), HWND_TOP);
   }
-  MarkUIThread();
+  MarkUIThread(false);
 
   CREATESTRUCTA cs{};
   cs.lpCreateParams = param;
@@ -1126,6 +1126,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       if (inside) SetFocus(parent);
     }
   }
+  if (topLevel && visible) MarkUIThread(true);
   if (activate && visible) ActivateWindow(hwnd, WA_ACTIVE, false);
   return wasVisible ? TRUE : FALSE;
 }

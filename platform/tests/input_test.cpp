@@ -1,5 +1,7 @@
 // The input router: press sequence, hit testing, double clicks, capture, hover and leave, keys, characters,
 // key state at retrieval, focus and the caption move.
+#include <thread>
+
 #include "user_fixture.h"
 
 namespace {
@@ -294,6 +296,22 @@ TEST_F(InputTest, ClickOnAnInactiveWindowAsksMouseActivate) {
   Pump();
   EXPECT_TRUE(Of(WM_LBUTTONDOWN, b).empty());
   EXPECT_EQ(GetActiveWindow(), a);
+}
+
+TEST_F(InputTest, AWorkersHiddenWindowDoesNotTakeTheInputFromTheThreadThatShowsWindows) {
+  std::thread worker([] {
+    HWND hidden = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(hidden);
+    DestroyWindow(hidden);
+  });
+  worker.join();
+  HWND w = Top(0, 0, 100, 100);
+  Pump();
+  EXPECT_EQ(plat::UIThreadId(), GetCurrentThreadId());
+  SeenLog().clear();
+  InjectClick(10, 10);
+  Pump();
+  EXPECT_EQ(Of(WM_LBUTTONDOWN, w).size(), 1u);
 }
 
 }  // namespace

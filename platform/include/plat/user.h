@@ -204,7 +204,8 @@ void RemoveAllResources();
 // Runs `fn` on the thread `threadId` from its message retrieval, in order with the messages posted to it;
 // false when that thread has no message queue. The way worker threads hand changes to the UI thread.
 bool PostToThread(DWORD threadId, std::function<void()> fn);
-// The same for the UI thread: the thread that created the first window.
+// The same for the UI thread: the thread that showed the first top-level window (until one is shown, the
+// thread that created the first window).
 bool PostToUIThread(std::function<void()> fn);
 DWORD UIThreadId();
 
