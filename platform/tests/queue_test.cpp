@@ -197,6 +197,36 @@ TEST_F(QueueTest, CrossThreadSendRunsOnTheOwnerWhileTheCallerServesItsOwnSends) 
   EXPECT_EQ(answeredOn.load(), workerId.load());
 }
 
+TEST_F(QueueTest, ConcurrentPostsAndInvalidationsAreAllDelivered) {
+  HWND w = Top(0, 0, 50, 50);
+  Pump();
+  SeenLog().clear();
+  constexpr int kThreads = 4, kPosts = 500;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.emplace_back([w, t] {
+      for (int i = 0; i < kPosts; ++i) {
+        PostMessageA(w, WM_USER, static_cast<WPARAM>(t), i);
+        if (i % 50 == 0) InvalidateRect(w, nullptr, FALSE);
+        EXPECT_TRUE(IsWindow(w));
+      }
+    });
+  }
+  std::vector<int> next(kThreads, 0);
+  int received = 0;
+  MSG msg;
+  while (received < kThreads * kPosts && GetMessageA(&msg, nullptr, 0, 0)) {
+    if (msg.message == WM_USER) {
+      // Each thread's posts arrive in the order it made them.
+      EXPECT_EQ(msg.lParam, next[msg.wParam]++);
+      ++received;
+    }
+    DispatchMessageA(&msg);
+  }
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(received, kThreads * kPosts);
+}
+
 TEST_F(QueueTest, SendToAStaleHandleFailsCleanly) {
   HWND w = Top(0, 0, 10, 10);
   DestroyWindow(w);
