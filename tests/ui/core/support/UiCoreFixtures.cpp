@@ -2,6 +2,7 @@
 
 #include <minizip/zip.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +10,51 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 namespace uicore_test {
+
+namespace {
+
+// Pins the fonts the text tests measure to the two font packages the build installs, through a fontconfig
+// file written before the first font is matched.
+class PinnedFonts : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (getenv("FONTCONFIG_FILE")) return;
+    const auto dir = std::filesystem::temp_directory_path() / "tessaly-uicore-fonts";
+    std::filesystem::create_directories(dir);
+    // One file per process: test processes run side by side.
+    conf_ = dir / ("fonts-" + std::to_string(getpid()) + ".conf");
+    const auto& conf = conf_;
+    std::ofstream out(conf);
+    out << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+           "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+           "  <dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+           "  <cachedir>"
+        << (dir / "cache").string()
+        << "</cachedir>\n"
+           "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+           "</fontconfig>\n";
+    out.close();
+    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!conf_.empty()) std::filesystem::remove(conf_, ec);
+  }
+
+ private:
+  std::filesystem::path conf_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_pinnedFonts = ::testing::AddGlobalTestEnvironment(new PinnedFonts);
+
+}  // namespace
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "uicoreXXXXXX").string();
