@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/TraceFunc.h"
+#include "ui/core/UIControl.h"
 #include "ui/core/UIZipItem.h"
 
 // Decoding stays private to this file so another decoder in the library cannot clash with it.
@@ -569,6 +570,26 @@ void CRenderEngine::StretchDI(HDC hDC, const RECT& rc, BITMAPINFO* pbmi, BYTE* p
   StretchDIBits(hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, 0, 0, pbmi->bmiHeader.biWidth,
                 std::abs(pbmi->bmiHeader.biHeight), pBits, pbmi, DIB_RGB_COLORS, SRCCOPY);
   SetStretchBltMode(hDC, iOld);
+}
+
+HBITMAP CRenderEngine::GenerateBitmap(CPaintManagerUI* pManager, CControlUI* pControl, RECT rc) {
+  if (!pManager || !pControl) return nullptr;
+  HDC hRefDC = pManager->GetPaintDC();
+  HDC hPaintDC = CreateCompatibleDC(hRefDC);
+  if (!hPaintDC) return nullptr;
+  // As large as the rectangle's far edges, so the control paints in window coordinates.
+  HBITMAP hPaintBitmap = CreateCompatibleBitmap(hRefDC ? hRefDC : hPaintDC, rc.right, rc.bottom);
+  if (!hPaintBitmap) {
+    DeleteDC(hPaintDC);
+    return nullptr;
+  }
+  HGDIOBJ hOldPaintBitmap = SelectObject(hPaintDC, hPaintBitmap);
+  pControl->DoPaint(hPaintDC, rc);
+  HBITMAP hBitmap = GenerateBitmap2(hPaintDC, rc);
+  SelectObject(hPaintDC, hOldPaintBitmap);
+  DeleteObject(hPaintBitmap);
+  DeleteDC(hPaintDC);
+  return hBitmap;
 }
 
 HBITMAP CRenderEngine::GenerateBitmap2(HDC hDC, RECT rc) {

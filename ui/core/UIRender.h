@@ -67,6 +67,8 @@ class CRenderEngine {
   static BYTE* BitmapToDIImage(HDC hDC, HBITMAP hBitmap, BITMAPINFO* pbmi, DWORD dwSize, BYTE* pBuffer);
   static HBITMAP MakeBitmap(HDC hDC, BITMAPINFO* pbmi, BYTE* pBits);
   static void StretchDI(HDC hDC, const RECT& rc, BITMAPINFO* pbmi, BYTE* pBits, int iMode);
+  // A snapshot of a control: its painting of rc in a new 32-bit bottom-up DIB section of rc's size.
+  static HBITMAP GenerateBitmap(CPaintManagerUI* pManager, CControlUI* pControl, RECT rc);
   static HBITMAP GenerateBitmap2(HDC hDC, RECT rc);
 };
 

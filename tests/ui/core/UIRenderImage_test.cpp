@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/UIControl.h"
 #include "ui/core/UIRender.h"
 #include "ui/core/support/UiCoreFixtures.h"
 
@@ -201,6 +202,70 @@ TEST_F(RenderImageTest, ArchiveIsTheOnlySourceOnceSet) {
   EXPECT_FALSE(CRenderEngine::DrawImageString(s.dc(), &pm, rc, rc, "file='loose.png'", nullptr));
   EXPECT_TRUE(CRenderEngine::DrawImageString(s.dc(), &pm, rc, rc, "file='IMAGES/zipped.png'", nullptr));
   EXPECT_EQ(s.Rgb(5, 5), 0x0000FFu);
+}
+
+TEST_F(RenderImageTest, SnapshotsOfAControlAndOfADc) {
+  CControlUI ctrl;
+  ctrl.SetManager(&pm, nullptr, false);
+  ctrl.SetBkColor(0xFF112233);
+  RECT pos = {10, 10, 30, 20};
+  ctrl.SetPos(pos);
+  HBITMAP snap = CRenderEngine::GenerateBitmap(&pm, &ctrl, pos);
+  ASSERT_NE(snap, nullptr);
+  BITMAP bm = {};
+  GetObject(snap, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 20);
+  EXPECT_EQ(bm.bmHeight, 10);
+  TImageInfo info;
+  info.hBitmap = snap;
+  info.nX = 20;
+  info.nY = 10;
+  auto px = Pixels(&info);
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0x112233u);
+  EXPECT_EQ(px[199] & 0xFFFFFF, 0x112233u);
+  DeleteObject(snap);
+
+  Surface s(8, 8, 0xFF445566);
+  RECT part = {2, 2, 6, 5};
+  HBITMAP copy = CRenderEngine::GenerateBitmap2(s.dc(), part);
+  ASSERT_NE(copy, nullptr);
+  info.hBitmap = copy;
+  info.nX = 4;
+  info.nY = 3;
+  EXPECT_EQ(Pixels(&info)[11] & 0xFFFFFF, 0x445566u);
+  DeleteObject(copy);
+  RECT none = {2, 2, 2, 5};
+  EXPECT_EQ(CRenderEngine::GenerateBitmap2(s.dc(), none), nullptr);
+}
+
+TEST_F(RenderImageTest, PixelBuffersAreBoundedByTheirSize) {
+  Surface s(4, 4, 0xFF010203);
+  HBITMAP bmp = CRenderEngine::GenerateBitmap2(s.dc(), RECT{0, 0, 4, 4});
+  ASSERT_NE(bmp, nullptr);
+  BITMAPINFO bmi = {};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = 4;
+  bmi.bmiHeader.biHeight = 4;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  BYTE small[32];
+  EXPECT_EQ(CRenderEngine::BitmapToDIImage(nullptr, bmp, &bmi, sizeof(small), small), nullptr);
+  EXPECT_EQ(CRenderEngine::BitmapToDIImage(nullptr, bmp, &bmi, 0, nullptr), nullptr);
+  BYTE* owned = CRenderEngine::BitmapToDIImage(nullptr, bmp, &bmi, 64, nullptr);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(owned[0], 0x03);
+  EXPECT_EQ(owned[2], 0x01);
+  // Back into a bitmap from the same pixels, and stretched onto a DC.
+  bmi.bmiHeader.biSizeImage = 64;
+  HBITMAP made = CRenderEngine::MakeBitmap(nullptr, &bmi, owned);
+  ASSERT_NE(made, nullptr);
+  Surface t(8, 8, 0xFFFFFFFF);
+  CRenderEngine::StretchDI(t.dc(), RECT{0, 0, 8, 8}, &bmi, owned, COLORONCOLOR);
+  EXPECT_EQ(t.Rgb(7, 7), 0x010203u);
+  EXPECT_EQ(GetStretchBltMode(t.dc()), GetStretchBltMode(s.dc()));
+  delete[] owned;
+  DeleteObject(made);
+  DeleteObject(bmp);
 }
 
 }  // namespace
