@@ -5,6 +5,7 @@
 
 #include "plat/gdi.h"
 #include "plat/gdi_testing.h"
+#include "plat/user.h"
 
 namespace {
 
@@ -192,6 +193,13 @@ TEST(Dc, BuiltinLookupsCanBeNulled) {
   EXPECT_EQ(GetProcAddress(msimg, "NoSuchFunction"), nullptr);
   EXPECT_TRUE(FreeLibrary(msimg));
   EXPECT_EQ(GetProcAddress(msimg, "AlphaBlend"), nullptr);
+  HMODULE user = LoadLibraryA("user32.dll");
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(user, "SetLayeredWindowAttributes")),
+            reinterpret_cast<void*>(&SetLayeredWindowAttributes));
+  plat::testing::SetBuiltinProc("SetLayeredWindowAttributes", nullptr);
+  EXPECT_EQ(GetProcAddress(user, "SetLayeredWindowAttributes"), nullptr);
+  plat::testing::ResetBuiltinProcs();
+  FreeLibrary(user);
   EXPECT_FALSE(LoadLibraryA("relative/lib.so"));  // never searched for
 }
 
