@@ -10,6 +10,7 @@
 
 #include "plat/codepage.h"
 #include "plat/winconst.h"
+#include "ui/core/UIControl.h"
 #include "ui/core/UIRender.h"
 
 namespace SkyvaneLib {
@@ -184,9 +185,11 @@ void CPaintManagerUI::ReloadSkin() {
   }
 }
 
-// The root covers the client area; the control tree itself is not consulted here.
 void CPaintManagerUI::InvalidateRoot() {
-  if (m_pRoot && m_hWndPaint && IsWindowVisible(m_hWndPaint)) InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  if (m_pRoot && m_pRoot->IsVisible()) {
+    RECT rc = m_pRoot->GetPos();
+    Invalidate(rc);
+  }
 }
 
 ///////////////////////////////////////////////////////////////////////////////////////////////////////////////////

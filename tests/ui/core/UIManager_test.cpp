@@ -6,6 +6,7 @@
 
 #include "plat/gdi_testing.h"
 #include "plat/testing.h"
+#include "ui/core/UIControl.h"
 #include "ui/core/UIRender.h"
 #include "ui/core/support/UiCoreFixtures.h"
 
@@ -165,6 +166,41 @@ TEST(PaintManagerSettingsTest, HslIsClamped) {
     EXPECT_EQ(s, c.es);
     EXPECT_EQ(l, c.el);
   }
+}
+
+TEST(PaintManagerSettingsTest, HslChangeRepaintsVisibleRoots) {
+  plat::testing::UseHeadless();
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "UiCoreHslTest";
+  RegisterClassExA(&wc);
+  HWND hwnd = CreateWindowExA(0, "UiCoreHslTest", "t", WS_POPUP | WS_VISIBLE, 0, 0, 50, 40, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  {
+    CPaintManagerUI pm;
+    CControlUI root;
+    pm.Init(hwnd);
+    pm.AttachDialog(&root);
+    root.SetPos(RECT{0, 0, 30, 20});
+    RECT update;
+    ValidateRect(hwnd, nullptr);
+    CPaintManagerUI::SetHSL(true, 190, 100, 100);
+    ASSERT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+    EXPECT_EQ(update.right, 30);
+    EXPECT_EQ(update.bottom, 20);
+    ValidateRect(hwnd, nullptr);
+    CPaintManagerUI::SetHSL(true, 190, 100, 100);  // the same values: nothing to repaint
+    EXPECT_FALSE(GetUpdateRect(hwnd, &update, FALSE));
+    root.SetVisible(false);
+    ValidateRect(hwnd, nullptr);
+    CPaintManagerUI::SetHSL(true, 180, 100, 100);
+    EXPECT_FALSE(GetUpdateRect(hwnd, &update, FALSE));
+  }
+  CPaintManagerUI::SetHSL(true, 180, 100, 100);
+  DestroyWindow(hwnd);
+  plat::testing::ResetThreadState();
 }
 
 BYTE g_lastAlpha;
