@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/TraceFunc.h"
+#include "plat/testing.h"
 #include "ui/core/UIRender.h"
 #include "ui/core/support/UiCoreFixtures.h"
 
@@ -219,6 +220,61 @@ TEST_F(RenderTextTest, PlainTextAndTranslucentText) {
   EXPECT_GT(changed.right, 0);
   EXPECT_GE(changed.left, 10);
   EXPECT_LE(changed.bottom, 40);
+}
+
+// Whether some pixel of the surface has exactly this colour (glyph stems are fully covered).
+bool HasColour(const Surface& s, uint32_t rgb) {
+  for (int y = 0; y < s.height(); y++)
+    for (int x = 0; x < s.width(); x++)
+      if (s.Rgb(x, y) == rgb) return true;
+  return false;
+}
+
+TEST_F(RenderTextTest, ColoursOfTextAndLinks) {
+  pm.SetDefaultFont("DejaVu Sans", 24, true, false, false);
+  struct Case {
+    const char* markup;
+    uint32_t rgb;
+  } cases[] = {{"{c #FFFF0000}HHH{/c}", 0xFF0000}, {"{c FF0000}HHH{/c}", 0xFF0000}, {"<c #0000FF>HHH</c>", 0x0000FF},
+               {"{a x}HHH{/a}", 0x0000FF}, {"HHH", 0x00FF00}};
+  for (const Case& c : cases) {
+    surface.Fill(0xFFFFFFFF);
+    RECT rc = {0, 0, 300, 60};
+    int n = 0;
+    CRenderEngine::DrawHtmlText(surface.dc(), &pm, rc, c.markup, 0xFF00FF00, nullptr, nullptr, n, DT_SINGLELINE);
+    EXPECT_TRUE(HasColour(surface, c.rgb)) << c.markup;
+  }
+  // A link under the mouse takes the hovered-link colour.
+  RECT links[4];
+  CStdString targets[4];
+  int n = 4;
+  RECT rc = {0, 0, 300, 60};
+  CRenderEngine::DrawHtmlText(surface.dc(), &pm, rc, "{a x}HHH{/a}", 0xFF000000, links, targets, n, DT_SINGLELINE);
+  ASSERT_EQ(n, 1);
+  // The manager learns the mouse position from its window's messages.
+  plat::testing::UseHeadless();
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "UiCoreHoverTest";
+  RegisterClassExA(&wc);
+  HWND hwnd = CreateWindowExA(0, "UiCoreHoverTest", "t", WS_POPUP, 0, 0, 300, 60, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  {
+    CPaintManagerUI windowed;
+    windowed.Init(hwnd);
+    windowed.UseParentResource(&pm);
+    LRESULT lres = 0;
+    windowed.MessageHandler(WM_MOUSEMOVE, 0, MAKELPARAM(links[0].left + 2, links[0].top + 2), lres);
+    surface.Fill(0xFFFFFFFF);
+    n = 4;
+    CRenderEngine::DrawHtmlText(surface.dc(), &windowed, rc, "{a x}HHH{/a}", 0xFF000000, links, targets, n,
+                                DT_SINGLELINE);
+    EXPECT_TRUE(HasColour(surface, 0xD3215F));
+    EXPECT_FALSE(HasColour(surface, 0x0000FF));
+  }
+  DestroyWindow(hwnd);
+  plat::testing::ResetThreadState();
 }
 
 }  // namespace
