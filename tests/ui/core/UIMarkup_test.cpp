@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ui/core/support/UiCoreFixtures.h"
+#include "foundation/TraceFunc.h"
 #include "ui/core/UIManager.h"
 
 using namespace SkyvaneLib;
@@ -63,6 +66,32 @@ TEST(MarkupTest, DocumentsThatLoad) {
   ASSERT_TRUE(xml.Load("<!-- nothing -->"));
   EXPECT_TRUE(xml.IsValid());
   EXPECT_FALSE(xml.GetRoot().IsValid());
+}
+
+TEST(MarkupTest, WhitespaceRuns) {
+  CMarkup keep;
+  ASSERT_TRUE(keep.Load("<W a=\"x  \t y\">p  q</W>"));
+  EXPECT_STREQ(keep.GetRoot().GetAttributeValue("a"), "x  \t y");
+  CMarkup fold;
+  fold.SetPreserveWhitespace(false);
+  ASSERT_TRUE(fold.Load("<W a=\"x  \t y\" b=\"z\">p  q</W>"));
+  EXPECT_STREQ(fold.GetRoot().GetAttributeValue("a"), "x y");
+  EXPECT_STREQ(fold.GetRoot().GetAttributeValue("b"), "z");
+  EXPECT_STREQ(fold.GetRoot().GetValue(), "p q");
+}
+
+TEST(MarkupTest, FailuresAreTraced) {
+  TempDir dir;
+  const std::string log = dir.File("trace.log");
+  UITraceFunc::StartTrace_(log.c_str());
+  CMarkup xml;
+  EXPECT_FALSE(xml.Load("<W><A /> stray text</W>"));
+  UITraceFunc::CloseTrace_();
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("XML Error: Expected start tag"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("stray text</W>"), std::string::npos) << text.str();
 }
 
 TEST(MarkupTest, InvalidNodeAnswersNull) {

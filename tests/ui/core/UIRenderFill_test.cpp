@@ -49,6 +49,23 @@ TEST(RenderFillTest, AlphaBitBltBlendsStraightColours) {
   EXPECT_EQ(dst.At(2, 2) >> 24, 0u);
 }
 
+TEST(RenderFillTest, DrawAlphaDcShowsTheSourceWithSquaredOpacity) {
+  struct Case {
+    BYTE alpha;
+    int red;  // over white, the green channel falls to 255 - 255 * (alpha / 255)^2
+    int tolerance;
+  } cases[] = {{255, 0, 0}, {128, 191, 3}, {0, 255, 0}};
+  for (const Case& c : cases) {
+    Surface src(10, 10, 0xFFFF0000);
+    Surface dst(20, 20, 0xFFFFFFFF);
+    RECT rc = {5, 5, 15, 15};
+    CRenderEngine::DrawAlphaDC(dst.dc(), rc, c.alpha, src.dc());
+    EXPECT_EQ(Channel(dst.Rgb(10, 10), 16), 255) << int(c.alpha);
+    EXPECT_NEAR(Channel(dst.Rgb(10, 10), 8), c.red, c.tolerance) << int(c.alpha);
+    EXPECT_EQ(dst.Rgb(4, 4), 0xFFFFFFu);
+  }
+}
+
 TEST(RenderFillTest, SteppedGradientWithoutTheSystemFunction) {
   plat::testing::SetBuiltinProc("GradientFill", nullptr);
   struct Case {
