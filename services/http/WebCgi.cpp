@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+namespace tessaly_web {
+
 namespace {
 
 const int kPiece = 512;
@@ -540,3 +542,5 @@ void handle_proxy_request(WebConnection* conn) {
     conn->peer = nullptr;
   }
 }
+
+}  // namespace tessaly_web

@@ -26,6 +26,8 @@
 #include <ctime>
 #include <strings.h>
 
+namespace tessaly_web {
+
 namespace {
 
 const int kPiece = 512;          // request bodies are copied in pieces of this size
@@ -1111,3 +1113,5 @@ void process_new_connection(WebConnection* conn) {
     if (!should_keep_alive(conn)) return;
   } while (conn->ctx->stop_flag.load() == 0);
 }
+
+}  // namespace tessaly_web

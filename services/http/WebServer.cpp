@@ -351,6 +351,8 @@ void worker_thread(WebServerContext* ctx) {
 void web_set_receive_timeout(int milliseconds) { g_receive_timeout_ms.store(milliseconds > 0 ? milliseconds : 1); }
 void web_set_cgi_timeout(int milliseconds) { g_cgi_timeout_ms.store(milliseconds > 0 ? milliseconds : 1); }
 
+namespace tessaly_web {
+
 int64_t web_now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 std::string dotted(uint32_t ip) {
@@ -514,6 +516,8 @@ int check_acl(WebServerContext* ctx, uint32_t remote_ip) {
   }
   return allowed == '+' ? 1 : 0;
 }
+
+}  // namespace tessaly_web
 
 WebServerContext* web_start(WebCallback callback, void* user_data, const char** options) {
   (void)callback;

@@ -86,6 +86,10 @@ struct WebConnection {
   KeyWordRequest host_values;  // this request's own copy of the Host-derived keyword values
 };
 
+// The server's own helpers live in a namespace of their own so that the program's other libraries never
+// meet their names.
+namespace tessaly_web {
+
 // Context and I/O (WebServer.cpp)
 void write_error_log(WebConnection* conn, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int conn_printf(WebConnection* conn, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -124,3 +128,7 @@ void close_peer(WebConnection* peer);
 
 // The parsed request line and headers of a buffer; exposed for the parser tests.
 bool web_parse_request(char* buf, WebRequestInfo* ri);
+
+}  // namespace tessaly_web
+
+using namespace tessaly_web;
