@@ -452,3 +452,92 @@ TEST_F(PaintManagerTest, OptionGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintManagerTest, MessagesBecomeControlEvents) {
+  TestWindow w;
+  ASSERT_NE(w.Open(100, 100), nullptr);
+  auto* root = new TestContainer("root");
+  auto* c = new RecordingControl("c");
+  c->passEvents = false;
+  root->Add(c);
+  w.pm.AttachDialog(root);
+  plat::testing::PumpPending();
+  w.pm.SetFocus(c);
+  ASSERT_EQ(w.pm.GetFocus(), c);
+
+  struct Case {
+    const char* name;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::vector<int> types;
+  };
+  const LPARAM at10 = MAKELPARAM(10, 10);
+  const Case cases[] = {
+      {"key down", WM_KEYDOWN, 'A', 0, {UIEVENT_KEYDOWN}},
+      {"key up to the key control", WM_KEYUP, 'A', 0, {UIEVENT_KEYUP}},
+      {"key up without a key down", WM_KEYUP, 'A', 0, {}},
+      {"char", WM_CHAR, 'x', 0, {UIEVENT_CHAR}},
+      {"wheel down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), at10,
+       {UIEVENT_SCROLLWHEEL, UIEVENT_MOUSEENTER, UIEVENT_MOUSEMOVE}},
+      {"move away leaves", WM_MOUSEMOVE, 0, static_cast<LPARAM>(-1), {UIEVENT_MOUSELEAVE}},
+      {"right down", WM_RBUTTONDOWN, MK_RBUTTON, at10, {UIEVENT_RBUTTONDOWN}},
+      {"context menu to the click control", WM_CONTEXTMENU, 0, at10, {UIEVENT_CONTEXTMENU}},
+      {"context menu without a click control", WM_CONTEXTMENU, 0, at10, {}},
+      {"double click", WM_LBUTTONDBLCLK, MK_LBUTTON, at10, {UIEVENT_DBLCLICK}},
+      {"button up after it", WM_LBUTTONUP, 0, at10, {UIEVENT_BUTTONUP}},
+      {"move over enters", WM_MOUSEMOVE, 0, at10, {UIEVENT_MOUSEENTER, UIEVENT_MOUSEMOVE}},
+      {"press", WM_LBUTTONDOWN, MK_LBUTTON, at10, {UIEVENT_BUTTONDOWN}},
+      {"close: leave, release, focus lost", WM_CLOSE, 0, 0, {UIEVENT_MOUSELEAVE, UIEVENT_BUTTONUP, UIEVENT_KILLFOCUS}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    c->events.clear();
+    LRESULT lRes = 0;
+    w.pm.MessageHandler(k.msg, k.wParam, k.lParam, lRes);
+    std::vector<int> types;
+    for (const auto& e : c->events) types.push_back(e.Type);
+    EXPECT_EQ(types, k.types);
+    for (const auto& e : c->events) {
+      // Key events carry no sender; the focus lost at close names the control that takes it: none.
+      const bool senderless = e.Type == UIEVENT_KEYDOWN || e.Type == UIEVENT_KEYUP || e.Type == UIEVENT_CHAR ||
+                              e.Type == UIEVENT_KILLFOCUS;
+      EXPECT_EQ(e.pSender, senderless ? nullptr : c) << e.Type;
+      if (e.Type == UIEVENT_KEYDOWN) EXPECT_EQ(e.chKey, 'A');
+      if (e.Type == UIEVENT_SCROLLWHEEL) {
+        EXPECT_EQ(e.wParam, 1u);
+        EXPECT_EQ(e.ptMouse.x, 0);  // wheel events carry no mouse position
+      }
+      if (e.Type == UIEVENT_CONTEXTMENU) EXPECT_EQ(e.lParam, reinterpret_cast<LPARAM>(c));
+      if (e.Type == UIEVENT_DBLCLICK) {
+        EXPECT_EQ(e.ptMouse.x, 10);
+        EXPECT_EQ(e.wParam, 0u);
+        EXPECT_EQ(e.wKeyState, MK_LBUTTON);
+      }
+    }
+  }
+  EXPECT_EQ(w.pm.GetFocus(), nullptr);
+}
+
+TEST_F(PaintManagerTest, ALabelShortcutHandsTheFocusToTheNextControl) {
+  TestWindow w;
+  ASSERT_NE(w.Open(100, 100), nullptr);
+  auto* root = new TestContainer("root");
+  auto* label = new RecordingControl("label");
+  label->m_pstrClass = "LabelUI";
+  label->SetShortcut('s');
+  auto* next = new RecordingControl("next");
+  // The search visits children from the last, so the control handed the activation is the one before the label.
+  root->Add(next);
+  root->Add(label);
+  w.pm.AttachDialog(root);
+  plat::testing::PumpPending();
+  LRESULT lRes = 0;
+  EXPECT_FALSE(w.pm.PreMessageHandler(WM_SYSCHAR, 'q', 0, lRes));
+  EXPECT_TRUE(w.pm.PreMessageHandler(WM_SYSCHAR, 'S', 0, lRes));
+  EXPECT_EQ(w.pm.GetFocus(), next);
+}
+
+}  // namespace
