@@ -1,6 +1,7 @@
 // Test doubles for the message side of the framework core: a recording control, a minimal container that owns
 // and walks its children, and a headless window that owns a paint manager and hands it every message.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
