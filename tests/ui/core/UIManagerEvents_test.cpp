@@ -541,3 +541,36 @@ TEST_F(PaintManagerTest, ALabelShortcutHandsTheFocusToTheNextControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintManagerTest, FocusNeededTakesEffectAtTheNextPaint) {
+  TestWindow w;
+  ASSERT_NE(w.Open(100, 100), nullptr);
+  auto* root = new TestContainer("root");
+  auto* a = new RecordingControl("a", UIFLAG_TABSTOP);
+  auto* b = new RecordingControl("b", UIFLAG_TABSTOP);
+  auto* c = new RecordingControl("c", UIFLAG_TABSTOP);
+  root->Add(a);
+  root->Add(b);
+  root->Add(c);
+  w.pm.AttachDialog(root);
+  plat::testing::PumpPending();
+  ASSERT_EQ(w.pm.GetFocus(), a);
+  w.notifications.clear();
+  w.pm.SetFocusNeeded(c);
+  EXPECT_EQ(CountNotifications(w, "killfocus"), 1);
+  plat::testing::PumpPending();
+  EXPECT_EQ(w.pm.GetFocus(), c);
+  EXPECT_TRUE(c->IsFocused());
+
+  // A resize tells the focused control.
+  c->events.clear();
+  ::SetWindowPos(w.GetHWND(), nullptr, 0, 0, 120, 120, SWP_NOZORDER | SWP_NOMOVE);
+  plat::testing::PumpPending();
+  ASSERT_FALSE(c->events.empty());
+  EXPECT_EQ(c->events[0].Type, UIEVENT_WINDOWSIZE);
+  EXPECT_EQ(root->GetWidth(), 120);
+}
+
+}  // namespace
