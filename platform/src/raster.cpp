@@ -305,41 +305,61 @@ static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const R
 
 // Shrinking by whole factors with the source rectangle inside the bitmap: each destination pixel sums its
 // fx x fy block in 16-bit lanes held in registers (fx * fy <= 256, so no lane overflows), two pixels at a time.
-template <typename RowFn>
-static void BoxShrinkWhole(const BlitSource& s, int dx, int dy, int w, int h, int fx, int fy, const Region& clip,
-                           RowFn&& row) {
+// One fx x fy block's channel sums in the low four 16-bit lanes. FX and FY are the factors when known at compile
+// time (0: not).
+template <int FX, int FY>
+static inline __m128i BlockSum(const uint32_t* p, ptrdiff_t pitch, int fx, int fy) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(fx * fy));
-  std::vector<uint32_t> out(static_cast<size_t>(w) + 1);
-  auto block = [&](const uint32_t* p, ptrdiff_t pitch) {
-    __m128i acc = zero;
-    for (int r = 0; r < fy; ++r, p = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(p) + pitch)) {
-      int k = 0;
-      for (; k + 4 <= fx; k += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
-      }
-      for (; k + 2 <= fx; k += 2)
-        acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero));
-      if (k < fx) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[k])), zero));
+  if constexpr (FX != 0) fx = FX;
+  if constexpr (FY != 0) fy = FY;
+  __m128i acc = zero;
+  for (int r = 0; r < fy; ++r, p = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(p) + pitch)) {
+    int k = 0;
+    for (; k + 4 <= fx; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
     }
-    return _mm_add_epi16(acc, _mm_srli_si128(acc, 8));  // low four lanes: the block's channel sums
-  };
+    for (; k + 2 <= fx; k += 2)
+      acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero));
+    if (k < fx) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[k])), zero));
+  }
+  return _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+}
+
+// Shrinking by whole factors with the source rectangle inside the bitmap: each destination pixel sums its
+// fx x fy block in 16-bit lanes held in registers (fx * fy <= 256, so no lane overflows), two pixels at a time.
+template <int FX, int FY, typename RowFn>
+static void BoxShrinkWholeFx(const BlitSource& s, int dx, int dy, int w, int h, int fx, int fy, const Region& clip,
+                             RowFn&& row) {
+  const __m128i zero = _mm_setzero_si128();
+  const int count = fx * fy;
+  const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(count));
+  // Up to 16 pixels per block, (sum + count / 2) * ceil(65536 / count) >> 16 is the exact rounded average (checked
+  // for every sum); larger blocks divide in single precision.
+  const bool small = count <= 16;
+  const __m128i half = _mm_set1_epi16(static_cast<short>(count / 2));
+  const __m128i recip = _mm_set1_epi16(static_cast<short>((65536 + count - 1) / count));
+  std::vector<uint32_t> out(static_cast<size_t>(w) + 1);
   ForEachBox(clip, dx, dy, dx + w, dy + h, [&](int il, int it, int ir, int ib) {
     for (int y = it; y < ib; ++y) {
       const uint32_t* srcRow = s.c.Row32(s.y + (y - dy) * fy) + s.x;
       int i = il;
       for (; i + 2 <= ir; i += 2) {
-        const __m128i a = block(srcRow + (i - dx) * fx, s.c.pitch);
-        const __m128i b = block(srcRow + (i + 1 - dx) * fx, s.c.pitch);
+        const __m128i a = BlockSum<FX, FY>(srcRow + (i - dx) * fx, s.c.pitch, fx, fy);
+        const __m128i b = BlockSum<FX, FY>(srcRow + (i + 1 - dx) * fx, s.c.pitch, fx, fy);
         const __m128i ab = _mm_unpacklo_epi64(a, b);
+        if (small) {
+          const __m128i avg = _mm_mulhi_epu16(_mm_add_epi16(ab, half), recip);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + (i - il)), _mm_packus_epi16(avg, avg));
+          continue;
+        }
         const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(ab, zero)), scale));
         const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(ab, zero)), scale));
         const __m128i px = _mm_packs_epi32(lo, hi);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + (i - il)), _mm_packus_epi16(px, px));
       }
       if (i < ir) {
-        const __m128i a = block(srcRow + (i - dx) * fx, s.c.pitch);
+        const __m128i a = BlockSum<FX, FY>(srcRow + (i - dx) * fx, s.c.pitch, fx, fy);
         const __m128i v = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero)), scale));
         const __m128i px = _mm_packs_epi32(v, v);
         out[i - il] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
@@ -347,6 +367,18 @@ static void BoxShrinkWhole(const BlitSource& s, int dx, int dy, int w, int h, in
       row(y, il, ir - il, out.data());
     }
   });
+}
+
+template <typename RowFn>
+static void BoxShrinkWhole(const BlitSource& s, int dx, int dy, int w, int h, int fx, int fy, const Region& clip,
+                           RowFn&& row) {
+  // The common preview factors get loops the compiler can unroll.
+  if (fx == 2 && fy == 2) BoxShrinkWholeFx<2, 2>(s, dx, dy, w, h, fx, fy, clip, row);
+  else if (fx == 4 && fy == 3) BoxShrinkWholeFx<4, 3>(s, dx, dy, w, h, fx, fy, clip, row);
+  else if (fx == 4 && fy == 4) BoxShrinkWholeFx<4, 4>(s, dx, dy, w, h, fx, fy, clip, row);
+  else if (fx == 2) BoxShrinkWholeFx<2, 0>(s, dx, dy, w, h, fx, fy, clip, row);
+  else if (fx == 4) BoxShrinkWholeFx<4, 0>(s, dx, dy, w, h, fx, fy, clip, row);
+  else BoxShrinkWholeFx<0, 0>(s, dx, dy, w, h, fx, fy, clip, row);
 }
 
 // Resamples the source rectangle to a w x h destination rectangle at (dx, dy), calling `row(y, x, n, pixels)`
