@@ -8,6 +8,7 @@
 #include "foundation/StdString.h"
 #include "foundation/TraceFunc.h"
 #include "plat/codepage.h"
+#include "plat/display.h"
 
 using SkyvaneLib::CStdString;
 using SkyvaneLib::UITraceFunc;
@@ -34,6 +35,8 @@ int main() {
   // The layer's file functions take the system's CP1252 names.
   UITraceFunc::StartTrace_(CStdString(plat::Utf8ToCp1252(report + "/trace.log").c_str()));
   UITraceFunc::__Trace("Tessaly : demarrage");
+  // Real windows on the user's display; the headless backend when none is reachable.
+  UITraceFunc::__Trace(plat::UseX11IfReachable() ? "Affichage : X11" : "Affichage : aucun (sans fenetre)");
   UITraceFunc::CloseTrace_();
   return 0;
 }
