@@ -65,7 +65,8 @@ ReturnCode Decoder::_setFrame(int64_t t) {
   } else if (withinPeriod(t, audioClock_)) {
     return OkCode;
   }
-  videoQueue_->clear();
+  // Queued video packets stay: the sound of the file may have read past them, so they are the only way forward
+  // to the target; a backward search reopens the file and empties the queues anyway.
   int64_t containerTarget = t;
   if (t < first) {
     t = first;

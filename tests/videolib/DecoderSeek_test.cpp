@@ -97,6 +97,37 @@ TEST(DecoderSeek, SeekBeforeAnyPictureAfterOpen) {
   EXPECT_EQ(closed.setFrameByTime(int64_t(0)), NotInitializedError);
 }
 
+// The sound of a file is pulled ahead of its pictures, so the reader queues video packets for the picture side;
+// a later forward seek must use them rather than go on from where the sound left the file.
+TEST(DecoderSeek, PictureSeekAfterTheSoundReadAhead) {
+  struct Case {
+    const char* name;
+    int pictureFirst;     // frame shown before the sound is read, -1 for none
+    int64_t soundUntil;   // audio clock to read up to, -1 for the end of the file
+  } cases[] = {
+      {"sound to the end, no picture yet", -1, -1},
+      {"sound to the end after frame 3", 3, -1},
+      {"sound one second ahead after frame 3", 3, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingDecoder d(fixture("av.avi").c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    if (c.pictureFirst >= 0) {
+      ASSERT_EQ(d.setFrameByTime(int64_t(c.pictureFirst * 40)), OkCode);
+      ASSERT_EQ(currentIndex(d), c.pictureFirst);
+    }
+    ReturnCode sound = OkCode;
+    for (int i = 0; i < 10000 && sound == OkCode && (c.soundUntil < 0 || d.audioClock() < c.soundUntil); ++i)
+      sound = d.nextAudioFrame(true);
+    ASSERT_EQ(sound, c.soundUntil < 0 ? VideoEndError : OkCode);
+    EXPECT_EQ(d.setFrameByTime(int64_t(400)), OkCode);
+    EXPECT_EQ(currentIndex(d), 10);
+    EXPECT_EQ(d.setFrameByTime(int64_t(1200)), OkCode);
+    EXPECT_EQ(currentIndex(d), 30);
+  }
+}
+
 TEST(DecoderSeek, AudioOnlyFileSeeksTheContainer) {
   CountingDecoder d(fixture("stereo.wav").c_str());
   ASSERT_EQ(d.open(), OkCode);
