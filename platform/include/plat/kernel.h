@@ -8,6 +8,7 @@
 #pragma once
 
 #include "plat/wintypes.h"
+#include "plat/winconst.h"
 
 typedef struct _SECURITY_ATTRIBUTES {
   DWORD nLength;
@@ -75,9 +76,6 @@ typedef struct _SYSTEM_INFO {
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 
-#ifndef ERROR_SUCCESS
-#define ERROR_SUCCESS 0L
-#endif
 #ifndef ERROR_FILE_NOT_FOUND
 #define ERROR_FILE_NOT_FOUND 2L
 #endif
@@ -87,20 +85,11 @@ typedef struct _SYSTEM_INFO {
 #ifndef ERROR_ACCESS_DENIED
 #define ERROR_ACCESS_DENIED 5L
 #endif
-#ifndef ERROR_INVALID_HANDLE
-#define ERROR_INVALID_HANDLE 6L
-#endif
-#ifndef ERROR_NOT_ENOUGH_MEMORY
-#define ERROR_NOT_ENOUGH_MEMORY 8L
-#endif
 #ifndef ERROR_NOT_SUPPORTED
 #define ERROR_NOT_SUPPORTED 50L
 #endif
 #ifndef ERROR_FILE_EXISTS
 #define ERROR_FILE_EXISTS 80L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
 #endif
 #ifndef ERROR_ALREADY_EXISTS
 #define ERROR_ALREADY_EXISTS 183L
