@@ -8,34 +8,16 @@
 #include <cstring>
 
 #include "plat/gdi.h"
+#include "plat/gdi_testing.h"
 
 namespace {
 
-struct Buffer {
-  HDC dc = nullptr;
-  HBITMAP bmp = nullptr;
-  uint32_t* px = nullptr;
-  int w = 0, h = 0;
+struct Buffer : plat::testing::MemoryDib {
   pixman_image_t* image = nullptr;
-  Buffer(int width, int height) : w(width), h(height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    px = static_cast<uint32_t*>(bits);
-    dc = CreateCompatibleDC(nullptr);
-    SelectObject(dc, bmp);
+  Buffer(int width, int height) : MemoryDib(width, height) {
     image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px, w * 4);
   }
-  ~Buffer() {
-    pixman_image_unref(image);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
+  ~Buffer() { pixman_image_unref(image); }
   // Premultiplied pixels with varied alpha, so neither blend can take an all-opaque shortcut.
   void FillPattern(uint32_t seed) {
     for (int i = 0; i < w * h; ++i) {

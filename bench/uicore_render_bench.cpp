@@ -4,35 +4,15 @@
 
 #include <cstring>
 
+#include "plat/gdi_testing.h"
 #include "ui/core/UIRender.h"
 
 using namespace SkyvaneLib;
 
 namespace {
 
-struct Canvas {
-  explicit Canvas(int w, int h) {
-    BITMAPINFO bmi;
-    std::memset(&bmi, 0, sizeof(bmi));
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bmp = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::memset(bits, 0x80, static_cast<size_t>(w) * h * 4);
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bmp);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
+struct Canvas : plat::testing::MemoryDib {
+  Canvas(int w, int h) : MemoryDib(w, h, 0x80808080) {}
 };
 
 void BM_BitBltPeer(benchmark::State& state) {

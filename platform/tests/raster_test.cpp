@@ -4,36 +4,13 @@
 #include <vector>
 
 #include "plat/gdi.h"
+#include "plat/gdi_testing.h"
 
 namespace {
 
 // A memory DC holding a top-down 32-bit DIB section, freed with the fixture.
-struct Dib {
-  HDC dc = nullptr;
-  HBITMAP bmp = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* px = nullptr;
-  int w = 0, h = 0;
-  Dib(int width, int height, uint32_t fill = 0) : w(width), h(height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    px = static_cast<uint32_t*>(bits);
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bmp);
-    for (int i = 0; i < w * h; ++i) px[i] = fill;
-  }
-  ~Dib() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  uint32_t& at(int x, int y) { return px[y * w + x]; }
+struct Dib : plat::testing::MemoryDib {
+  using MemoryDib::MemoryDib;
   void Set(const std::vector<uint32_t>& v) { std::memcpy(px, v.data(), v.size() * 4); }
   std::vector<uint32_t> All() const { return std::vector<uint32_t>(px, px + w * h); }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plat/gdi.h"
+#include "plat/gdi_testing.h"
 
 namespace {
 
@@ -17,24 +18,9 @@ const bool kFontsPinned = [] {
   return true;
 }();
 
-struct TextDc {
-  HDC dc = nullptr;
-  HBITMAP bmp = nullptr;
+struct TextDc : plat::testing::MemoryDib {
   HFONT font = nullptr;
-  uint32_t* px = nullptr;
-  int w, h;
-  TextDc(const char* face, int height, int weight = FW_NORMAL, int w_ = 200, int h_ = 40) : w(w_), h(h_) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    px = static_cast<uint32_t*>(bits);
-    dc = CreateCompatibleDC(nullptr);
-    SelectObject(dc, bmp);
+  TextDc(const char* face, int height, int weight = FW_NORMAL, int w_ = 200, int h_ = 40) : MemoryDib(w_, h_) {
     LOGFONTA lf{};
     lf.lfHeight = height;
     lf.lfWeight = weight;
@@ -43,8 +29,7 @@ struct TextDc {
     SelectObject(dc, font);
   }
   ~TextDc() {
-    DeleteDC(dc);
-    DeleteObject(bmp);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
   }
   int Extent(const char* s) {
