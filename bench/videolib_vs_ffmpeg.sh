@@ -11,9 +11,9 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 files=()
-for spec in 1280x720:mpeg4:mpeg4-720p.avi 1920x1080:mpeg4:mpeg4-1080p.avi \
+for entry in 1280x720:mpeg4:mpeg4-720p.avi 1920x1080:mpeg4:mpeg4-1080p.avi \
             1280x720:libx264:h264-720p.mp4 1920x1080:libx264:h264-1080p.mp4; do
-  IFS=: read -r size codec name <<<"$spec"
+  IFS=: read -r size codec name <<<"$entry"
   if ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$size:rate=25:duration=12" \
        -c:v "$codec" -g 50 -pix_fmt yuv420p "$dir/$name"; then
     files+=("$dir/$name")

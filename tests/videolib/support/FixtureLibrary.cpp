@@ -47,50 +47,50 @@ AudioSpec audio(const char* codec, int rate, int channels, double seconds) {
 }
 
 void make(const std::string& name, const std::string& path) {
-  MediaSpec spec;
-  spec.path = path;
+  MediaSpec media;
+  media.path = path;
   if (name == "av.avi") {
-    spec.video = video("mpeg4", 50);
-    spec.audio = audio("mp2", 44100, 2, 2.0);
+    media.video = video("mpeg4", 50);
+    media.audio = audio("mp2", 44100, 2, 2.0);
   } else if (name == "long.avi") {
-    spec.video = video("mpeg4", 300, 50);
+    media.video = video("mpeg4", 300, 50);
   } else if (name == "mjpeg.avi") {
-    spec.video = video("mjpeg", 20);
+    media.video = video("mjpeg", 20);
   } else if (name == "mpeg1.mpg") {
-    spec.video = video("mpeg1video", 20);
+    media.video = video("mpeg1video", 20);
   } else if (name == "ffv1.mkv") {
-    spec.video = video("ffv1", 20);
+    media.video = video("ffv1", 20);
   } else if (name == "h264.mp4") {
-    spec.video = video("libx264", 20);
+    media.video = video("libx264", 20);
   } else if (name == "raw.h264") {
-    spec.video = video("libx264", 50);
+    media.video = video("libx264", 50);
   } else if (name == "single.h264") {
-    spec.video = video("libx264", 1);
+    media.video = video("libx264", 1);
   } else if (name == "h264-bframes.mp4") {
-    spec.video = video("libx264", 150, 50);
-    spec.video.bFrames = 2;
+    media.video = video("libx264", 150, 50);
+    media.video.bFrames = 2;
   } else if (name == "stereo.wav") {
-    spec.audio = audio("pcm_s16le", 44100, 2, 3.0);
+    media.audio = audio("pcm_s16le", 44100, 2, 3.0);
   } else if (name == "mono.wav") {
-    spec.audio = audio("pcm_s16le", 22050, 1, 1.0);
+    media.audio = audio("pcm_s16le", 22050, 1, 1.0);
   } else if (name == "surround.ac3") {
-    spec.audio = audio("ac3", 48000, 6, 2.0);
+    media.audio = audio("ac3", 48000, 6, 2.0);
   } else if (name == "rgb24.nut" || name == "bgra.nut") {
-    spec.video = video("rawvideo", 5);
-    spec.video.width = 64;
-    spec.video.height = 48;
-    spec.video.pattern = Pattern::Gradient;
-    spec.video.pixelFormat = name == "rgb24.nut" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGRA;
+    media.video = video("rawvideo", 5);
+    media.video.width = 64;
+    media.video.height = 48;
+    media.video.pattern = Pattern::Gradient;
+    media.video.pixelFormat = name == "rgb24.nut" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGRA;
   } else if (name == "subtitle.srt") {
     std::ofstream(path) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n";
     return;
   } else if (name == "unknown-video.avi" || name == "unknown-audio.avi") {
-    spec.video = video("rawvideo", 5);
-    spec.video.width = 32;
-    spec.video.height = 24;
-    spec.video.pixelFormat = AV_PIX_FMT_YUV420P;
-    spec.audio = audio("pcm_s16le", 8000, 1, 0.2);
-    std::string error = writeMedia(spec);
+    media.video = video("rawvideo", 5);
+    media.video.width = 32;
+    media.video.height = 24;
+    media.video.pixelFormat = AV_PIX_FMT_YUV420P;
+    media.audio = audio("pcm_s16le", 8000, 1, 0.2);
+    std::string error = writeMedia(media);
     if (!error.empty()) throw std::runtime_error(error);
     if (!spoilAviCodecs(path, name == "unknown-video.avi", name == "unknown-audio.avi", "I420"))
       throw std::runtime_error("cannot spoil " + name);
@@ -103,7 +103,7 @@ void make(const std::string& name, const std::string& path) {
   } else {
     throw std::runtime_error("unknown fixture " + name);
   }
-  std::string error = writeMedia(spec);
+  std::string error = writeMedia(media);
   if (!error.empty()) throw std::runtime_error(name + ": " + error);
 }
 }  // namespace

@@ -135,15 +135,15 @@ void gradientRGB(int x, int y, int frame, uint8_t rgb[3]) {
   rgb[2] = uint8_t(x + y * 3 + 100);
 }
 
-std::string writeMedia(const MediaSpec& spec) {
+std::string writeMedia(const MediaSpec& media) {
   Output out;
-  if (avformat_alloc_output_context2(&out.oc, nullptr, spec.format.empty() ? nullptr : spec.format.c_str(),
-                                     spec.path.c_str()) < 0)
-    return "no format for " + spec.path;
+  if (avformat_alloc_output_context2(&out.oc, nullptr, media.format.empty() ? nullptr : media.format.c_str(),
+                                     media.path.c_str()) < 0)
+    return "no format for " + media.path;
   std::string error;
-  if (spec.video.present && !(error = addVideo(out, spec.video)).empty()) return error;
-  if (spec.audio.present && !(error = addAudio(out, spec.audio)).empty()) return error;
-  if (avio_open(&out.oc->pb, spec.path.c_str(), AVIO_FLAG_WRITE) < 0) return "cannot create " + spec.path;
+  if (media.video.present && !(error = addVideo(out, media.video)).empty()) return error;
+  if (media.audio.present && !(error = addAudio(out, media.audio)).empty()) return error;
+  if (avio_open(&out.oc->pb, media.path.c_str(), AVIO_FLAG_WRITE) < 0) return "cannot create " + media.path;
   if (avformat_write_header(out.oc, nullptr) < 0) return "cannot write header";
 
   AVFrame* vf = av_frame_alloc();
@@ -152,10 +152,10 @@ std::string writeMedia(const MediaSpec& spec) {
   AVFrame* af = av_frame_alloc();
   SwsContext* sws = nullptr;
   int64_t videoDone = 0, audioDone = 0;
-  int64_t audioTotal = spec.audio.present ? int64_t(spec.audio.seconds * spec.audio.rate) : 0;
-  int64_t videoTotal = spec.video.present ? spec.video.frames : 0;
-  if (spec.video.present) {
-    const VideoSpec& v = spec.video;
+  int64_t audioTotal = media.audio.present ? int64_t(media.audio.seconds * media.audio.rate) : 0;
+  int64_t videoTotal = media.video.present ? media.video.frames : 0;
+  if (media.video.present) {
+    const VideoSpec& v = media.video;
     vf->format = out.video->pix_fmt;
     vf->width = v.width;
     vf->height = v.height;
@@ -169,10 +169,10 @@ std::string writeMedia(const MediaSpec& spec) {
                          SWS_POINT, nullptr, nullptr, nullptr);
   }
   int chunk = 1152;
-  if (spec.audio.present) {
+  if (media.audio.present) {
     chunk = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
     af->format = out.audio->sample_fmt;
-    af->sample_rate = spec.audio.rate;
+    af->sample_rate = media.audio.rate;
     av_channel_layout_copy(&af->ch_layout, &out.audio->ch_layout);
     af->nb_samples = chunk;
     av_frame_get_buffer(af, 0);
@@ -180,13 +180,13 @@ std::string writeMedia(const MediaSpec& spec) {
   bool ok = true;
   while (ok && (videoDone < videoTotal || audioDone < audioTotal)) {
     // Interleave by time: whichever stream is behind writes next.
-    double vt = videoDone < videoTotal ? double(videoDone) / spec.video.fps : 1e18;
-    double at = audioDone < audioTotal ? double(audioDone) / spec.audio.rate : 1e18;
+    double vt = videoDone < videoTotal ? double(videoDone) / media.video.fps : 1e18;
+    double at = audioDone < audioTotal ? double(audioDone) / media.audio.rate : 1e18;
     if (vt <= at) {
-      AVFrame* src = spec.video.pattern == Pattern::Gradient ? rgb : yuv;
+      AVFrame* src = media.video.pattern == Pattern::Gradient ? rgb : yuv;
       av_frame_make_writable(vf);
-      drawFrame(spec.video, int(videoDone), yuv, rgb);
-      sws_scale(sws, src->data, src->linesize, 0, spec.video.height, vf->data, vf->linesize);
+      drawFrame(media.video, int(videoDone), yuv, rgb);
+      sws_scale(sws, src->data, src->linesize, 0, media.video.height, vf->data, vf->linesize);
       vf->pts = videoDone++;
       ok = writePackets(out, out.video, out.vs, vf);
     } else {

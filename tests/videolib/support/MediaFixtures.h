@@ -38,7 +38,7 @@ struct MediaSpec {
 };
 
 // Writes the file; returns an empty text on success, else what failed.
-std::string writeMedia(const MediaSpec& spec);
+std::string writeMedia(const MediaSpec& media);
 
 // The frame index carried by a picture's luminance plane (top row first).
 int indexFromLuma(const uint8_t* luma, int width, int height, int linesize);

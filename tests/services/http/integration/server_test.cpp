@@ -217,7 +217,7 @@ TEST_F(WebServerTest, StartOptions) {
       {"unknown option", {{"no_such_option", "1"}}, false, 0},
       {"short names", {{"r", root_}, {"p", "127.0.0.1:0"}}, true, 1},
       {"ssl port without certificate", {{"listening_ports", "127.0.0.1:0s"}}, false, 0},
-      {"bad port spec", {{"listening_ports", "80x"}}, false, 0},
+      {"bad port entry", {{"listening_ports", "80x"}}, false, 0},
       {"two ports", {{"listening_ports", "127.0.0.1:0,127.0.0.1:0"}}, true, 2},
       {"bad access list", {{"access_control_list", "*10.0.0.0"}}, false, 0},
       {"bad mask", {{"access_control_list", "+10.0.0.0/33"}}, false, 0},
