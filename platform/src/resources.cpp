@@ -24,10 +24,12 @@ HandleTable<Resource> g_resHandles(HandleKind::Resource);
 
 std::string Key(LPCSTR id) {
   if (!id) return {};
-  if (IS_INTRESOURCE(id)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(id));
+  if (IS_INTRESOURCE(id)) return IntIdKey(reinterpret_cast<uintptr_t>(id));
   std::string s(id);
   // "#123" names the integer id 123, as Windows reads it.
-  if (s.size() > 1 && s[0] == '#' && std::all_of(s.begin() + 1, s.end(), ::isdigit)) return "#" + std::to_string(std::stoul(s.substr(1)));
+  // Ids fit in 16 bits: a longer run of digits is a plain name, never an overflow.
+  if (s.size() > 1 && s.size() <= 6 && s[0] == '#' && std::all_of(s.begin() + 1, s.end(), ::isdigit))
+    return IntIdKey(std::stoul(s.substr(1)));
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
 }

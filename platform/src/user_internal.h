@@ -21,6 +21,13 @@
 
 namespace plat {
 
+// The text key of an integer resource or class id: "#" and its decimal value, as Windows spells it.
+inline std::string IntIdKey(uintptr_t id) {
+  std::string key(1, '#');
+  key += std::to_string(id);
+  return key;
+}
+
 // ---- Clock ----
 // Microseconds of the layer's clock: CLOCK_MONOTONIC, or the manual clock that tests advance.
 int64_t NowUs();

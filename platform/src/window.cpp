@@ -23,7 +23,7 @@ bool SameName(const char* a, const std::string& b) { return a && strcasecmp(a, b
 
 std::string ClassKey(LPCSTR name) {
   if (!name) return {};
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  if (IS_INTRESOURCE(name)) return IntIdKey(reinterpret_cast<uintptr_t>(name));
   return name;
 }
 

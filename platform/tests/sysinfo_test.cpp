@@ -67,6 +67,7 @@ TEST_F(SysInfoTest, ResourcesAreFoundByModuleTypeAndName) {
       {mod, "MENU.XML", RT_RCDATA, 1},
       {nullptr, MAKEINTRESOURCE(101), "ZIPRES", 0},         // another module's resource
       {mod, MAKEINTRESOURCE(102), "ZIPRES", 0},
+      {mod, "#99999999999999999999999", "ZIPRES", 0},      // too long for an id: a plain name, no overflow
   };
   for (const Case& c : cases) {
     HRSRC r = FindResourceA(c.module, c.name, c.type);
