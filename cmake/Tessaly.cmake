@@ -27,15 +27,19 @@ function(tessaly_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/include ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(_props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  # An empty value would be lost from the list and shift the names after it: add ENVIRONMENT only when set.
+  if(T_ENV)
+    list(APPEND _props ENVIRONMENT "${T_ENV}")
+  endif()
   # End-to-end tests share one display, pointer and keyboard: they run one at a time.
-  set(_serial FALSE)
   if(T_LABEL STREQUAL "e2e")
-    set(_serial TRUE)
+    list(APPEND _props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}" RUN_SERIAL ${_serial})
+    PROPERTIES ${_props})
 endfunction()
 
 # tessaly_test_folder(<prefix> LIBS ...): the folder's *_test.cpp become <prefix>_unit_tests, integration/*_test.cpp
