@@ -412,18 +412,23 @@ ReturnCode Decoder::placeAtNextFrame(bool video) {
   return OkCode;
 }
 
+ReturnCode Decoder::takePacket(PacketBuffer* queue, AVPacket** packet) {
+  *packet = queue->extractNext();
+  if (!*packet) return VideoPacketBufferEmptyError;
+  ReturnCode code = OkCode;
+  if (!opened_) code = NotInitializedError;
+  else if ((*packet)->size <= 0 || !(*packet)->data) code = BadParamsError;
+  if (code != OkCode) {
+    av_packet_unref(*packet);
+    *packet = nullptr;
+  }
+  return code;
+}
+
 ReturnCode Decoder::decodeFrame() {
   DECODER_LOCK;
-  AVPacket* packet = videoQueue_->extractNext();
-  if (!packet) return VideoPacketBufferEmptyError;
-  if (!opened_) {
-    av_packet_unref(packet);
-    return NotInitializedError;
-  }
-  if (packet->size <= 0 || !packet->data) {
-    av_packet_unref(packet);
-    return BadParamsError;
-  }
+  AVPacket* packet = nullptr;
+  if (ReturnCode code = takePacket(videoQueue_, &packet); code != OkCode) return code;
   bool got = false;
   int r = avcodec_send_packet(videoContext_, packet);
   if (r == AVERROR(EAGAIN)) {
@@ -518,16 +523,8 @@ ReturnCode Decoder::deliverAudio(AVFrame* frame, int* written) {
 
 ReturnCode Decoder::decodeAudioFrame() {
   DECODER_LOCK;
-  AVPacket* packet = audioQueue_->extractNext();
-  if (!packet) return VideoPacketBufferEmptyError;
-  if (!opened_) {
-    av_packet_unref(packet);
-    return NotInitializedError;
-  }
-  if (packet->size <= 0 || !packet->data) {
-    av_packet_unref(packet);
-    return BadParamsError;
-  }
+  AVPacket* packet = nullptr;
+  if (ReturnCode code = takePacket(audioQueue_, &packet); code != OkCode) return code;
   int r = avcodec_send_packet(audioContext_, packet);
   bool putBack = false;
   if (r == AVERROR(EAGAIN)) {

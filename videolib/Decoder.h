@@ -116,6 +116,8 @@ protected:
   void releaseConversions();
   ReturnCode deliverAudio(AVFrame* frame, int* written);
   ReturnCode drainVideo();
+  // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
+  ReturnCode takePacket(PacketBuffer* queue, AVPacket** packet);
   bool convert(int kind, uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp);
 
   // Consecutive read failures that are neither the end nor an I/O error before reading gives up.
