@@ -60,6 +60,7 @@ class CgiTest : public ::testing::Test {
                "<!--#echo var=\"DATE\" --><!--#include file=\"/etc/passwd\" --></html>");
     dir_.Write("www/part.txt", "PART");
     dir_.Write("www/self.shtml", "[<!--#include virtual=\"self.shtml\" -->]");
+    dir_.Write("www/unmarked.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\nran'\n", 0644);
   }
   httptest::Options Base() const { return {{"document_root", root_}}; }
   TempDir dir_;
@@ -93,6 +94,31 @@ TEST_F(CgiTest, RunsTheProgramAndRelaysItsOutput) {
   EXPECT_NE(r.body.find("CGI program sent malformed HTTP headers: [xxx"), std::string::npos);
   server.Stop();
   EXPECT_EQ(CountZombieChildren(), 0);
+}
+
+TEST_F(CgiTest, ProgramsAndPagesAreKnownByTheirFileSystemName) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  struct Case {
+    const char* uri;
+    int status;
+  };
+  const Case cases[] = {
+      {"/hello.cgi/", 404},   {"/hello.cgi%2f", 404},   {"/hello.cgi%5c", 404}, {"/hello.cgi//", 404},
+      {"/hello.cgi/.", 404},  {"/page.shtml/", 404},    {"/page.shtml%2F", 404},
+      {"/./hello.cgi", 200},  {"/%2e/hello.cgi", 200},  {"/x/../hello.cgi", 404},
+      {"/unmarked.cgi", 403},  // a program without its executable bit never runs, nor shows its text
+  };
+  for (const Case& c : cases) {
+    Reply r = Exchange(server.port(), std::string("GET ") + c.uri + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(r.status, c.status) << c.uri << "\n" << r.raw;
+    EXPECT_EQ(r.raw.find("#!/bin/sh"), std::string::npos) << c.uri;
+    EXPECT_EQ(r.raw.find("<!--#"), std::string::npos) << c.uri;
+    EXPECT_EQ(r.raw.find("ran"), std::string::npos) << c.uri;
+  }
+  Reply head = Exchange(server.port(), "HEAD /page.shtml HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
 }
 
 TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {

@@ -8,10 +8,13 @@
 #include <unistd.h>
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace httptest {
 
@@ -169,12 +172,18 @@ std::string Md5Hex(const std::string& text) {
 }
 
 std::string DigestAuthorization(const std::string& user, const std::string& realm, const std::string& password,
-                                const std::string& method, const std::string& uri, const std::string& nonce) {
+                                const std::string& method, const std::string& uri, const std::string& nonce, int nc) {
+  char count[16];
+  std::snprintf(count, sizeof count, "%08x", static_cast<unsigned>(nc));
   const std::string ha1 = Md5Hex(user + ":" + realm + ":" + password);
   const std::string ha2 = Md5Hex(method + ":" + uri);
-  const std::string response = Md5Hex(ha1 + ":" + nonce + ":00000001:abcdef:auth:" + ha2);
+  const std::string response = Md5Hex(ha1 + ":" + nonce + ":" + count + ":abcdef:auth:" + ha2);
   return "Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce + "\", uri=\"" + uri +
-         "\", qop=auth, nc=00000001, cnonce=\"abcdef\", response=\"" + response + "\"";
+         "\", qop=auth, nc=" + count + ", cnonce=\"abcdef\", response=\"" + response + "\"";
+}
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string NonceOf(const Reply& challenge) {
@@ -199,6 +208,27 @@ int CountEntries(const char* dir) {
 }  // namespace
 
 int CountOpenFds() { return CountEntries("/proc/self/fd"); }
+
+int CountChildren() {
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return -1;
+  const std::string me = std::to_string(::getpid());
+  int children = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 > line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid == me) ++children;
+  }
+  ::closedir(d);
+  return children;
+}
 int CountThreads() { return CountEntries("/proc/self/task"); }
 
 }  // namespace httptest

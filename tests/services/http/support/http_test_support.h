@@ -61,12 +61,18 @@ Reply Exchange(int port, const std::string& request);
 Reply ReadOneReply(int sock);
 
 std::string Md5Hex(const std::string& text);
-// The Authorization header value answering a challenge's nonce.
+// The Authorization header value answering a challenge's nonce, with the given nonce count.
 std::string DigestAuthorization(const std::string& user, const std::string& realm, const std::string& password,
-                                const std::string& method, const std::string& uri, const std::string& nonce);
+                                const std::string& method, const std::string& uri, const std::string& nonce,
+                                int nc = 1);
 std::string NonceOf(const Reply& challenge);
 
+// Milliseconds since some fixed point, for the few tests whose names promise a time bound.
+double NowMs();
+
 int CountOpenFds();
+// Live (not yet reaped or not yet ended) child processes of this process.
+int CountChildren();
 int CountThreads();
 
 }  // namespace httptest
