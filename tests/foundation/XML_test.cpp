@@ -108,6 +108,21 @@ TEST(XMLParse, LongNamesAndValuesAndDeepNesting) {
     EXPECT_EQ(Load(file, nested(CXMLFile::kMaxDepth + 10)), 0);
 }
 
+// A name runs back to the preceding blank over earlier values; only the 512 bytes before the "=" are looked at.
+TEST(XMLParse, AttributeNamesLookBackAtMost512Bytes) {
+    CXMLFile file;
+    ASSERT_EQ(Load(file, "<?xml x=\"1\"y=\"2\"?><a></a>"), 1);
+    CXMLElement* root = file.GetRoot();
+    EXPECT_STREQ(root->FindParam("x")->GetValue(), "1");
+    ASSERT_NE(root->FindParam("x=1y"), nullptr);
+    EXPECT_STREQ(root->FindParam("x=1y")->GetValue(), "2");
+
+    const std::string name = std::string(100, 'h') + std::string(512, 'n');
+    ASSERT_EQ(Load(file, "<?xml " + name + "=\"v\"?><a></a>"), 1);
+    EXPECT_EQ(file.GetRoot()->FindParam(name.c_str()), nullptr);
+    ASSERT_NE(file.GetRoot()->FindParam(name.substr(100).c_str()), nullptr);
+}
+
 TEST(XMLElementNode, FindParamIsExactAndMovesTheCursor) {
     CXMLFile file;
     ASSERT_EQ(Load(file, "<a><Name>1</Name><name>2</name></a>"), 1);

@@ -16,18 +16,8 @@ using uicore_test::TestWindow;
 
 namespace {
 
-CControlUI* NewTestContainer() { return new TestContainer; }
-
 class DialogBuilderTest : public uicore_test::HeadlessTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    CDialogBuilder::SetControlFactory("Container", NewTestContainer);
-  }
-  void TearDown() override {
-    CDialogBuilder::SetControlFactory("Container", nullptr);
-    HeadlessTest::TearDown();
-  }
   testsupport::SkinFolder dir_;
 };
 

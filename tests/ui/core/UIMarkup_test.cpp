@@ -128,6 +128,44 @@ TEST(MarkupTest, ErrorMessages) {
   EXPECT_EQ(LastError(ok), "");
 }
 
+std::string ReadFuzzFixture(const char* name) {
+  std::ifstream in(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Inputs that once made the parser read past its buffer: a failure at the very end of the text, and mapping the
+// attributes of a root whose "/" was taken as the name's terminator.
+TEST(MarkupTest, TextEndingInsideATagStaysInsideTheBuffer) {
+  const struct {
+    const char* fixture;
+    const char* message;
+  } failing[] = {{"markup-failed-at-end-1.xml", "Expected attribute value"},
+                 {"markup-failed-at-end-2.xml", "Unmatched closing tag"}};
+  for (const auto& c : failing) {
+    const std::string doc = ReadFuzzFixture(c.fixture);
+    ASSERT_FALSE(doc.empty()) << c.fixture;
+    CMarkup xml;
+    EXPECT_FALSE(xml.Load(doc.c_str())) << c.fixture;
+    EXPECT_EQ(LastError(xml), c.message) << c.fixture;
+    char location[50];
+    xml.GetLastErrorLocation(location, sizeof(location));
+    EXPECT_STREQ(location, "") << c.fixture;
+  }
+  const std::string doc = ReadFuzzFixture("markup-attributes-past-end.xml");
+  ASSERT_EQ(doc, "<Window/>");
+  CMarkup xml;
+  ASSERT_TRUE(xml.Load(doc.c_str()));
+  CMarkupNode root = xml.GetRoot();
+  EXPECT_STREQ(root.GetName(), "Window");
+  EXPECT_EQ(root.GetAttributeCount(), 0);
+  EXPECT_FALSE(root.HasAttribute(">"));
+  // The same tag with text after it that looks like a value: the text is not an attribute.
+  ASSERT_TRUE(xml.Load("<W/> \"x\""));
+  EXPECT_EQ(xml.GetRoot().GetAttributeCount(), 0);
+}
+
 TEST(MarkupTest, ErrorTextsAreAlwaysTerminated) {
   CMarkup xml;
   ASSERT_FALSE(xml.Load("<W a='1234567890'>"));
