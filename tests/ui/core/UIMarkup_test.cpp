@@ -129,10 +129,7 @@ TEST(MarkupTest, ErrorMessages) {
 }
 
 std::string ReadFuzzFixture(const char* name) {
-  std::ifstream in(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testsupport::ReadFile(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/" + name);
 }
 
 // Inputs that once made the parser read past its buffer: a failure at the very end of the text, and mapping the
