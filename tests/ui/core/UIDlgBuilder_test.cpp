@@ -16,18 +16,14 @@ using uicore_test::TestWindow;
 
 namespace {
 
-CControlUI* NewTestContainer() { return new TestContainer; }
-
 class DialogBuilderTest : public uicore_test::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    CDialogBuilder::SetControlFactory("Container", NewTestContainer);
     CPaintManagerUI::SetResourcePath(dir_.path().c_str());
     CPaintManagerUI::SetResourceZip("");
   }
   void TearDown() override {
-    CDialogBuilder::SetControlFactory("Container", nullptr);
     CPaintManagerUI::SetResourcePath("");
     HeadlessTest::TearDown();
   }

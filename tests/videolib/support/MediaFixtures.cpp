@@ -240,6 +240,16 @@ bool truncateCopy(const std::string& from, const std::string& to, long bytes) {
   return bool(out);
 }
 
+bool concatenate(const std::vector<std::string>& parts, const std::string& to) {
+  std::ofstream out(to, std::ios::binary);
+  for (const std::string& part : parts) {
+    std::ifstream in(part, std::ios::binary);
+    if (!in) return false;
+    out << in.rdbuf();
+  }
+  return bool(out);
+}
+
 bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::string& videoTag) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

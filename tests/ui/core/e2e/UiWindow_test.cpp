@@ -60,8 +60,6 @@ class SkinWindow : public uicore_test::TestWindow {
   const char* GetWindowClassName() const override { return "TessalyUiCoreE2E"; }
 };
 
-CControlUI* NewContainer() { return new uicore_test::TestContainer; }
-
 bool LogClickDelegate(void* p) {
   Log().push_back(std::string("probe:delegate:") + static_cast<tagTNotifyUI*>(p)->sType.GetData());
   return true;
@@ -123,7 +121,6 @@ bool ReadPpm(const std::string& path, Shot& shot) {
 
 TEST(UiWindowE2E, SkinWindowPaintsAndTurnsAClickIntoEventsAndANotification) {
   if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
-  CDialogBuilder::SetControlFactory("Container", NewContainer);
 
   SkinWindow w;
   ASSERT_NE(w.Create(nullptr, "Skin", WS_POPUP | WS_VISIBLE, 0, kX, kY, kW, kH), nullptr);
@@ -131,7 +128,7 @@ TEST(UiWindowE2E, SkinWindowPaintsAndTurnsAClickIntoEventsAndANotification) {
   CDialogBuilder builder;
   CControlUI* root = builder.Create(
       "<Window size=\"200,120\"><Container bkcolor=\"#FF2040C0\">"
-      "<Probe name=\"probe\" pos=\"20,20,180,100\" bkcolor=\"#FFF0F0F0\" text=\"HELLO WORLD\" /></Container></Window>",
+      "<Probe name=\"probe\" float=\"true\" pos=\"20,20,180,100\" bkcolor=\"#FFF0F0F0\" text=\"HELLO WORLD\" /></Container></Window>",
       nullptr, &cb, &w.pm);
   ASSERT_NE(root, nullptr);
   ASSERT_NE(cb.probe, nullptr);
@@ -174,7 +171,6 @@ TEST(UiWindowE2E, SkinWindowPaintsAndTurnsAClickIntoEventsAndANotification) {
     if (line.find("click") != std::string::npos || line.find("event1") != std::string::npos) order.push_back(line);
   EXPECT_EQ(order, (std::vector<std::string>{"probe:event13", "probe:event14", "probe:delegate:click",
                                              "probe:notify:click"}));
-  CDialogBuilder::SetControlFactory("Container", nullptr);
 }
 
 }  // namespace
