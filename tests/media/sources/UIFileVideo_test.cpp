@@ -5,6 +5,7 @@
 
 #include "media/sources/UIFileVideo.h"
 #include "plat/testing.h"
+#include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
 using namespace SkyvaneLib;
@@ -15,9 +16,9 @@ namespace {
 class FileVideoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fixtures::TempDir();
+    dir_ = new testsupport::TempDir();
     fixtures::MediaSpec media;
-    media.path = dir_->file("clip.mkv");
+    media.path = dir_->File("clip.mkv");
     media.video.present = true;
     media.video.width = 640;
     media.video.height = 360;
@@ -44,10 +45,10 @@ class FileVideoTest : public ::testing::Test {
     return fixtures::indexFromBottomUpBGRA(bmp + 54, source.GetWidth(), source.GetHeight());
   }
 
-  static fixtures::TempDir* dir_;
+  static testsupport::TempDir* dir_;
   static std::string path_;
 };
-fixtures::TempDir* FileVideoTest::dir_ = nullptr;
+testsupport::TempDir* FileVideoTest::dir_ = nullptr;
 std::string FileVideoTest::path_;
 
 TEST_F(FileVideoTest, OpensWithHeadersAndSoundTrackProperties) {
@@ -119,7 +120,7 @@ TEST_F(FileVideoTest, FailedOpeningsAnswerOneAndAStoppedSourceGrabsNothing) {
   UIFileVideo none;
   EXPECT_EQ(none.vcCaptureVideo(static_cast<void*>(nullptr)), 1);
   UIFileVideo missing;
-  std::string nowhere = dir_->file("absent.avi");
+  std::string nowhere = dir_->File("absent.avi");
   EXPECT_EQ(missing.vcCaptureVideo(nowhere.data()), 1);
   EXPECT_EQ(missing.sgGrabData(), nullptr);
 
