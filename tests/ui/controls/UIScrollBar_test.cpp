@@ -5,7 +5,7 @@
 #include "plat/gdi_testing.h"
 #include "plat/testing.h"
 #include "ui/controls/containers/UIContainer.h"
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/SkinFolder.h"
 #include "ui/core/support/UiTestTree.h"
 #include "ui/controls/support/ControlsTestKit.h"
 
@@ -216,8 +216,7 @@ TEST_F(ScrollBarEventTest, OtherEventsReachTheOwnerAndADisabledBarIgnoresPresses
 }
 
 TEST(ScrollBarPaintTest, PartsWithoutImagesAreOutlinedAndBrokenImagesAreDropped) {
-  uicore_test::TempDir dir;
-  CPaintManagerUI::SetResourcePath(dir.path().c_str());
+  testsupport::SkinFolder dir;
   const uint32_t white = 0xFFFFFFFF;
   plat::testing::MemoryDib dib(20, 220, white);
   CPaintManagerUI pm;
@@ -234,7 +233,6 @@ TEST(ScrollBarPaintTest, PartsWithoutImagesAreOutlinedAndBrokenImagesAreDropped)
   EXPECT_EQ(dib.at(0, 20) & 0xFFFFFF, outline);     // the thumb, whose image failed
   EXPECT_STREQ(bar.GetThumbNormalImage(), "");      // tried once
   EXPECT_STREQ(bar.GetRailNormalImage(), "");
-  CPaintManagerUI::SetResourcePath("");
 }
 
 }  // namespace
