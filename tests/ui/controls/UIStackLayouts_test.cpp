@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "plat/gdi_testing.h"
+#include "support/Surface.h"
 #include "ui/controls/containers/UIHorizontalLayout.h"
 #include "ui/controls/containers/UIVerticalLayout.h"
 #include "ui/controls/scrollbar/UIScrollBar.h"
@@ -202,12 +202,12 @@ TEST_F(StackLayoutWindowTest, DraggingTheBottomBandPreviewsAndStopsAtTheMinimum)
   EXPECT_EQ(layout.GetFixedHeight(), 55);
   EXPECT_EQ(Str(layout.GetPos()), "0,0,100,50");  // the item changes on release only
 
-  plat::testing::MemoryDib dib(100, 60, 0xFFFFFFFF);
-  layout.DoPostPaint(dib.dc, RECT{0, 0, 100, 60});
-  const uint32_t shade = dib.at(50, 53) & 0xFF;
+  testsupport::Surface dib(100, 60, 0xFFFFFFFF);
+  layout.DoPostPaint(dib.dc(), RECT{0, 0, 100, 60});
+  const uint32_t shade = dib.At(50, 53) & 0xFF;
   EXPECT_LT(shade, 0x80u);  // translucent black over white
   EXPECT_GT(shade, 0x40u);
-  EXPECT_EQ(dib.at(50, 49), 0xFFFFFFFFu);
+  EXPECT_EQ(dib.At(50, 49), 0xFFFFFFFFu);
 
   send(UIEVENT_MOUSEMOVE, 20);  // would make it 20 high: stops at the minimum
   EXPECT_EQ(layout.GetFixedHeight(), 30);
