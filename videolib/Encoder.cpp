@@ -379,6 +379,12 @@ ReturnCode Encoder::reallocTransitionPicture(int width, int height, int format) 
 }
 
 ReturnCode Encoder::addRawFrame(const Picture* picture, int width, int height, int pixelFormat) {
+  // Pictures in another format than the encoder's come from device-independent bitmaps.
+  bool bottomUp = videoContext_ && pixelFormat != videoContext_->pix_fmt;
+  return encodePicture(picture, width, height, pixelFormat, bottomUp);
+}
+
+ReturnCode Encoder::encodePicture(const Picture* picture, int width, int height, int pixelFormat, bool bottomUp) {
   if (!opened_) return NotInitializedError;
   if (!videoContext_) return GenericError;
   if (!picture || width <= 0 || height <= 0) return BadParamsError;
@@ -391,8 +397,7 @@ ReturnCode Encoder::addRawFrame(const Picture* picture, int width, int height, i
     planes[i] = picture->data[i];
     lines[i] = picture->linesize[i];
   }
-  if (pixelFormat != videoContext_->pix_fmt) {
-    // Pictures in another format come from device-independent bitmaps: read them bottom row first.
+  if (bottomUp) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
     for (int i = 0; i < 4 && planes[i]; ++i) {
       int rows = (i == 1 || i == 2) && desc ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
@@ -412,7 +417,8 @@ ReturnCode Encoder::addFrame(const char* data, int width, int height) {
   std::memset(&picture, 0, sizeof picture);
   picture.data[0] = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
   picture.linesize[0] = width * 3;
-  return addRawFrame(&picture, width, height, AV_PIX_FMT_RGB24);
+  // Bottom-up whatever format the encoder takes, RGB24 included.
+  return encodePicture(&picture, width, height, AV_PIX_FMT_RGB24, true);
 }
 
 ReturnCode Encoder::reallocAudioResampler(int channels, int sampleRate, AVSampleFormat format) {

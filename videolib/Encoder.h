@@ -60,6 +60,8 @@ protected:
   ReturnCode chooseCodec();
   ReturnCode chooseCodec(const char* name, int type);
   ReturnCode reallocTransitionPicture(int width, int height, int format);
+  // Converts and encodes one picture; bottomUp reads it last row first, as a device-independent bitmap is stored.
+  ReturnCode encodePicture(const Picture* picture, int width, int height, int pixelFormat, bool bottomUp);
   ReturnCode reallocAudioResampler(int channels, int sampleRate, AVSampleFormat format);
   ReturnCode testOpen() { return opened_ ? OkCode : NotInitializedError; }
   ReturnCode testClose() { return opened_ ? AlreadyInitializedError : OkCode; }

@@ -81,8 +81,9 @@ ReturnCode Transcoder::encodePicture() {
   Picture picture{};
   picture.data[0] = rgb;
   picture.linesize[0] = static_cast<int>(decoder_->getWidth()) * 3;
-  return encoder_->addRawFrame(&picture, static_cast<int>(decoder_->getWidth()),
-                               static_cast<int>(decoder_->getHeight()), AV_PIX_FMT_BGR24);
+  // getRGB is bottom-up, even for an encoder that takes BGR24 itself.
+  return encoder_->encodePicture(&picture, static_cast<int>(decoder_->getWidth()),
+                                 static_cast<int>(decoder_->getHeight()), AV_PIX_FMT_BGR24, true);
 }
 
 ReturnCode Transcoder::transcode() {
