@@ -13,7 +13,7 @@ using fixtures::fixture;
 namespace {
 struct TransitionProbe : Decoder {
   using Decoder::Decoder;
-  SwsContext* transitionContext() const { return transitionContext_; }
+  SwsContext* transitionContext() const { return transitionContext_.get(); }
   int transitionWidth() const { return transitionWidth_; }
   int transitionHeight() const { return transitionHeight_; }
 };
