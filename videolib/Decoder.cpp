@@ -25,7 +25,7 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 #define DECODER_LOCK std::lock_guard<std::recursive_mutex> guard(lock_)
 
 Decoder::Decoder(const char* fileName)
-    : luminanceTime_(0), luminanceValid_(false), planesConverted_(false), decoded_(makeFrame()),
+    : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()),
       audioTimeStampsIgnored_(false), duration_(0), videoStart_(0), videoStartKnown_(false), firstFrameTime_(-1),
       delivered_(sampleAreaHalf), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
@@ -55,7 +55,6 @@ void Decoder::reset() {
   videoContext_.reset();
   audioContext_.reset();
   formatContext_.reset();
-  planesConverted_ = false;
   pictureWidth_ = pictureHeight_ = 0;
   pictureFormat_ = AV_PIX_FMT_NONE;
   luminanceValid_ = bgrValid_ = bgraValid_ = false;

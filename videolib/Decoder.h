@@ -149,7 +149,6 @@ protected:
   AvBuffer bgraBuffer_;
   int64_t bgraTime_;
   bool bgraValid_;
-  bool planesConverted_;  // the planes of getLuminance come from the YUV conversion, not the decoder
   // Size and pixel format of the current picture, which every conversion buffer and context is made for: the
   // stream's at opening, then each decoded picture's.
   int pictureWidth_;

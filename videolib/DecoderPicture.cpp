@@ -73,33 +73,26 @@ uint8_t Decoder::getCbFactor() { return 2; }
 
 uint8_t Decoder::getCrFactor() { return 2; }
 
+// The planes are handed out compact (no padding between rows, chroma at half width and height): a caller cannot
+// know the decoder's own line sizes.
 uint8_t* Decoder::getLuminance() {
   DECODER_LOCK;
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
   if (luminanceValid_ && withinPeriod(luminanceTime_, videoClock_)) return luminance_.get();
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
   if (!luminance_) luminance_.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(width) * height)));
-  if (!luminance_) return nullptr;
-  const uint8_t* source;
-  int sourceLinesize;
-  if (decoded_->format == AV_PIX_FMT_YUV420P && decoded_->width == width && decoded_->height == height) {
-    source = decoded_->data[0];
-    sourceLinesize = decoded_->linesize[0];
-    planesConverted_ = false;
+  if (!yuvBuffer_) yuvBuffer_ = allocBuffer(yuvPicture_, AV_PIX_FMT_YUV420P, width, height);
+  if (!luminance_ || !yuvBuffer_) return nullptr;
+  if (decoded_->format == AV_PIX_FMT_YUV420P) {
+    av_image_copy(yuvPicture_.data, yuvPicture_.linesize, const_cast<const uint8_t**>(decoded_->data),
+                  decoded_->linesize, AV_PIX_FMT_YUV420P, width, height);
   } else {
-    if (!yuvBuffer_) yuvBuffer_ = allocBuffer(yuvPicture_, AV_PIX_FMT_YUV420P, width, height);
-    if (!yuvBuffer_) return nullptr;
     SwsContext* context = sameSizeContext(conversionContexts_[kYuv], decoded_.get(), AV_PIX_FMT_YUV420P);
     if (!context) return nullptr;
     sws_scale(context, decoded_->data, decoded_->linesize, 0, decoded_->height, yuvPicture_.data,
               yuvPicture_.linesize);
-    source = yuvPicture_.data[0];
-    sourceLinesize = yuvPicture_.linesize[0];
-    planesConverted_ = true;
   }
-  for (int y = 0; y < height; ++y)
-    std::memcpy(luminance_.get() + static_cast<ptrdiff_t>(y) * width, source + static_cast<ptrdiff_t>(y) * sourceLinesize,
-                width);
+  std::memcpy(luminance_.get(), yuvPicture_.data[0], static_cast<size_t>(width) * height);
   luminanceTime_ = videoClock_;
   luminanceValid_ = true;
   return luminance_.get();
@@ -108,14 +101,12 @@ uint8_t* Decoder::getLuminance() {
 // Planar 4:2:0 keeps U in its second plane: getCr hands out that one, as callers have always had it.
 uint8_t* Decoder::getCr() {
   DECODER_LOCK;
-  if (!getLuminance()) return nullptr;
-  return planesConverted_ ? yuvPicture_.data[1] : decoded_->data[1];
+  return getLuminance() ? yuvPicture_.data[1] : nullptr;
 }
 
 uint8_t* Decoder::getCb() {
   DECODER_LOCK;
-  if (!getLuminance()) return nullptr;
-  return planesConverted_ ? yuvPicture_.data[2] : decoded_->data[2];
+  return getLuminance() ? yuvPicture_.data[2] : nullptr;
 }
 
 uint8_t* Decoder::getRGBA() {
