@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
 extern "C" {
@@ -19,11 +20,11 @@ extern "C" {
 namespace fixtures {
 
 namespace {
-TempDir& folder() {
+testsupport::TempDir& folder() {
   // Encoders' and demuxers' notes about deliberately odd files are not test output.
   static bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
   (void)quiet;
-  static TempDir dir;
+  static testsupport::TempDir dir("mirelune-test");
   return dir;
 }
 
@@ -161,6 +162,6 @@ const std::string& fixture(const std::string& name) {
   return made.emplace(name, path.string()).first->second;
 }
 
-std::string scratchFile(const std::string& name) { return folder().file(name); }
+std::string scratchFile(const std::string& name) { return folder().File(name); }
 
 }  // namespace fixtures
