@@ -19,6 +19,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/TraceFunc.h"
+#include "plat/codepage.h"
+
 namespace {
 
 struct OptionRow {
@@ -298,12 +301,8 @@ WebServerContext* web_start(WebCallback callback, void* user_data, const char** 
       ::getrandom(ctx->nonce_key, sizeof ctx->nonce_key, 0) != static_cast<ssize_t>(sizeof ctx->nonce_key))
     return nullptr;
 
-  // Pages may include the trace log kept beside the program.
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-  folder = folder.substr(0, folder.rfind('/') + 1);
-  ctx->trace_log_path = folder + "report/trace.log";
+  // Pages may include the program's trace log (opened here with the C library, so by its UTF-8 name).
+  ctx->trace_log_path = plat::Cp1252ToUtf8(SkyvaneLib::UITraceFunc::GetTracePath().GetData());
 
   start_threads(ctx.get());
   LoadDefaultKeyWords(ctx->trace_log_path);

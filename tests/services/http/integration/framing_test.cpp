@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "services/http/support/http_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using httptest::Reply;
-using httptest::TempDir;
+using testsupport::TempDir;
 using httptest::TestServer;
 
 std::string Get(const std::string& uri, const std::string& extra = "") {

@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "services/http/support/http_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using httptest::Exchange;
 using httptest::NowMs;
 using httptest::Reply;
-using httptest::TempDir;
+using testsupport::TempDir;
 using httptest::TestServer;
 
 const char kGet[] = "GET /b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
