@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "plat/bmp.h"
 #include "plat/gdi.h"
 #include "plat/imagedecode.h"
 #include "plat/imagekit.h"
@@ -117,12 +118,7 @@ bool CxImage::CreateFromHBITMAP(HBITMAP bitmap, HPALETTE) {
   if (static_cast<uint64_t>(bm.bmWidth) * bm.bmHeight > kMaxImagePixels) return Fail("bitmap too large");
   if (!Assign(bm.bmWidth, bm.bmHeight)) return false;
   BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = bm.bmWidth;
-  bi.bmiHeader.biHeight = -bm.bmHeight;  // top-down, as the kit keeps its rows
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  bi.bmiHeader = MakeBmpInfoHeader(bm.bmWidth, -bm.bmHeight, 32);  // top-down, as the kit keeps its rows
   if (GetDIBits(nullptr, bitmap, 0, static_cast<UINT>(bm.bmHeight), pixels_.data(), &bi, DIB_RGB_COLORS) !=
       bm.bmHeight)
     return Fail("cannot read the bitmap");
@@ -134,12 +130,7 @@ long CxImage::Draw(HDC dc, long x, long y, long cx, long cy, const RECT* clip, b
   if (cx < 0) cx = width_;
   if (cy < 0) cy = height_;
   BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = width_;
-  bi.bmiHeader.biHeight = -height_;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  bi.bmiHeader = MakeBmpInfoHeader(width_, -height_, 32);
   const int saved = SaveDC(dc);
   if (clip) IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
   SetStretchBltMode(dc, smooth ? HALFTONE : COLORONCOLOR);
