@@ -2,13 +2,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "foundation/XMLFile.h"
+#include "support/TempDir.h"
 
 using namespace SkyvaneLib;
 
@@ -41,20 +40,9 @@ int Load(CXMLFile& file, const std::string& text) {
 
 class XMLFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xml_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/diagram.aut";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string ReadBytes() {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string dir_, path_;
+    std::string ReadBytes() { return testsupport::ReadFile(path_); }
+    testsupport::TempDir tmp_{"xml_test"};
+    const std::string dir_ = tmp_.path(), path_ = tmp_.File("diagram.aut");
 };
 
 }  // namespace

@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "ui/core/support/UiCoreFixtures.h"
-#include "foundation/TraceFunc.h"
+#include "support/SkinFolder.h"
+#include "support/TraceCapture.h"
+#include "support/ZipWriter.h"
 #include "ui/core/UIManager.h"
 
 using namespace SkyvaneLib;
-using uicore_test::TempDir;
 
 namespace {
 
@@ -81,17 +79,12 @@ TEST(MarkupTest, WhitespaceRuns) {
 }
 
 TEST(MarkupTest, FailuresAreTraced) {
-  TempDir dir;
-  const std::string log = dir.File("trace.log");
-  UITraceFunc::StartTrace_(log.c_str());
+  testsupport::TraceCapture trace;
   CMarkup xml;
   EXPECT_FALSE(xml.Load("<W><A /> stray text</W>"));
-  UITraceFunc::CloseTrace_();
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("XML Error: Expected start tag"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("stray text</W>"), std::string::npos) << text.str();
+  const std::string text = trace.Text();
+  EXPECT_NE(text.find("XML Error: Expected start tag"), std::string::npos) << text;
+  EXPECT_NE(text.find("stray text</W>"), std::string::npos) << text;
 }
 
 TEST(MarkupTest, InvalidNodeAnswersNull) {
@@ -136,10 +129,7 @@ TEST(MarkupTest, ErrorMessages) {
 }
 
 std::string ReadFuzzFixture(const char* name) {
-  std::ifstream in(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testsupport::ReadFile(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/" + name);
 }
 
 // Inputs that once made the parser read past its buffer: a failure at the very end of the text, and mapping the
@@ -276,15 +266,7 @@ TEST(MarkupTest, Encodings) {
 
 class MarkupFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CPaintManagerUI::SetResourcePath(dir.path().c_str());
-    CPaintManagerUI::SetResourceZip(nullptr);
-  }
-  void TearDown() override {
-    CPaintManagerUI::SetResourcePath(nullptr);
-    CPaintManagerUI::SetResourceZip(nullptr);
-  }
-  TempDir dir;
+  testsupport::SkinFolder dir;
 };
 
 std::string DocOfSize(size_t size) {
@@ -318,7 +300,7 @@ TEST_F(MarkupFileTest, FileSizesAndFailures) {
 
 TEST_F(MarkupFileTest, SkinArchive) {
   const std::string skin = "<Window><Label text=\"zipped\" /></Window>";
-  uicore_test::MakeZip(dir.File("skin.zip"), {{"Main.XML", std::vector<unsigned char>(skin.begin(), skin.end())},
+  testsupport::MakeZip(dir.File("skin.zip"), {{"Main.XML", std::vector<unsigned char>(skin.begin(), skin.end())},
                                               {"empty.xml", {}}});
   // A loose file of the same name is never consulted while an archive is set.
   dir.Write("other.xml", skin);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -271,16 +270,6 @@ bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::
   f.seekp(0);
   f.write(data.data(), std::streamsize(data.size()));
   return bool(f);
-}
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/mirelune-test-XXXXXX";
-  path_ = mkdtemp(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace fixtures

@@ -55,16 +55,4 @@ bool concatenate(const std::vector<std::string>& parts, const std::string& to);
 // Rewrites the codec tags of an AVI file to ones no decoder knows.
 bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::string& videoTag);
 
-// A fresh folder removed with its files at the end of the test.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
-
 }  // namespace fixtures
