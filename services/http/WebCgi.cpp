@@ -153,7 +153,7 @@ int read_until(WebConnection* conn, int fd, char* buf, int len, WebClock::time_p
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WebClock::now()).count();
     if (left <= 0 || conn->ctx->stop_flag.load() != 0) return -2;
-    if (!wait_ready(fd, POLLIN, static_cast<int>(left < 200 ? left : 200))) continue;
+    if (!wait_ready(conn->ctx, fd, POLLIN, static_cast<int>(left < 200 ? left : 200))) continue;
     const ssize_t n = ::read(fd, buf, static_cast<size_t>(len));
     if (n < 0 && errno == EINTR) continue;
     return static_cast<int>(n);

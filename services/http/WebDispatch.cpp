@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <strings.h>
 
@@ -427,10 +428,30 @@ std::string document_root_for(WebConnection* conn, const char* uri, const char**
 }
 
 bool path_inside(const std::string& root, const std::string& path) {
+  const std::string r = native_path(root);
+  const std::string p = native_path(path);
+  if (p.empty()) return true;  // refused later by every file call
+  if (!r.empty() && r != "/" && p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/') {
+    // Below the root by its text: only a ".." or a symbolic link on the way down could lead elsewhere, and
+    // most requests meet neither, so the whole resolution below is rarely needed.
+    bool plain = true;
+    size_t start = r.size() + 1;
+    for (size_t i = start; i <= p.size() && plain; ++i) {
+      if (i < p.size() && p[i] != '/') continue;
+      if (p.compare(start, i - start, "..") == 0) {
+        plain = false;
+        break;
+      }
+      struct stat st;
+      if (::lstat(p.substr(0, i).c_str(), &st) != 0) break;  // what does not exist leads nowhere yet
+      plain = !S_ISLNK(st.st_mode);
+      start = i + 1;
+    }
+    if (plain) return true;
+  }
   char real_root[PATH_MAX];
   if (::realpath(root.c_str(), real_root) == nullptr) return false;
-  std::string probe = native_path(path);
-  if (probe.empty()) return true;  // refused later by every file call
+  std::string probe = p;
   char real[PATH_MAX];
   // A path that does not exist yet (PUT) is judged by its nearest existing parent.
   while (::realpath(probe.c_str(), real) == nullptr) {
@@ -472,7 +493,7 @@ bool forward_request_body(WebConnection* conn, FILE* fp, int pipe_fd, WebConnect
         bool ready = false;
         const auto deadline = WebClock::now() + std::chrono::milliseconds(conn->ctx->timeouts.cgi_ms);
         while (!ready && conn->ctx->stop_flag.load() == 0 && WebClock::now() < deadline)
-          ready = wait_ready(pipe_fd, POLLOUT, 200);
+          ready = wait_ready(conn->ctx, pipe_fd, POLLOUT, 200);
         if (ready) continue;
       }
       return false;

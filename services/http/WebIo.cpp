@@ -60,7 +60,7 @@ size_t send_some(WebConnection* conn, const char* p, size_t len, bool* blocked) 
       break;
     }
     if (conn->send_mode == WebSendMode::ONCE) break;
-    if (!wait_ready(conn->client.sock, wait_for, conn->ctx->timeouts.send_ms)) {
+    if (!wait_ready(conn->ctx, conn->client.sock, wait_for, conn->ctx->timeouts.send_ms)) {
       conn->must_close = true;
       if (conn->owner != nullptr) conn->owner->abort_on_close = true;
       break;
@@ -84,14 +84,15 @@ void park_bytes(WebConnection* conn, const char* p, size_t len, bool is_body) {
 
 }  // namespace
 
-bool wait_ready(int fd, short events, int ms) {
+bool wait_ready(WebServerContext* ctx, int fd, short events, int ms) {
   const auto deadline = WebClock::now() + std::chrono::milliseconds(ms);
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WebClock::now()).count();
     if (left <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(left));
+    pollfd p[2] = {{fd, events, 0}, {ctx->stop_fd.get(), POLLIN, 0}};
+    const int r = ::poll(p, 2, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
+    if (p[1].revents != 0) return false;
     // Errors and hang-ups count as ready: the next call reports them.
     return r > 0;
   }
@@ -184,7 +185,7 @@ void conn_push_file(WebConnection* conn, UniqueFd file, int64_t offset, int64_t 
         blocked = true;
         break;
       }
-      if (!wait_ready(sock, POLLOUT, conn->ctx->timeouts.send_ms)) {
+      if (!wait_ready(conn->ctx, sock, POLLOUT, conn->ctx->timeouts.send_ms)) {
         conn->must_close = true;
         if (conn->owner != nullptr) conn->owner->abort_on_close = true;
         return;
@@ -213,7 +214,7 @@ void conn_push_file(WebConnection* conn, UniqueFd file, int64_t offset, int64_t 
           park_bytes(conn, "", 0, true);
           break;
         }
-        if (wait_ready(sock, POLLOUT, conn->ctx->timeouts.send_ms)) continue;
+        if (wait_ready(conn->ctx, sock, POLLOUT, conn->ctx->timeouts.send_ms)) continue;
         if (conn->owner != nullptr) conn->owner->abort_on_close = true;
       }
       conn->must_close = true;
@@ -312,7 +313,7 @@ int conn_pull(WebConnection* conn, void* buf, int len) {
       const int err = SSL_get_error(conn->ssl, n);
       if (err == SSL_ERROR_ZERO_RETURN) return 0;
       if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return -1;
-      if (!wait_ready(conn->client.sock, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, conn->ctx->timeouts.head_ms))
+      if (!wait_ready(conn->ctx, conn->client.sock, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, conn->ctx->timeouts.head_ms))
         return -1;
       continue;
     }
@@ -320,7 +321,7 @@ int conn_pull(WebConnection* conn, void* buf, int len) {
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    if (!wait_ready(conn->client.sock, POLLIN, conn->ctx->timeouts.head_ms)) return -1;
+    if (!wait_ready(conn->ctx, conn->client.sock, POLLIN, conn->ctx->timeouts.head_ms)) return -1;
   }
 }
 

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_map>
 
 WebClient::~WebClient() {
   ssl.reset();
@@ -36,20 +35,30 @@ namespace {
 const int kAcceptBatch = 256;            // connections accepted per wake before the others get a turn
 const auto kAcceptPause = std::chrono::milliseconds(100);  // out of descriptors: wait before accepting again
 const int kFirstBuffer = 2048;           // a head buffer starts this size and doubles up to max_request_size
+// Clients handed back already armed are taken over at the reader's next wake; it wakes at least this often.
+const int kAdoptMs = 100;
 
 using Ms = std::chrono::milliseconds;
 
+// What a client held by the reader waits for; each kind has one time limit, so each list is in deadline order.
+enum TimerList { HEAD, IDLE, SEND, NUM_TIMER_LISTS };
+
 class Reader {
  public:
-  explicit Reader(WebServerContext* ctx) : ctx_(ctx) {}
+  explicit Reader(WebServerContext* ctx) : ctx_(ctx) {
+    limits_[HEAD] = Ms(ctx->timeouts.head_ms);
+    limits_[IDLE] = Ms(ctx->timeouts.idle_ms);
+    limits_[SEND] = Ms(ctx->timeouts.send_ms);
+  }
   void Run();
 
  private:
   void Arm(WebClient* c, uint32_t events);
-  void SetTimer(WebClient* c, WebClock::time_point when);
-  void ClearTimer(WebClient* c);
+  void SetTimer(WebClient* c, TimerList list);
+  void Unlink(WebClient* c);
   void Close(WebClient* c);
   void Handoff(WebClient* c);
+  void FlushHandoffs();
   void AcceptAll(ListeningSocket* listener);
   void ReadHead(WebClient* c);
   void StartReading(WebClient* c);
@@ -63,10 +72,13 @@ class Reader {
   void Stop();
 
   WebServerContext* ctx_;
-  UniqueFd epoll_;
+  int epoll_ = -1;  // the context's
   WebWatch wake_{WebWatch::WAKE, nullptr};
-  std::unordered_map<WebClient*, std::unique_ptr<WebClient>> clients_;
-  std::multimap<WebClock::time_point, WebClient*> timers_;
+  // The clients the reader holds, owned through these lists.
+  WebClient* first_[NUM_TIMER_LISTS] = {};
+  WebClient* last_[NUM_TIMER_LISTS] = {};
+  Ms limits_[NUM_TIMER_LISTS];
+  std::vector<std::unique_ptr<WebClient>> handoffs_;  // whole heads of this round, queued for the workers at once
   bool accept_paused_ = false;
   WebClock::time_point accept_resume_{};
 };
@@ -75,38 +87,50 @@ void Reader::Arm(WebClient* c, uint32_t events) {
   epoll_event ev{};
   ev.events = events | EPOLLONESHOT;
   ev.data.ptr = &c->watch;
-  if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, c->rec.sock, &ev) != 0) Close(c);
+  if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, c->rec.sock, &ev) != 0) Close(c);
 }
 
-void Reader::SetTimer(WebClient* c, WebClock::time_point when) {
-  ClearTimer(c);
-  c->timer = timers_.emplace(when, c);
-  c->has_timer = true;
+void Reader::Unlink(WebClient* c) {
+  if (c->timer_list < 0) return;
+  (c->timer_prev != nullptr ? c->timer_prev->timer_next : first_[c->timer_list]) = c->timer_next;
+  (c->timer_next != nullptr ? c->timer_next->timer_prev : last_[c->timer_list]) = c->timer_prev;
+  c->timer_prev = c->timer_next = nullptr;
+  c->timer_list = -1;
 }
 
-void Reader::ClearTimer(WebClient* c) {
-  if (!c->has_timer) return;
-  timers_.erase(c->timer);
-  c->has_timer = false;
+// The client's clock (re)starts now on the given list.
+void Reader::SetTimer(WebClient* c, TimerList list) {
+  Unlink(c);
+  c->deadline = WebClock::now() + limits_[list];
+  c->timer_list = list;
+  c->timer_prev = last_[list];
+  (last_[list] != nullptr ? last_[list]->timer_next : first_[list]) = c;
+  last_[list] = c;
 }
 
 void Reader::Close(WebClient* c) {
-  ClearTimer(c);
-  clients_.erase(c);  // the record closes its socket
+  Unlink(c);
+  delete c;  // the record closes its socket
 }
 
 void Reader::Handoff(WebClient* c) {
-  ClearTimer(c);
-  auto it = clients_.find(c);
-  std::unique_ptr<WebClient> owned = std::move(it->second);
-  clients_.erase(it);
-  const int sock = c->rec.sock;
+  Unlink(c);
+  handoffs_.emplace_back(c);
+}
+
+void Reader::FlushHandoffs() {
+  if (handoffs_.empty()) return;
+  const size_t count = handoffs_.size();
   {
     std::lock_guard lock(ctx_->mutex);
-    ctx_->ready.push_back(std::move(owned));
-    web_trace("produce_socket", 4289, "queued socket %d", sock);
+    for (std::unique_ptr<WebClient>& c : handoffs_) {
+      web_trace("produce_socket", 4289, "queued socket %d", c->rec.sock);
+      ctx_->ready.push_back(std::move(c));
+    }
   }
-  ctx_->sq_queued.notify_one();
+  handoffs_.clear();
+  if (count == 1) ctx_->sq_queued.notify_one();
+  else ctx_->sq_queued.notify_all();
 }
 
 void Reader::AcceptAll(ListeningSocket* listener) {
@@ -146,11 +170,9 @@ void Reader::AcceptAll(ListeningSocket* listener) {
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.ptr = &c->watch;
-    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, sock, &ev) != 0) continue;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, sock, &ev) != 0) continue;
     web_trace("accept_new_connection", 4307, "accepted socket %d", sock);
-    WebClient* raw = c.get();
-    clients_.emplace(raw, std::move(c));
-    SetTimer(raw, WebClock::now() + Ms(ctx_->timeouts.head_ms));
+    SetTimer(c.release(), HEAD);
   }
 }
 
@@ -203,7 +225,7 @@ void Reader::ReadHead(WebClient* c) {
     if (!c->head_started) {
       // The head's clock starts with its first byte.
       c->head_started = true;
-      SetTimer(c, WebClock::now() + Ms(ctx_->timeouts.head_ms));
+      SetTimer(c, HEAD);
     }
     c->len += n;
     // Only the new bytes (and the two before them, which may start the empty line) are searched.
@@ -226,7 +248,7 @@ void Reader::StartReading(WebClient* c) {
     }
     c->scanned = c->len;
   }
-  SetTimer(c, WebClock::now() + Ms(c->head_started ? ctx_->timeouts.head_ms : ctx_->timeouts.idle_ms));
+  SetTimer(c, c->head_started ? HEAD : IDLE);
   // Bytes already decrypted inside the TLS layer raise no epoll event.
   if (c->ssl && SSL_has_pending(c->ssl.get())) ReadHead(c);
   else Arm(c, EPOLLIN);
@@ -245,8 +267,7 @@ void Reader::SendOn(WebClient* c) {
     return;
   }
   // The stall clock restarts with every step of progress.
-  if (c->reply.progress != before)
-    SetTimer(c, WebClock::now() + Ms(ctx_->timeouts.send_ms));
+  if (c->reply.progress != before) SetTimer(c, SEND);
   Arm(c, wait_for == POLLIN ? EPOLLIN : EPOLLOUT);
 }
 
@@ -261,15 +282,22 @@ void Reader::FinishReply(WebClient* c) {
 void Reader::AdoptReturned() {
   std::vector<std::unique_ptr<WebClient>> back;
   {
-    std::lock_guard lock(ctx_->mutex);
+    std::lock_guard lock(ctx_->returned_mutex);
+    if (ctx_->returned.empty()) return;
     back.swap(ctx_->returned);
   }
   for (std::unique_ptr<WebClient>& owned : back) {
-    WebClient* c = owned.get();
-    clients_.emplace(c, std::move(owned));
-    if (c->reply.active()) {
+    WebClient* c = owned.release();
+    if (c->armed) {
+      // Its worker put it back in the set: only its clock is the reader's to start.
+      c->armed = false;
+      c->sending = c->reply.active();
+      c->scanned = c->len;
+      c->head_started = c->len > 0;
+      SetTimer(c, c->sending ? SEND : c->head_started ? HEAD : IDLE);
+    } else if (c->reply.active()) {
       c->sending = true;
-      SetTimer(c, WebClock::now() + Ms(ctx_->timeouts.send_ms));
+      SetTimer(c, SEND);
       SendOn(c);
     } else if (c->reply.log) {
       FinishReply(c);
@@ -293,13 +321,14 @@ void Reader::RequestTimeout(WebClient* c) {
 }
 
 void Reader::Expire(WebClock::time_point now) {
-  while (!timers_.empty() && timers_.begin()->first <= now) {
-    WebClient* c = timers_.begin()->second;
-    ClearTimer(c);
-    // A silent client or an idle one just goes; one that started a head hears why; a stalled reply is dropped.
-    if (c->sending) c->abort_on_close = true;
-    else if (c->head_started && c->handshake_done) RequestTimeout(c);
-    Close(c);
+  for (int list = 0; list < NUM_TIMER_LISTS; ++list) {
+    while (first_[list] != nullptr && first_[list]->deadline <= now) {
+      WebClient* c = first_[list];
+      // A silent client or an idle one just goes; one that started a head hears why; a stalled reply is dropped.
+      if (list == SEND) c->abort_on_close = true;
+      else if (c->head_started && c->handshake_done) RequestTimeout(c);
+      Close(c);
+    }
   }
   if (accept_paused_ && now >= accept_resume_) PauseAccepting(false);
 }
@@ -311,62 +340,65 @@ void Reader::PauseAccepting(bool pause) {
     epoll_event ev{};
     ev.events = pause ? 0u : static_cast<uint32_t>(EPOLLIN);
     ev.data.ptr = &l->watch;
-    ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, l->fd.get(), &ev);
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, l->fd.get(), &ev);
   }
 }
 
 int Reader::NextTimeout() const {
   WebClock::time_point next = WebClock::time_point::max();
-  if (!timers_.empty()) next = timers_.begin()->first;
+  for (WebClient* c : first_)
+    if (c != nullptr) next = std::min(next, c->deadline);
   if (accept_paused_) next = std::min(next, accept_resume_);
-  if (next == WebClock::time_point::max()) return -1;
   const auto ms = std::chrono::duration_cast<Ms>(next - WebClock::now()).count() + 1;
-  return static_cast<int>(std::clamp<int64_t>(ms, 0, 60000));
+  return static_cast<int>(std::clamp<int64_t>(ms, 0, kAdoptMs));
 }
 
 void Reader::Stop() {
   web_trace("master_thread", 4352, "stopping workers");
   ctx_->listening.clear();
-  timers_.clear();
-  clients_.clear();
+  for (int list = 0; list < NUM_TIMER_LISTS; ++list)
+    while (first_[list] != nullptr) Close(first_[list]);
+  handoffs_.clear();
   std::deque<std::unique_ptr<WebClient>> unserved;
-  std::vector<std::unique_ptr<WebClient>> returned;
   {
     std::unique_lock lock(ctx_->mutex);
-    // Workers blocked on a client wake up when its socket is shut down.
-    for (int sock : ctx_->busy_sockets) ::shutdown(sock, SHUT_RDWR);
     ctx_->sq_queued.notify_all();
     ctx_->thread_cond.wait(lock, [this] { return ctx_->num_threads <= 0; });
     // Clients still waiting for a worker are not served.
     unserved.swap(ctx_->ready);
-    returned.swap(ctx_->returned);
   }
   unserved.clear();
+  std::vector<std::unique_ptr<WebClient>> returned;
+  {
+    std::lock_guard lock(ctx_->returned_mutex);
+    returned.swap(ctx_->returned);
+  }
   returned.clear();
   ctx_->stop_flag.store(2);
   web_trace("master_thread", 4376, "exiting");
 }
 
 void Reader::Run() {
-  epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
+  epoll_ = ctx_->epoll_fd.get();
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.ptr = &wake_;
-  ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, ctx_->wake_fd.get(), &ev);
+  ::epoll_ctl(epoll_, EPOLL_CTL_ADD, ctx_->wake_fd.get(), &ev);
   for (const auto& l : ctx_->listening) {
     ev.data.ptr = &l->watch;
-    ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, l->fd.get(), &ev);
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, l->fd.get(), &ev);
   }
   epoll_event events[256];
   while (ctx_->stop_flag.load() == 0) {
-    const int n = ::epoll_wait(epoll_.get(), events, 256, NextTimeout());
+    const int n = ::epoll_wait(epoll_, events, 256, NextTimeout());
     if (n < 0 && errno != EINTR) ::usleep(1000 * 1000);
+    // Before the events: one of them may be for a client a worker just handed back.
+    AdoptReturned();
     for (int i = 0; i < n && ctx_->stop_flag.load() == 0; ++i) {
       WebWatch* w = static_cast<WebWatch*>(events[i].data.ptr);
       if (w->kind == WebWatch::WAKE) {
         uint64_t count;
         (void)!::read(ctx_->wake_fd.get(), &count, sizeof count);
-        AdoptReturned();
       } else if (w->kind == WebWatch::LISTENER) {
         AcceptAll(static_cast<ListeningSocket*>(w->object));
       } else {
@@ -376,6 +408,7 @@ void Reader::Run() {
       }
     }
     Expire(WebClock::now());
+    FlushHandoffs();
   }
   Stop();
 }
@@ -387,28 +420,30 @@ bool consume_socket(WebServerContext* ctx, std::unique_ptr<WebClient>* client) {
   if (ctx->stop_flag.load() != 0) return false;
   *client = std::move(ctx->ready.front());
   ctx->ready.pop_front();
-  const int sock = (*client)->rec.sock;
-  web_trace("consume_socket", 4221, "grabbed socket %d, going busy", sock);
-  ctx->busy_sockets.insert(sock);
+  web_trace("consume_socket", 4221, "grabbed socket %d, going busy", (*client)->rec.sock);
   return true;
 }
 
-// A served client goes back to the reader, or is closed.
+// A served client goes back to the reader, or is closed. A plain one goes back already waiting in the epoll set
+// for its next head or for room for its reply, so that the reader only wakes when there is something to do. It
+// is armed under the lock: the reader takes it over (under the same lock) before it handles any of its events.
 void release_client(WebServerContext* ctx, std::unique_ptr<WebClient> client, WebNext next) {
+  if (next != WebNext::READER || ctx->stop_flag.load() != 0) return;  // the client closes as it goes
+  WebClient* c = client.get();
   bool wake = false;
   {
-    std::lock_guard lock(ctx->mutex);
-    ctx->busy_sockets.erase(client->rec.sock);
-    if (next == WebNext::READER && ctx->stop_flag.load() == 0) {
-      ctx->returned.push_back(std::move(client));
-      wake = true;
-    }
+    std::lock_guard lock(ctx->returned_mutex);
+    epoll_event ev{};
+    ev.events = (c->reply.active() ? EPOLLOUT : EPOLLIN) | EPOLLONESHOT;
+    ev.data.ptr = &c->watch;
+    c->armed = !c->ssl && ::epoll_ctl(ctx->epoll_fd.get(), EPOLL_CTL_MOD, c->rec.sock, &ev) == 0;
+    wake = !c->armed;
+    ctx->returned.push_back(std::move(client));
   }
   if (wake) {
     const uint64_t one = 1;
     (void)!::write(ctx->wake_fd.get(), &one, sizeof one);
   }
-  client.reset();  // closes it, outside the lock
 }
 
 }  // namespace

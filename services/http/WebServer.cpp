@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -297,7 +298,9 @@ WebServerContext* web_start(WebCallback callback, void* user_data, const char** 
   if (!set_ssl_option(ctx.get()) || !set_ports_option(ctx.get())) return nullptr;
   if (ctx->option(ACCESS_CONTROL_LIST) != nullptr && check_acl(ctx.get(), 0) == -1) return nullptr;
   ctx->wake_fd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!ctx->wake_fd.valid() ||
+  ctx->stop_fd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  ctx->epoll_fd.reset(::epoll_create1(EPOLL_CLOEXEC));
+  if (!ctx->wake_fd.valid() || !ctx->stop_fd.valid() || !ctx->epoll_fd.valid() ||
       ::getrandom(ctx->nonce_key, sizeof ctx->nonce_key, 0) != static_cast<ssize_t>(sizeof ctx->nonce_key))
     return nullptr;
 
@@ -313,12 +316,12 @@ void web_shutdown(WebServerContext* ctx) {
   if (ctx == nullptr) return;
   std::unique_ptr<WebServerContext> owned(ctx);
   ctx->stop_flag.store(1);
+  // Every thread may wait for a client, for the reader's events or for work: wake them all.
   const uint64_t one = 1;
+  (void)!::write(ctx->stop_fd.get(), &one, sizeof one);
   (void)!::write(ctx->wake_fd.get(), &one, sizeof one);
   {
-    // Every worker may wait for a client or for work: wake them all.
     std::lock_guard lock(ctx->mutex);
-    for (int sock : ctx->busy_sockets) ::shutdown(sock, SHUT_RDWR);
     ctx->sq_queued.notify_all();
   }
   // The reader closes the listeners and its clients and waits for the workers; threads are joined, never killed.

@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -97,11 +96,14 @@ struct WebClient {
   bool abort_on_close = false;  // a reply stalled: reset the connection rather than leave its bytes queued
   ParkedReply reply;
 
-  // The reader's bookkeeping.
+  // The reader's bookkeeping: while the reader holds a client, the client is on exactly one of its timer lists.
   WebWatch watch{WebWatch::CLIENT, this};
-  std::multimap<WebClock::time_point, WebClient*>::iterator timer;
-  bool has_timer = false;
+  WebClient* timer_prev = nullptr;
+  WebClient* timer_next = nullptr;
+  int timer_list = -1;
+  WebClock::time_point deadline{};
   bool sending = false;
+  bool armed = false;  // a worker handed it back already waiting in the epoll set
 };
 
 // The highest nonce count accepted for each of our nonces, so that an authorisation is never taken twice.
@@ -128,15 +130,17 @@ struct WebServerContext {
   void* user_data = nullptr;
   std::vector<std::unique_ptr<ListeningSocket>> listening;  // in the order opened
 
-  std::mutex mutex;  // guards ready, returned, num_threads and busy_sockets
+  std::mutex mutex;  // guards ready and num_threads
   int num_threads = 0;
   std::condition_variable thread_cond;  // a worker exited
   std::deque<std::unique_ptr<WebClient>> ready;       // whole heads waiting for a worker
   std::condition_variable sq_queued;                   // a client is ready (or the server stops)
+  std::mutex returned_mutex;                           // guards returned
   std::vector<std::unique_ptr<WebClient>> returned;   // handed back by workers to the reader
-  std::set<int> busy_sockets;                          // sockets being served, shut down at stop
 
-  tessaly_web::UniqueFd wake_fd;  // eventfd: clients returned, or stop
+  tessaly_web::UniqueFd epoll_fd;  // the reader's set; workers re-arm the clients they hand back
+  tessaly_web::UniqueFd wake_fd;   // eventfd: a client handed back needs the reader now, or stop
+  tessaly_web::UniqueFd stop_fd;   // eventfd, readable from the stop on: ends every wait for a client
   std::thread master;
   std::vector<std::thread> workers;
   unsigned char nonce_key[32] = {};  // signs digest nonces
@@ -201,8 +205,8 @@ int64_t conn_push(WebConnection* conn, const void* data, int64_t len);
 void conn_push_file(WebConnection* conn, UniqueFd file, int64_t offset, int64_t len);
 // Reads what the client sends, waiting up to the head time-out; 0 at its end, -1 on failure or time-out.
 int conn_pull(WebConnection* conn, void* buf, int len);
-// Waits until fd is ready for events; false on time-out or error.
-bool wait_ready(int fd, short events, int ms);
+// Waits until fd is ready for events; false on time-out or once the server stops.
+bool wait_ready(WebServerContext* ctx, int fd, short events, int ms);
 void close_socket_gracefully(int sock);
 std::string dotted(uint32_t host_order_ip);
 std::string escape_log_text(const char* text);

@@ -57,7 +57,9 @@ class CgiTest : public ::testing::Test {
     dir_.Write("www/deaf.cgi", "#!/bin/sh\nexec sleep 600\n", 0755);
     dir_.Write("www/page.shtml",
                "<html><!-- plain comment --><b>x</b><!--#include virtual=\"part.txt\" -->"
-               "<!--#echo var=\"DATE\" --><!--#include file=\"/etc/passwd\" --></html>");
+               "<!--#echo var=\"DATE\" --><!--#include file=\"/etc/passwd\" --><!--#include virtual=\"../secret.txt\" -->"
+               "</html>");
+    dir_.Write("secret.txt", "SECRET");
     dir_.Write("www/part.txt", "PART");
     dir_.Write("www/self.shtml", "[<!--#include virtual=\"self.shtml\" -->]");
     dir_.Write("www/unmarked.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\nran'\n", 0644);
