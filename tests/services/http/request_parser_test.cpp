@@ -43,7 +43,10 @@ TEST(RequestParseTest, RequestLineAndHeaders) {
 }
 
 TEST(RequestParseTest, RefusesBadRequestLines) {
-  const char* cases[] = {"BREW / HTTP/1.1\r\n", "GET / \r\n", "GET /\r\n", "GET / FTP/1.0\r\n", "get / HTTP/1.1\r\n", ""};
+  const char* cases[] = {"BREW / HTTP/1.1\r\n", "GET / \r\n", "GET /\r\n", "GET / FTP/1.0\r\n", "get / HTTP/1.1\r\n", "",
+                         // header lines without a name and a colon
+                         "GET / HTTP/1.1\r\nBogus\r\n", "GET / HTTP/1.1\r\n: value\r\n",
+                         "GET / HTTP/1.1\r\nHost: x\r\nno colon here\r\nContent-Length: 5\r\n"};
   for (const char* c : cases) {
     std::string text = c;
     std::vector<char> buf(text.begin(), text.end());
@@ -62,18 +65,6 @@ TEST(RequestParseTest, KeepsAtMost64Headers) {
   ASSERT_TRUE(web_parse_request(buf.data(), &ri));
   EXPECT_EQ(ri.num_headers, 64);
   EXPECT_STREQ(ri.http_headers[63].name, "H63");
-}
-
-TEST(RequestParseTest, RefusesHeaderLinesWithoutANameAndColon) {
-  const char* cases[] = {"GET / HTTP/1.1\r\nBogus\r\n", "GET / HTTP/1.1\r\n: value\r\n",
-                         "GET / HTTP/1.1\r\nHost: x\r\nno colon here\r\nContent-Length: 5\r\n"};
-  for (const char* c : cases) {
-    std::string text = c;
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    WebRequestInfo ri{};
-    EXPECT_FALSE(web_parse_request(buf.data(), &ri)) << c;
-  }
 }
 
 // The framing decision for a head, by its header lines.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,28 +16,6 @@ using httptest::Exchange;
 using httptest::Reply;
 using testsupport::TempDir;
 using httptest::TestServer;
-
-// Children of this process that are zombies (finished but never reaped).
-int CountZombieChildren() {
-  int zombies = 0;
-  DIR* d = ::opendir("/proc");
-  if (d == nullptr) return -1;
-  const std::string me = std::to_string(::getpid());
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (state == "Z" && ppid == me) ++zombies;
-  }
-  ::closedir(d);
-  return zombies;
-}
 
 class CgiTest : public ::testing::Test {
  protected:
@@ -95,7 +72,7 @@ TEST_F(CgiTest, RunsTheProgramAndRelaysItsOutput) {
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.body.find("CGI program sent malformed HTTP headers: [xxx"), std::string::npos);
   server.Stop();
-  EXPECT_EQ(CountZombieChildren(), 0);
+  EXPECT_EQ(httptest::CountChildren(true), 0);
 }
 
 TEST_F(CgiTest, ProgramsAndPagesAreKnownByTheirFileSystemName) {
@@ -134,7 +111,7 @@ TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {
   // A program that never reads a body larger than a pipe holds does not hold the worker either.
   r = Exchange(server.port(), "POST /deaf.cgi HTTP/1.1\r\nContent-Length: 150000\r\n\r\n" + std::string(150000, 'b'));
   EXPECT_EQ(r.status, 577);
-  EXPECT_EQ(CountZombieChildren(), 0);
+  EXPECT_EQ(httptest::CountChildren(true), 0);
 }
 
 TEST_F(CgiTest, ServerSideIncludes) {

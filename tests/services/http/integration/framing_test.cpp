@@ -11,13 +11,10 @@
 
 namespace {
 
+using httptest::Get;
 using httptest::Reply;
 using testsupport::TempDir;
 using httptest::TestServer;
-
-std::string Get(const std::string& uri, const std::string& extra = "") {
-  return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
-}
 
 // Every reply on a connection, in order: sends the bytes in one piece and reads until the server closes.
 // A reply to HEAD is a head alone, whatever its Content-Length says.

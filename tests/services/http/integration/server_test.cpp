@@ -17,14 +17,11 @@
 namespace {
 
 using httptest::Exchange;
+using httptest::Get;
 using httptest::Reply;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using httptest::TestServer;
-
-std::string Get(const std::string& uri, const std::string& extra = "") {
-  return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
-}
 
 class WebServerTest : public ::testing::Test {
  protected:
@@ -514,13 +511,9 @@ TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
   TestServer quick(Base());
   web_set_receive_timeout(10000);
   ASSERT_TRUE(quick.started());
-  std::vector<int> stalled;
-  for (int i = 0; i < 10; ++i) {
-    const int sock = httptest::Connect(quick.port());
-    ASSERT_GE(sock, 0);
-    httptest::SendAll(sock, "GET /b HTTP/1.1\r\nHost: x");
-    stalled.push_back(sock);
-  }
+  const char half[] = "GET /b HTTP/1.1\r\nHost: x";
+  std::vector<int> stalled = httptest::OpenClients(quick.port(), 10, half);
+  ASSERT_EQ(stalled.size(), 10u);
   // No worker waits for a half-sent head: this request is served at once.
   EXPECT_EQ(Exchange(quick.port(), Get("/b")).status, 200);
   for (int sock : stalled) {
@@ -533,13 +526,8 @@ TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
   // A stop with half-sent heads still open does not wait for their 10 s time-out.
   TestServer server(Base());
   ASSERT_TRUE(server.started());
-  stalled.clear();
-  for (int i = 0; i < 10; ++i) {
-    const int sock = httptest::Connect(server.port());
-    ASSERT_GE(sock, 0);
-    httptest::SendAll(sock, "GET /b HTTP/1.1\r\nHost: x");
-    stalled.push_back(sock);
-  }
+  stalled = httptest::OpenClients(server.port(), 10, half);
+  ASSERT_EQ(stalled.size(), 10u);
   EXPECT_EQ(Exchange(server.port(), Get("/b")).status, 200);
   const double start = httptest::NowMs();
   server.Stop();
@@ -550,21 +538,13 @@ TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
 TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
-  std::vector<int> clients;
   // Ten bodies that stop coming hold the ten workers (each relays to a CGI program); twenty-five half-sent
   // heads wait in the reader.
-  for (int i = 0; i < 10; ++i) {
-    const int sock = httptest::Connect(server.port());
-    ASSERT_GE(sock, 0);
-    httptest::SendAll(sock, "POST /echo.cgi HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc");
-    clients.push_back(sock);
-  }
-  for (int i = 0; i < 25; ++i) {
-    const int sock = httptest::Connect(server.port());
-    ASSERT_GE(sock, 0);
-    httptest::SendAll(sock, "GET /b HTTP/1.1\r\n");
-    clients.push_back(sock);
-  }
+  std::vector<int> clients =
+      httptest::OpenClients(server.port(), 10, "POST /echo.cgi HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc");
+  const std::vector<int> heads = httptest::OpenClients(server.port(), 25, "GET /b HTTP/1.1\r\n");
+  clients.insert(clients.end(), heads.begin(), heads.end());
+  ASSERT_EQ(clients.size(), 35u);
   for (int i = 0; i < 500 && httptest::CountChildren() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(httptest::CountChildren(), 10) << "every worker is in the middle of a body";
   // The 10 s wait for the rest of each body is still pending; the stop does not wait for it.

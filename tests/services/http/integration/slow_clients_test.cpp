@@ -45,15 +45,6 @@ class SlowClientTest : public ::testing::Test {
     EXPECT_EQ(r.body, "from b");
     return took;
   }
-  std::vector<int> Connect(int port, int count) {
-    std::vector<int> socks;
-    for (int i = 0; i < count; ++i) {
-      const int sock = httptest::Connect(port);
-      EXPECT_GE(sock, 0);
-      if (sock >= 0) socks.push_back(sock);
-    }
-    return socks;
-  }
   static void CloseAll(const std::vector<int>& socks) {
     for (int sock : socks) ::close(sock);
   }
@@ -69,7 +60,7 @@ class SlowClientTest : public ::testing::Test {
 TEST_F(SlowClientTest, SilentSocketsDoNotDelayARequest) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
-  const std::vector<int> silent = Connect(server.port(), 10);
+  const std::vector<int> silent = httptest::OpenClients(server.port(), 10, "");
   EXPECT_LT(Probe(server.port()), 100.0);
   CloseAll(silent);
 }
@@ -77,7 +68,7 @@ TEST_F(SlowClientTest, SilentSocketsDoNotDelayARequest) {
 TEST_F(SlowClientTest, SlowHeadersDoNotDelayRequests) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
-  const std::vector<int> slow = Connect(server.port(), 200);
+  const std::vector<int> slow = httptest::OpenClients(server.port(), 200, "");
   std::atomic<bool> done{false};
   // Each slow client sends one more byte of its head every 100 ms while the probes run.
   std::thread drip([&] {
@@ -136,7 +127,7 @@ TEST_F(SlowClientTest, IdleKeptAliveConnectionsHoldNoWorkerAndAreClosed) {
   TestServer server(opts);
   web_set_idle_timeout(5000);
   ASSERT_TRUE(server.started());
-  const std::vector<int> idle = Connect(server.port(), 10);
+  const std::vector<int> idle = httptest::OpenClients(server.port(), 10, "");
   for (int sock : idle) {
     ASSERT_TRUE(httptest::SendAll(sock, kGet));
     EXPECT_EQ(httptest::ReadOneReply(sock).headers["connection"], "keep-alive");

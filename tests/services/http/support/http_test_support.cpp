@@ -45,6 +45,10 @@ Reply ParseReply(const std::string& raw) {
   return r;
 }
 
+std::string Get(const std::string& uri, const std::string& extra) {
+  return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
 WebServerContext* StartWith(const Options& options) {
   std::vector<const char*> flat;
   bool has_ports = false;
@@ -94,6 +98,17 @@ bool SendAll(int sock, const std::string& data) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+std::vector<int> OpenClients(int port, int count, const std::string& sent) {
+  std::vector<int> socks;
+  for (int i = 0; i < count; ++i) {
+    const int sock = Connect(port);
+    if (sock < 0) continue;
+    if (!sent.empty()) SendAll(sock, sent);
+    socks.push_back(sock);
+  }
+  return socks;
 }
 
 std::string ReadAll(int sock) {
@@ -182,7 +197,7 @@ int CountEntries(const char* dir) {
 
 int CountOpenFds() { return CountEntries("/proc/self/fd"); }
 
-int CountChildren() {
+int CountChildren(bool zombies_only) {
   DIR* d = ::opendir("/proc");
   if (d == nullptr) return -1;
   const std::string me = std::to_string(::getpid());
@@ -197,7 +212,7 @@ int CountChildren() {
     std::istringstream rest(line.substr(close + 2));
     std::string state, ppid;
     rest >> state >> ppid;
-    if (ppid == me) ++children;
+    if (ppid == me && (!zombies_only || state == "Z")) ++children;
   }
   ::closedir(d);
   return children;

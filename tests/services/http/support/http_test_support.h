@@ -21,6 +21,9 @@ struct Reply {
 
 Reply ParseReply(const std::string& raw);
 
+// A GET of uri with a Host header, then the extra header lines.
+std::string Get(const std::string& uri, const std::string& extra = "");
+
 using Options = std::vector<std::pair<std::string, std::string>>;
 
 class TestServer {
@@ -42,6 +45,8 @@ WebServerContext* StartWith(const Options& options);
 // Connects to 127.0.0.1:port; -1 on failure. Reads time out after a generous guard so a fault cannot hang.
 int Connect(int port);
 bool SendAll(int sock, const std::string& data);
+// count connections to 127.0.0.1:port that each sent the given bytes and wait.
+std::vector<int> OpenClients(int port, int count, const std::string& sent);
 std::string ReadAll(int sock);
 // One request on its own connection (then half-closed), read until the server closes it.
 Reply Exchange(int port, const std::string& request);
@@ -59,8 +64,8 @@ std::string NonceOf(const Reply& challenge);
 double NowMs();
 
 int CountOpenFds();
-// Live (not yet reaped or not yet ended) child processes of this process.
-int CountChildren();
+// Child processes of this process: all of them (live or not yet reaped), or only those ended but never reaped.
+int CountChildren(bool zombies_only = false);
 int CountThreads();
 
 }  // namespace httptest
