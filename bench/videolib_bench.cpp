@@ -4,10 +4,6 @@
 // by CPU time.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ffmpeg_peer.h"
 #include "videolib/Decoder.h"
 #include "videolib/FFmpegOwners.h"
 #include "videolib/Yuv420Conversion.h"
@@ -26,43 +23,15 @@ extern "C" {
 }
 
 using namespace MireluneLib;
+using benchpeer::cpuSeconds;
+using benchpeer::ffmpegTimes;
+using benchpeer::run;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// User and system CPU seconds of this process so far: on a busy shared machine the fairer measure.
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto s = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-  return s(usage.ru_utime) + s(usage.ru_stime);
-}
-
-// Runs a program with its arguments (no shell), its output going to `output` (or nowhere when quiet); true when it
-// exits with 0.
-bool run(const std::vector<std::string>& args, bool quiet, const std::string& output = "") {
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (quiet || !output.empty()) {
-      if (FILE* sink = std::fopen(output.empty() ? "/dev/null" : output.c_str(), "w")) {
-        dup2(fileno(sink), 1);
-        dup2(fileno(sink), 2);
-      }
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Frames decoded and converted, or -1; `loop` and `cpu` receive the wall and CPU time after opening (ffmpeg's own
 // figures leave out its opening too).
@@ -152,10 +121,6 @@ void BM_BackwardSeek10s(benchmark::State& state, std::string file) {
   }
 }
 
-struct FfmpegTimes {
-  double wall = -1, cpu = -1;
-};
-
 // The preview's conversion alone, 4:2:0 to bottom-up BGRA at the same size: libyuv as the decoder does it, against
 // swscale writing bottom-up in one pass (the decoder's former path).
 void BM_ConvertBGRA(benchmark::State& state, bool libyuv) {
@@ -187,31 +152,6 @@ void BM_ConvertBGRA(benchmark::State& state, bool libyuv) {
   state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);
 }
 
-// ffmpeg's own measure of its decoding loop (-benchmark: "rtime", and "utime" + "stime" for the CPU), which leaves
-// out its start-up; negative on failure.
-FfmpegTimes ffmpegSeconds(const std::string& file) {
-  std::string log = std::filesystem::temp_directory_path() / "mirelune-bench-ffmpeg.log";
-  if (!run({"ffmpeg", "-nostdin", "-nostats", "-v", "info", "-benchmark", "-threads", "1", "-i", file, "-f", "null", "-"}, true,
-           log))
-    return {};
-  FfmpegTimes times;
-  if (FILE* f = std::fopen(log.c_str(), "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-      const char* u = std::strstr(line, "utime=");
-      const char* s = std::strstr(line, "stime=");
-      const char* r = std::strstr(line, "rtime=");
-      if (u && s && r) {
-        times.wall = std::atof(r + 6);
-        times.cpu = std::atof(u + 6) + std::atof(s + 6);
-      }
-    }
-    std::fclose(f);
-  }
-  std::filesystem::remove(log);
-  return times;
-}
-
 // Best of five runs of each, interleaved, as wall-clock and as CPU rates.
 int compare(const std::vector<std::string>& files) {
   std::printf("%-16s %6s %9s %9s %6s %9s %9s %6s %9s\n", "file", "frames", "ours fps", "ffm fps", "ratio", "ours cpu",
@@ -224,7 +164,7 @@ int compare(const std::vector<std::string>& files) {
       frames = decodeAll(file, &loop, &cpu);
       best = std::min(best, loop);
       bestCpu = std::min(bestCpu, cpu);
-      FfmpegTimes theirs = ffmpegSeconds(file);
+      benchpeer::FfmpegTimes theirs = ffmpegTimes(file);
       if (theirs.wall > 0) bestFfmpeg = std::min(bestFfmpeg, theirs.wall);
       if (theirs.cpu > 0) bestFfmpegCpu = std::min(bestFfmpegCpu, theirs.cpu);
     }
