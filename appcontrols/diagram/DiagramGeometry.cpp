@@ -120,7 +120,22 @@ bool NearElbow(POINT p, const RECT& rc) {
   return false;
 }
 
+namespace {
+
+// Every marker square, the body and the one-pixel reach of a line lie within the rectangle widened by half a
+// marker (and at least one pixel, plus the 5 pixels an elbow may overshoot a narrow rectangle by): a point
+// outside it hits nothing, which settles most of an editor's scan.
+bool BeyondReach(POINT p, const RECT& rc, SIZE marker, LONG overshoot = 0) {
+  const RECT r = Normalized(rc);
+  const LONG hx = std::max<LONG>(std::abs(marker.cx / 2), 1) + overshoot;
+  const LONG hy = std::max<LONG>(std::abs(marker.cy / 2), 1) + overshoot;
+  return p.x < r.left - hx || p.x > r.right + hx || p.y < r.top - hy || p.y > r.bottom + hy;
+}
+
+}  // namespace
+
 int ShapeHitCode(POINT p, const RECT& rc, SIZE marker) {
+  if (BeyondReach(p, rc, marker)) return HIT_NONE;
   for (int code = HIT_RIGHTMIDDLE; code >= HIT_TOPLEFT; --code) {
     if (InRectRegion(p, MarkerRect(code, rc, marker))) return code;
   }
@@ -128,6 +143,7 @@ int ShapeHitCode(POINT p, const RECT& rc, SIZE marker) {
 }
 
 int LineHitCode(POINT p, const RECT& rc, SIZE marker, bool elbow) {
+  if (BeyondReach(p, rc, marker, elbow ? 5 : 0)) return HIT_NONE;
   if (InRectRegion(p, MarkerRect(HIT_BOTTOMRIGHT, rc, marker))) return HIT_BOTTOMRIGHT;
   if (InRectRegion(p, MarkerRect(HIT_TOPLEFT, rc, marker))) return HIT_TOPLEFT;
   const bool onLine = elbow && rc.right != rc.left && rc.bottom != rc.top

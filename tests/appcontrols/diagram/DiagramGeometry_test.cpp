@@ -120,6 +120,8 @@ TEST(DiagramGeometryTest, LineHitCodes) {
       {{0, 0, 100, 40}, true, {101, 20}, HIT_BODY},
       {{0, 0, 100, 40}, true, {50, 20}, HIT_NONE},
       {{0, 20, 100, 20}, true, {50, 21}, HIT_BODY},  // flat: straight
+      {{0, 0, 1, 40}, true, {-5, 0}, HIT_BODY},      // a narrow elbow overshoots its rectangle to x = -4
+      {{0, 0, 1, 40}, false, {-5, 0}, HIT_NONE},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LineHitCode(c.p, c.rc, kMarker, c.elbow), c.expected) << c.p.x << "," << c.p.y;
