@@ -71,6 +71,8 @@ void Decoder::reset() {
   luminance_ = nullptr;
   yuvBuffer_ = bgrBuffer_ = bgraBuffer_ = nullptr;
   planesConverted_ = false;
+  pictureWidth_ = pictureHeight_ = 0;
+  pictureFormat_ = AV_PIX_FMT_NONE;
   transitionBuffer_ = transitionRgbBuffer_ = nullptr;
   transitionContext_ = nullptr;
   for (SwsContext*& c : conversionContexts_) c = nullptr;
@@ -167,7 +169,10 @@ ReturnCode Decoder::_open() {
   videoStreamIndex_ = video;
   audioStreamIndex_ = audio;
   if (video >= 0) {
-    luminance_ = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(videoContext_->width) * videoContext_->height));
+    pictureWidth_ = videoContext_->width;
+    pictureHeight_ = videoContext_->height;
+    pictureFormat_ = videoContext_->pix_fmt;
+    luminance_ = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(pictureWidth_) * pictureHeight_));
     if (!luminance_) return fail(MemoryError);
   }
   if (audio >= 0) {
@@ -227,6 +232,7 @@ void Decoder::releaseConversions() {
   av_freep(&transitionRgbBuffer_);
   sws_freeContext(transitionContext_);
   transitionContext_ = nullptr;
+  transitionWidth_ = transitionHeight_ = 0;
   for (SwsContext*& c : conversionContexts_) {
     sws_freeContext(c);
     c = nullptr;
@@ -247,9 +253,10 @@ ReturnCode Decoder::close() {
 
 // Properties. A file without video answers 0 for the picture properties.
 
-uint32_t Decoder::_getWidth() { return videoContext_ ? static_cast<uint32_t>(videoContext_->width) : 0; }
+// The current picture's size: a stream may change it mid-way.
+uint32_t Decoder::_getWidth() { return videoContext_ ? static_cast<uint32_t>(pictureWidth_) : 0; }
 
-uint32_t Decoder::_getHeight() { return videoContext_ ? static_cast<uint32_t>(videoContext_->height) : 0; }
+uint32_t Decoder::_getHeight() { return videoContext_ ? static_cast<uint32_t>(pictureHeight_) : 0; }
 
 uint32_t Decoder::getWidth() {
   DECODER_LOCK;
@@ -442,8 +449,19 @@ ReturnCode Decoder::decodeFrame() {
   av_frame_unref(decoded_);
   av_frame_move_ref(decoded_, scratchFrame_);
   pictureCurrent_ = true;
+  followPicture();
   if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;
   return OkCode;
+}
+
+void Decoder::followPicture() {
+  if (decoded_->width == pictureWidth_ && decoded_->height == pictureHeight_ && decoded_->format == pictureFormat_)
+    return;
+  releaseConversions();
+  luminanceValid_ = bgrValid_ = bgraValid_ = false;
+  pictureWidth_ = decoded_->width;
+  pictureHeight_ = decoded_->height;
+  pictureFormat_ = decoded_->format;
 }
 
 // At the end of the file the decoder may still hold delayed pictures: hand them out one by one.
@@ -456,6 +474,7 @@ ReturnCode Decoder::drainVideo() {
   av_frame_unref(decoded_);
   av_frame_move_ref(decoded_, scratchFrame_);
   pictureCurrent_ = true;
+  followPicture();
   double rate = getFrameRate();
   videoClock_ += rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 0;
   if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;

@@ -114,6 +114,9 @@ protected:
   bool withinPeriod(int64_t a, int64_t b);
   void setClock(bool video, int64_t dts);
   void releaseConversions();
+  // Called for every new picture: a stream may change its picture size or pixel format mid-way (MPEG-4 Part 2,
+  // H.264, transport streams), and every buffer and context sized for the old one is then remade.
+  void followPicture();
   ReturnCode deliverAudio(AVFrame* frame, int* written);
   ReturnCode drainVideo();
   // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
@@ -147,6 +150,11 @@ protected:
   int64_t bgraTime_;
   bool bgraValid_;
   bool planesConverted_;  // the planes of getLuminance come from the YUV conversion, not the decoder
+  // Size and pixel format of the current picture, which every conversion buffer and context is made for: the
+  // stream's at opening, then each decoded picture's.
+  int pictureWidth_;
+  int pictureHeight_;
+  int pictureFormat_;
   // The current picture as the video decoder delivered it (none after opening or reopening).
   AVFrame* decoded_;
   bool pictureCurrent_;

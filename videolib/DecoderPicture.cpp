@@ -60,7 +60,7 @@ ReturnCode Decoder::getRawFrame(Picture* picture, int* pixelFormat) {
       picture->linesize[i] = decoded_->linesize[i];
     }
   }
-  if (pixelFormat) *pixelFormat = videoContext_ ? videoContext_->pix_fmt : AV_PIX_FMT_NONE;
+  if (pixelFormat) *pixelFormat = decoded_->format;
   return OkCode;
 }
 
@@ -73,6 +73,8 @@ uint8_t* Decoder::getLuminance() {
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
   if (luminanceValid_ && withinPeriod(luminanceTime_, videoClock_)) return luminance_;
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
+  if (!luminance_) luminance_ = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(width) * height));
+  if (!luminance_) return nullptr;
   const uint8_t* source;
   int sourceLinesize;
   if (decoded_->format == AV_PIX_FMT_YUV420P && decoded_->width == width && decoded_->height == height) {
@@ -166,7 +168,7 @@ ReturnCode Decoder::reallocTransitionPicture(int width, int height) {
   transitionWidth_ = transitionHeight_ = 0;
   if (!opened_ || !videoContext_) return NotInitializedError;
   if (width <= 0 || height <= 0) return BadParamsError;
-  AVPixelFormat format = videoContext_->pix_fmt;
+  AVPixelFormat format = static_cast<AVPixelFormat>(pictureFormat_);
   transitionBuffer_ = allocBuffer(transitionPicture_, format, width, height);
   transitionRgbBuffer_ = allocBuffer(transitionRgbPicture_, AV_PIX_FMT_RGB24, width, height);
   if (!transitionBuffer_ || !transitionRgbBuffer_) {
@@ -190,13 +192,12 @@ uint8_t* Decoder::getRGB(int width, int height) {
   DECODER_LOCK;
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
   if (reallocTransitionPicture(width, height) != OkCode) return nullptr;
-  // The transition context was made for the stream's format; a picture of another shape is not fed to it.
-  if (decoded_->format != videoContext_->pix_fmt || decoded_->width != static_cast<int>(_getWidth()) ||
-      decoded_->height != static_cast<int>(_getHeight()))
+  // The transition context was made for the current picture's shape; never feed it another one.
+  if (decoded_->format != pictureFormat_ || decoded_->width != pictureWidth_ || decoded_->height != pictureHeight_)
     return nullptr;
   sws_scale(transitionContext_, decoded_->data, decoded_->linesize, 0, decoded_->height, transitionPicture_.data,
             transitionPicture_.linesize);
-  SwsContext* toRgb = sws_getContext(width, height, videoContext_->pix_fmt, width, height, AV_PIX_FMT_RGB24,
+  SwsContext* toRgb = sws_getContext(width, height, static_cast<AVPixelFormat>(pictureFormat_), width, height, AV_PIX_FMT_RGB24,
                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
   if (!toRgb) return nullptr;
   sws_scale(toRgb, transitionPicture_.data, transitionPicture_.linesize, 0, height, transitionRgbPicture_.data,

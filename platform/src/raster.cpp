@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backend/backend.h"
 #include "gdi_internal.h"
 
 namespace plat::gdi {
@@ -617,6 +618,22 @@ static void SnapshotIfShared(BlitSource& s, const Canvas& d, std::vector<uint32_
   s.c = snap;
 }
 
+// The screen DC draws nowhere, but reading it reads the desktop: the source rectangle is fetched from the
+// display into `store`, addressed as if it were the whole screen. False when the display cannot be read.
+static bool SnapshotScreen(BlitSource& s, std::vector<uint32_t>& store) {
+  const int l = std::max(0, s.x), t = std::max(0, s.y);
+  const int r = s.x + s.w, b = s.y + s.h;
+  if (r <= l || b <= t) return false;
+  if (!CurrentBackend().ReadScreen(RECT{l, t, r, b}, store)) return false;
+  const int w = r - l;
+  s.c.bpp = 32;
+  s.c.pitch = static_cast<ptrdiff_t>(w) * 4;
+  s.c.row0 = reinterpret_cast<uint8_t*>(store.data()) - static_cast<ptrdiff_t>(t) * s.c.pitch - l * 4;
+  s.c.width = r;
+  s.c.height = b;
+  return true;
+}
+
 }  // namespace plat::gdi
 
 using namespace plat::gdi;
@@ -752,7 +769,11 @@ static BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, i
   if (!Open(src, s)) return TRUE;
   BlitSource bs{s.c, xs + s.dc->Dx(), ys + s.dc->Dy(), ws, hs};
   std::vector<uint32_t> snapshot;
-  SnapshotIfShared(bs, d.c, snapshot);
+  if (s.dc->kind == Dc::Kind::Screen) {
+    if (!SnapshotScreen(bs, snapshot)) return TRUE;
+  } else {
+    SnapshotIfShared(bs, d.c, snapshot);
+  }
   uint32_t pat = 0;
   if (!BrushPixel(*d.dc, d.dc->st.hbrush, pat)) pat = 0;
   const bool smooth = stretch && d.dc->st.stretchMode == HALFTONE;

@@ -37,8 +37,8 @@ class CDialogBuilder {
   void GetLastErrorMessage(char* pstrMessage, SIZE_T cchMax) const;
   void GetLastErrorLocation(char* pstrSource, SIZE_T cchMax) const;
 
-  // Control classes of the tag table that live outside the framework core register their constructor here
-  // when their library loads; false for a tag outside the table.
+  // Control classes of the tag table that live outside the framework register their constructor here when
+  // their library loads; false for a tag outside the table or one whose class the framework builds itself.
   static bool SetControlFactory(const char* pstrTag, ControlFactory pfnCreate);
   static void SetStretchModeSetter(StretchModeSetter pfnSet);
   // The stretch mode of a "stretch" attribute value.

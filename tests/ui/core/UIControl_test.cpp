@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/Surface.h"
 #include "ui/core/support/UiTestTree.h"
 
 using namespace SkyvaneLib;
 using uicore_test::RecordingControl;
-using uicore_test::Surface;
+using testsupport::Surface;
 
 namespace {
 

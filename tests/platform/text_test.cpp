@@ -2,21 +2,17 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "plat/gdi.h"
 #include "plat/gdi_testing.h"
+#include "support/Fonts.h"
 
 namespace {
 
 // The tests measure the fonts of two known packages only: pin them before fontconfig starts.
-const bool kFontsPinned = [] {
-  const auto conf = std::filesystem::path(__FILE__).parent_path() / "fonts" / "fonts.conf";
-  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-  return true;
-}();
+const bool kFontsPinned = (testsupport::PinTestFonts(), true);
 
 struct TextDc : plat::testing::MemoryDib {
   HFONT font = nullptr;

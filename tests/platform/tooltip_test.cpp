@@ -7,14 +7,14 @@
 #include "plat/testing.h"
 #include "plat/user.h"
 #include "plat/winconst.h"
+#include "support/Headless.h"
 
 namespace {
 
-class Tooltip : public ::testing::Test {
+class Tooltip : public testsupport::HeadlessTest {
  protected:
   void SetUp() override {
-    plat::testing::UseHeadless();
-    plat::testing::UseManualClock();
+    HeadlessTest::SetUp();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = DefWindowProcA;
@@ -24,10 +24,6 @@ class Tooltip : public ::testing::Test {
                              nullptr, nullptr);
     tip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner_, nullptr, nullptr, nullptr);
-  }
-  void TearDown() override {
-    plat::testing::ResetThreadState();
-    plat::testing::UseRealClock();
   }
   TOOLINFOA Info(char* text) {
     TOOLINFOA ti{};

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,13 +8,16 @@
 #include "plat/testing.h"
 #include "plat/user.h"
 #include "plat/winconst.h"
+#include "support/Programs.h"
+#include "support/Pump.h"
 // Xlib last: its macros (None, Status, ...) clash with other headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace {
+
+using testsupport::PumpUntil;
+using testsupport::RunProgram;
 
 const char kClass[] = "TessalyX11Probe";
 
@@ -53,18 +53,6 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// Runs a program with its arguments (no shell) and waits for it.
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Finds a top-level X window by its WM_CLASS, as outside tools do.
 Window FindByClass(Display* d, const char* cls) {
   Window root = DefaultRootWindow(d), parent, *children = nullptr;
@@ -81,17 +69,6 @@ Window FindByClass(Display* d, const char* cls) {
   }
   if (children) XFree(children);
   return found;
-}
-
-// Pumps our messages until `done` holds, for a bounded number of rounds: the X server answers asynchronously.
-template <typename F>
-bool PumpUntil(F done) {
-  for (int i = 0; i < 300; ++i) {
-    plat::testing::PumpPending();
-    if (done()) return true;
-    usleep(10000);
-  }
-  return false;
 }
 
 TEST(X11, WindowShowsItsPaintingAndReceivesClicks) {

@@ -8,12 +8,11 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "plat/kernel.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -260,9 +259,8 @@ TEST(KernelMutex, SingleInstanceGuardAcrossProcesses) {
 }
 
 TEST(KernelFiles, CodePageNamesTruncationAndRoundTrip) {
-  char dirTemplate[] = "/tmp/kernel-files-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
+  testsupport::TempDir scratch("kernel-files");
+  const std::string& dir = scratch.path();
   const std::string name = dir + "/\xE9t\xE9.txt";  // "été" in CP1252
 
   DWORD before = 0, during = 0, after = 0;
@@ -282,10 +280,7 @@ TEST(KernelFiles, CodePageNamesTruncationAndRoundTrip) {
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
   EXPECT_EQ(after, before);
 
-  std::ifstream in(dir + "/" + reinterpret_cast<const char*>(u8"\u00e9t\u00e9.txt"), std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  EXPECT_EQ(content.str(), "second");
+  EXPECT_EQ(scratch.Read(reinterpret_cast<const char*>(u8"\u00e9t\u00e9.txt")), "second");
 
   HANDLE r = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   char buf[16] = {};
@@ -297,7 +292,6 @@ TEST(KernelFiles, CodePageNamesTruncationAndRoundTrip) {
   EXPECT_EQ(CreateFileA((dir + "/missing").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(KernelTimes, SystemAndProcessTimes) {

@@ -10,6 +10,7 @@
 #include "plat/kernel.h"
 #include "plat/testing.h"
 #include "plat/user.h"
+#include "support/Headless.h"
 
 struct Seen {
   HWND hwnd;
@@ -43,24 +44,21 @@ inline LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class UserTest : public ::testing::Test {
+class UserTest : public testsupport::HeadlessTest {
  protected:
   static constexpr const char* kClass = "RecordingWnd";
   static constexpr const char* kDblClass = "RecordingDblWnd";
 
   void SetUp() override {
-    plat::testing::UseHeadless();
-    plat::testing::UseManualClock();
-    plat::testing::ResetThreadState();
+    HeadlessTest::SetUp();
     SeenLog().clear();
     Answers().clear();
     Register(kClass, 0);
     Register(kDblClass, CS_DBLCLKS);
   }
   void TearDown() override {
-    plat::testing::ResetThreadState();
+    HeadlessTest::TearDown();
     Answers().clear();
-    plat::testing::UseRealClock();
   }
 
   static void Register(const char* name, UINT style) {
