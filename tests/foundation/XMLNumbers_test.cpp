@@ -3,33 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "foundation/XMLFile.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
 
 using namespace SkyvaneLib;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Compiles, at test time, a locale whose numbers use a comma and group thousands, and switches to it.
 class CommaLocale : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tessaly-locale-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / "source") << "comment_char %\nescape_char /\nLC_NUMERIC\ndecimal_point \"<U002C>\"\n"
-                                      "thousands_sep \"<U002E>\"\ngrouping 3\nEND LC_NUMERIC\n";
-    const std::string cmd = "localedef -c -i '" + (dir_ / "source").string() + "' -f UTF-8 --no-archive '" +
-                            (dir_ / "xx_XX.UTF-8").string() + "' >/dev/null 2>&1";
-    std::system(cmd.c_str());
-    setenv("LOCPATH", dir_.c_str(), 1);
+    dir_ = std::make_unique<testsupport::TempDir>("tessaly-locale");
+    const std::string source = dir_->Write("source",
+                                           "comment_char %\nescape_char /\nLC_NUMERIC\ndecimal_point \"<U002C>\"\n"
+                                           "thousands_sep \"<U002E>\"\ngrouping 3\nEND LC_NUMERIC\n");
+    testsupport::RunProgram({"localedef", "-c", "-i", source, "-f", "UTF-8", "--no-archive", dir_->File("xx_XX.UTF-8")},
+                            testsupport::Output::Quiet);
+    setenv("LOCPATH", dir_->path().c_str(), 1);
     if (!std::setlocale(LC_NUMERIC, "xx_XX.UTF-8")) GTEST_SKIP() << "localedef could not build a test locale";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
@@ -38,9 +33,8 @@ class CommaLocale : public ::testing::Test {
   void TearDown() override {
     std::setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  std::unique_ptr<testsupport::TempDir> dir_;
 };
 
 TEST_F(CommaLocale, NumbersIgnoreTheLocale) {

@@ -8,7 +8,7 @@
 
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
-#include "plat/gdi_testing.h"
+#include "support/Surface.h"
 
 using namespace SkyvaneLib;
 
@@ -34,14 +34,14 @@ CDiagramEntity* Link(CDiagramEntityContainer& d, CDiagramEntity* a, CDiagramEnti
 // Every link end points into the diagram or nowhere; drawing reads each end entity, so ASan sees a stale one.
 void ExpectNoDanglingEnds(CDiagramEntityContainer& d) {
   auto inList = [&](CDiagramEntity* e) { return !e || d.Find(e) >= 0; };
-  plat::testing::MemoryDib canvas(600, 400, 0xFFFFFFFF);
+  testsupport::Surface canvas(600, 400);
   for (CDiagramEntity* e : d.GetData()) {
     if (CDiagramLink* link = e->GetLink()) {
       EXPECT_TRUE(inList(link->GetFrom()));
       EXPECT_TRUE(inList(link->GetTo()));
     }
   }
-  for (CDiagramEntity* e : d.GetData()) e->DrawObject(canvas.dc, 1.0);
+  for (CDiagramEntity* e : d.GetData()) e->DrawObject(canvas.dc(), 1.0);
 }
 
 // A, B and C; line L joins A to B, line M joins C to L (a line can itself be the end of another link).

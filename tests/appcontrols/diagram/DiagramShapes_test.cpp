@@ -7,7 +7,7 @@
 
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
 #include "foundation/XMLFile.h"
-#include "plat/gdi_testing.h"
+#include "support/Surface.h"
 
 using namespace SkyvaneLib;
 
@@ -15,9 +15,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00;
 
-struct Canvas : plat::testing::MemoryDib {
-  Canvas() : MemoryDib(200, 120, 0xFFFFFFFF) {}
-  uint32_t Rgb(int x, int y) { return at(x, y) & 0xFFFFFF; }
+struct Canvas : testsupport::Surface {
+  Canvas() : Surface(200, 120) {}
 };
 
 TEST(DiagramShapesTest, EachShapeFixesItsKind) {
@@ -151,7 +150,7 @@ TEST(DiagramShapesTest, ShapesPaintTheirOutlines) {
     std::unique_ptr<CDiagramEntity> e(CreateDiagramEntity(c.type));
     e->SetBodyColor(RGB(255, 0, 0));
     e->SetRect(10, 10, 138, 74);
-    e->DrawObject(canvas.dc, 1.0);
+    e->DrawObject(canvas.dc(), 1.0);
     for (const Sample& s : c.samples)
       EXPECT_EQ(canvas.Rgb(s.x, s.y), s.rgb) << e->GetTitle() << " at " << s.x << "," << s.y;
   }
@@ -162,7 +161,7 @@ TEST(DiagramShapesTest, ZoomScalesTheDrawingAndMarkersShowTheSelection) {
   CEntityConnector connector;
   connector.SetRect(5, 5, 37, 37);
   connector.Select(true);
-  connector.DrawObject(canvas.dc, 2.0);
+  connector.DrawObject(canvas.dc(), 2.0);
   EXPECT_DOUBLE_EQ(connector.GetZoom(), 2.0);
   // The circle of radius 32 around (42, 42) crosses the row y = 30 near x = 12 and x = 72.
   int first = -1, last = -1;
@@ -180,7 +179,7 @@ TEST(DiagramShapesTest, ZoomScalesTheDrawingAndMarkersShowTheSelection) {
 
   Canvas target;
   connector.SetLinkable(true);  // the link-target mark wins: hollow dotted markers
-  connector.DrawObject(target.dc, 2.0);
+  connector.DrawObject(target.dc(), 2.0);
   EXPECT_NE(target.Rgb(10, 42), kGreen);
   EXPECT_EQ(target.Rgb(9, 42), kWhite);
 }
@@ -190,7 +189,7 @@ TEST(DiagramShapesTest, LineSegmentIsDashedAndTitledOnlyWithATitle) {
   CEntityLineSegment line;
   line.SetRect(10, 60, 190, 60);
   line.SetTitle("");
-  line.DrawObject(canvas.dc, 1.0);
+  line.DrawObject(canvas.dc(), 1.0);
   int black = 0;
   for (int x = 10; x < 190; ++x) black += canvas.Rgb(x, 60) == kBlack;
   EXPECT_GT(black, 40);
@@ -199,7 +198,7 @@ TEST(DiagramShapesTest, LineSegmentIsDashedAndTitledOnlyWithATitle) {
     for (int x = 10; x < 190; ++x) ASSERT_EQ(canvas.Rgb(x, y), kWhite);  // no title
 
   line.SetTitle("Go");
-  line.DrawObject(canvas.dc, 1.0);
+  line.DrawObject(canvas.dc(), 1.0);
   int ink = 0;
   for (int y = 60 - 4 - 14; y < 60; ++y)
     for (int x = 10; x < 190; ++x) ink += canvas.Rgb(x, y) != kWhite;

@@ -8,7 +8,7 @@
 #include "appcontrols/diagram/DiagramEntityContainer.h"
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "foundation/XMLFile.h"
-#include "plat/gdi_testing.h"
+#include "support/Surface.h"
 
 using namespace SkyvaneLib;
 
@@ -16,9 +16,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 
-struct Canvas : plat::testing::MemoryDib {
-  Canvas() : MemoryDib(460, 300, 0xFFFFFFFF) {}
-  uint32_t Rgb(int x, int y) { return at(x, y) & 0xFFFFFF; }
+struct Canvas : testsupport::Surface {
+  Canvas() : Surface(460, 300) {}
 };
 
 // Two boxes linked as OnLink does it, the first one selected before the second.
@@ -47,7 +46,7 @@ struct Linked {
 TEST(LinkableLineTest, LevelBoxesGetOneArrowIntoTheSecond) {
   Linked linked(0, 0, 300, 0);
   Canvas canvas;
-  linked.Draw(canvas.dc);
+  linked.Draw(canvas.dc());
   // The line runs between the facing sides, y = 32.
   EXPECT_EQ(canvas.Rgb(200, 32), kBlack);
   EXPECT_EQ(canvas.Rgb(200, 31), kWhite);
@@ -58,7 +57,7 @@ TEST(LinkableLineTest, LevelBoxesGetOneArrowIntoTheSecond) {
 
   linked.line->GetLink()->SetLinkType(15);
   Canvas both;
-  linked.Draw(both.dc);
+  linked.Draw(both.dc());
   EXPECT_EQ(both.Rgb(132, 30), kBlack);
   EXPECT_EQ(both.Rgb(296, 30), kBlack);
 }
@@ -75,7 +74,7 @@ TEST(LinkableLineTest, ConditionToLowerBoxRoutesThroughTheChamfer) {
   ASSERT_TRUE(diagram.OnLink());
   diagram.UnselectAll();
   Canvas canvas;
-  for (int i = 0; i < 3; ++i) diagram.GetAt(i)->DrawObject(canvas.dc, 1.0);
+  for (int i = 0; i < 3; ++i) diagram.GetAt(i)->DrawObject(canvas.dc(), 1.0);
   EXPECT_EQ(canvas.Rgb(200, 32), kBlack);   // along from the diamond's right corner
   EXPECT_EQ(canvas.Rgb(364, 60), kBlack);   // down at the box's centre x
   EXPECT_EQ(canvas.Rgb(361, 34), kBlack);   // the chamfer
@@ -88,7 +87,7 @@ TEST(LinkableLineTest, OverlappingEntitiesHideTheLine) {
   Linked linked(0, 0, 20, 10);
   linked.line->SetTitle("hidden");
   Canvas canvas;
-  linked.line->DrawObject(canvas.dc, 1.0);
+  linked.line->DrawObject(canvas.dc(), 1.0);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 200; ++x) ASSERT_EQ(canvas.Rgb(x, y), kWhite);
 }
