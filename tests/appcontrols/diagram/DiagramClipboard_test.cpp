@@ -6,8 +6,10 @@
 #include "appcontrols/diagram/DiagramEntityContainer.h"
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
+#include "appcontrols/diagram/support/DiagramFixtures.h"
 
 using namespace SkyvaneLib;
+using namespace diagram_test;
 
 namespace {
 
@@ -17,10 +19,7 @@ struct Diagram {
   Diagram() { d.SetPaste(&paste); }
   ~Diagram() { d.ClearPaste(); }
   CDiagramEntity* Add(CDiagramEntity* e, double x, double y, bool selected = false) {
-    e->SetRect(x, y, x, y);
-    e->Select(selected);
-    d.Add(e);
-    return e;
+    return Place(d, e, x, y, selected);
   }
 };
 

@@ -8,28 +8,15 @@
 
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
+#include "appcontrols/diagram/support/DiagramFixtures.h"
 #include "support/Surface.h"
 
 using namespace SkyvaneLib;
+using namespace diagram_test;
 
 namespace {
 
-CEntityBox* AddBox(CDiagramEntityContainer& d, double x, double y) {
-  auto* box = new CEntityBox;
-  box->SetRect(x, y, x, y);
-  d.Add(box);
-  return box;
-}
-
-// Links a and b through OnLink and returns the new line.
-CDiagramEntity* Link(CDiagramEntityContainer& d, CDiagramEntity* a, CDiagramEntity* b) {
-  d.UnselectAll();
-  a->Select(true);
-  b->Select(true);
-  EXPECT_TRUE(d.OnLink());
-  d.UnselectAll();
-  return d.GetAt(d.GetSize() - 1);
-}
+CEntityBox* AddBox(CDiagramEntityContainer& d, double x, double y) { return Place(d, new CEntityBox, x, y); }
 
 // Every link end points into the diagram or nowhere; drawing reads each end entity, so ASan sees a stale one.
 void ExpectNoDanglingEnds(CDiagramEntityContainer& d) {
@@ -58,8 +45,8 @@ struct Chain {
     a = AddBox(d, 0, 0);
     b = AddBox(d, 300, 0);
     c = AddBox(d, 300, 200);
-    l = Link(d, a, b);
-    m = Link(d, l, c);
+    l = LinkPair(d, a, b);
+    m = LinkPair(d, c, l);
   }
   ~Chain() {
     for (CDiagramEntity* e : paste) delete e;

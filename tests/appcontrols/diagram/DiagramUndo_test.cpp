@@ -7,8 +7,10 @@
 #include "appcontrols/diagram/DiagramEntityContainer.h"
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
+#include "appcontrols/diagram/support/DiagramFixtures.h"
 
 using namespace SkyvaneLib;
+using namespace diagram_test;
 
 namespace {
 
@@ -23,15 +25,9 @@ struct Counters {
 struct Linked {
   CDiagramEntityContainer d;
   Linked() {
-    auto* box = new CEntityBox;
-    box->SetRect(0, 0, 0, 0);
-    auto* condition = new CEntityCondition;
-    condition->SetRect(300, 0, 0, 0);
-    d.Add(box);
-    d.Add(condition);
-    d.SelectAll();
-    EXPECT_TRUE(d.OnLink());
-    condition->Select(false);
+    CEntityBox* box = Place(d, new CEntityBox, 0, 0);
+    LinkPair(d, box, Place(d, new CEntityCondition, 300, 0));
+    box->Select(true);
     d.SetVirtualSize({1536, 1536});
   }
 };

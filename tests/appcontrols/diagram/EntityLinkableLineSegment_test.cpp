@@ -7,10 +7,12 @@
 
 #include "appcontrols/diagram/DiagramEntityContainer.h"
 #include "appcontrols/diagram/DiagramShapes.h"
+#include "appcontrols/diagram/support/DiagramFixtures.h"
 #include "foundation/XMLFile.h"
 #include "support/Surface.h"
 
 using namespace SkyvaneLib;
+using namespace diagram_test;
 
 namespace {
 
@@ -20,24 +22,17 @@ struct Canvas : testsupport::Surface {
   Canvas() : Surface(460, 300) {}
 };
 
-// Two boxes linked as OnLink does it, the first one selected before the second.
+// Two boxes joined by a line from the first to the second.
 struct Linked {
   CDiagramEntityContainer diagram;
-  CEntityBox* from = new CEntityBox;
-  CEntityBox* to = new CEntityBox;
-  CDiagramEntity* line = nullptr;
+  CEntityBox* from;
+  CEntityBox* to;
+  CDiagramEntity* line;
 
-  Linked(double fx, double fy, double tx, double ty) {
-    from->SetRect(fx, fy, fx, fy);
-    to->SetRect(tx, ty, tx, ty);
-    diagram.Add(from);
-    diagram.Add(to);
-    from->Select(true);
-    to->Select(true);
-    EXPECT_TRUE(diagram.OnLink());
-    line = diagram.GetAt(2);
-    diagram.UnselectAll();
-  }
+  Linked(double fx, double fy, double tx, double ty)
+      : from(Place(diagram, new CEntityBox, fx, fy)),
+        to(Place(diagram, new CEntityBox, tx, ty)),
+        line(LinkPair(diagram, from, to)) {}
   void Draw(HDC dc) {
     for (int i = 0; i < diagram.GetSize(); ++i) diagram.GetAt(i)->DrawObject(dc, 1.0);
   }
@@ -64,15 +59,8 @@ TEST(LinkableLineTest, LevelBoxesGetOneArrowIntoTheSecond) {
 
 TEST(LinkableLineTest, ConditionToLowerBoxRoutesThroughTheChamfer) {
   CDiagramEntityContainer diagram;
-  auto* condition = new CEntityCondition;
-  condition->SetRect(0, 0, 0, 0);
-  auto* box = new CEntityBox;
-  box->SetRect(300, 100, 0, 0);
-  diagram.Add(condition);
-  diagram.Add(box);
-  diagram.SelectAll();
-  ASSERT_TRUE(diagram.OnLink());
-  diagram.UnselectAll();
+  CEntityCondition* condition = Place(diagram, new CEntityCondition, 0, 0);
+  LinkPair(diagram, condition, Place(diagram, new CEntityBox, 300, 100));
   Canvas canvas;
   for (int i = 0; i < 3; ++i) diagram.GetAt(i)->DrawObject(canvas.dc(), 1.0);
   EXPECT_EQ(canvas.Rgb(200, 32), kBlack);   // along from the diamond's right corner
