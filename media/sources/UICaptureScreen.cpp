@@ -101,13 +101,7 @@ bool UICaptureScreen::Capture::CopyScreenToBitmap() {
   if (!GetObjectA(scope.bitmap, sizeof(bm), &bm)) return false;
 
   BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = bm.bmWidth;
-  bi.bmiHeader.biHeight = bm.bmHeight;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = bm.bmBitsPixel;
-  bi.bmiHeader.biCompression = BI_RGB;
-  bi.bmiHeader.biSizeImage = plat::BmpStride(bm.bmWidth, bm.bmBitsPixel) * static_cast<DWORD>(bm.bmHeight);
+  bi.bmiHeader = plat::MakeBmpInfoHeader(bm.bmWidth, bm.bmHeight, bm.bmBitsPixel);
   if (!gate.beginWrite()) return false;
   bool copied = false;
   try {

@@ -5,7 +5,6 @@
 
 #include "foundation/TraceFunc.h"
 #include "plat/bmp.h"
-#include "plat/gdi.h"
 #include "plat/user.h"
 #include "videolib/Decoder.h"
 
@@ -41,14 +40,7 @@ bool UIFileVideo::PrepareImage(int width, int height) {
   if (width <= 0 || height <= 0) return false;
   m_iWidth = width;
   m_iHeight = height;
-  m_InfoHeader = BITMAPINFOHEADER{};
-  m_InfoHeader.biSize = sizeof(BITMAPINFOHEADER);
-  m_InfoHeader.biWidth = width;
-  m_InfoHeader.biHeight = height;
-  m_InfoHeader.biPlanes = 1;
-  m_InfoHeader.biBitCount = 32;
-  m_InfoHeader.biCompression = BI_RGB;
-  m_InfoHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+  m_InfoHeader = plat::MakeBmpInfoHeader(width, height, 32);
   try {
     m_bmp.assign(plat::kBmpHeadersSize + m_InfoHeader.biSizeImage, 0);
   } catch (const std::bad_alloc&) {

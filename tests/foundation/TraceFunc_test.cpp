@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -176,6 +177,12 @@ TEST(NamedMutex, SecondInitOfANameFails) {
   EXPECT_TRUE(fourth.InitMutex(n.data()));
   EXPECT_TRUE(fourth.Lock(0));
   EXPECT_TRUE(fourth.Unlock());
+}
+
+TEST(TracePath, ReportFolderBesideTheProgram) {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(std::string(UITraceFunc::GetTracePath().GetData()),
+            (program.parent_path() / "report" / "trace.log").string());
 }
 
 TEST(TraceMessages, NamesOrHexadecimal) {

@@ -310,4 +310,24 @@ TEST(KernelTimes, SystemAndProcessTimes) {
   EXPECT_GE(b.QuadPart, a.QuadPart);
 }
 
+TEST(KernelModule, ProgramPathAndFolder) {
+  char path[4096];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  ASSERT_GT(n, 0u);
+  const std::string full(path, n);
+  EXPECT_EQ(full.substr(full.rfind('/') + 1), "platform_unit_tests");
+  EXPECT_EQ(plat::ProgramFolder(), full.substr(0, full.rfind('/') + 1));
+
+  // Too small a buffer: cut, terminated, and said so.
+  char small[8];
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), static_cast<DWORD>(sizeof small));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::string(small), full.substr(0, sizeof small - 1));
+
+  // Only the program itself is known.
+  EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(1), path, sizeof path), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -133,6 +134,38 @@ TEST(Raster, StretchBltNearestAndHalftone) {
   EXPECT_GT(wide.at(1, 0) & 0xFF, 0u);
   EXPECT_LT(wide.at(1, 0) & 0xFF, wide.at(2, 0) & 0xFF);
   EXPECT_LT(wide.at(2, 0) & 0xFF, 0xC8u);
+}
+
+// A 24-bit source reads as the same opaque pixels as its 32-bit twin, whatever the path and the row length
+// (rows of odd widths end in the middle of a 4-pixel step).
+TEST(Raster, TwentyFourBitSourcesStretchLikeTheirThirtyTwoBitTwin) {
+  for (int width : {1, 5, 6, 7, 37}) {
+    const int height = 9;
+    const int stride24 = ((width * 3 + 3) / 4) * 4;
+    std::vector<uint8_t> bgr(static_cast<size_t>(stride24) * height);
+    Px bgra(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t v = (static_cast<uint32_t>(y * width + x) * 2654435761u) & 0xFFFFFFu;
+        std::memcpy(&bgr[static_cast<size_t>(y) * stride24 + x * 3], &v, 3);
+        bgra[static_cast<size_t>(y) * width + x] = v | 0xFF000000u;
+      }
+    BITMAPINFO b24{}, b32{};
+    b24.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    b32.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    struct Case {
+      int mode, w, h;
+    };
+    for (const Case& c : {Case{HALFTONE, std::max(1, width / 3), 4}, Case{HALFTONE, width * 2, 18},
+                          Case{COLORONCOLOR, width, height}, Case{HALFTONE, width, height}}) {
+      Dib from24(c.w, c.h), from32(c.w, c.h);
+      SetStretchBltMode(from24.dc, c.mode);
+      SetStretchBltMode(from32.dc, c.mode);
+      StretchDIBits(from24.dc, 0, 0, c.w, c.h, 0, 0, width, height, bgr.data(), &b24, DIB_RGB_COLORS, SRCCOPY);
+      StretchDIBits(from32.dc, 0, 0, c.w, c.h, 0, 0, width, height, bgra.data(), &b32, DIB_RGB_COLORS, SRCCOPY);
+      EXPECT_EQ(from24.All(), from32.All()) << "width " << width << " to " << c.w << "x" << c.h;
+    }
+  }
 }
 
 TEST(Raster, StretchBltSourceOutOfRangeAndNegativeSizes) {

@@ -13,7 +13,7 @@ using fixtures::fixture;
 namespace {
 struct TransitionProbe : Decoder {
   using Decoder::Decoder;
-  SwsContext* transitionContext() const { return transitionContext_; }
+  SwsContext* transitionContext() const { return transitionContext_.get(); }
   int transitionWidth() const { return transitionWidth_; }
   int transitionHeight() const { return transitionHeight_; }
 };
@@ -113,6 +113,55 @@ TEST(DecoderPicture, LuminanceAndChromaPlanes) {
   ASSERT_EQ(blocks.getRawFrame(&raw, &format), OkCode);
   EXPECT_EQ(format, AV_PIX_FMT_YUV420P);
   EXPECT_EQ(fixtures::indexFromLuma(raw.data[0], 160, 120, raw.linesize[0]), 5);
+}
+
+namespace {
+// BT.601 studio-range chroma of the gradient, averaged over the 2x2 pixels a chroma sample covers.
+void gradientChroma(int cx, int cy, int frame, double* u, double* v) {
+  *u = *v = 0;
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      uint8_t rgb[3];
+      fixtures::gradientRGB(2 * cx + dx, 2 * cy + dy, frame, rgb);
+      *u += (-0.148 * rgb[0] - 0.291 * rgb[1] + 0.439 * rgb[2] + 128) / 4;
+      *v += (0.439 * rgb[0] - 0.368 * rgb[1] - 0.071 * rgb[2] + 128) / 4;
+    }
+}
+}  // namespace
+
+// The chroma planes are handed out as the luminance is: half width and half height with no padding between rows,
+// U from getCr and V from getCb, whether the decoder gives 4:2:0 itself or the picture is converted to it.
+TEST(DecoderPicture, ChromaPlanesAreCompactWithUFromGetCr) {
+  const char* files[] = {"gradient.avi", "rgb24.nut"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    const int cw = int(d.getWidth() + 1) / 2, ch = int(d.getHeight() + 1) / 2;
+    const uint8_t* u = d.getCr();
+    const uint8_t* v = d.getCb();
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(v, nullptr);
+    // Where the gradient's bytes do not wrap (x * 7 and y * 13 below 256), and away from the lossy edges.
+    for (int cy = 1; cy < std::min(ch, 9); ++cy)
+      for (int cx = 1; cx < std::min(cw, 18); ++cx) {
+        double eu, ev;
+        gradientChroma(cx, cy, 1, &eu, &ev);
+        ASSERT_NEAR(u[cy * cw + cx], eu, 6) << "U at " << cx << "," << cy;
+        ASSERT_NEAR(v[cy * cw + cx], ev, 6) << "V at " << cx << "," << cy;
+      }
+    Picture raw;
+    int format = -1;
+    ASSERT_EQ(d.getRawFrame(&raw, &format), OkCode);
+    if (format == AV_PIX_FMT_YUV420P) {
+      for (int cy = 0; cy < ch; ++cy) {
+        ASSERT_EQ(std::memcmp(u + cy * cw, raw.data[1] + cy * raw.linesize[1], cw), 0) << "row " << cy;
+        ASSERT_EQ(std::memcmp(v + cy * cw, raw.data[2] + cy * raw.linesize[2], cw), 0) << "row " << cy;
+      }
+    }
+  }
 }
 
 TEST(DecoderPicture, TransitionPictureRebuiltOnlyWhenTheSizeChanges) {

@@ -48,8 +48,8 @@ void UIReadInts(const char* p, int* out, int count) {
   for (int i = 0; i < count && p && *p; i++) {
     char* end = nullptr;
     out[i] = static_cast<int>(strtol(p, &end, 10));
-    if (end == p || *end == '\0') break;
-    p = end + 1;
+    if (*end == '\0') break;
+    p = end + 1;  // one separator of any kind, even where no number stood
   }
 }
 

@@ -5,6 +5,11 @@
 
 #include "foundation/TraceFunc.h"
 #include "ui/controls/containers/UIContainer.h"
+#include "ui/controls/containers/UIDialogLayout.h"
+#include "ui/controls/containers/UIHorizontalLayout.h"
+#include "ui/controls/containers/UITabLayout.h"
+#include "ui/controls/containers/UITileLayout.h"
+#include "ui/controls/containers/UIVerticalLayout.h"
 #include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/core/UIContainerInterface.h"
 
@@ -29,11 +34,11 @@ struct TagEntry {
 TagEntry g_aTags[] = {
     {"Control", New<CControlUI>, true},
     {"Container", New<CContainerUI>, true},
-    {"VerticalLayout", nullptr, false},
-    {"HorizontalLayout", nullptr, false},
-    {"TileLayout", nullptr, false},
-    {"DialogLayout", nullptr, false},
-    {"TabLayout", nullptr, false},
+    {"VerticalLayout", New<CVerticalLayoutUI>, true},
+    {"HorizontalLayout", New<CHorizontalLayoutUI>, true},
+    {"TileLayout", New<CTileLayoutUI>, true},
+    {"DialogLayout", New<CDialogLayoutUI>, true},
+    {"TabLayout", New<CTabLayoutUI>, true},
     {"ScrollBar", New<CScrollBarUI>, true},
     {"Label", nullptr, false},
     {"Button", nullptr, false},
@@ -54,8 +59,6 @@ TagEntry g_aTags[] = {
     {"Preview", nullptr, false},
     {"Calandar", nullptr, false},
 };
-
-CDialogBuilder::StretchModeSetter g_pfnSetStretchMode = nullptr;
 
 TagEntry* FindTag(const char* pstrClass) {
   const size_t len = strlen(pstrClass);
@@ -88,8 +91,6 @@ bool CDialogBuilder::SetControlFactory(const char* pstrTag, ControlFactory pfnCr
   entry->create = pfnCreate;
   return true;
 }
-
-void CDialogBuilder::SetStretchModeSetter(StretchModeSetter pfnSet) { g_pfnSetStretchMode = pfnSet; }
 
 UINT CDialogBuilder::ParseStretchMode(const char* pstrValue) {
   UINT mode = 0;
@@ -351,7 +352,7 @@ CControlUI* CDialogBuilder::_Parse(CMarkupNode* pRoot, CControlUI* pParent, CPai
           bDialogLayoutLooked = true;
         }
         if (pDialogLayout == nullptr) continue;
-        if (g_pfnSetStretchMode != nullptr) g_pfnSetStretchMode(pDialogLayout, pControl, ParseStretchMode(szValue));
+        static_cast<CDialogLayoutUI*>(pDialogLayout)->SetStretchMode(pControl, ParseStretchMode(szValue));
       }
     }
 

@@ -82,15 +82,9 @@ bool DecodeBgra(const BYTE* data, size_t size, plat::DecodedImage& image) {
 
 // Four decimal numbers, each after one separator character; missing ones are 0.
 void ReadFourInts(const char* value, LONG& a, LONG& b, LONG& c, LONG& d) {
-  LONG* out[4] = {&a, &b, &c, &d};
-  for (LONG* o : out) *o = 0;
-  const char* p = value;
-  for (int i = 0; i < 4; i++) {
-    char* end = nullptr;
-    *out[i] = static_cast<LONG>(std::strtol(p, &end, 10));
-    if (*end == '\0') return;
-    p = end + 1;
-  }
+  int v[4];
+  UIReadInts(value, v, 4);
+  a = v[0], b = v[1], c = v[2], d = v[3];
 }
 
 // Keeps a nine-grid's borders within both the bitmap part and the destination.

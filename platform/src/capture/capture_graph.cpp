@@ -7,22 +7,13 @@
 
 #include "capture/capture_backend.h"
 #include "plat/bmp.h"
-#include "plat/gdi.h"
 #include "plat/capture_testing.h"
 #include "plat/winconst.h"
 
 namespace plat {
 
 BITMAPINFOHEADER CaptureFormat::Header() const {
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof(h);
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(bitCount);
-  h.biCompression = BI_RGB;
-  h.biSizeImage = BmpStride(width, static_cast<WORD>(bitCount)) * static_cast<DWORD>(height > 0 ? height : 0);
-  return h;
+  return MakeBmpInfoHeader(width, height, static_cast<WORD>(bitCount));
 }
 
 std::vector<CaptureDeviceInfo> EnumVideoCaptureDevices() {

@@ -1,4 +1,4 @@
-// The dialog builder makes the framework's containers and scroll bars for their skin tags.
+// The dialog builder makes the framework's containers, layouts and scroll bars for their skin tags.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,7 +19,10 @@ TEST(BuilderTagsTest, EveryContainerTagMakesItsClass) {
     const char* tag;
     const char* cls;
   };
-  const Case cases[] = {{"Container", "ContainerUI"}, {"ScrollBar", "ScrollBarUI"}};
+  const Case cases[] = {{"Container", "ContainerUI"},         {"VerticalLayout", "VerticalLayoutUI"},
+                        {"HorizontalLayout", "HorizontalLayoutUI"}, {"TileLayout", "TileLayoutUI"},
+                        {"DialogLayout", "DialogLayoutUI"},   {"TabLayout", "TabLayoutUI"},
+                        {"ScrollBar", "ScrollBarUI"}};
   for (const Case& c : cases) {
     CContainerUI parent;
     CDialogBuilder builder;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plat/gdi_testing.h"
+#include "support/Surface.h"
 #include "plat/testing.h"
 #include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/core/support/UiTestTree.h"
@@ -418,7 +418,7 @@ TEST(ContainerSelectableTest, FindSelectableSkipsWhatIsNotASelectableRow) {
 
 TEST(ContainerPaintTest, ChildrenArePaintedClippedToTheClientAreaAndFloatsToTheItem) {
   const uint32_t white = 0xFFFFFFFF;
-  plat::testing::MemoryDib dib(80, 60, white);
+  testsupport::Surface dib(80, 60, white);
   CContainerUI box;
   box.SetBkColor(0xFF0000FF);
   box.SetInset(RECT{10, 10, 10, 10});
@@ -433,10 +433,10 @@ TEST(ContainerPaintTest, ChildrenArePaintedClippedToTheClientAreaAndFloatsToTheI
   child->SetPos(RECT{0, 0, 60, 40});
   floating->SetPos(RECT{-5, -5, 15, 15});
 
-  box.DoPaint(dib.dc, RECT{70, 50, 80, 60});  // misses the container: nothing at all
-  EXPECT_EQ(dib.at(5, 5), white);
+  box.DoPaint(dib.dc(), RECT{70, 50, 80, 60});  // misses the container: nothing at all
+  EXPECT_EQ(dib.At(5, 5), white);
 
-  box.DoPaint(dib.dc, RECT{0, 0, 80, 60});
+  box.DoPaint(dib.dc(), RECT{0, 0, 80, 60});
   struct Probe {
     int x, y;
     uint32_t rgb;
@@ -447,7 +447,7 @@ TEST(ContainerPaintTest, ChildrenArePaintedClippedToTheClientAreaAndFloatsToTheI
       {0, 0, 0x00FF00}, {14, 14, 0x00FF00},    // the float child, clipped to the item
       {65, 20, 0xFFFFFF},                      // outside the container
   };
-  for (const Probe& p : probes) EXPECT_EQ(dib.at(p.x, p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
+  for (const Probe& p : probes) EXPECT_EQ(dib.At(p.x, p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
 }
 
 TEST(ContainerIdentityTest, NamesAndInterfaces) {

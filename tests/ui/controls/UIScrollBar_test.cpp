@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plat/gdi_testing.h"
+#include "support/Surface.h"
 #include "plat/testing.h"
 #include "ui/controls/containers/UIContainer.h"
 #include "support/SkinFolder.h"
@@ -218,19 +218,19 @@ TEST_F(ScrollBarEventTest, OtherEventsReachTheOwnerAndADisabledBarIgnoresPresses
 TEST(ScrollBarPaintTest, PartsWithoutImagesAreOutlinedAndBrokenImagesAreDropped) {
   testsupport::SkinFolder dir;
   const uint32_t white = 0xFFFFFFFF;
-  plat::testing::MemoryDib dib(20, 220, white);
+  testsupport::Surface dib(20, 220, white);
   CPaintManagerUI pm;
   CScrollBarUI bar;
   bar.SetManager(&pm, nullptr, false);
   bar.SetPos(RECT{0, 0, 16, 200});
   bar.SetThumbNormalImage("file='missing.png'");
   bar.SetRailNormalImage("file='missing.png'");
-  bar.DoPaint(dib.dc, RECT{0, 0, 20, 220});
+  bar.DoPaint(dib.dc(), RECT{0, 0, 20, 220});
   const uint32_t outline = 0x85E4FF;
-  EXPECT_EQ(dib.at(0, 0) & 0xFFFFFF, outline);      // button 1
-  EXPECT_EQ(dib.at(1, 199) & 0xFFFFFF, outline);    // button 2
-  EXPECT_EQ(dib.at(8, 8) & 0xFFFFFF, 0xFFFFFFu);    // outlines only
-  EXPECT_EQ(dib.at(0, 20) & 0xFFFFFF, outline);     // the thumb, whose image failed
+  EXPECT_EQ(dib.At(0, 0) & 0xFFFFFF, outline);      // button 1
+  EXPECT_EQ(dib.At(1, 199) & 0xFFFFFF, outline);    // button 2
+  EXPECT_EQ(dib.At(8, 8) & 0xFFFFFF, 0xFFFFFFu);    // outlines only
+  EXPECT_EQ(dib.At(0, 20) & 0xFFFFFF, outline);     // the thumb, whose image failed
   EXPECT_STREQ(bar.GetThumbNormalImage(), "");      // tried once
   EXPECT_STREQ(bar.GetRailNormalImage(), "");
 }

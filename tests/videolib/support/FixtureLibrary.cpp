@@ -82,6 +82,9 @@ void make(const std::string& name, const std::string& path) {
     media.video.height = 48;
     media.video.pattern = Pattern::Gradient;
     media.video.pixelFormat = name == "rgb24.nut" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGRA;
+  } else if (name == "gradient.avi") {
+    media.video = video("mpeg4", 5);
+    media.video.pattern = Pattern::Gradient;
   } else if (name == "size-change.m4v") {
     // Two elementary streams one after the other: the picture grows after the first five frames.
     std::string first = path + ".first.m4v", second = path + ".second.m4v";

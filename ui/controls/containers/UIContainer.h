@@ -76,8 +76,15 @@ class CContainerUI : public CControlUI, public IContainerUI {
   virtual void SetFloatPos(int iIndex);
   virtual void ProcessScrollBar(RECT rc, int cxRequired, int cyRequired);
 
+  // The item rectangle less the inset.
+  RECT InsetRect() const;
   // The item rectangle less the inset and the visible bars: where non-float children are seen.
   RECT ClientRect() const;
+  // The child at iIndex when the layout places it itself: null for a hidden child and for a float one, which
+  // is placed here from its fixed position.
+  CControlUI* ChildToPlace(int iIndex);
+  int PageHeight() const;
+  int PageWidth() const;
   // Deletes a removed child now or, with delayed destroy and a manager, at the window's next clean-up.
   void DestroyChild(CControlUI* pControl);
 

@@ -5,12 +5,17 @@
 
 namespace SkyvaneLib {
 
-RECT CContainerUI::ClientRect() const {
+RECT CContainerUI::InsetRect() const {
   RECT rc = m_rcItem;
   rc.left += m_rcInset.left;
   rc.top += m_rcInset.top;
   rc.right -= m_rcInset.right;
   rc.bottom -= m_rcInset.bottom;
+  return rc;
+}
+
+RECT CContainerUI::ClientRect() const {
+  RECT rc = InsetRect();
   if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
     rc.right -= m_pVerticalScrollBar->GetFixedWidth();
   if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
@@ -18,20 +23,20 @@ RECT CContainerUI::ClientRect() const {
   return rc;
 }
 
+CControlUI* CContainerUI::ChildToPlace(int iIndex) {
+  CControlUI* pControl = GetItemAt(iIndex);
+  if (pControl == nullptr || !pControl->IsVisible()) return nullptr;
+  if (!pControl->IsFloat()) return pControl;
+  SetFloatPos(iIndex);
+  return nullptr;
+}
+
 void CContainerUI::SetPos(RECT rc) {
   CControlUI::SetPos(rc);
   if (m_items.IsEmpty()) return;
-  rc.left += m_rcInset.left;
-  rc.top += m_rcInset.top;
-  rc.right -= m_rcInset.right;
-  rc.bottom -= m_rcInset.bottom;
+  const RECT rcInner = InsetRect();
   for (int i = 0; i < m_items.GetSize(); i++) {
-    CControlUI* pControl = GetItemAt(i);
-    if (!pControl->IsVisible()) continue;
-    if (pControl->IsFloat())
-      SetFloatPos(i);
-    else
-      pControl->SetPos(rc);
+    if (CControlUI* pControl = ChildToPlace(i)) pControl->SetPos(rcInner);
   }
 }
 

@@ -73,31 +73,26 @@ void CContainerUI::LineDown() {
   SetScrollPos(sz);
 }
 
-namespace {
-
-int PageHeight(const RECT& rcItem, const RECT& rcInset, const CScrollBarUI* pHorizontal) {
-  int cy = rcItem.bottom - rcItem.top - rcInset.top - rcInset.bottom;
-  if (Shown(pHorizontal)) cy -= pHorizontal->GetFixedHeight();
-  return cy;
+// A page is the client area: the control less the inset and the visible bars.
+int CContainerUI::PageHeight() const {
+  const RECT rc = ClientRect();
+  return rc.bottom - rc.top;
 }
 
-int PageWidth(const RECT& rcItem, const RECT& rcInset, const CScrollBarUI* pVertical) {
-  int cx = rcItem.right - rcItem.left - rcInset.left - rcInset.right;
-  if (Shown(pVertical)) cx -= pVertical->GetFixedWidth();
-  return cx;
+int CContainerUI::PageWidth() const {
+  const RECT rc = ClientRect();
+  return rc.right - rc.left;
 }
-
-}  // namespace
 
 void CContainerUI::PageUp() {
   SIZE sz = GetScrollPos();
-  sz.cy -= PageHeight(m_rcItem, m_rcInset, m_pHorizontalScrollBar);
+  sz.cy -= PageHeight();
   SetScrollPos(sz);
 }
 
 void CContainerUI::PageDown() {
   SIZE sz = GetScrollPos();
-  sz.cy += PageHeight(m_rcItem, m_rcInset, m_pHorizontalScrollBar);
+  sz.cy += PageHeight();
   SetScrollPos(sz);
 }
 
@@ -127,13 +122,13 @@ void CContainerUI::LineRight() {
 
 void CContainerUI::PageLeft() {
   SIZE sz = GetScrollPos();
-  sz.cx -= PageWidth(m_rcItem, m_rcInset, m_pVerticalScrollBar);
+  sz.cx -= PageWidth();
   SetScrollPos(sz);
 }
 
 void CContainerUI::PageRight() {
   SIZE sz = GetScrollPos();
-  sz.cx += PageWidth(m_rcItem, m_rcInset, m_pVerticalScrollBar);
+  sz.cx += PageWidth();
   SetScrollPos(sz);
 }
 

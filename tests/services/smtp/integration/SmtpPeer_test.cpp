@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "services/smtp/Base64.h"
+#include "foundation/Base64.h"
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/support/SmtpTestSupport.h"
 #include "support/Programs.h"
@@ -278,8 +278,8 @@ TEST_F(SmtpPeerTest, EachLoginMechanism) {
         const std::string debug = TakeDebug();
         EXPECT_NE(debug.find("MAIL FROM:<studio@example.test>"), std::string::npos);
         std::string plain = std::string(1, '\0') + kUser + '\0' + kPassword;
-        for (const std::string& secret : {std::string(kPassword), Base64Encode(kPassword), Base64Encode(kUser),
-                                          Base64Encode(plain)})
+        for (const std::string& secret : {std::string(kPassword), SkyvaneLib::base64Encode(kPassword), SkyvaneLib::base64Encode(kUser),
+                                          SkyvaneLib::base64Encode(plain)})
             EXPECT_EQ(debug.find(secret), std::string::npos) << c.auth << " shows " << secret;
     }
 }

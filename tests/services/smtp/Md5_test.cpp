@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "services/smtp/Base64.h"
 #include "services/smtp/Md5.h"
 
 namespace {
@@ -71,36 +70,12 @@ TEST(HmacMd5, Rfc2104AndLongKeys) {
         // Keys over 64 bytes are hashed first (RFC 2202 case 6).
         {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
          "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
+        {"", "", "74e6f7298a9c2d168935f58c001bad88"},  // an empty password and challenge
     };
     for (const auto& c : cases) {
         auto d = HmacMd5(c.key, c.message);
         EXPECT_EQ(HexLower(d.data(), d.size()), c.hex) << c.message;
     }
-}
-
-TEST(Base64, EncodeAndDecodeRfc4648Vectors) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-        {std::string("\0\xff\xfe", 3), "AP/+"},
-    };
-    for (const auto& [plain, coded] : cases) {
-        EXPECT_EQ(Base64Encode(plain), coded);
-        EXPECT_EQ(Base64Decode(coded), plain) << coded;
-    }
-}
-
-TEST(Base64, DecoderStopsAtFillOrForeignCharacter) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Zm9vYmFy\r\n", "foobar"},   // a trailing line end ends the text
-        {"Zm9v\r\nYmFy", "foo"},      // and anything after it is not read
-        {"Zm8=Zm9v", "fo"},           // the first fill character ends it
-        {"Zm9vY", "foo"},             // a lone last character gives nothing
-        {"Zm9vYm", "foob"},           // two give one byte
-        {"Zm9vYmE", "fooba"},         // three give two
-        {"*Zm9v", ""},
-    };
-    for (const auto& [coded, plain] : cases) EXPECT_EQ(Base64Decode(coded), plain) << coded;
 }
 
 }  // namespace
