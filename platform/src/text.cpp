@@ -331,6 +331,7 @@ void TextLine(TextTarget& t, int x, int top, const char* s, int n, const INT* dx
 // metrics and rendered glyphs stay usable. FcFini frees fontconfig's configuration and caches.
 __attribute__((destructor)) void ReleaseTextLibraries() {
   std::lock_guard<std::mutex> lock(TextMutex());
+  RequestCache().clear();
   FaceCache().clear();
   TextLibraries& l = Libraries();
   if (l.freetype) FT_Done_FreeType(l.freetype);
