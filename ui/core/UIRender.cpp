@@ -703,7 +703,7 @@ void CRenderEngine::DrawRect(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColo
   DeleteObject(hPen);
 }
 
-void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int width, int height, int nSize, DWORD dwPenColor) {
+void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int nSize, int width, int height, DWORD dwPenColor) {
   if (!hDC) return;
   HPEN hPen = CreatePen(PS_SOLID | PS_INSIDEFRAME, nSize, ToColorRef(dwPenColor));
   if (!hPen) return;
@@ -1247,6 +1247,9 @@ bool HtmlLayout::OpeningTag(const char*& p, int cyLineForDrawing) {
     case 's':
       st_.inSelected = !st_.inSelected;
       SetBkMode(hDC_, (st_.inSelected && drawing_) ? OPAQUE : TRANSPARENT);
+      break;
+    case 'u':
+      if (!Font()->bUnderline) PushFont(Variant(false, true, false));
       break;
     case 'x':
       x_ += ReadInt(q, 0);
