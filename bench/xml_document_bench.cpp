@@ -37,3 +37,5 @@ void BM_XmlDenseAttributes(benchmark::State& state) {
 
 BENCHMARK(BM_XmlElements)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlDenseAttributes)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
