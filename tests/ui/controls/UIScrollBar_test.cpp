@@ -215,6 +215,42 @@ TEST_F(ScrollBarEventTest, OtherEventsReachTheOwnerAndADisabledBarIgnoresPresses
   EXPECT_EQ(owner_.Calls(), "event13");
 }
 
+// Removes the sender of "scroll" from its container while the bar is still handling the press.
+class RemoveOnScroll : public INotifyUI {
+ public:
+  explicit RemoveOnScroll(CContainerUI* box) : box_(box) {}
+  void Notify(tagTNotifyUI& msg) override {
+    if (msg.sType == "scroll") removed += box_->Remove(msg.pSender);
+  }
+  int removed = 0;
+
+ private:
+  CContainerUI* box_;
+};
+
+TEST_F(ScrollBarEventTest, AScrollHandlerMayRemoveTheBarItCameFrom) {
+  struct ProbeBar : CScrollBarUI {
+    explicit ProbeBar(bool* deleted) : deleted_(deleted) {}
+    ~ProbeBar() override { *deleted_ = true; }
+    bool* deleted_;
+  };
+  bool deleted = false;
+  auto* box = new CContainerUI;  // the window's root: the window deletes it
+  auto* bar = new ProbeBar(&deleted);
+  box->Add(bar);
+  ASSERT_TRUE(window_.pm.AttachDialog(box));
+  box->SetPos(RECT{0, 0, 16, 200});
+  RemoveOnScroll handler(box);
+  window_.pm.AddNotifier(&handler);
+  Send(bar, UIEVENT_BUTTONDOWN, POINT{5, 195});
+  EXPECT_EQ(handler.removed, 1);
+  EXPECT_FALSE(deleted);  // alive, detached, until the window's clean-up
+  EXPECT_EQ(box->GetCount(), 0);
+  plat::testing::PumpPending();
+  EXPECT_TRUE(deleted);
+  window_.pm.RemoveNotifier(&handler);
+}
+
 TEST(ScrollBarPaintTest, PartsWithoutImagesAreOutlinedAndBrokenImagesAreDropped) {
   testsupport::SkinFolder dir;
   const uint32_t white = 0xFFFFFFFF;

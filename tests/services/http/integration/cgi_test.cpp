@@ -8,6 +8,7 @@
 #include <string>
 
 #include "services/http/support/http_test_support.h"
+#include "support/ProcessCounts.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(CgiTest, RunsTheProgramAndRelaysItsOutput) {
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.body.find("CGI program sent malformed HTTP headers: [xxx"), std::string::npos);
   server.Stop();
-  EXPECT_EQ(httptest::CountChildren(true), 0);
+  EXPECT_EQ(testsupport::CountChildren(true), 0);
 }
 
 TEST_F(CgiTest, ProgramsAndPagesAreKnownByTheirFileSystemName) {
@@ -111,7 +112,7 @@ TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {
   // A program that never reads a body larger than a pipe holds does not hold the worker either.
   r = Exchange(server.port(), "POST /deaf.cgi HTTP/1.1\r\nContent-Length: 150000\r\n\r\n" + std::string(150000, 'b'));
   EXPECT_EQ(r.status, 577);
-  EXPECT_EQ(httptest::CountChildren(true), 0);
+  EXPECT_EQ(testsupport::CountChildren(true), 0);
 }
 
 TEST_F(CgiTest, ServerSideIncludes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/http/support/http_test_support.h"
+#include "support/ProcessCounts.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
 
@@ -475,8 +476,8 @@ TEST_F(DigestTest, NamesThatWouldRunAreNeverStored) {
 }
 
 TEST_F(WebServerTest, ParallelClientsAllGetAnAnswerAndResourcesReturn) {
-  const int fds_before = httptest::CountOpenFds();
-  const int threads_before = httptest::CountThreads();
+  const int fds_before = testsupport::CountOpenFds();
+  const int threads_before = testsupport::CountThreads();
   {
     TestServer server(Base());
     ASSERT_TRUE(server.started());
@@ -502,8 +503,8 @@ TEST_F(WebServerTest, ParallelClientsAllGetAnAnswerAndResourcesReturn) {
     EXPECT_EQ(broken, 0);
     EXPECT_GT(full, 0);
   }
-  EXPECT_EQ(httptest::CountOpenFds(), fds_before);
-  EXPECT_EQ(httptest::CountThreads(), threads_before);
+  EXPECT_EQ(testsupport::CountOpenFds(), fds_before);
+  EXPECT_EQ(testsupport::CountThreads(), threads_before);
 }
 
 TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
@@ -545,13 +546,14 @@ TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
   const std::vector<int> heads = httptest::OpenClients(server.port(), 25, "GET /b HTTP/1.1\r\n");
   clients.insert(clients.end(), heads.begin(), heads.end());
   ASSERT_EQ(clients.size(), 35u);
-  for (int i = 0; i < 500 && httptest::CountChildren() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(httptest::CountChildren(), 10) << "every worker is in the middle of a body";
+  for (int i = 0; i < 500 && testsupport::CountChildren() < 10; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(testsupport::CountChildren(), 10) << "every worker is in the middle of a body";
   // The 10 s wait for the rest of each body is still pending; the stop does not wait for it.
   const double start = httptest::NowMs();
   server.Stop();
   EXPECT_LT(httptest::NowMs() - start, 1000.0);
-  EXPECT_EQ(httptest::CountChildren(), 0);
+  EXPECT_EQ(testsupport::CountChildren(), 0);
   for (int sock : clients) ::close(sock);
 }
 

@@ -1,7 +1,6 @@
 #include "services/http/support/http_test_support.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -182,41 +181,5 @@ std::string NonceOf(const Reply& challenge) {
   const size_t end = it->second.find('"', start + 7);
   return it->second.substr(start + 7, end - start - 7);
 }
-
-namespace {
-int CountEntries(const char* dir) {
-  DIR* d = ::opendir(dir);
-  if (d == nullptr) return -1;
-  int n = 0;
-  while (dirent* e = ::readdir(d))
-    if (e->d_name[0] != '.') ++n;
-  ::closedir(d);
-  return n;
-}
-}  // namespace
-
-int CountOpenFds() { return CountEntries("/proc/self/fd"); }
-
-int CountChildren(bool zombies_only) {
-  DIR* d = ::opendir("/proc");
-  if (d == nullptr) return -1;
-  const std::string me = std::to_string(::getpid());
-  int children = 0;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 > line.size()) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (ppid == me && (!zombies_only || state == "Z")) ++children;
-  }
-  ::closedir(d);
-  return children;
-}
-int CountThreads() { return CountEntries("/proc/self/task"); }
 
 }  // namespace httptest

@@ -63,9 +63,4 @@ std::string NonceOf(const Reply& challenge);
 // Milliseconds since some fixed point, for the few tests whose names promise a time bound.
 double NowMs();
 
-int CountOpenFds();
-// Child processes of this process: all of them (live or not yet reaped), or only those ended but never reaped.
-int CountChildren(bool zombies_only = false);
-int CountThreads();
-
 }  // namespace httptest
