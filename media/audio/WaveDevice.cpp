@@ -119,7 +119,8 @@ void WaveDeviceBase<Calls>::ProcessEvent(unsigned int message, uint64_t param1, 
 template <typename Calls>
 void WaveDeviceBase<Calls>::Dispatch(DWORD_PTR instance, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   if (!instance) return;
-  reinterpret_cast<WaveDeviceBase*>(instance)->ProcessEvent(message, param1, param2);
+  // A plain call: the owner may be destroying the object's outer layers while its device closes.
+  reinterpret_cast<WaveDeviceBase*>(instance)->WaveDeviceBase::ProcessEvent(message, param1, param2);
 }
 
 template class WaveDeviceBase<WaveInCalls>;

@@ -30,6 +30,9 @@ bool Device::Begin(uintptr_t handle) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) return false;
   worker_ = std::thread([this] { Run(); });
+  // The open message is delivered before the open call returns.
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return opened_; });
   return true;
 }
 
@@ -160,6 +163,11 @@ MMRESULT Device::Close() {
 void Device::Run() {
   workerId_ = std::this_thread::get_id();
   Notify(input_ ? WIM_OPEN : WOM_OPEN, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    opened_ = true;
+  }
+  finished_.notify_all();
   for (;;) {
     RunCommands();
     {

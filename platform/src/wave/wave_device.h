@@ -24,7 +24,7 @@ class Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  // Starts the worker, which first delivers the open message.
+  // Starts the worker and returns once it delivered the open message.
   bool Begin(uintptr_t handle);
 
   MMRESULT Queue(WAVEHDR* header);
@@ -65,11 +65,12 @@ class Device {
   uintptr_t handle_ = 0;
   bool broken_ = false;             // the stream failed; worker only
 
-  std::mutex mutex_;  // guards the queue, the head offset, the pause state, the commands and closing_
-  std::condition_variable finished_;
+  std::mutex mutex_;  // guards the queue, the head offset, the pause state, the commands and the flags
+  std::condition_variable finished_;  // a command finished, or the open message was delivered
   std::deque<WAVEHDR*> queue_;
   size_t headOffset_ = 0;
   bool paused_;
+  bool opened_ = false;  // the open message was delivered
   bool closing_ = false;
   std::deque<Command*> commands_;
 

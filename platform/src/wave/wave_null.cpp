@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "plat/wave_testing.h"
 #include "wave_backend.h"
@@ -154,51 +155,57 @@ class NullInput : public Stream {
   uint64_t frame_ = 0;  // the signal goes on across stops and resets
 };
 
-// The null mixers' values live as long as the process, like a sound card's.
+// A null mixer's values live as long as its back-end, like a sound card's.
 struct NullMixerState {
+  std::mutex mutex;  // two handles may name one mixer
   DWORD volume = 49152;
   bool mute = false;
 };
 
-NullMixerState& MixerState(UINT id) {
-  static NullMixerState states[16];
-  return states[id % 16];
-}
-
 class NullMixer : public MixerSession {
  public:
-  explicit NullMixer(UINT id) : id_(id) { Log("open"); }
+  NullMixer(UINT id, NullMixerState& state) : id_(id), state_(state) { Log("open"); }
   ~NullMixer() override { Log("close"); }
 
   bool HasSpeakers() override { return true; }
   MMRESULT GetVolume(DWORD& volume) override {
     Log("get volume");
-    volume = MixerState(id_).volume;
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    volume = state_.volume;
     return MMSYSERR_NOERROR;
   }
   MMRESULT SetVolume(DWORD volume) override {
     Log("set volume", volume);
-    MixerState(id_).volume = volume;
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    state_.volume = volume;
     return MMSYSERR_NOERROR;
   }
   MMRESULT GetMute(bool& mute) override {
     Log("get mute");
-    mute = MixerState(id_).mute;
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    mute = state_.mute;
     return MMSYSERR_NOERROR;
   }
   MMRESULT SetMute(bool mute) override {
     Log("set mute", mute ? 1 : 0);
-    MixerState(id_).mute = mute;
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    state_.mute = mute;
     return MMSYSERR_NOERROR;
   }
 
  private:
   void Log(const char* what, long value = -1) {
-    std::string call = std::string(what) + " " + std::to_string(id_);
-    if (value >= 0) call += " " + std::to_string(value);
+    std::string call = what;
+    call += ' ';
+    call += std::to_string(id_);
+    if (value >= 0) {
+      call += ' ';
+      call += std::to_string(value);
+    }
     RecordMixerCall(call);
   }
   UINT id_;
+  NullMixerState& state_;
 };
 
 class NullBackend : public Backend {
@@ -214,13 +221,14 @@ class NullBackend : public Backend {
   UINT MixerCount() override { return NullMixerCount(); }
   std::string MixerName(UINT) override { return "Null mixer"; }
   MMRESULT OpenMixer(UINT mixerId, std::unique_ptr<MixerSession>& session) override {
-    session = std::make_unique<NullMixer>(mixerId);
+    session = std::make_unique<NullMixer>(mixerId, mixers_[mixerId % 16]);
     return MMSYSERR_NOERROR;
   }
 
  private:
   std::vector<DeviceInfo> outputs_{{"null", "Null output"}};
   std::vector<DeviceInfo> inputs_{{"null", "Null input"}};
+  NullMixerState mixers_[16];
 };
 
 }  // namespace

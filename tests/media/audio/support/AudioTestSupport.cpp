@@ -9,12 +9,19 @@
 
 #include "foundation/TraceFunc.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace audiotest {
 
 using namespace std::chrono_literals;
 namespace wave = plat::wave::testing;
 
+void QuietMedia() { av_log_set_level(AV_LOG_ERROR); }
+
 void NullSound::SetUp() {
+  QuietMedia();
   wave::UseBackend("null");
   wave::SetNullSpeed(1.0);
   wave::ClearFailures();

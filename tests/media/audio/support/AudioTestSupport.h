@@ -14,6 +14,9 @@
 
 namespace audiotest {
 
+// FFmpeg's notes about the files the tests write are not test output.
+void QuietMedia();
+
 // Every test runs on the null sound device at real-time pace, with no failure armed and nothing recorded.
 class NullSound : public ::testing::Test {
  protected:
