@@ -3,9 +3,6 @@
 // (ffmpeg -threads 1 -i FILE -f null -) on the same files in the same run and prints the ratios.
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ffmpeg_peer.h"
 #include "videolib/Decoder.h"
 
 extern "C" {
@@ -21,35 +19,14 @@ extern "C" {
 }
 
 using namespace MireluneLib;
+using benchpeer::ffmpegSeconds;
+using benchpeer::run;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// Runs a program with its arguments (no shell), its output going to `output` (or nowhere when quiet); true when it
-// exits with 0.
-bool run(const std::vector<std::string>& args, bool quiet, const std::string& output = "") {
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (quiet || !output.empty()) {
-      if (FILE* sink = std::fopen(output.empty() ? "/dev/null" : output.c_str(), "w")) {
-        dup2(fileno(sink), 1);
-        dup2(fileno(sink), 2);
-      }
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Frames decoded and converted, or -1; `loop` receives the time after opening (ffmpeg's own figure leaves out
 // its opening too).
@@ -135,23 +112,6 @@ void BM_BackwardSeek10s(benchmark::State& state, std::string file) {
     if (r != OkCode && r != NoFrameError) state.SkipWithError(getErrorMessage(r));
     benchmark::DoNotOptimize(d.getRGBA());
   }
-}
-
-// ffmpeg's own measure of its decoding loop ("rtime" of -benchmark), which leaves out its start-up; -1 on failure.
-double ffmpegSeconds(const std::string& file) {
-  std::string log = std::filesystem::temp_directory_path() / "mirelune-bench-ffmpeg.log";
-  if (!run({"ffmpeg", "-nostdin", "-nostats", "-v", "info", "-benchmark", "-threads", "1", "-i", file, "-f", "null", "-"}, true,
-           log))
-    return -1;
-  double rtime = -1;
-  if (FILE* f = std::fopen(log.c_str(), "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f))
-      if (const char* r = std::strstr(line, "rtime=")) rtime = std::atof(r + 6);
-    std::fclose(f);
-  }
-  std::filesystem::remove(log);
-  return rtime;
 }
 
 int compare(const std::vector<std::string>& files) {

@@ -29,7 +29,9 @@ function(tessaly_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/include ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main)
+  # Small committed inputs (e.g. the ones that once broke a parser) are read from the source tree.
+  target_compile_definitions(${name} PRIVATE TESSALY_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(_props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   # An empty value would be lost from the list and shift the names after it: add ENVIRONMENT only when set.

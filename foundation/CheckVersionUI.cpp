@@ -13,6 +13,7 @@
 #include "foundation/MiniVersion.h"
 #include "foundation/TraceFunc.h"
 #include "plat/codepage.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
@@ -53,10 +54,8 @@ std::string g_baseFolder;
 
 std::string ProgramPath() {
     char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string();
-    buffer[n] = '\0';
-    return plat::Utf8ToCp1252(buffer);
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
 }
 
 // Where the loader finds a library by its soname, or the soname itself when it cannot load it. The library stays

@@ -1,8 +1,10 @@
-// SHA-1 and HMAC-SHA1: the digests under the OAuth request signer.
+// SHA-1 and HMAC-SHA1: the digests under the OAuth request signer, computed by OpenSSL.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace SkyvaneLib {
 
@@ -10,22 +12,22 @@ class Sha1Hash {
 public:
     Sha1Hash();
     ~Sha1Hash();
+    Sha1Hash(const Sha1Hash&) = delete;
+    Sha1Hash& operator=(const Sha1Hash&) = delete;
 
     void Reset();
     void Update(const unsigned char* data, size_t length);
-    // Pads, takes the digest and wipes the working state.
+    // Takes the digest and wipes the working state.
     void Final();
     // The 20-byte digest of the last finished message.
     const unsigned char* GetDigest() const { return m_digest; }
     void GetHash(unsigned char out[20]) const;
 
 private:
-    void Transform(const unsigned char block[64]);
-
-    uint32_t m_state[5];
-    uint32_t m_countLow;   // message length in bits
-    uint32_t m_countHigh;
-    unsigned char m_block[64];
+    struct ContextFree {
+        void operator()(EVP_MD_CTX* context) const;
+    };
+    std::unique_ptr<EVP_MD_CTX, ContextFree> m_context;
     unsigned char m_digest[20];
 };
 

@@ -54,6 +54,11 @@ const MessageName kMessages[] = {
 
 }  // namespace
 
+CStdString UITraceFunc::GetTracePath() {
+  const std::string folder = plat::ProgramFolder();
+  return folder.empty() ? CStdString() : CStdString((folder + "report/trace.log").c_str());
+}
+
 UITraceFunc::UITraceFunc(CStdString name) : m_sName(name) { TraceLine("Entered ", m_sName); }
 
 UITraceFunc::UITraceFunc(CStdString name, CStdString detail) : m_sName(name) {

@@ -21,6 +21,9 @@ class UITraceFunc {
 
   // Creates or truncates the file, write-through, readable by others while open.
   static void StartTrace_(CStdString path);
+  // The program's trace log, "report/trace.log" beside the program (CP1252); empty when the program's folder
+  // cannot be read. Start-up opens it; pages that show the log read it.
+  static CStdString GetTracePath();
   static void Flush_();
   static void CloseTrace_();
 

@@ -1,5 +1,6 @@
 #include "foundation/XMLFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kRootName = "XML:ROOT";
 constexpr COLORREF kNoColour = 0xFFFFFFFFu;
+constexpr unsigned long kMaxNameWalk = 512;
 
 char* CopyText(const char* text) {
     size_t n = std::strlen(text);
@@ -85,6 +87,24 @@ std::string Unescape(std::string_view text) {
             out += '&';
     }
     return out;
+}
+
+// The attribute name before the "=" at eq: back to the preceding blank, skipping quotes, stopping at "!", "<",
+// ">" or "?". Only the kMaxNameWalk bytes before the "=" are looked at, so a run of bytes without a blank costs
+// no more than that at every "=".
+std::string AttributeNameBefore(const unsigned char* b, unsigned long first, unsigned long eq) {
+    unsigned long start = eq - first > kMaxNameWalk ? eq - kMaxNameWalk : first;
+    for (unsigned long j = eq; j > start; --j) {
+        const unsigned char p = b[j - 1];
+        if (IsBlank(p) || p == '!' || p == '<' || p == '>' || p == '?') {
+            start = j;
+            break;
+        }
+    }
+    std::string name(reinterpret_cast<const char*>(b) + start, eq - start);
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return IsQuote(static_cast<unsigned char>(c)); }),
+               name.end());
+    return name;
 }
 
 }  // namespace
@@ -307,28 +327,25 @@ int CXMLFile::ParseXMLElement(CXMLElement* element, unsigned long first, unsigne
             break;
         case '=': {
             if (!inTag) break;
-            // The name runs back to the preceding blank; the value is the quoted text after the "=". The value's
-            // bytes are taken whole, so a blank or an "=" inside it is not read as markup.
-            std::string name;
-            for (unsigned long j = i; j > first;) {
-                unsigned char p = b[--j];
-                if (IsBlank(p) || p == '!' || p == '<' || p == '>' || p == '?') break;
-                if (!IsQuote(p)) name.insert(name.begin(), static_cast<char>(p));
-            }
+            // The value is the quoted text after the "="; its bytes are taken whole, so a blank or an "=" inside
+            // it is not read as markup. The name runs back to the preceding blank.
             unsigned long open = i + 1;
             while (open < end && IsBlank(b[open])) ++open;
             if (open >= end || !IsQuote(b[open])) break;
             unsigned long close = open + 1;
             while (close < end && b[close] != b[open]) ++close;
             if (close >= end) break;
-            if (!childOpen && !name.empty()) {
-                CXMLElement* attribute = new CXMLElement;
-                attribute->Create(name.c_str(), XML_ATTRIBUTE);
-                if (close > open + 1)
-                    attribute->SetValue(
-                        Unescape(std::string_view(reinterpret_cast<const char*>(b) + open + 1, close - open - 1))
-                            .c_str());
-                element->AppendChild(attribute);
+            if (!childOpen) {
+                std::string name = AttributeNameBefore(b, first, i);
+                if (!name.empty()) {
+                    CXMLElement* attribute = new CXMLElement;
+                    attribute->Create(name.c_str(), XML_ATTRIBUTE);
+                    if (close > open + 1)
+                        attribute->SetValue(
+                            Unescape(std::string_view(reinterpret_cast<const char*>(b) + open + 1, close - open - 1))
+                                .c_str());
+                    element->AppendChild(attribute);
+                }
             }
             i = close;
             break;

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <new>
+
+#include "videolib/Resampler.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -22,62 +25,41 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 #define DECODER_LOCK std::lock_guard<std::recursive_mutex> guard(lock_)
 
 Decoder::Decoder(const char* fileName)
-    : formatContext_(nullptr), videoContext_(nullptr), audioContext_(nullptr), luminance_(nullptr),
-      yuvBuffer_(nullptr), bgrBuffer_(nullptr), bgraBuffer_(nullptr), planesConverted_(false),
-      transitionBuffer_(nullptr), transitionRgbBuffer_(nullptr), transitionContext_(nullptr),
-      conversionContexts_{}, audioTimeStampsIgnored_(false), duration_(0), videoStart_(0),
-      videoStartKnown_(false), firstFrameTime_(-1), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
-      resampler_(nullptr), resamplerFormat_(-1), resamplerRate_(0) {
+    : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()),
+      audioTimeStampsIgnored_(false), duration_(0), videoStart_(0), videoStartKnown_(false), firstFrameTime_(-1),
+      delivered_(sampleAreaHalf), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
+      resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
+      videoQueue_(std::make_unique<PacketBuffer>()), audioQueue_(std::make_unique<PacketBuffer>()) {
+  if (!decoded_ || !readPacket_ || !scratchFrame_) throw std::bad_alloc();
   // A name that does not fit is refused at opening rather than cut into another file's name.
   size_t length = fileName ? std::strlen(fileName) : 0;
   fileNameTooLong_ = length >= sizeof fileName_;
   if (fileNameTooLong_) length = 0;
   std::memcpy(fileName_, fileName ? fileName : "", length);
   fileName_[length] = '\0';
-  std::memset(&resamplerLayout_, 0, sizeof resamplerLayout_);
   zeroPicture(yuvPicture_);
   zeroPicture(bgrPicture_);
   zeroPicture(bgraPicture_);
   zeroPicture(transitionPicture_);
   zeroPicture(transitionRgbPicture_);
-  decoded_ = av_frame_alloc();
-  scratchFrame_ = av_frame_alloc();
-  readPacket_ = av_packet_alloc();
-  delivered_ = static_cast<uint8_t*>(std::calloc(sampleAreaHalf, 1));
-  videoQueue_ = new PacketBuffer();
-  audioQueue_ = new PacketBuffer();
-  formatContext_ = nullptr;
   reset();
 }
 
-Decoder::~Decoder() {
-  close();
-  av_frame_free(&decoded_);
-  av_frame_free(&scratchFrame_);
-  av_packet_free(&readPacket_);
-  std::free(delivered_);
-  swr_free(&resampler_);
-  av_channel_layout_uninit(&resamplerLayout_);
-  delete videoQueue_;
-  delete audioQueue_;
-}
+Decoder::~Decoder() { close(); }
 
+// Also the end of close: every FFmpeg object of the open file goes with it.
 void Decoder::reset() {
   videoStreamIndex_ = -1;
   audioStreamIndex_ = -1;
-  formatContext_ = nullptr;
-  videoContext_ = nullptr;
-  audioContext_ = nullptr;
-  luminance_ = nullptr;
-  yuvBuffer_ = bgrBuffer_ = bgraBuffer_ = nullptr;
-  planesConverted_ = false;
-  transitionBuffer_ = transitionRgbBuffer_ = nullptr;
-  transitionContext_ = nullptr;
-  for (SwsContext*& c : conversionContexts_) c = nullptr;
-  transitionWidth_ = transitionHeight_ = 0;
+  releaseConversions();
+  videoContext_.reset();
+  audioContext_.reset();
+  formatContext_.reset();
+  pictureWidth_ = pictureHeight_ = 0;
+  pictureFormat_ = AV_PIX_FMT_NONE;
   luminanceValid_ = bgrValid_ = bgraValid_ = false;
   luminanceTime_ = bgrTime_ = bgraTime_ = 0;
-  if (decoded_) av_frame_unref(decoded_);
+  av_frame_unref(decoded_.get());
   pictureCurrent_ = false;
   opened_ = false;
   frameReady_ = false;
@@ -112,69 +94,61 @@ bool Decoder::isAudioPresent() {
 }
 
 namespace {
-AVCodecContext* openCodec(AVStream* stream) {
+CodecContextPtr openCodec(AVStream* stream) {
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return nullptr;
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  if (!context) return nullptr;
-  if (avcodec_parameters_to_context(context, stream->codecpar) < 0) {
-    avcodec_free_context(&context);
-    return nullptr;
-  }
+  CodecContextPtr context(avcodec_alloc_context3(codec));
+  if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return nullptr;
   context->pkt_timebase = stream->time_base;
   context->thread_count = 1;
   if (context->codec_type == AVMEDIA_TYPE_AUDIO) context->request_sample_fmt = AV_SAMPLE_FMT_S16;
-  if (avcodec_open2(context, codec, nullptr) < 0) avcodec_free_context(&context);
+  if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
   return context;
 }
 }  // namespace
 
+// Everything is opened into locals and kept only once the whole opening succeeded.
 ReturnCode Decoder::_open() {
   if (opened_) return AlreadyInitializedError;
   if (fileNameTooLong_) return FileOpenError;
-  AVFormatContext* context = avformat_alloc_context();
-  if (!context) return MemoryError;
-  if (avformat_open_input(&context, fileName_, nullptr, nullptr) < 0) return FileOpenError;  // frees context
-  auto fail = [&](ReturnCode code) {
-    avcodec_free_context(&videoContext_);
-    avcodec_free_context(&audioContext_);
-    avformat_close_input(&context);
-    videoStreamIndex_ = audioStreamIndex_ = -1;
-    return code;
-  };
-  if (avformat_find_stream_info(context, nullptr) < 0) return fail(FormatUnsupportedError);
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return MemoryError;
+  if (avformat_open_input(&raw, fileName_, nullptr, nullptr) < 0) return FileOpenError;  // frees the context
+  InputContextPtr context(raw);
+  if (avformat_find_stream_info(context.get(), nullptr) < 0) return FormatUnsupportedError;
   int video = -1, audio = -1;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     AVMediaType type = context->streams[i]->codecpar->codec_type;
     if (type == AVMEDIA_TYPE_VIDEO && video < 0) video = static_cast<int>(i);
     if (type == AVMEDIA_TYPE_AUDIO && audio < 0) audio = static_cast<int>(i);
   }
-  if (video < 0 && audio < 0) return fail(VideoStreamMissingError);
+  if (video < 0 && audio < 0) return VideoStreamMissingError;
   if (video >= 0) {
     AVCodecParameters* par = context->streams[video]->codecpar;
-    if (par->width == 0 || par->height == 0) return fail(FormatUnsupportedError);
+    if (par->width == 0 || par->height == 0) return FormatUnsupportedError;
   }
-  ReturnCode result = OkCode;
+  CodecContextPtr videoContext, audioContext;
+  if (video >= 0 && !(videoContext = openCodec(context->streams[video]))) return CodecUnsupportedError;
+  if (audio >= 0 && !(audioContext = openCodec(context->streams[audio])))
+    audio = -1;  // no audio decoder: the file plays without sound
+  AvBuffer luminance;
   if (video >= 0) {
-    videoContext_ = openCodec(context->streams[video]);
-    if (!videoContext_) result = CodecUnsupportedError;
+    luminance.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(videoContext->width) * videoContext->height)));
+    if (!luminance) return MemoryError;
+    pictureWidth_ = videoContext->width;
+    pictureHeight_ = videoContext->height;
+    pictureFormat_ = videoContext->pix_fmt;
   }
   if (audio >= 0) {
-    audioContext_ = openCodec(context->streams[audio]);
-    if (!audioContext_) audio = -1;  // no audio decoder: the file plays without sound
-  }
-  if (result != OkCode) return fail(result);
-  videoStreamIndex_ = video;
-  audioStreamIndex_ = audio;
-  if (video >= 0) {
-    luminance_ = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(videoContext_->width) * videoContext_->height));
-    if (!luminance_) return fail(MemoryError);
-  }
-  if (audio >= 0) {
-    int channels = audioContext_->ch_layout.nb_channels;
+    int channels = audioContext->ch_layout.nb_channels;
     deliveredChannels_ = channels <= 2 ? (channels < 1 ? 1 : channels) : 2;
   }
-  formatContext_ = context;
+  formatContext_ = std::move(context);
+  videoContext_ = std::move(videoContext);
+  audioContext_ = std::move(audioContext);
+  luminance_ = std::move(luminance);
+  videoStreamIndex_ = video;
+  audioStreamIndex_ = audio;
   if (!videoStartKnown_) {
     videoStart_ = 0;
     firstFrameTime_ = -1;
@@ -205,7 +179,7 @@ ReturnCode Decoder::open() {
       duration_ = static_cast<int64_t>(formatContext_->duration * 1000.0 / 1000000.0);
     } else {
       bool video = videoStreamIndex_ >= 0;
-      PacketBuffer* queue = video ? videoQueue_ : audioQueue_;
+      PacketBuffer* queue = video ? videoQueue_.get() : audioQueue_.get();
       while (placeAtNextFrame(video) == OkCode) {
         queue->deleteNext();
         duration_ = video ? videoClock_ : audioClock_;
@@ -219,37 +193,30 @@ ReturnCode Decoder::open() {
 }
 
 void Decoder::releaseConversions() {
-  av_freep(&yuvBuffer_);
-  av_freep(&bgrBuffer_);
-  av_freep(&bgraBuffer_);
-  av_freep(&luminance_);
-  av_freep(&transitionBuffer_);
-  av_freep(&transitionRgbBuffer_);
-  sws_freeContext(transitionContext_);
-  transitionContext_ = nullptr;
-  for (SwsContext*& c : conversionContexts_) {
-    sws_freeContext(c);
-    c = nullptr;
-  }
+  yuvBuffer_.reset();
+  bgrBuffer_.reset();
+  bgraBuffer_.reset();
+  luminance_.reset();
+  transitionBuffer_.reset();
+  transitionRgbBuffer_.reset();
+  transitionContext_.reset();
+  transitionWidth_ = transitionHeight_ = 0;
+  for (ScalerPtr& c : conversionContexts_) c.reset();
 }
 
 ReturnCode Decoder::close() {
   DECODER_LOCK;
   if (!opened_) return NotInitializedError;
-  releaseConversions();
-  av_frame_unref(decoded_);
-  avcodec_free_context(&videoContext_);
-  avcodec_free_context(&audioContext_);
-  avformat_close_input(&formatContext_);
   reset();
   return OkCode;
 }
 
 // Properties. A file without video answers 0 for the picture properties.
 
-uint32_t Decoder::_getWidth() { return videoContext_ ? static_cast<uint32_t>(videoContext_->width) : 0; }
+// The current picture's size: a stream may change it mid-way.
+uint32_t Decoder::_getWidth() { return videoContext_ ? static_cast<uint32_t>(pictureWidth_) : 0; }
 
-uint32_t Decoder::_getHeight() { return videoContext_ ? static_cast<uint32_t>(videoContext_->height) : 0; }
+uint32_t Decoder::_getHeight() { return videoContext_ ? static_cast<uint32_t>(pictureHeight_) : 0; }
 
 uint32_t Decoder::getWidth() {
   DECODER_LOCK;
@@ -322,12 +289,12 @@ uint32_t Decoder::getAudioBitRate() {
 
 AVCodecContext* Decoder::getAudioCodec() {
   DECODER_LOCK;
-  return audioContext_;
+  return audioContext_.get();
 }
 
 AVCodecContext* Decoder::getVideoCodec() {
   DECODER_LOCK;
-  return videoContext_;
+  return videoContext_.get();
 }
 
 // Reading and decoding.
@@ -337,7 +304,7 @@ ReturnCode Decoder::readNextFrame() {
   if (!opened_) return NotInitializedError;
   int failures = 0;
   for (;;) {
-    int r = av_read_frame(formatContext_, readPacket_);
+    int r = av_read_frame(formatContext_.get(), readPacket_.get());
     if (r < 0) {
       AVIOContext* pb = formatContext_->pb;
       if (r == AVERROR_EOF || (pb && (avio_feof(pb) || pb->error))) return VideoEndError;
@@ -346,14 +313,14 @@ ReturnCode Decoder::readNextFrame() {
       continue;
     }
     if (readPacket_->stream_index == videoStreamIndex_) {
-      videoQueue_->append(readPacket_);
+      videoQueue_->append(readPacket_.get());
       return OkCode;
     }
     if (readPacket_->stream_index == audioStreamIndex_) {
-      audioQueue_->append(readPacket_);
+      audioQueue_->append(readPacket_.get());
       return OkCode;
     }
-    av_packet_unref(readPacket_);
+    av_packet_unref(readPacket_.get());
   }
 }
 
@@ -388,7 +355,7 @@ ReturnCode Decoder::placeAtNextFrame(bool video) {
   DECODER_LOCK;
   if (!opened_) return NotInitializedError;
   if (video ? videoStreamIndex_ < 0 : audioStreamIndex_ < 0) return VideoPacketBufferEmptyError;
-  PacketBuffer* queue = video ? videoQueue_ : audioQueue_;
+  PacketBuffer* queue = video ? videoQueue_.get() : audioQueue_.get();
   while (queue->count() == 0) {
     ReturnCode r = readNextFrame();
     if (r != OkCode) return r;
@@ -428,34 +395,46 @@ ReturnCode Decoder::takePacket(PacketBuffer* queue, AVPacket** packet) {
 ReturnCode Decoder::decodeFrame() {
   DECODER_LOCK;
   AVPacket* packet = nullptr;
-  if (ReturnCode code = takePacket(videoQueue_, &packet); code != OkCode) return code;
+  if (ReturnCode code = takePacket(videoQueue_.get(), &packet); code != OkCode) return code;
   bool got = false;
-  int r = avcodec_send_packet(videoContext_, packet);
+  int r = avcodec_send_packet(videoContext_.get(), packet);
   if (r == AVERROR(EAGAIN)) {
     // The decoder still holds a picture: take it, then it accepts the packet.
-    got = avcodec_receive_frame(videoContext_, scratchFrame_) == 0;
-    avcodec_send_packet(videoContext_, packet);
+    got = avcodec_receive_frame(videoContext_.get(), scratchFrame_.get()) == 0;
+    avcodec_send_packet(videoContext_.get(), packet);
   }
   av_packet_unref(packet);
-  if (!got) got = avcodec_receive_frame(videoContext_, scratchFrame_) == 0;
+  if (!got) got = avcodec_receive_frame(videoContext_.get(), scratchFrame_.get()) == 0;
   if (!got) return NoFrameError;
-  av_frame_unref(decoded_);
-  av_frame_move_ref(decoded_, scratchFrame_);
+  av_frame_unref(decoded_.get());
+  av_frame_move_ref(decoded_.get(), scratchFrame_.get());
   pictureCurrent_ = true;
+  followPicture();
   if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;
   return OkCode;
+}
+
+void Decoder::followPicture() {
+  if (decoded_->width == pictureWidth_ && decoded_->height == pictureHeight_ && decoded_->format == pictureFormat_)
+    return;
+  releaseConversions();
+  luminanceValid_ = bgrValid_ = bgraValid_ = false;
+  pictureWidth_ = decoded_->width;
+  pictureHeight_ = decoded_->height;
+  pictureFormat_ = decoded_->format;
 }
 
 // At the end of the file the decoder may still hold delayed pictures: hand them out one by one.
 ReturnCode Decoder::drainVideo() {
   if (!videoDrained_) {
-    avcodec_send_packet(videoContext_, nullptr);
+    avcodec_send_packet(videoContext_.get(), nullptr);
     videoDrained_ = true;
   }
-  if (avcodec_receive_frame(videoContext_, scratchFrame_) != 0) return VideoEndError;
-  av_frame_unref(decoded_);
-  av_frame_move_ref(decoded_, scratchFrame_);
+  if (avcodec_receive_frame(videoContext_.get(), scratchFrame_.get()) != 0) return VideoEndError;
+  av_frame_unref(decoded_.get());
+  av_frame_move_ref(decoded_.get(), scratchFrame_.get());
   pictureCurrent_ = true;
+  followPicture();
   double rate = getFrameRate();
   videoClock_ += rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 0;
   if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;
@@ -483,39 +462,29 @@ ReturnCode Decoder::nextFrame() {
 
 ReturnCode Decoder::deliverAudio(AVFrame* frame, int* written) {
   if (!resampler_ || resamplerFormat_ != frame->format || resamplerRate_ != frame->sample_rate ||
-      av_channel_layout_compare(&resamplerLayout_, &frame->ch_layout) != 0) {
-    swr_free(&resampler_);
-    av_channel_layout_uninit(&resamplerLayout_);
-    AVChannelLayout out;
-    av_channel_layout_default(&out, deliveredChannels_);
-    AVChannelLayout in;
+      av_channel_layout_compare(&resamplerLayout_.get(), &frame->ch_layout) != 0) {
+    resampler_.reset();
+    resamplerFormat_ = -1;
+    ChannelLayout out, in;
+    out.setDefault(deliveredChannels_);
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-      av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-    else
-      av_channel_layout_copy(&in, &frame->ch_layout);
-    int r = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, frame->sample_rate, &in,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-    if (r >= 0 && resampler_) {
-      av_opt_set_int(resampler_, "filter_size", 16, 0);
-      av_opt_set_int(resampler_, "phase_shift", 10, 0);
-      av_opt_set_int(resampler_, "linear_interp", 0, 0);
-      av_opt_set_double(resampler_, "cutoff", 0.8, 0);
-      r = swr_init(resampler_);
-    }
-    av_channel_layout_uninit(&out);
-    if (r < 0 || !resampler_) {
-      av_channel_layout_uninit(&in);
-      swr_free(&resampler_);
+      in.setDefault(frame->ch_layout.nb_channels);
+    else if (!in.assign(frame->ch_layout))
+      return MemoryError;
+    resampler_ = makeResampler(out.get(), AV_SAMPLE_FMT_S16, frame->sample_rate, in.get(),
+                               static_cast<AVSampleFormat>(frame->format), frame->sample_rate);
+    // Keyed by the frames' own layout, so that an unspecified one does not rebuild the resampler every block.
+    if (!resampler_ || !resamplerLayout_.assign(frame->ch_layout)) {
+      resampler_.reset();
       return MemoryError;
     }
-    resamplerLayout_ = in;
     resamplerFormat_ = frame->format;
     resamplerRate_ = frame->sample_rate;
   }
   int frameBytes = deliveredChannels_ * 2;
   int room = (sampleAreaHalf - *written) / frameBytes;
-  uint8_t* out = delivered_ + *written;
-  int samples = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+  uint8_t* out = delivered_.data() + *written;
+  int samples = swr_convert(resampler_.get(), &out, room, const_cast<const uint8_t**>(frame->extended_data),
                             frame->nb_samples);
   if (samples > 0) *written += samples * frameBytes;
   return OkCode;
@@ -524,8 +493,8 @@ ReturnCode Decoder::deliverAudio(AVFrame* frame, int* written) {
 ReturnCode Decoder::decodeAudioFrame() {
   DECODER_LOCK;
   AVPacket* packet = nullptr;
-  if (ReturnCode code = takePacket(audioQueue_, &packet); code != OkCode) return code;
-  int r = avcodec_send_packet(audioContext_, packet);
+  if (ReturnCode code = takePacket(audioQueue_.get(), &packet); code != OkCode) return code;
+  int r = avcodec_send_packet(audioContext_.get(), packet);
   bool putBack = false;
   if (r == AVERROR(EAGAIN)) {
     putBack = true;  // nothing of it used yet: it goes back once the pending samples are out
@@ -535,9 +504,9 @@ ReturnCode Decoder::decodeAudioFrame() {
   }
   int written = 0;
   ReturnCode result = OkCode;
-  while (avcodec_receive_frame(audioContext_, scratchFrame_) == 0) {
-    if (result == OkCode) result = deliverAudio(scratchFrame_, &written);
-    av_frame_unref(scratchFrame_);
+  while (avcodec_receive_frame(audioContext_.get(), scratchFrame_.get()) == 0) {
+    if (result == OkCode) result = deliverAudio(scratchFrame_.get(), &written);
+    av_frame_unref(scratchFrame_.get());
   }
   if (putBack) {
     packet->pts = packet->dts = kNoTimeStamp;
@@ -575,7 +544,7 @@ int16_t* Decoder::getAudioSamples() {
   if (deliveredBytes_ == 0) return nullptr;
   void* copy = std::malloc(deliveredBytes_);
   if (!copy) return nullptr;
-  std::memcpy(copy, delivered_, deliveredBytes_);
+  std::memcpy(copy, delivered_.data(), deliveredBytes_);
   returnedBytes_ = deliveredBytes_;
   return static_cast<int16_t*>(copy);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
+#include "videolib/FFmpegOwners.h"
 #include "videolib/PacketBuffer.h"
 #include "videolib/Picture.h"
 #include "videolib/ReturnCode.h"
@@ -11,9 +14,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-
-struct SwsContext;
-struct SwrContext;
 
 namespace MireluneLib {
 
@@ -114,6 +114,9 @@ protected:
   bool withinPeriod(int64_t a, int64_t b);
   void setClock(bool video, int64_t dts);
   void releaseConversions();
+  // Called for every new picture: a stream may change its picture size or pixel format mid-way (MPEG-4 Part 2,
+  // H.264, transport streams), and every buffer and context sized for the old one is then remade.
+  void followPicture();
   ReturnCode deliverAudio(AVFrame* frame, int* written);
   ReturnCode drainVideo();
   // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
@@ -126,40 +129,44 @@ protected:
 
   int videoStreamIndex_;
   int audioStreamIndex_;
-  AVFormatContext* formatContext_;
-  AVCodecContext* videoContext_;
-  AVCodecContext* audioContext_;
+  InputContextPtr formatContext_;
+  CodecContextPtr videoContext_;
+  CodecContextPtr audioContext_;
   bool frameReady_;
   bool opened_;
 
   int64_t luminanceTime_;
   bool luminanceValid_;
-  uint8_t* luminance_;
+  AvBuffer luminance_;
 
   Picture yuvPicture_;
-  uint8_t* yuvBuffer_;
+  AvBuffer yuvBuffer_;
   Picture bgrPicture_;
-  uint8_t* bgrBuffer_;
+  AvBuffer bgrBuffer_;
   int64_t bgrTime_;
   bool bgrValid_;
   Picture bgraPicture_;
-  uint8_t* bgraBuffer_;
+  AvBuffer bgraBuffer_;
   int64_t bgraTime_;
   bool bgraValid_;
-  bool planesConverted_;  // the planes of getLuminance come from the YUV conversion, not the decoder
+  // Size and pixel format of the current picture, which every conversion buffer and context is made for: the
+  // stream's at opening, then each decoded picture's.
+  int pictureWidth_;
+  int pictureHeight_;
+  int pictureFormat_;
   // The current picture as the video decoder delivered it (none after opening or reopening).
-  AVFrame* decoded_;
+  FramePtr decoded_;
   bool pictureCurrent_;
   Picture transitionPicture_;
-  uint8_t* transitionBuffer_;
+  AvBuffer transitionBuffer_;
   Picture transitionRgbPicture_;
-  uint8_t* transitionRgbBuffer_;
+  AvBuffer transitionRgbBuffer_;
   int transitionWidth_;
   int transitionHeight_;
-  SwsContext* transitionContext_;
+  ScalerPtr transitionContext_;
   // One cached scaling context per kind of same-size conversion (BGRA, BGR, RGBA, YUV 4:2:0), so that callers
   // asking for several kinds each frame do not rebuild them.
-  SwsContext* conversionContexts_[4];
+  ScalerPtr conversionContexts_[4];
 
   char fileName_[1024];
   bool fileNameTooLong_;
@@ -172,7 +179,7 @@ protected:
   int64_t firstFrameTime_;
   bool videoDrained_;
 
-  uint8_t* delivered_;     // samples handed out by getAudioSamples
+  std::vector<uint8_t> delivered_;  // samples handed out by getAudioSamples
   int32_t returnedBytes_;  // size of the block last produced or handed out
   int32_t deliveredBytes_;
 
@@ -181,15 +188,16 @@ protected:
   int64_t audioStart_;
   bool audioStartKnown_;
   int deliveredChannels_;
-  SwrContext* resampler_;
+  // Made for the format, rate and channel layout of the audio decoder's frames, remade when they change.
+  ResamplerPtr resampler_;
   int resamplerFormat_;
   int resamplerRate_;
-  AVChannelLayout resamplerLayout_;
+  ChannelLayout resamplerLayout_;
 
-  AVPacket* readPacket_;
-  AVFrame* scratchFrame_;
-  PacketBuffer* videoQueue_;
-  PacketBuffer* audioQueue_;
+  PacketPtr readPacket_;
+  FramePtr scratchFrame_;
+  std::unique_ptr<PacketBuffer> videoQueue_;
+  std::unique_ptr<PacketBuffer> audioQueue_;
 
   // Guards the whole decoder; recursive because operations build on each other.
   std::recursive_mutex lock_;

@@ -14,14 +14,22 @@ namespace MireluneLib {
 namespace {
 enum ConversionKind { kBgra, kBgr, kRgba, kYuv };
 
-uint8_t* allocBuffer(Picture& p, AVPixelFormat format, int width, int height) {
+AvBuffer allocBuffer(Picture& p, AVPixelFormat format, int width, int height) {
   int size = av_image_get_buffer_size(format, width, height, 1);
   if (size <= 0) return nullptr;
-  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(size));
+  AvBuffer buffer(static_cast<uint8_t*>(av_malloc(size)));
   if (!buffer) return nullptr;
   std::memset(&p, 0, sizeof p);
-  av_image_fill_arrays(p.data, p.linesize, buffer, format, width, height, 1);
+  av_image_fill_arrays(p.data, p.linesize, buffer.get(), format, width, height, 1);
   return buffer;
+}
+
+// The cached scaling context of a same-size conversion of `from` into `format`; null when FFmpeg refuses it.
+SwsContext* sameSizeContext(ScalerPtr& context, const AVFrame* from, AVPixelFormat format) {
+  context.reset(sws_getCachedContext(context.release(), from->width, from->height,
+                                     static_cast<AVPixelFormat>(from->format), from->width, from->height, format,
+                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+  return context.get();
 }
 
 // Copies rows of a packed picture in reverse order.
@@ -34,11 +42,8 @@ void copyRowsReversed(uint8_t* dst, int dstLinesize, const uint8_t* src, int src
 
 // Converts the current picture at its own size into dst; bottomUp writes the rows last to first.
 bool Decoder::convert(int kind, uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp) {
-  int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
-  SwsContext*& context = conversionContexts_[kind];
-  context = sws_getCachedContext(context, decoded_->width, decoded_->height,
-                                 static_cast<AVPixelFormat>(decoded_->format), width, height,
-                                 static_cast<AVPixelFormat>(dstFormat), SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  int height = static_cast<int>(_getHeight());
+  SwsContext* context = sameSizeContext(conversionContexts_[kind], decoded_.get(), static_cast<AVPixelFormat>(dstFormat));
   if (!context) return false;
   uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
   int lines[4] = {dstLinesize, 0, 0, 0};
@@ -60,7 +65,7 @@ ReturnCode Decoder::getRawFrame(Picture* picture, int* pixelFormat) {
       picture->linesize[i] = decoded_->linesize[i];
     }
   }
-  if (pixelFormat) *pixelFormat = videoContext_ ? videoContext_->pix_fmt : AV_PIX_FMT_NONE;
+  if (pixelFormat) *pixelFormat = decoded_->format;
   return OkCode;
 }
 
@@ -68,67 +73,57 @@ uint8_t Decoder::getCbFactor() { return 2; }
 
 uint8_t Decoder::getCrFactor() { return 2; }
 
+// The planes are handed out compact (no padding between rows, chroma at half width and height): a caller cannot
+// know the decoder's own line sizes.
 uint8_t* Decoder::getLuminance() {
   DECODER_LOCK;
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
-  if (luminanceValid_ && withinPeriod(luminanceTime_, videoClock_)) return luminance_;
+  if (luminanceValid_ && withinPeriod(luminanceTime_, videoClock_)) return luminance_.get();
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
-  const uint8_t* source;
-  int sourceLinesize;
-  if (decoded_->format == AV_PIX_FMT_YUV420P && decoded_->width == width && decoded_->height == height) {
-    source = decoded_->data[0];
-    sourceLinesize = decoded_->linesize[0];
-    planesConverted_ = false;
+  if (!luminance_) luminance_.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(width) * height)));
+  if (!yuvBuffer_) yuvBuffer_ = allocBuffer(yuvPicture_, AV_PIX_FMT_YUV420P, width, height);
+  if (!luminance_ || !yuvBuffer_) return nullptr;
+  if (decoded_->format == AV_PIX_FMT_YUV420P) {
+    av_image_copy(yuvPicture_.data, yuvPicture_.linesize, const_cast<const uint8_t**>(decoded_->data),
+                  decoded_->linesize, AV_PIX_FMT_YUV420P, width, height);
   } else {
-    if (!yuvBuffer_) yuvBuffer_ = allocBuffer(yuvPicture_, AV_PIX_FMT_YUV420P, width, height);
-    if (!yuvBuffer_) return nullptr;
-    SwsContext*& context = conversionContexts_[kYuv];
-    context = sws_getCachedContext(context, decoded_->width, decoded_->height,
-                                   static_cast<AVPixelFormat>(decoded_->format), width, height, AV_PIX_FMT_YUV420P,
-                                   SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext* context = sameSizeContext(conversionContexts_[kYuv], decoded_.get(), AV_PIX_FMT_YUV420P);
     if (!context) return nullptr;
     sws_scale(context, decoded_->data, decoded_->linesize, 0, decoded_->height, yuvPicture_.data,
               yuvPicture_.linesize);
-    source = yuvPicture_.data[0];
-    sourceLinesize = yuvPicture_.linesize[0];
-    planesConverted_ = true;
   }
-  for (int y = 0; y < height; ++y)
-    std::memcpy(luminance_ + static_cast<ptrdiff_t>(y) * width, source + static_cast<ptrdiff_t>(y) * sourceLinesize,
-                width);
+  std::memcpy(luminance_.get(), yuvPicture_.data[0], static_cast<size_t>(width) * height);
   luminanceTime_ = videoClock_;
   luminanceValid_ = true;
-  return luminance_;
+  return luminance_.get();
 }
 
 // Planar 4:2:0 keeps U in its second plane: getCr hands out that one, as callers have always had it.
 uint8_t* Decoder::getCr() {
   DECODER_LOCK;
-  if (!getLuminance()) return nullptr;
-  return planesConverted_ ? yuvPicture_.data[1] : decoded_->data[1];
+  return getLuminance() ? yuvPicture_.data[1] : nullptr;
 }
 
 uint8_t* Decoder::getCb() {
   DECODER_LOCK;
-  if (!getLuminance()) return nullptr;
-  return planesConverted_ ? yuvPicture_.data[2] : decoded_->data[2];
+  return getLuminance() ? yuvPicture_.data[2] : nullptr;
 }
 
 uint8_t* Decoder::getRGBA() {
   DECODER_LOCK;
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
-  if (bgraValid_ && withinPeriod(bgraTime_, videoClock_)) return bgraBuffer_;
+  if (bgraValid_ && withinPeriod(bgraTime_, videoClock_)) return bgraBuffer_.get();
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
   if (!bgraBuffer_) bgraBuffer_ = allocBuffer(bgraPicture_, AV_PIX_FMT_BGRA, width, height);
   if (!bgraBuffer_) return nullptr;
   if (decoded_->format == AV_PIX_FMT_BGRA && decoded_->width == width && decoded_->height == height) {
-    copyRowsReversed(bgraBuffer_, width * 4, decoded_->data[0], decoded_->linesize[0], width * 4, height);
-  } else if (!convert(kBgra, bgraBuffer_, width * 4, AV_PIX_FMT_BGRA, true)) {
+    copyRowsReversed(bgraBuffer_.get(), width * 4, decoded_->data[0], decoded_->linesize[0], width * 4, height);
+  } else if (!convert(kBgra, bgraBuffer_.get(), width * 4, AV_PIX_FMT_BGRA, true)) {
     return nullptr;  // one pass straight into the bottom-up result
   }
   bgraTime_ = videoClock_;
   bgraValid_ = true;
-  return bgraBuffer_;
+  return bgraBuffer_.get();
 }
 
 char* Decoder::getRGBA(char* buffer) {
@@ -142,43 +137,38 @@ char* Decoder::getRGBA(char* buffer) {
 uint8_t* Decoder::getRGB() {
   DECODER_LOCK;
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
-  if (bgrValid_ && withinPeriod(bgrTime_, videoClock_)) return bgrBuffer_;
+  if (bgrValid_ && withinPeriod(bgrTime_, videoClock_)) return bgrBuffer_.get();
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
   if (!bgrBuffer_) bgrBuffer_ = allocBuffer(bgrPicture_, AV_PIX_FMT_BGR24, width, height);
   if (!bgrBuffer_) return nullptr;
   if (decoded_->format == AV_PIX_FMT_BGR24 && decoded_->width == width && decoded_->height == height) {
-    copyRowsReversed(bgrBuffer_, width * 3, decoded_->data[0], decoded_->linesize[0], width * 3, height);
-  } else if (!convert(kBgr, bgrBuffer_, width * 3, AV_PIX_FMT_BGR24, true)) {
+    copyRowsReversed(bgrBuffer_.get(), width * 3, decoded_->data[0], decoded_->linesize[0], width * 3, height);
+  } else if (!convert(kBgr, bgrBuffer_.get(), width * 3, AV_PIX_FMT_BGR24, true)) {
     return nullptr;
   }
   bgrTime_ = videoClock_;
   bgrValid_ = true;
-  return bgrBuffer_;
+  return bgrBuffer_.get();
 }
 
 ReturnCode Decoder::reallocTransitionPicture(int width, int height) {
   DECODER_LOCK;
   if (transitionBuffer_ && transitionWidth_ == width && transitionHeight_ == height) return OkCode;
-  av_freep(&transitionBuffer_);
-  av_freep(&transitionRgbBuffer_);
-  sws_freeContext(transitionContext_);
-  transitionContext_ = nullptr;
+  transitionBuffer_.reset();
+  transitionRgbBuffer_.reset();
+  transitionContext_.reset();
   transitionWidth_ = transitionHeight_ = 0;
   if (!opened_ || !videoContext_) return NotInitializedError;
   if (width <= 0 || height <= 0) return BadParamsError;
-  AVPixelFormat format = videoContext_->pix_fmt;
+  AVPixelFormat format = static_cast<AVPixelFormat>(pictureFormat_);
   transitionBuffer_ = allocBuffer(transitionPicture_, format, width, height);
   transitionRgbBuffer_ = allocBuffer(transitionRgbPicture_, AV_PIX_FMT_RGB24, width, height);
-  if (!transitionBuffer_ || !transitionRgbBuffer_) {
-    av_freep(&transitionBuffer_);
-    av_freep(&transitionRgbBuffer_);
-    return MemoryError;
-  }
-  transitionContext_ = sws_getContext(_getWidth(), _getHeight(), format, width, height, format, SWS_LANCZOS, nullptr,
-                                      nullptr, nullptr);
-  if (!transitionContext_) {
-    av_freep(&transitionBuffer_);
-    av_freep(&transitionRgbBuffer_);
+  transitionContext_.reset(sws_getContext(_getWidth(), _getHeight(), format, width, height, format, SWS_LANCZOS,
+                                          nullptr, nullptr, nullptr));
+  if (!transitionBuffer_ || !transitionRgbBuffer_ || !transitionContext_) {
+    transitionBuffer_.reset();
+    transitionRgbBuffer_.reset();
+    transitionContext_.reset();
     return MemoryError;
   }
   transitionWidth_ = width;
@@ -190,19 +180,17 @@ uint8_t* Decoder::getRGB(int width, int height) {
   DECODER_LOCK;
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
   if (reallocTransitionPicture(width, height) != OkCode) return nullptr;
-  // The transition context was made for the stream's format; a picture of another shape is not fed to it.
-  if (decoded_->format != videoContext_->pix_fmt || decoded_->width != static_cast<int>(_getWidth()) ||
-      decoded_->height != static_cast<int>(_getHeight()))
+  // The transition context was made for the current picture's shape; never feed it another one.
+  if (decoded_->format != pictureFormat_ || decoded_->width != pictureWidth_ || decoded_->height != pictureHeight_)
     return nullptr;
-  sws_scale(transitionContext_, decoded_->data, decoded_->linesize, 0, decoded_->height, transitionPicture_.data,
+  sws_scale(transitionContext_.get(), decoded_->data, decoded_->linesize, 0, decoded_->height, transitionPicture_.data,
             transitionPicture_.linesize);
-  SwsContext* toRgb = sws_getContext(width, height, videoContext_->pix_fmt, width, height, AV_PIX_FMT_RGB24,
-                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  ScalerPtr toRgb(sws_getContext(width, height, static_cast<AVPixelFormat>(pictureFormat_), width, height,
+                                 AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
   if (!toRgb) return nullptr;
-  sws_scale(toRgb, transitionPicture_.data, transitionPicture_.linesize, 0, height, transitionRgbPicture_.data,
+  sws_scale(toRgb.get(), transitionPicture_.data, transitionPicture_.linesize, 0, height, transitionRgbPicture_.data,
             transitionRgbPicture_.linesize);
-  sws_freeContext(toRgb);
-  return transitionRgbBuffer_;
+  return transitionRgbBuffer_.get();
 }
 
 }  // namespace MireluneLib

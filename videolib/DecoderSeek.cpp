@@ -76,14 +76,14 @@ ReturnCode Decoder::_setFrame(int64_t t) {
   int seekResult = 0;
   if (!video && audio && t != audioClock_) {
     audioQueue_->clear();
-    seekResult = av_seek_frame(formatContext_, -1, containerTarget * 1000, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(audioContext_);
+    seekResult = av_seek_frame(formatContext_.get(), -1, containerTarget * 1000, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(audioContext_.get());
     audioClock_ = t;
     seeked = true;
   }
   if (audioTimeStampsIgnored_) {
-    seekResult = av_seek_frame(formatContext_, -1, containerTarget * 1000, AVSEEK_FLAG_BACKWARD);
-    if (audioContext_) avcodec_flush_buffers(audioContext_);
+    seekResult = av_seek_frame(formatContext_.get(), -1, containerTarget * 1000, AVSEEK_FLAG_BACKWARD);
+    if (audioContext_) avcodec_flush_buffers(audioContext_.get());
     seeked = true;
   }
   if (video) return setFrameClassic(t);
@@ -114,7 +114,7 @@ ReturnCode Decoder::setFrameClassic(int64_t t) {
       if (head && (((head->flags & AV_PKT_FLAG_KEY) && ahead < 5000) || ahead < 3500)) {
         decoding = true;
         // Packets were skipped: the decoder must not predict from pictures it never saw.
-        if (dropped) avcodec_flush_buffers(videoContext_);
+        if (dropped) avcodec_flush_buffers(videoContext_.get());
         result = decodeFrame();
         // A decoder that delays its pictures (B-frames) needs the following packets too; stopping here would make
         // the next seek drop them again and never land.

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "videolib/Resampler.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
@@ -17,23 +19,20 @@ extern "C" {
 namespace MireluneLib {
 
 Encoder::Encoder(const char* fileName)
-    : output_(nullptr), format_(nullptr), videoCodec_(nullptr), audioCodec_(nullptr), opened_(false), width_(0),
-      height_(0), frameRate_(0), frameRateNum_(0), frameRateDen_(1), bitRate_(0), transitionContext_(nullptr),
-      transitionWidth_(0), transitionHeight_(0), transitionFormat_(-1), scaledFrame_(nullptr), videoFrames_(0),
-      resampler_(nullptr), resamplerChannels_(0), resamplerRate_(0), resamplerFormat_(-1), carry_(nullptr),
+    : format_(nullptr), videoCodec_(nullptr), audioCodec_(nullptr), opened_(false), width_(0), height_(0),
+      frameRate_(0), frameRateNum_(0), frameRateDen_(1), bitRate_(0), transitionWidth_(0), transitionHeight_(0),
+      transitionFormat_(-1), videoFrames_(0), resamplerChannels_(0), resamplerRate_(0), resamplerFormat_(-1),
       audioSamples_(0), fileName_(fileName ? fileName : ""), videoMode_(0), audioMode_(0),
       videoType_(AVMEDIA_TYPE_UNKNOWN), videoCodecId_(AV_CODEC_ID_NONE), videoTag_(0),
       requestedPixelFormat_(AV_PIX_FMT_RGB24), videoCopyTimeBase_{0, 1}, videoSource_(nullptr),
       audioType_(AVMEDIA_TYPE_UNKNOWN), audioCodecId_(AV_CODEC_ID_NONE), audioTag_(0), sampleRate_(0),
       sampleFormat_(AV_SAMPLE_FMT_S16), channels_(0), frameSize_(0), audioBitRate_(0), audioCopyTimeBase_{0, 1},
       audioSource_(nullptr), sourceStartTime_(0), videoStream_(nullptr), audioStream_(nullptr),
-      videoStreamIndex_(-1), audioStreamIndex_(-1), videoContext_(nullptr), audioContext_(nullptr),
-      packet_(av_packet_alloc()) {}
-
-Encoder::~Encoder() {
-  close();
-  av_packet_free(&packet_);
+      videoStreamIndex_(-1), audioStreamIndex_(-1), packet_(makePacket()) {
+  if (!packet_) throw std::bad_alloc();
 }
+
+Encoder::~Encoder() { close(); }
 
 ReturnCode Encoder::chooseFormat(const char* shortName) {
   format_ = shortName ? av_guess_format(shortName, nullptr, nullptr) : nullptr;
@@ -105,7 +104,7 @@ ReturnCode Encoder::setVideoParameters(Decoder* decoder) {
   frameRateNum_ = rate.num;
   frameRateDen_ = rate.den > 0 ? rate.den : 1;
   frameRate_ = rate.den > 0 ? av_q2d(rate) : 0.0;
-  videoCopyTimeBase_ = copyTimeBase(decoder->videoContext_, stream);
+  videoCopyTimeBase_ = copyTimeBase(decoder->videoContext_.get(), stream);
   std::printf("Video Time base - Num: %d Den: %d\n", videoCopyTimeBase_.num, videoCopyTimeBase_.den);
   videoSource_ = stream;
   sourceStartTime_ = decoder->formatContext_->start_time == AV_NOPTS_VALUE ? 0 : decoder->formatContext_->start_time;
@@ -140,7 +139,7 @@ ReturnCode Encoder::setAudioParameters(Decoder* decoder) {
   channels_ = par->ch_layout.nb_channels;
   frameSize_ = par->frame_size;
   sampleFormat_ = static_cast<AVSampleFormat>(par->format);
-  audioCopyTimeBase_ = copyTimeBase(decoder->audioContext_, stream);
+  audioCopyTimeBase_ = copyTimeBase(decoder->audioContext_.get(), stream);
   std::printf("Audio Time Base - Num: %d Den:%d\n", audioCopyTimeBase_.num, audioCopyTimeBase_.den);
   audioSource_ = stream;
   sourceStartTime_ = decoder->formatContext_->start_time == AV_NOPTS_VALUE ? 0 : decoder->formatContext_->start_time;
@@ -165,7 +164,7 @@ AVRational nearestRate(const AVRational* list, AVRational wanted) {
 }  // namespace
 
 ReturnCode Encoder::openVideoStream() {
-  videoStream_ = avformat_new_stream(output_, nullptr);
+  videoStream_ = avformat_new_stream(output_.get(), nullptr);
   if (!videoStream_) return MemoryError;
   videoStream_->id = 0;
   if (videoMode_ == -1) {
@@ -180,9 +179,9 @@ ReturnCode Encoder::openVideoStream() {
     videoStream_->time_base = tb;
     return OkCode;
   }
-  videoContext_ = avcodec_alloc_context3(videoCodec_);
+  videoContext_.reset(avcodec_alloc_context3(videoCodec_));
   if (!videoContext_) return MemoryError;
-  AVCodecContext* c = videoContext_;
+  AVCodecContext* c = videoContext_.get();
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   c->codec_id = videoCodecId_;
   c->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -205,17 +204,17 @@ ReturnCode Encoder::openVideoStream() {
   if (avcodec_open2(c, videoCodec_, nullptr) < 0) return CodecUnsupportedError;
   if (avcodec_parameters_from_context(videoStream_->codecpar, c) < 0) return MemoryError;
   videoStream_->time_base = c->time_base;
-  scaledFrame_ = av_frame_alloc();
+  scaledFrame_ = makeFrame();
   if (!scaledFrame_) return MemoryError;
   scaledFrame_->format = c->pix_fmt;
   scaledFrame_->width = width_;
   scaledFrame_->height = height_;
-  if (av_frame_get_buffer(scaledFrame_, 0) < 0) return MemoryError;
+  if (av_frame_get_buffer(scaledFrame_.get(), 0) < 0) return MemoryError;
   return OkCode;
 }
 
 ReturnCode Encoder::openAudioStream() {
-  audioStream_ = avformat_new_stream(output_, nullptr);
+  audioStream_ = avformat_new_stream(output_.get(), nullptr);
   if (!audioStream_) return MemoryError;
   audioStream_->id = videoStream_ ? 1 : 0;
   if (audioMode_ == -1) {
@@ -227,9 +226,9 @@ ReturnCode Encoder::openAudioStream() {
     audioStream_->time_base = audioCopyTimeBase_;
     return OkCode;
   }
-  audioContext_ = avcodec_alloc_context3(audioCodec_);
+  audioContext_.reset(avcodec_alloc_context3(audioCodec_));
   if (!audioContext_) return MemoryError;
-  AVCodecContext* c = audioContext_;
+  AVCodecContext* c = audioContext_.get();
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   c->codec_id = audioCodecId_;
   c->codec_type = AVMEDIA_TYPE_AUDIO;
@@ -249,15 +248,17 @@ ReturnCode Encoder::openAudioStream() {
   if (avcodec_parameters_from_context(audioStream_->codecpar, c) < 0) return MemoryError;
   audioStream_->time_base = c->time_base;
   frameSize_ = (c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) ? 0 : c->frame_size;
-  carry_ = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, frameSize_ > 0 ? frameSize_ : 1024);
+  carry_.reset(av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, frameSize_ > 0 ? frameSize_ : 1024));
   if (!carry_) return MemoryError;
   return OkCode;
 }
 
 ReturnCode Encoder::open() {
   if (opened_) return AlreadyInitializedError;
-  if (avformat_alloc_output_context2(&output_, format_, nullptr, fileName_.c_str()) < 0 || !output_)
+  AVFormatContext* output = nullptr;
+  if (avformat_alloc_output_context2(&output, format_, nullptr, fileName_.c_str()) < 0 || !output)
     return format_ ? MemoryError : FormatUnsupportedError;
+  output_.reset(output);
   if (!format_) {
     release();
     return FormatUnsupportedError;
@@ -281,7 +282,7 @@ ReturnCode Encoder::open() {
     release();
     return FileWriteError;
   }
-  if (avformat_write_header(output_, nullptr) < 0) {
+  if (avformat_write_header(output_.get(), nullptr) < 0) {
     release();
     return FileWriteError;
   }
@@ -292,23 +293,17 @@ ReturnCode Encoder::open() {
 }
 
 void Encoder::release() {
-  avcodec_free_context(&videoContext_);
-  avcodec_free_context(&audioContext_);
-  sws_freeContext(transitionContext_);
-  transitionContext_ = nullptr;
+  videoContext_.reset();
+  audioContext_.reset();
+  transitionContext_.reset();
   transitionWidth_ = transitionHeight_ = 0;
   transitionFormat_ = -1;
-  swr_free(&resampler_);
+  resampler_.reset();
   resamplerChannels_ = resamplerRate_ = 0;
   resamplerFormat_ = -1;
-  if (carry_) av_audio_fifo_free(carry_);
-  carry_ = nullptr;
-  av_frame_free(&scaledFrame_);
-  if (output_) {
-    if (output_->pb && !(output_->oformat->flags & AVFMT_NOFILE)) avio_closep(&output_->pb);
-    avformat_free_context(output_);
-  }
-  output_ = nullptr;
+  carry_.reset();
+  scaledFrame_.reset();
+  output_.reset();
   videoStream_ = audioStream_ = nullptr;
   videoStreamIndex_ = audioStreamIndex_ = -1;
   opened_ = false;
@@ -319,20 +314,20 @@ void Encoder::close() {
   // What the encoders still hold goes into the file before its trailer.
   if (audioContext_) {
     encodeCarried(true);
-    drainEncoder(audioContext_, audioStream_);
+    drainEncoder(audioContext_.get(), audioStream_);
   }
-  if (videoContext_) drainEncoder(videoContext_, videoStream_);
-  av_write_trailer(output_);
+  if (videoContext_) drainEncoder(videoContext_.get(), videoStream_);
+  av_write_trailer(output_.get());
   release();
 }
 
 ReturnCode Encoder::drainEncoder(AVCodecContext* context, AVStream* stream) {
   avcodec_send_frame(context, nullptr);
   ReturnCode result = OkCode;
-  while (avcodec_receive_packet(context, packet_) == 0) {
-    av_packet_rescale_ts(packet_, context->time_base, stream->time_base);
+  while (avcodec_receive_packet(context, packet_.get()) == 0) {
+    av_packet_rescale_ts(packet_.get(), context->time_base, stream->time_base);
     packet_->stream_index = stream->index;
-    if (av_interleaved_write_frame(output_, packet_) < 0) result = FileWriteError;
+    if (av_interleaved_write_frame(output_.get(), packet_.get()) < 0) result = FileWriteError;
   }
   return result;
 }
@@ -355,19 +350,18 @@ ReturnCode sendAndWrite(AVFormatContext* output, AVCodecContext* context, AVStre
 }  // namespace
 
 ReturnCode Encoder::encodeVideo(AVFrame* frame) {
-  return sendAndWrite(output_, videoContext_, videoStream_, frame, packet_);
+  return sendAndWrite(output_.get(), videoContext_.get(), videoStream_, frame, packet_.get());
 }
 
 ReturnCode Encoder::encodeAudio(AVFrame* frame) {
-  return sendAndWrite(output_, audioContext_, audioStream_, frame, packet_);
+  return sendAndWrite(output_.get(), audioContext_.get(), audioStream_, frame, packet_.get());
 }
 
 ReturnCode Encoder::reallocTransitionPicture(int width, int height, int format) {
   if (transitionContext_ && transitionWidth_ == width && transitionHeight_ == height && transitionFormat_ == format)
     return OkCode;
-  sws_freeContext(transitionContext_);
-  transitionContext_ = sws_getContext(width, height, static_cast<AVPixelFormat>(format), width_, height_,
-                                      videoContext_->pix_fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  transitionContext_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(format), width_, height_,
+                                          videoContext_->pix_fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
   if (!transitionContext_) {
     transitionWidth_ = transitionHeight_ = 0;
     return MemoryError;
@@ -379,6 +373,12 @@ ReturnCode Encoder::reallocTransitionPicture(int width, int height, int format) 
 }
 
 ReturnCode Encoder::addRawFrame(const Picture* picture, int width, int height, int pixelFormat) {
+  // Pictures in another format than the encoder's come from device-independent bitmaps.
+  bool bottomUp = videoContext_ && pixelFormat != videoContext_->pix_fmt;
+  return encodePicture(picture, width, height, pixelFormat, bottomUp);
+}
+
+ReturnCode Encoder::encodePicture(const Picture* picture, int width, int height, int pixelFormat, bool bottomUp) {
   if (!opened_) return NotInitializedError;
   if (!videoContext_) return GenericError;
   if (!picture || width <= 0 || height <= 0) return BadParamsError;
@@ -391,8 +391,7 @@ ReturnCode Encoder::addRawFrame(const Picture* picture, int width, int height, i
     planes[i] = picture->data[i];
     lines[i] = picture->linesize[i];
   }
-  if (pixelFormat != videoContext_->pix_fmt) {
-    // Pictures in another format come from device-independent bitmaps: read them bottom row first.
+  if (bottomUp) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
     for (int i = 0; i < 4 && planes[i]; ++i) {
       int rows = (i == 1 || i == 2) && desc ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
@@ -400,10 +399,10 @@ ReturnCode Encoder::addRawFrame(const Picture* picture, int width, int height, i
       lines[i] = -lines[i];
     }
   }
-  if (av_frame_make_writable(scaledFrame_) < 0) return MemoryError;
-  sws_scale(transitionContext_, planes, lines, 0, height, scaledFrame_->data, scaledFrame_->linesize);
+  if (av_frame_make_writable(scaledFrame_.get()) < 0) return MemoryError;
+  sws_scale(transitionContext_.get(), planes, lines, 0, height, scaledFrame_->data, scaledFrame_->linesize);
   scaledFrame_->pts = videoFrames_++;
-  return encodeVideo(scaledFrame_);
+  return encodeVideo(scaledFrame_.get());
 }
 
 ReturnCode Encoder::addFrame(const char* data, int width, int height) {
@@ -412,27 +411,18 @@ ReturnCode Encoder::addFrame(const char* data, int width, int height) {
   std::memset(&picture, 0, sizeof picture);
   picture.data[0] = reinterpret_cast<uint8_t*>(const_cast<char*>(data));
   picture.linesize[0] = width * 3;
-  return addRawFrame(&picture, width, height, AV_PIX_FMT_RGB24);
+  // Bottom-up whatever format the encoder takes, RGB24 included.
+  return encodePicture(&picture, width, height, AV_PIX_FMT_RGB24, true);
 }
 
 ReturnCode Encoder::reallocAudioResampler(int channels, int sampleRate, AVSampleFormat format) {
   if (resampler_ && resamplerChannels_ == channels && resamplerRate_ == sampleRate && resamplerFormat_ == format)
     return OkCode;
-  swr_free(&resampler_);
-  AVChannelLayout in;
-  av_channel_layout_default(&in, channels);
-  int r = swr_alloc_set_opts2(&resampler_, &audioContext_->ch_layout, audioContext_->sample_fmt,
-                              audioContext_->sample_rate, &in, format, sampleRate, 0, nullptr);
-  av_channel_layout_uninit(&in);
-  if (r >= 0 && resampler_) {
-    av_opt_set_int(resampler_, "filter_size", 16, 0);
-    av_opt_set_int(resampler_, "phase_shift", 10, 0);
-    av_opt_set_int(resampler_, "linear_interp", 0, 0);
-    av_opt_set_double(resampler_, "cutoff", 0.8, 0);
-    r = swr_init(resampler_);
-  }
-  if (r < 0 || !resampler_) {
-    swr_free(&resampler_);
+  ChannelLayout in;
+  in.setDefault(channels);
+  resampler_ = makeResampler(audioContext_->ch_layout, audioContext_->sample_fmt, audioContext_->sample_rate,
+                             in.get(), format, sampleRate);
+  if (!resampler_) {
     resamplerChannels_ = resamplerRate_ = 0;
     resamplerFormat_ = -1;
     return MemoryError;
@@ -445,38 +435,40 @@ ReturnCode Encoder::reallocAudioResampler(int channels, int sampleRate, AVSample
 
 int Encoder::carriedAudioBytes() {
   if (!carry_ || !audioContext_) return 0;
-  return av_audio_fifo_size(carry_) * audioContext_->ch_layout.nb_channels * 2;
+  return av_audio_fifo_size(carry_.get()) * audioContext_->ch_layout.nb_channels * 2;
 }
+
+namespace {
+// A frame of the codec's sample format and channels, with room for `samples`.
+FramePtr audioFrame(const AVCodecContext* c, int samples) {
+  FramePtr frame = makeFrame();
+  if (!frame) return nullptr;
+  frame->format = c->sample_fmt;
+  frame->sample_rate = c->sample_rate;
+  frame->nb_samples = samples;
+  if (av_channel_layout_copy(&frame->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
+    return nullptr;
+  return frame;
+}
+}  // namespace
 
 // Encodes whole frames of the carried samples; with `all`, also the last partial one.
 ReturnCode Encoder::encodeCarried(bool all) {
-  AVCodecContext* c = audioContext_;
+  AVCodecContext* c = audioContext_.get();
   ReturnCode result = OkCode;
   for (;;) {
-    int available = av_audio_fifo_size(carry_);
+    int available = av_audio_fifo_size(carry_.get());
     int chunk = frameSize_ > 0 ? frameSize_ : available;
     if (available == 0 || (available < chunk && !all)) break;
-    AVFrame* frame = av_frame_alloc();
-    if (!frame) return MemoryError;
-    frame->format = c->sample_fmt;
-    frame->sample_rate = c->sample_rate;
-    av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
     bool padded = available < chunk && !(c->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-    frame->nb_samples = padded ? chunk : (available < chunk ? available : chunk);
-    if (av_frame_get_buffer(frame, 0) < 0) {
-      av_frame_free(&frame);
-      return MemoryError;
-    }
+    FramePtr frame = audioFrame(c, padded ? chunk : (available < chunk ? available : chunk));
+    if (!frame) return MemoryError;
     if (padded) av_samples_set_silence(frame->extended_data, 0, chunk, c->ch_layout.nb_channels, c->sample_fmt);
-    int read = av_audio_fifo_read(carry_, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
-    if (read <= 0) {
-      av_frame_free(&frame);
-      break;
-    }
+    int read = av_audio_fifo_read(carry_.get(), reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
+    if (read <= 0) break;
     frame->pts = audioSamples_;
     audioSamples_ += frame->nb_samples;
-    ReturnCode r = encodeAudio(frame);
-    av_frame_free(&frame);
+    ReturnCode r = encodeAudio(frame.get());
     if (r != OkCode && result == OkCode) result = r;
   }
   return result;
@@ -493,31 +485,23 @@ ReturnCode Encoder::addAudioFrame(const char* samples, int bytes, int channels, 
   ReturnCode r = reallocAudioResampler(channels, sampleRate, format);
   if (r != OkCode) return r;
   // The output is sized from the resampler itself, not from a fixed buffer.
-  int room = swr_get_out_samples(resampler_, count);
+  int room = swr_get_out_samples(resampler_.get(), count);
   if (room < 0) return EncoderError;
-  uint8_t** converted = nullptr;
-  int outChannels = audioContext_->ch_layout.nb_channels;
-  if (av_samples_alloc_array_and_samples(&converted, nullptr, outChannels, room > 0 ? room : 1,
-                                         audioContext_->sample_fmt, 0) < 0)
-    return MemoryError;
+  FramePtr converted = audioFrame(audioContext_.get(), room > 0 ? room : 1);
+  if (!converted) return MemoryError;
   const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-  int produced = swr_convert(resampler_, converted, room, in, count);
-  ReturnCode result = OkCode;
-  if (produced < 0) {
-    result = EncoderError;
-  } else if (produced > 0 && av_audio_fifo_write(carry_, reinterpret_cast<void**>(converted), produced) < produced) {
-    result = MemoryError;
-  }
-  av_freep(&converted[0]);
-  av_freep(&converted);
-  if (result != OkCode) return result;
+  int produced = swr_convert(resampler_.get(), converted->extended_data, room, in, count);
+  if (produced < 0) return EncoderError;
+  if (produced > 0 &&
+      av_audio_fifo_write(carry_.get(), reinterpret_cast<void**>(converted->extended_data), produced) < produced)
+    return MemoryError;
   return encodeCarried(frameSize_ <= 0);
 }
 
 ReturnCode Encoder::addPacket(AVPacket* packet) {
   if (!opened_) return NotInitializedError;
   if (!packet) return BadParamsError;
-  return av_interleaved_write_frame(output_, packet) < 0 ? FileWriteError : OkCode;
+  return av_interleaved_write_frame(output_.get(), packet) < 0 ? FileWriteError : OkCode;
 }
 
 ReturnCode Encoder::addSequence(Decoder* decoder, uint64_t first, uint64_t count) {

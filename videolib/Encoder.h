@@ -4,6 +4,7 @@
 #include <string>
 
 #include "videolib/Decoder.h"
+#include "videolib/FFmpegOwners.h"
 #include "videolib/Picture.h"
 #include "videolib/ReturnCode.h"
 
@@ -11,10 +12,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-
-struct SwsContext;
-struct SwrContext;
-struct AVAudioFifo;
 
 namespace MireluneLib {
 
@@ -60,6 +57,8 @@ protected:
   ReturnCode chooseCodec();
   ReturnCode chooseCodec(const char* name, int type);
   ReturnCode reallocTransitionPicture(int width, int height, int format);
+  // Converts and encodes one picture; bottomUp reads it last row first, as a device-independent bitmap is stored.
+  ReturnCode encodePicture(const Picture* picture, int width, int height, int pixelFormat, bool bottomUp);
   ReturnCode reallocAudioResampler(int channels, int sampleRate, AVSampleFormat format);
   ReturnCode testOpen() { return opened_ ? OkCode : NotInitializedError; }
   ReturnCode testClose() { return opened_ ? AlreadyInitializedError : OkCode; }
@@ -74,7 +73,7 @@ protected:
   ReturnCode encodeCarried(bool all);
   void release();
 
-  AVFormatContext* output_;
+  OutputContextPtr output_;
   const AVOutputFormat* format_;
   const AVCodec* videoCodec_;
   const AVCodec* audioCodec_;
@@ -86,18 +85,18 @@ protected:
   int frameRateDen_;
   double bitRate_;
 
-  SwsContext* transitionContext_;
+  ScalerPtr transitionContext_;
   int transitionWidth_;
   int transitionHeight_;
   int transitionFormat_;
-  AVFrame* scaledFrame_;
+  FramePtr scaledFrame_;
   int64_t videoFrames_;
 
-  SwrContext* resampler_;
+  ResamplerPtr resampler_;
   int resamplerChannels_;
   int resamplerRate_;
   int resamplerFormat_;
-  AVAudioFifo* carry_;
+  AudioFifoPtr carry_;
   int64_t audioSamples_;
 
   std::string fileName_;
@@ -127,9 +126,9 @@ protected:
   AVStream* audioStream_;
   int videoStreamIndex_;
   int audioStreamIndex_;
-  AVCodecContext* videoContext_;
-  AVCodecContext* audioContext_;
-  AVPacket* packet_;
+  CodecContextPtr videoContext_;
+  CodecContextPtr audioContext_;
+  PacketPtr packet_;
 };
 
 }  // namespace MireluneLib

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/packet.h>
 }
+
+#include "videolib/FFmpegOwners.h"
 
 namespace MireluneLib {
 
@@ -15,7 +18,6 @@ public:
   static constexpr int32_t maxPktNumber = 3000;
 
   PacketBuffer();
-  ~PacketBuffer();
   PacketBuffer(const PacketBuffer&) = delete;
   PacketBuffer& operator=(const PacketBuffer&) = delete;
 
@@ -35,10 +37,10 @@ protected:
   void dupPacket(AVPacket* packet, int index);
 
   struct Slot {
-    bool used;
-    AVPacket* packet;
+    bool used = false;
+    PacketPtr packet;
   };
-  Slot* slots_;
+  std::unique_ptr<Slot[]> slots_;
   int32_t readIndex_;
   int32_t writeIndex_;
   int32_t count_;

@@ -8,19 +8,22 @@ extern "C" {
 
 namespace MireluneLib {
 
+namespace {
+// getAudioSamples hands out a block of the C heap.
+struct SamplesFree {
+  void operator()(int16_t* samples) const { std::free(samples); }
+};
+}  // namespace
+
 Transcoder::Transcoder(const char* inputName, const char* outputName)
     : completion_(0.0), inputName_(inputName ? inputName : ""), outputName_(outputName ? outputName : ""),
       videoChosen_(false), videoWidth_(-1), videoHeight_(-1), videoBitRate_(0), videoFrameRate_(0),
       audioChosen_(false), audioSampleRate_(-1), audioChannels_(-1), audioSampleFormat_(-1), audioBitRate_(0),
-      videoNamed_(false), audioNamed_(false), abort_(false), encoder_(new Encoder(outputName_.c_str())),
-      decoder_(new Decoder(inputName_.c_str())) {}
+      videoNamed_(false), audioNamed_(false), abort_(false),
+      decoder_(std::make_unique<Decoder>(inputName_.c_str())),
+      encoder_(std::make_unique<Encoder>(outputName_.c_str())) {}
 
-Transcoder::~Transcoder() {
-  encoder_->close();
-  delete encoder_;
-  decoder_->close();
-  delete decoder_;
-}
+Transcoder::~Transcoder() = default;
 
 ReturnCode Transcoder::chooseVideoCodec(int width, int height, double bitRate, double frameRate, const char* name) {
   videoChosen_ = true;
@@ -81,8 +84,9 @@ ReturnCode Transcoder::encodePicture() {
   Picture picture{};
   picture.data[0] = rgb;
   picture.linesize[0] = static_cast<int>(decoder_->getWidth()) * 3;
-  return encoder_->addRawFrame(&picture, static_cast<int>(decoder_->getWidth()),
-                               static_cast<int>(decoder_->getHeight()), AV_PIX_FMT_BGR24);
+  // getRGB is bottom-up, even for an encoder that takes BGR24 itself.
+  return encoder_->encodePicture(&picture, static_cast<int>(decoder_->getWidth()),
+                                 static_cast<int>(decoder_->getHeight()), AV_PIX_FMT_BGR24, true);
 }
 
 ReturnCode Transcoder::transcode() {
@@ -92,7 +96,7 @@ ReturnCode Transcoder::transcode() {
       r = encoder_->setVideoParameters(videoWidth_, videoHeight_, videoBitRate_, videoFrameRate_,
                                        videoNamed_ ? videoCodecName_.c_str() : nullptr);
     else
-      r = encoder_->setVideoParameters(decoder_);
+      r = encoder_->setVideoParameters(decoder_.get());
   }
   if (r == OkCode) {
     if (audioChosen_)
@@ -100,7 +104,7 @@ ReturnCode Transcoder::transcode() {
                                        audioNamed_ ? audioCodecName_.c_str() : nullptr,
                                        static_cast<AVSampleFormat>(audioSampleFormat_));
     else
-      r = encoder_->setAudioParameters(decoder_);
+      r = encoder_->setAudioParameters(decoder_.get());
   }
   if (r == OkCode) r = encoder_->open();
   if (r != OkCode) {
@@ -138,15 +142,15 @@ ReturnCode Transcoder::transcode() {
         last = decoder_->decodeAudioFrame();
         if (last == OkCode && decoder_->deliveredBytes_ > 0) {
           int bytes = decoder_->deliveredBytes_;
-          int16_t* samples = decoder_->getAudioSamples();
+          std::unique_ptr<int16_t, SamplesFree> samples(decoder_->getAudioSamples());
           if (!samples) {
             last = MemoryError;
             break;
           }
           // The delivered samples are down-mixed to at most two channels.
-          last = encoder_->addAudioFrame(reinterpret_cast<const char*>(samples), bytes, decoder_->deliveredChannels_,
+          last = encoder_->addAudioFrame(reinterpret_cast<const char*>(samples.get()), bytes,
+                                         decoder_->deliveredChannels_,
                                          static_cast<int>(decoder_->getAudioSampleRate()), AV_SAMPLE_FMT_S16);
-          std::free(samples);
         }
       }
     } else if (last == VideoEndError && videoChosen_ && hasVideo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "videolib/Decoder.h"
@@ -49,8 +50,9 @@ protected:
   bool videoNamed_;
   bool audioNamed_;
   std::atomic<bool> abort_;
-  Encoder* encoder_;
-  Decoder* decoder_;
+  // The input is declared first so that the output is finished and closed before it goes.
+  std::unique_ptr<Decoder> decoder_;
+  std::unique_ptr<Encoder> encoder_;
 };
 
 }  // namespace MireluneLib

@@ -172,7 +172,6 @@ void FillRegion(const Canvas& c, const Region& clip, const Region& area, uint32_
 
 // Text (text.cpp): the default font of a new DC.
 HFONT DefaultFont();
-void ReleaseFontFace(Font& font);
 
 }  // namespace plat::gdi
 

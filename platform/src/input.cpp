@@ -753,6 +753,7 @@ HCURSOR GetCursor() {
 
 BOOL GetCursorPos(LPPOINT pt) {
   if (!pt) return FALSE;
+  if (CurrentBackend().QueryPointer(*pt)) return TRUE;
   *pt = CursorPos();
   return TRUE;
 }

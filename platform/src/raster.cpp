@@ -1,10 +1,12 @@
 // Raster operations by hand: fills, blits, stretching, blending, gradients. Each operation clips first (destination,
 // clip region, source bounds), then loops over row pointers.
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "backend/backend.h"
 #include "gdi_internal.h"
 
 namespace plat::gdi {
@@ -21,12 +23,27 @@ static void ForEachBox(const Region& clip, int l, int t, int r, int b, F&& f) {
   }
 }
 
+// 24-bit BGR to opaque 32-bit: four pixels per shuffle. A 16-byte load covers 5 1/3 pixels, so the last pixels
+// of the row are done one by one and nothing past it is read.
+__attribute__((target("ssse3"))) static int Bgr24ToBgraSsse3(const uint8_t* p, uint32_t* out, int n) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 6 <= n; i += 4, p += 12) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(v, spread), alpha));
+  }
+  return i;
+}
+
 // Rows of 24-bit canvases go through a 32-bit buffer; 32-bit rows are used in place.
 static uint32_t* LoadRow(const Canvas& c, int x, int y, int n, std::vector<uint32_t>& buf) {
   if (c.bpp == 32) return c.Row32(y) + x;
   buf.resize(static_cast<size_t>(n));
-  const uint8_t* p = c.Row(y) + x * 3;
-  for (int i = 0; i < n; ++i, p += 3) buf[i] = p[0] | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  const uint8_t* row = c.Row(y) + x * 3;
+  int i = ssse3 ? Bgr24ToBgraSsse3(row, buf.data(), n) : 0;
+  for (const uint8_t* p = row + i * 3; i < n; ++i, p += 3) buf[i] = p[0] | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
   return buf.data();
 }
 static void StoreRow(const Canvas& c, int x, int y, int n, const uint32_t* row) {
@@ -246,7 +263,7 @@ static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const R
   // Four 16-bit channel sums per source column.
   std::vector<uint16_t> accStore(static_cast<size_t>(span) * 4 + 8);
   uint16_t* acc = accStore.data();
-  std::vector<uint32_t> out(static_cast<size_t>(cols));
+  std::vector<uint32_t> out(static_cast<size_t>(cols)), tmp;
   const __m128i zero = _mm_setzero_si128();
   for (int y = ext.top; y < ext.bottom; ++y) {
     const int dj = y - dy;
@@ -257,7 +274,7 @@ static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const R
     if (r1 <= r0) continue;
     std::memset(acc, 0, static_cast<size_t>(span) * 8);
     for (int sy = r0; sy < r1; ++sy) {
-      const uint32_t* src = s.c.Row32(sy) + cmin;
+      const uint32_t* src = LoadRow(s.c, cmin, sy, span, tmp);
       int x = 0;
       for (; x + 4 <= span; x += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
@@ -428,7 +445,7 @@ static void Resample(const BlitSource& s, int dx, int dy, int w, int h, const Re
     BoxShrinkWhole(s, dx, dy, w, h, s.w / w, s.h / h, clip, row);
     return;
   }
-  if (s.w >= w && s.h >= h && s.c.bpp == 32 && s.h / h < 256) {
+  if (s.w >= w && s.h >= h && s.h / h < 256) {
     BoxShrink(s, dx, dy, w, h, clip, row);
     return;
   }
@@ -617,6 +634,24 @@ static void SnapshotIfShared(BlitSource& s, const Canvas& d, std::vector<uint32_
   s.c = snap;
 }
 
+// The screen DC draws nowhere, but reading it reads the desktop: the source rectangle is fetched from the
+// display into a buffer of the calling thread (kept, so a capture thread does not fault in fresh pages for every
+// frame), addressed as if it were the whole screen. False when the display cannot be read.
+static bool SnapshotScreen(BlitSource& s) {
+  thread_local std::vector<uint32_t> store;
+  const int l = std::max(0, s.x), t = std::max(0, s.y);
+  const int r = s.x + s.w, b = s.y + s.h;
+  if (r <= l || b <= t) return false;
+  if (!CurrentBackend().ReadScreen(RECT{l, t, r, b}, store)) return false;
+  const int w = r - l;
+  s.c.bpp = 32;
+  s.c.pitch = static_cast<ptrdiff_t>(w) * 4;
+  s.c.row0 = reinterpret_cast<uint8_t*>(store.data()) - static_cast<ptrdiff_t>(t) * s.c.pitch - l * 4;
+  s.c.width = r;
+  s.c.height = b;
+  return true;
+}
+
 }  // namespace plat::gdi
 
 using namespace plat::gdi;
@@ -752,7 +787,11 @@ static BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, i
   if (!Open(src, s)) return TRUE;
   BlitSource bs{s.c, xs + s.dc->Dx(), ys + s.dc->Dy(), ws, hs};
   std::vector<uint32_t> snapshot;
-  SnapshotIfShared(bs, d.c, snapshot);
+  if (s.dc->kind == Dc::Kind::Screen) {
+    if (!SnapshotScreen(bs)) return TRUE;
+  } else {
+    SnapshotIfShared(bs, d.c, snapshot);
+  }
   uint32_t pat = 0;
   if (!BrushPixel(*d.dc, d.dc->st.hbrush, pat)) pat = 0;
   const bool smooth = stretch && d.dc->st.stretchMode == HALFTONE;
@@ -914,6 +953,10 @@ int StretchDIBits(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws,
   std::vector<uint32_t> buf;
   Resample(bs, xd + d.dc->Dx(), yd + d.dc->Dy(), wd, hd, d.dc->Clip(d.c), smooth,
            [&](int yy, int xx, int n, const uint32_t* px) {
+             if (rop == SRCCOPY) {
+               StoreRow(d.c, xx, yy, n, px);
+               return;
+             }
              WriteRuns(d.c, yy, xx, n, px, buf, [&](uint32_t* o, const uint32_t* sp, int k) {
                for (int i = 0; i < k; ++i) o[i] = Rop3(rop, sp[i], o[i], pat);
              });

@@ -25,16 +25,32 @@ struct Glyph {
   std::vector<uint8_t> coverage;
 };
 
+namespace {
+
+// FreeType and fontconfig for the life of the layer: released when the library is unloaded (at the end of
+// the process), so that no font state outlives it. Guarded by the text lock.
+struct TextLibraries {
+  FT_Library freetype = nullptr;
+  bool released = false;
+};
+
+TextLibraries& Libraries() {
+  static auto* l = new TextLibraries;
+  return *l;
+}
+
+}  // namespace
+
 struct FontFace {
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;  // freed with the FreeType library once that is released
   int em = 12;
-  bool emboldenSynth = false, obliqueSynth = false;
+  bool emboldenSynth = false, obliqueSynth = false, fixedPitch = false;
   int ascent = 0, descent = 0, aveWidth = 0, maxWidth = 0;
   int underlinePos = 0, underlineThickness = 1;
   std::string family;
   std::unordered_map<char32_t, Glyph> glyphs;
   ~FontFace() {
-    if (face) FT_Done_Face(face);
+    if (face && !Libraries().released) FT_Done_Face(face);
   }
 };
 
@@ -46,13 +62,11 @@ std::mutex& TextMutex() {
   return *m;
 }
 
+// Null once released: no new face is opened and no new glyph is rendered after unload.
 FT_Library Library() {
-  static FT_Library lib = [] {
-    FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) l = nullptr;
-    return l;
-  }();
-  return lib;
+  TextLibraries& l = Libraries();
+  if (!l.freetype && !l.released && FT_Init_FreeType(&l.freetype) != 0) l.freetype = nullptr;
+  return l.freetype;
 }
 
 struct Match {
@@ -143,6 +157,7 @@ std::shared_ptr<FontFace> LoadFace(const LOGFONTA& lf) {
   f->em = em;
   f->emboldenSynth = embolden;
   f->obliqueSynth = oblique;
+  f->fixedPitch = FT_IS_FIXED_WIDTH(face);
   f->family = m.family;
   f->ascent = Scale(winAscent, em, upem);
   f->descent = Scale(winDescent, em, upem);
@@ -158,6 +173,10 @@ std::shared_ptr<FontFace> LoadFace(const LOGFONTA& lf) {
 const Glyph& GetGlyph(FontFace& f, char32_t cp) {
   auto it = f.glyphs.find(cp);
   if (it != f.glyphs.end()) return it->second;
+  if (!Library()) {
+    static const Glyph kNone;
+    return kNone;
+  }
   Glyph g;
   FT_UInt index = FT_Get_Char_Index(f.face, cp);
   if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP) == 0) {
@@ -288,6 +307,18 @@ void TextLine(TextTarget& t, int x, int top, const char* s, int n, const INT* dx
   }
 }
 
+// The faces the cache alone holds are closed; FreeType closes those that live fonts still hold, whose
+// metrics and rendered glyphs stay usable. FcFini frees fontconfig's configuration and caches.
+__attribute__((destructor)) void ReleaseTextLibraries() {
+  std::lock_guard<std::mutex> lock(TextMutex());
+  FaceCache().clear();
+  TextLibraries& l = Libraries();
+  if (l.freetype) FT_Done_FreeType(l.freetype);
+  l.freetype = nullptr;
+  l.released = true;
+  FcFini();
+}
+
 }  // namespace
 
 HFONT DefaultFont() {
@@ -364,7 +395,7 @@ BOOL GetTextMetricsA(HDC h, LPTEXTMETRICA out) {
   tm.tmStruckOut = font ? font->lf.lfStrikeOut : 0;
   // The "fixed pitch" bit set means variable pitch, by the old convention.
   tm.tmPitchAndFamily = TMPF_VECTOR | TMPF_TRUETYPE |
-                        (font && font->face && FT_IS_FIXED_WIDTH(font->face->face) ? 0 : TMPF_FIXED_PITCH);
+                        (font && font->face && font->face->fixedPitch ? 0 : TMPF_FIXED_PITCH);
   tm.tmCharSet = font ? font->lf.lfCharSet : DEFAULT_CHARSET;
   *out = tm;
   return TRUE;

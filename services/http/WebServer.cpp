@@ -19,6 +19,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/TraceFunc.h"
+#include "plat/codepage.h"
+
 namespace {
 
 struct OptionRow {
@@ -575,12 +578,8 @@ WebServerContext* web_start(WebCallback callback, void* user_data, const char** 
     return nullptr;
   }
 
-  // Pages may include the trace log kept beside the program.
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-  folder = folder.substr(0, folder.rfind('/') + 1);
-  ctx->trace_log_path = folder + "report/trace.log";
+  // Pages may include the program's trace log (opened here with the C library, so by its UTF-8 name).
+  ctx->trace_log_path = plat::Cp1252ToUtf8(SkyvaneLib::UITraceFunc::GetTracePath().GetData());
 
   ctx->master = std::thread(master_thread, ctx);
   const long count = std::strtol(ctx->config[NUM_THREADS], nullptr, 10);

@@ -1,15 +1,21 @@
-// MD5 message digest (RFC 1321) and HMAC-MD5 (RFC 2104), used by the CRAM-MD5 and DIGEST-MD5 logins.
+// MD5 message digest (RFC 1321) and HMAC-MD5 (RFC 2104), used by the CRAM-MD5 and DIGEST-MD5 logins;
+// OpenSSL computes them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 class MD5 {
 public:
     MD5();
+    MD5(const MD5&) = delete;
+    MD5& operator=(const MD5&) = delete;
 
     void update(const void* bytes, size_t length);
     void update(std::string_view text) { update(text.data(), text.size()); }
@@ -20,11 +26,10 @@ public:
     std::string hex_digest() const;  // 32 lower-case hexadecimal characters
 
 private:
-    void transform(const uint8_t block[64]);
-
-    uint32_t m_state[4];
-    uint64_t m_bitCount = 0;
-    uint8_t m_buffer[64];
+    struct ContextFree {
+        void operator()(EVP_MD_CTX* context) const;
+    };
+    std::unique_ptr<EVP_MD_CTX, ContextFree> m_context;
     uint8_t m_digest[16] = {};
     bool m_finalized = false;
 };

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <memory>
 
-#include "services/smtp/Base64.h"
+#include "foundation/Base64.h"
 #include "services/smtp/Md5.h"
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/SmtpText.h"
@@ -382,8 +382,8 @@ void CSmtpClient::Authenticate() {
     const bool tls = m_ssl != nullptr;
     if (tls && SmtpReplyOffers(ehlo, "LOGIN")) {
         Exchange(SMTP_AUTH_LOGIN, "AUTH LOGIN\r\n");
-        Exchange(SMTP_AUTH_USER, Base64Encode(m_login) + "\r\n", true);
-        Exchange(SMTP_AUTH_PASSWORD, Base64Encode(m_password) + "\r\n", true);
+        Exchange(SMTP_AUTH_USER, SkyvaneLib::base64Encode(m_login) + "\r\n", true);
+        Exchange(SMTP_AUTH_PASSWORD, SkyvaneLib::base64Encode(m_password) + "\r\n", true);
     } else if (tls && SmtpReplyOffers(ehlo, "PLAIN")) {
         Exchange(SMTP_AUTH_PLAIN, "AUTH PLAIN\r\n");
         std::string message;
@@ -391,20 +391,20 @@ void CSmtpClient::Authenticate() {
         message += m_login;
         message += '\0';
         message += m_password;
-        Exchange(SMTP_AUTH_PASSWORD, Base64Encode(message) + "\r\n", true);
+        Exchange(SMTP_AUTH_PASSWORD, SkyvaneLib::base64Encode(message) + "\r\n", true);
     } else if (SmtpReplyOffers(ehlo, "CRAM-MD5")) {
         Exchange(SMTP_AUTH_CRAM_MD5, "AUTH CRAM-MD5\r\n");
-        std::string challenge = Base64Decode(m_receive.size() > 4 ? m_receive.substr(4) : std::string());
-        Exchange(SMTP_AUTH_PASSWORD, Base64Encode(CramMd5Answer(m_login, m_password, challenge)) + "\r\n", true);
+        std::string challenge = SkyvaneLib::base64Decode(m_receive.size() > 4 ? m_receive.substr(4) : std::string());
+        Exchange(SMTP_AUTH_PASSWORD, SkyvaneLib::base64Encode(CramMd5Answer(m_login, m_password, challenge)) + "\r\n", true);
     } else if (SmtpReplyOffers(ehlo, "DIGEST-MD5")) {
         Exchange(SMTP_AUTH_DIGEST_MD5, "AUTH DIGEST-MD5\r\n");
-        std::string challenge = Base64Decode(m_receive.size() > 4 ? m_receive.substr(4) : std::string());
+        std::string challenge = SkyvaneLib::base64Decode(m_receive.size() > 4 ? m_receive.substr(4) : std::string());
         unsigned char random[16];
         if (RAND_bytes(random, sizeof random) != 1) throw ESmtpClient(414);
         const std::string cnonce = HexLower(random, sizeof random);
         auto answer = DigestMd5Answer(m_login, m_password, challenge, cnonce, "smtp/" + PeerAddress());
         if (!answer) throw ESmtpClient(207);
-        Exchange(SMTP_AUTH_DIGEST_MD5, Base64Encode(*answer) + "\r\n", true);
+        Exchange(SMTP_AUTH_DIGEST_MD5, SkyvaneLib::base64Encode(*answer) + "\r\n", true);
         Exchange(SMTP_AUTH_PASSWORD, "\r\n", true);
     } else {
         throw ESmtpClient(417);

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <new>
 
-#include "services/smtp/Base64.h"
+#include "foundation/Base64.h"
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/SmtpText.h"
 
@@ -162,7 +162,7 @@ void CSmtpClient::WriteAttachment(const std::string& path, uint64_t& total,
     char piece[kPieceBytes];
     for (uint64_t i = 0, count = size / kPieceBytes + 1; i < count; ++i) {
         file.read(piece, kPieceBytes);
-        batch += Base64Encode(piece, size_t(file.gcount()));
+        batch += SkyvaneLib::base64Encode(std::string_view(piece, size_t(file.gcount())));
         batch += "\r\n";
         if (batch.size() > kBatchBytes) {
             write(batch);

@@ -1,13 +1,10 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "foundation/FileINI.h"
+#include "support/TempDir.h"
 
 using SkyvaneLib::UIFileINI;
 
@@ -15,30 +12,16 @@ namespace {
 
 class IniFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/ini-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  std::string Path(const std::string& name) { return dir_ + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Bytes(const std::string& name) {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Path(const std::string& name) { return dir_.File(name); }
+  void Put(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
+  std::string Bytes(const std::string& name) { return dir_.Read(name); }
   std::string Get(UIFileINI& ini, const char* section, const char* key, const std::string& file) {
     char out[64];
     ini.FastGetPrivateProfileString(section, key, "def", out, sizeof(out), Path(file).c_str());
     return out;
   }
 
-  std::string dir_;
+  testsupport::TempDir dir_{"ini-test"};
 };
 
 TEST_F(IniFiles, KeysMatchIgnoringBlanksControlsAndCaseButOnlyWhole) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Base64.h"
-
 using namespace SkyvaneLib;
 
 namespace {
@@ -83,6 +81,7 @@ TEST(HmacSha1, Rfc2202Vectors) {
          "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
         {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
          "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
+        {"", "", "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d"},  // no key at all
     };
     for (const auto& c : cases) EXPECT_EQ(HmacHex(c.key, c.message), c.digest) << c.message;
 }
@@ -98,38 +97,4 @@ TEST(HmacSha1, MessagesBeyondFourKilobytesAreSignedWhole) {
              &len);
         EXPECT_EQ(HmacHex("key", message), Hex(expected, 20)) << size;
     }
-}
-
-TEST(Base64, EncodingTable) {
-    struct Case {
-        std::string in;
-        const char* out;
-    } cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>(c.in.data()), c.in.size()), c.out) << c.in;
-
-    unsigned char digest[20];
-    for (int i = 0; i < 20; ++i) digest[i] = static_cast<unsigned char>(i * 13);
-    std::string text = base64Encode(digest, 20);
-    EXPECT_EQ(text.size(), 28u);
-    EXPECT_EQ(text.find('='), 27u);
-}
-
-TEST(PercentEncode, EncodingTable) {
-    struct Case {
-        std::string in;
-        const char* out;
-    } cases[] = {
-        {"", ""},
-        {"AZaz09-._~", "AZaz09-._~"},
-        {"a b", "a%20b"},
-        {"a+b/c=d&e", "a%2Bb%2Fc%3Dd%26e"},
-        {"\xe9t\xe9", "%E9t%E9"},
-        {std::string("\x00\x7f\xff", 3), "%00%7F%FF"},
-        {"%", "%25"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(percentEncode(c.in), c.out) << c.in;
 }

@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/Thread.h"
 #include "foundation/TraceFunc.h"
+#include "support/TraceCapture.h"
 
 namespace SkyvaneLib {
 struct UIThreadSafeTestAccess {
@@ -29,54 +28,10 @@ using SkyvaneLib::UIThread;
 using SkyvaneLib::UIThreadSafe;
 using SkyvaneLib::UIThreadSafeSource;
 using SkyvaneLib::UIThreadSafeTestAccess;
-using SkyvaneLib::UITraceFunc;
 
 namespace {
 
-// Collects the trace texts (without date, time and thread) written while it lives.
-class TraceCapture {
- public:
-  TraceCapture() {
-    char dir[] = "/tmp/thread-test-XXXXXX";
-    dir_ = mkdtemp(dir);
-    path_ = dir_ + "/trace.log";
-    UITraceFunc::StartTrace_(path_.c_str());
-  }
-  ~TraceCapture() {
-    UITraceFunc::CloseTrace_();
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::vector<std::string> Texts() {
-    std::ifstream in(path_, std::ios::binary);
-    std::vector<std::string> texts;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      size_t pos = 0;
-      for (int field = 0; field < 3 && pos != std::string::npos; ++field) pos = line.find(' ', pos) + 1;
-      texts.push_back(line.substr(pos));
-    }
-    return texts;
-  }
-  bool Has(const std::string& text) {
-    for (const std::string& t : Texts()) {
-      if (t == text) return true;
-    }
-    return false;
-  }
-  // A failure line "<name>.<source line>: <message>".
-  bool HasFailure(const std::string& name, const std::string& message) {
-    for (const std::string& t : Texts()) {
-      const size_t colon = t.find(": ");
-      if (t.rfind(name + ".", 0) == 0 && colon != std::string::npos && t.substr(colon + 2) == message) return true;
-    }
-    return false;
-  }
-
- private:
-  std::string dir_, path_;
-};
+using testsupport::TraceCapture;
 
 struct Flag {
   std::atomic<bool> ran{false};

@@ -1,25 +1,21 @@
 // Window-less timers on the manual clock, and the duration texts.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "foundation/Time.h"
 #include "foundation/Timer.h"
-#include "foundation/TraceFunc.h"
 #include "plat/testing.h"
 #include "plat/user.h"
+#include "support/Headless.h"
+#include "support/TraceCapture.h"
 
 using SkyvaneLib::UITime;
 using SkyvaneLib::UITimer;
 using SkyvaneLib::UITimerCallback;
 using SkyvaneLib::UITimerCallbackBase;
-using SkyvaneLib::UITraceFunc;
 
 namespace {
 
@@ -65,17 +61,8 @@ struct CountedCallback : UITimerCallback<Owner> {
   ~CountedCallback() override { ++g_callbacksDeleted; }
 };
 
-class TimerTest : public ::testing::Test {
+class TimerTest : public testsupport::HeadlessTest {
  protected:
-  void SetUp() override {
-    plat::testing::UseHeadless();
-    plat::testing::UseManualClock();
-    plat::testing::ResetThreadState();
-  }
-  void TearDown() override {
-    plat::testing::ResetThreadState();
-    plat::testing::UseRealClock();
-  }
   static void Tick(uint32_t ms) {
     plat::testing::AdvanceClock(ms);
     plat::testing::PumpPending();
@@ -148,10 +135,7 @@ TEST_F(TimerTest, RebindingDeletesTheEarlierCallbackThroughTheBase) {
 }
 
 TEST_F(TimerTest, ATwentyFirstTimerIsRefusedWithATraceLineAndNeverTicks) {
-  char dir[] = "/tmp/timer-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/trace.log";
-  UITraceFunc::StartTrace_(path.c_str());
+  testsupport::TraceCapture trace;
 
   std::vector<std::unique_ptr<UITimer>> full;
   std::vector<Owner> owners(UITimer::kMaxTimers);
@@ -174,14 +158,7 @@ TEST_F(TimerTest, ATwentyFirstTimerIsRefusedWithATraceLineAndNeverTicks) {
     EXPECT_TRUE(extraOwner.ticks.empty());
     for (const Owner& o : owners) EXPECT_EQ(o.ticks.size(), 1u);  // the others are untouched
   }
-  UITraceFunc::Flush_();
-  UITraceFunc::CloseTrace_();
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  EXPECT_NE(all.str().find("no free timer entry"), std::string::npos);
-  std::remove(path.c_str());
-  rmdir(dir);
+  EXPECT_TRUE(trace.Contains("no free timer entry")) << trace.Text();
   full.clear();
 }
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "foundation/Mutex.h"
 #include "foundation/TraceFunc.h"
 #include "plat/kernel.h"
+#include "support/TempDir.h"
 
 using SkyvaneLib::CStdString;
 using SkyvaneLib::UIMutex;
@@ -27,29 +27,12 @@ struct Line {
 
 class TraceFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // In memory when the machine offers it: the lines are what is tested here, not the disk's sync time.
-    char dir[] = "/dev/shm/trace-test-XXXXXX";
-    char fallback[] = "/tmp/trace-test-XXXXXX";
-    const char* made = mkdtemp(dir);
-    if (!made) made = mkdtemp(fallback);
-    ASSERT_NE(made, nullptr);
-    dir_ = made;
-    path_ = dir_ + "/trace.log";
-    UITraceFunc::StartTrace_(path_.c_str());
-  }
-  void TearDown() override {
-    UITraceFunc::CloseTrace_();
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
-  }
+  void SetUp() override { UITraceFunc::StartTrace_(path_.c_str()); }
+  void TearDown() override { UITraceFunc::CloseTrace_(); }
 
   // Every line of the file; fails the test when a line is not whole or the file does not end with CR LF.
   std::vector<Line> Lines() {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string content = all.str();
+    const std::string content = testsupport::ReadFile(path_);
     static const std::regex kLine(R"((\d\d/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{1,3}) (\d+) ([^\r\n]*))");
     std::vector<Line> lines;
     size_t start = 0;
@@ -66,7 +49,9 @@ class TraceFile : public ::testing::Test {
     return lines;
   }
 
-  std::string dir_, path_;
+  // In memory when the machine offers it: the lines are what is tested here, not the disk's sync time.
+  testsupport::TempDir dir_{"trace-test", testsupport::TempDir::Where::Memory};
+  const std::string path_ = dir_.File("trace.log");
 };
 
 TEST_F(TraceFile, EveryWriterWritesOneLineWithDateTimeThreadAndText) {
@@ -115,7 +100,7 @@ TEST_F(TraceFile, LinesOutsideAnOpenLogAreLostQuietly) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "kept");
 
-  UITraceFunc::StartTrace_((dir_ + "/missing/folder/trace.log").c_str());  // cannot be created
+  UITraceFunc::StartTrace_(dir_.File("missing/folder/trace.log").c_str());  // cannot be created
   UITraceFunc::__Trace("lost in a failed file");
   UITraceFunc::CloseTrace_();
 }
@@ -192,6 +177,12 @@ TEST(NamedMutex, SecondInitOfANameFails) {
   EXPECT_TRUE(fourth.InitMutex(n.data()));
   EXPECT_TRUE(fourth.Lock(0));
   EXPECT_TRUE(fourth.Unlock());
+}
+
+TEST(TracePath, ReportFolderBesideTheProgram) {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(std::string(UITraceFunc::GetTracePath().GetData()),
+            (program.parent_path() / "report" / "trace.log").string());
 }
 
 TEST(TraceMessages, NamesOrHexadecimal) {

@@ -10,14 +10,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "foundation/CheckVersionUI.h"
 #include "foundation/MiniVersion.h"
-#include "foundation/TraceFunc.h"
+#include "support/TempDir.h"
+#include "support/TraceCapture.h"
 
 extern char** environ;
 
@@ -25,19 +24,7 @@ using namespace SkyvaneLib;
 
 namespace {
 
-std::string MakeTempDir(const char* name) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
-    return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using testsupport::WriteFile;
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -143,12 +130,8 @@ std::string OurLibrary() {
 
 class VersionFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = MakeTempDir("version_test");
-        ASSERT_FALSE(dir_.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string dir_;
+    testsupport::TempDir tmp_{"version_test"};
+    const std::string dir_ = tmp_.path();
 };
 
 }  // namespace
@@ -259,12 +242,11 @@ TEST_F(VersionFiles, ComponentTableFromModulesAndVersionFiles) {
     WriteFile(dir_ + "/skin/version.ini",
               "[VERSION]\nNB_VER=2\n[VER_0]\nVERSION_MAJOR=3\nVERSION_MINOR=2\nVERSION_MICRO=1\nSIZE=1234\nNAME=" +
                   longName + "\nDATE=14/12/2026\n");
-    std::string trace = dir_ + "/trace.log";
-    UITraceFunc::StartTrace_(CStdString(trace.c_str()));
+    testsupport::TraceCapture trace;
     CheckVersionUI::SetBaseFolder((dir_ + "/").c_str());
     ASSERT_TRUE(CheckVersionUI::GetVersion());
     CheckVersionUI::ShowLogVersion();
-    UITraceFunc::CloseTrace_();
+    trace.Close();
     CheckVersionUI::SetBaseFolder(nullptr);
 
     // 13 module rows, then the two skin records; the web folder has no version file.
@@ -284,7 +266,7 @@ TEST_F(VersionFiles, ComponentTableFromModulesAndVersionFiles) {
 
     // Missing modules (our libraries are not in this folder, libavresample no longer exists) give zeroed
     // records, each with one trace line.
-    std::string log = ReadFile(trace);
+    std::string log = trace.Text();
     int zeroed = 0;
     for (int i = 0; i < 13; ++i) zeroed += std::memcmp(CheckVersionUI::GetVersionAt(i), &zero, sizeof zero) == 0;
     EXPECT_GE(zeroed, 5);

@@ -2,13 +2,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "foundation/XMLFile.h"
+#include "support/TempDir.h"
 
 using namespace SkyvaneLib;
 
@@ -41,20 +40,9 @@ int Load(CXMLFile& file, const std::string& text) {
 
 class XMLFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xml_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/diagram.aut";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string ReadBytes() {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string dir_, path_;
+    std::string ReadBytes() { return testsupport::ReadFile(path_); }
+    testsupport::TempDir tmp_{"xml_test"};
+    const std::string dir_ = tmp_.path(), path_ = tmp_.File("diagram.aut");
 };
 
 }  // namespace
@@ -118,6 +106,21 @@ TEST(XMLParse, LongNamesAndValuesAndDeepNesting) {
     };
     EXPECT_EQ(Load(file, nested(100)), 1);
     EXPECT_EQ(Load(file, nested(CXMLFile::kMaxDepth + 10)), 0);
+}
+
+// A name runs back to the preceding blank over earlier values; only the 512 bytes before the "=" are looked at.
+TEST(XMLParse, AttributeNamesLookBackAtMost512Bytes) {
+    CXMLFile file;
+    ASSERT_EQ(Load(file, "<?xml x=\"1\"y=\"2\"?><a></a>"), 1);
+    CXMLElement* root = file.GetRoot();
+    EXPECT_STREQ(root->FindParam("x")->GetValue(), "1");
+    ASSERT_NE(root->FindParam("x=1y"), nullptr);
+    EXPECT_STREQ(root->FindParam("x=1y")->GetValue(), "2");
+
+    const std::string name = std::string(100, 'h') + std::string(512, 'n');
+    ASSERT_EQ(Load(file, "<?xml " + name + "=\"v\"?><a></a>"), 1);
+    EXPECT_EQ(file.GetRoot()->FindParam(name.c_str()), nullptr);
+    ASSERT_NE(file.GetRoot()->FindParam(name.substr(100).c_str()), nullptr);
 }
 
 TEST(XMLElementNode, FindParamIsExactAndMovesTheCursor) {

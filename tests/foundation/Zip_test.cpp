@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
+
+#include "support/TempDir.h"
 
 using namespace SkyvaneLib;
 
@@ -23,18 +24,7 @@ struct Entry {
 
 class ZipFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zip_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::string& content) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& content) { return tmp_.Write(name, content); }
 
     static std::map<std::string, Entry> ReadBack(const std::string& zipPath) {
         std::map<std::string, Entry> entries;
@@ -57,7 +47,8 @@ protected:
         return entries;
     }
 
-    std::string dir_;
+    testsupport::TempDir tmp_{"zip_test"};
+    const std::string dir_ = tmp_.path();
 };
 
 }  // namespace

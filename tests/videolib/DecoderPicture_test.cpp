@@ -13,7 +13,7 @@ using fixtures::fixture;
 namespace {
 struct TransitionProbe : Decoder {
   using Decoder::Decoder;
-  SwsContext* transitionContext() const { return transitionContext_; }
+  SwsContext* transitionContext() const { return transitionContext_.get(); }
   int transitionWidth() const { return transitionWidth_; }
   int transitionHeight() const { return transitionHeight_; }
 };
@@ -115,6 +115,55 @@ TEST(DecoderPicture, LuminanceAndChromaPlanes) {
   EXPECT_EQ(fixtures::indexFromLuma(raw.data[0], 160, 120, raw.linesize[0]), 5);
 }
 
+namespace {
+// BT.601 studio-range chroma of the gradient, averaged over the 2x2 pixels a chroma sample covers.
+void gradientChroma(int cx, int cy, int frame, double* u, double* v) {
+  *u = *v = 0;
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      uint8_t rgb[3];
+      fixtures::gradientRGB(2 * cx + dx, 2 * cy + dy, frame, rgb);
+      *u += (-0.148 * rgb[0] - 0.291 * rgb[1] + 0.439 * rgb[2] + 128) / 4;
+      *v += (0.439 * rgb[0] - 0.368 * rgb[1] - 0.071 * rgb[2] + 128) / 4;
+    }
+}
+}  // namespace
+
+// The chroma planes are handed out as the luminance is: half width and half height with no padding between rows,
+// U from getCr and V from getCb, whether the decoder gives 4:2:0 itself or the picture is converted to it.
+TEST(DecoderPicture, ChromaPlanesAreCompactWithUFromGetCr) {
+  const char* files[] = {"gradient.avi", "rgb24.nut"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    const int cw = int(d.getWidth() + 1) / 2, ch = int(d.getHeight() + 1) / 2;
+    const uint8_t* u = d.getCr();
+    const uint8_t* v = d.getCb();
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(v, nullptr);
+    // Where the gradient's bytes do not wrap (x * 7 and y * 13 below 256), and away from the lossy edges.
+    for (int cy = 1; cy < std::min(ch, 9); ++cy)
+      for (int cx = 1; cx < std::min(cw, 18); ++cx) {
+        double eu, ev;
+        gradientChroma(cx, cy, 1, &eu, &ev);
+        ASSERT_NEAR(u[cy * cw + cx], eu, 6) << "U at " << cx << "," << cy;
+        ASSERT_NEAR(v[cy * cw + cx], ev, 6) << "V at " << cx << "," << cy;
+      }
+    Picture raw;
+    int format = -1;
+    ASSERT_EQ(d.getRawFrame(&raw, &format), OkCode);
+    if (format == AV_PIX_FMT_YUV420P) {
+      for (int cy = 0; cy < ch; ++cy) {
+        ASSERT_EQ(std::memcmp(u + cy * cw, raw.data[1] + cy * raw.linesize[1], cw), 0) << "row " << cy;
+        ASSERT_EQ(std::memcmp(v + cy * cw, raw.data[2] + cy * raw.linesize[2], cw), 0) << "row " << cy;
+      }
+    }
+  }
+}
+
 TEST(DecoderPicture, TransitionPictureRebuiltOnlyWhenTheSizeChanges) {
   TransitionProbe d(fixture("av.avi").c_str());
   ASSERT_EQ(d.open(), OkCode);
@@ -133,4 +182,68 @@ TEST(DecoderPicture, TransitionPictureRebuiltOnlyWhenTheSizeChanges) {
   EXPECT_EQ(d.transitionWidth(), 80);
   EXPECT_EQ(d.transitionHeight(), 60);
   EXPECT_EQ(d.getRGB(0, 0), nullptr);
+}
+
+namespace {
+// The frame index of a bottom-up packed picture of `bytes` per pixel, read from its green channel.
+int indexFromBottomUp(const uint8_t* pixels, int width, int height, int bytes) {
+  std::vector<uint8_t> luma(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) luma[size_t(y) * width + x] = pixels[(size_t(height - 1 - y) * width + x) * bytes + 1];
+  return fixtures::indexFromLuma(luma.data(), width, height, width);
+}
+}  // namespace
+
+// A stream may change its picture size mid-way: every picture, buffer and size getter follows the new size.
+TEST(DecoderSizeChange, EveryPictureFollowsTheNewSize) {
+  Decoder d(fixture("size-change.m4v").c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  EXPECT_EQ(d.getWidth(), 96u);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    const int w = i < 5 ? 96 : 160, h = i < 5 ? 72 : 120, index = i % 5;
+    ASSERT_EQ(d.getWidth(), uint32_t(w));
+    ASSERT_EQ(d.getHeight(), uint32_t(h));
+    EXPECT_EQ(fixtures::indexFromLuma(d.getLuminance(), w, h, w), index);
+    ASSERT_NE(d.getCr(), nullptr);
+    ASSERT_NE(d.getCb(), nullptr);
+    ASSERT_NE(d.getRGBA(), nullptr);
+    EXPECT_EQ(fixtures::indexFromBottomUpBGRA(d.getRGBA(), w, h), index);
+    ASSERT_NE(d.getRGB(), nullptr);
+    EXPECT_EQ(indexFromBottomUp(d.getRGB(), w, h, 3), index);
+    std::vector<char> mine(size_t(w) * h * 4 + 16, '\x5a');
+    ASSERT_EQ(d.getRGBA(mine.data()), mine.data());
+    EXPECT_EQ(indexFromBottomUp(reinterpret_cast<uint8_t*>(mine.data()), w, h, 4), index);
+    EXPECT_EQ(mine[size_t(w) * h * 4], '\x5a');
+    Picture raw;
+    int format = -1;
+    ASSERT_EQ(d.getRawFrame(&raw, &format), OkCode);
+    EXPECT_EQ(format, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(fixtures::indexFromLuma(raw.data[0], w, h, raw.linesize[0]), index);
+    uint8_t* scaled = d.getRGB(80, 60);  // the transition context follows too
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ((scaled[(10 * 80 + 10) * 3] > 128), (index & 1) != 0);
+  }
+  EXPECT_EQ(d.nextFrame(), VideoEndError);
+  // A backward seek reopens the file: the stream's first size again.
+  ASSERT_EQ(d.setFrameByTime(int64_t(80)), OkCode);
+  EXPECT_EQ(d.getWidth(), 96u);
+  EXPECT_EQ(fixtures::indexFromBottomUpBGRA(d.getRGBA(), 96, 72), 2);
+}
+
+// An input that wrote past the buffers sized at opening (kept from fuzzing).
+TEST(DecoderSizeChange, FuzzedStreamThatGrowsMidWay) {
+  Decoder d(VIDEOLIB_FUZZ_FIXTURES "/video-size-change.m4v");
+  ASSERT_EQ(d.open(), OkCode);
+  std::vector<std::pair<uint32_t, uint32_t>> sizes;
+  while (d.nextFrame() == OkCode) {
+    sizes.emplace_back(d.getWidth(), d.getHeight());
+    ASSERT_NE(d.getLuminance(), nullptr);
+    ASSERT_NE(d.getRGBA(), nullptr);
+    ASSERT_NE(d.getRGB(), nullptr);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> expected(3, {16u, 16u});
+  expected.insert(expected.end(), 3, {64u, 48u});
+  EXPECT_EQ(sizes, expected);
 }

@@ -118,7 +118,8 @@ TEST(DecoderOpen, PropertiesOfAnOpenFile) {
   EXPECT_DOUBLE_EQ(d.getDurationSeconds(), d.getDurationMilliseconds() / 1000.0);
   EXPECT_EQ(d.getAudioSampleRate(), 44100u);
   EXPECT_EQ(d.getAudioChannelNumber(), 2u);
-  EXPECT_GT(d.getAudioBitRate(), 0u);
+  EXPECT_EQ(d.getAudioBitRate(), 128u);  // the fixture's mp2 rate
+  EXPECT_GT(d.getBitRate(), 0);
   EXPECT_NE(d.getVideoCodec(), nullptr);
   EXPECT_GE(d.getFirstFrameTime(), 0.0);
   // A second open leaves the open file as it is.
@@ -179,7 +180,8 @@ TEST(DecoderRead, EndOfFileKeepsTheLastPicture) {
     }
     EXPECT_GT(last, 0);
     EXPECT_EQ(currentIndex(d), last);
-    EXPECT_NE(d.getRGBA(), nullptr);
+    ASSERT_NE(d.getRGBA(), nullptr);
+    EXPECT_EQ(fixtures::indexFromBottomUpBGRA(d.getRGBA(), int(d.getWidth()), int(d.getHeight())), last);
     EXPECT_EQ(d.nextFrame(), VideoEndError);
   }
 }
@@ -189,7 +191,11 @@ TEST(DecoderAudio, DeliveredChannelsAndSamples) {
     const char* file;
     int deliveredChannels;
     int samplesPerBlock;  // 0: any
-  } cases[] = {{"mono.wav", 1, 0}, {"stereo.wav", 2, 0}, {"surround.ac3", 2, 1536}, {"av.avi", 2, 1152}};
+    int hz[2];            // the tone of each delivered channel; 0 for a down-mix of several
+  } cases[] = {{"mono.wav", 1, 0, {440, 0}},
+               {"stereo.wav", 2, 0, {440, 880}},
+               {"surround.ac3", 2, 1536, {0, 0}},
+               {"av.avi", 2, 1152, {440, 880}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Decoder d(fixture(c.file).c_str());
@@ -205,11 +211,28 @@ TEST(DecoderAudio, DeliveredChannelsAndSamples) {
     if (c.samplesPerBlock) {
       EXPECT_EQ(frames, c.samplesPerBlock);
     }
-    // Every delivered channel carries the tone.
+    // Every delivered channel carries its own tone, in its own place: the frequency shows from the swings between
+    // the two halves of the wave (with a margin, and timed from the first swing, so that a codec's quiet start
+    // counts for nothing).
     for (int ch = 0; ch < c.deliveredChannels; ++ch) {
-      int peak = 0;
-      for (int i = 0; i < frames; ++i) peak = std::max(peak, std::abs(int(samples[i * c.deliveredChannels + ch])));
+      int peak = 0, swings = 0, half = 0, first = -1, last = -1;
+      for (int i = 0; i < frames; ++i) {
+        int sample = samples[i * c.deliveredChannels + ch];
+        peak = std::max(peak, std::abs(sample));
+        int now = sample > 1000 ? 1 : sample < -1000 ? -1 : half;
+        if (half && now != half) {
+          ++swings;
+          if (first < 0) first = i;
+          last = i;
+        }
+        half = now;
+      }
       EXPECT_GT(peak, 1000) << "channel " << ch;
+      if (c.hz[ch]) {
+        ASSERT_GE(swings, 6) << "channel " << ch;
+        double hz = (swings - 1) / 2.0 * d.getAudioSampleRate() / (last - first);
+        EXPECT_NEAR(hz, c.hz[ch], c.hz[ch] * 0.05) << "channel " << ch;
+      }
     }
     std::free(samples);
   }
@@ -250,8 +273,11 @@ TEST(DecoderAudio, SoundThreadAndPictureThreadShareOneDecoder) {
     }
   });
   for (int i = 0; i < 30; ++i) {
-    d.setFrameByTime(int64_t((i * 7 % 45) * 40));
-    d.getRGBA();
+    int target = i * 7 % 45;
+    ASSERT_EQ(d.setFrameByTime(int64_t(target * 40)), OkCode) << target;
+    uint8_t* picture = d.getRGBA();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(fixtures::indexFromBottomUpBGRA(picture, 160, 120), target);
   }
   sound.join();
   ASSERT_EQ(d.setFrameByTime(int64_t(400)), OkCode);

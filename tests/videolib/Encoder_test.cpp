@@ -19,6 +19,7 @@ struct EncoderProbe : Encoder {
   int rateNum() const { return frameRateNum_; }
   int rateDen() const { return frameRateDen_; }
   using Encoder::carriedAudioBytes;
+  int pixelFormat() const { return videoContext_ ? videoContext_->pix_fmt : AV_PIX_FMT_NONE; }
 };
 
 // A bottom-up packed RGB picture carrying a frame index in the fixtures' block grid.
@@ -185,5 +186,29 @@ TEST(Encoder, SequenceFromADecoderKeepsTheOutputRate) {
       ASSERT_EQ(e.addSequence(&source, uint64_t(0), uint64_t(10)), OkCode);
     }
     EXPECT_EQ(decodedIndexes(path), c.expected);
+  }
+}
+
+// addFrame takes a bottom-up bitmap whatever the encoder's own pixel format; for an encoder taking RGB24 itself
+// the picture used to be stored upside down.
+TEST(Encoder, AddFrameKeepsThePictureUprightForEveryEncoderFormat) {
+  struct Case {
+    const char* codec;
+    const char* format;
+    AVPixelFormat encoderFormat;
+  } cases[] = {{"mpeg4", "avi", AV_PIX_FMT_YUV420P}, {"rawvideo", "nut", AV_PIX_FMT_RGB24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    std::string path = scratchFile(std::string("upright.") + c.format);
+    {
+      EncoderProbe e(path.c_str());
+      ASSERT_EQ(e.chooseFormat(c.format), OkCode);
+      ASSERT_EQ(e.setVideoParameters(160, 120, 800, 25, c.codec), OkCode);
+      ASSERT_EQ(e.open(), OkCode);
+      ASSERT_EQ(e.pixelFormat(), c.encoderFormat);
+      // Indexes whose block patterns differ when turned upside down.
+      for (int index : {1, 6, 0x30}) ASSERT_EQ(e.addFrame(blockPicture(index, 160, 120).data(), 160, 120), OkCode);
+    }
+    EXPECT_EQ(decodedIndexes(path), (std::vector<int>{1, 6, 0x30}));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "videolib/Decoder.h"
@@ -100,8 +101,7 @@ struct StoppedMidway : Transcoder {
     int reads = 0;
   };
   StoppedMidway(const char* in, const char* out) : Transcoder(in, out) {
-    delete decoder_;
-    decoder_ = new Input(in, this);
+    decoder_ = std::make_unique<Input>(in, this);
   }
 };
 }  // namespace

@@ -43,19 +43,17 @@ bool UIPtInRect(const RECT* rc, POINT pt) {
   return pt.x >= rc->left && pt.x < rc->right && pt.y >= rc->top && pt.y < rc->bottom;
 }
 
-namespace {
-
-// Reads up to `count` decimal integers separated by single characters; missing ones stay 0 and nothing past
-// the end of the text is read.
-void ReadInts(const char* p, int* out, int count) {
+void UIReadInts(const char* p, int* out, int count) {
   for (int i = 0; i < count; i++) out[i] = 0;
   for (int i = 0; i < count && p && *p; i++) {
     char* end = nullptr;
     out[i] = static_cast<int>(strtol(p, &end, 10));
-    if (end == p || *end == '\0') break;
-    p = end + 1;
+    if (*end == '\0') break;
+    p = end + 1;  // one separator of any kind, even where no number stood
   }
 }
+
+namespace {
 
 DWORD ReadColor(const char* p, bool skipBlanks) {
   if (skipBlanks) {
@@ -445,18 +443,18 @@ void CControlUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   const char* v = pstrValue;
   if (strcmp(n, "pos") == 0) {
     int a[4];
-    ReadInts(v, a, 4);
+    UIReadInts(v, a, 4);
     SIZE szXY = {a[0] >= 0 ? a[0] : a[2], a[1] >= 0 ? a[1] : a[3]};
     SetFixedXY(szXY);
     SetFixedWidth(a[2] - a[0]);
     SetFixedHeight(a[3] - a[1]);
   } else if (strcmp(n, "relativepos") == 0) {
     int a[4];
-    ReadInts(v, a, 4);
+    UIReadInts(v, a, 4);
     SetRelativePos(SIZE{a[0], a[1]}, SIZE{a[2], a[3]});
   } else if (strcmp(n, "padding") == 0) {
     int a[4];
-    ReadInts(v, a, 4);
+    UIReadInts(v, a, 4);
     SetPadding(RECT{a[0], a[1], a[2], a[3]});
   } else if (strcmp(n, "bkcolor") == 0 || strcmp(n, "bkcolor1") == 0) {
     SetBkColor(ReadColor(v, true));
@@ -474,7 +472,7 @@ void CControlUI::SetAttribute(const char* pstrName, const char* pstrValue) {
     SetBorderSize(atoi(v));
   } else if (strcmp(n, "borderround") == 0) {
     int a[2];
-    ReadInts(v, a, 2);
+    UIReadInts(v, a, 2);
     SetBorderRound(SIZE{a[0], a[1]});
   } else if (strcmp(n, "bkimage") == 0) {
     SetBkImage(v);

@@ -204,5 +204,8 @@ bool UIIntersectRect(RECT* out, const RECT* a, const RECT* b);
 bool UIUnionRect(RECT* out, const RECT* a, const RECT* b);
 bool UIIsRectEmpty(const RECT* rc);
 bool UIPtInRect(const RECT* rc, POINT pt);
+// Reads up to `count` decimal integers of a skin value, each starting one character after the end of the
+// previous one; missing numbers are 0 and nothing past the end of the text is read.
+void UIReadInts(const char* p, int* out, int count);
 
 }  // namespace SkyvaneLib

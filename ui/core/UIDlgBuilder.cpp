@@ -4,51 +4,61 @@
 #include <cstring>
 
 #include "foundation/TraceFunc.h"
+#include "ui/controls/containers/UIContainer.h"
+#include "ui/controls/containers/UIDialogLayout.h"
+#include "ui/controls/containers/UIHorizontalLayout.h"
+#include "ui/controls/containers/UITabLayout.h"
+#include "ui/controls/containers/UITileLayout.h"
+#include "ui/controls/containers/UIVerticalLayout.h"
+#include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/core/UIContainerInterface.h"
 
 namespace SkyvaneLib {
 
 namespace {
 
-CControlUI* CreateControlBase() { return new CControlUI; }
+template <class T>
+CControlUI* New() {
+  return new T;
+}
 
 struct TagEntry {
   const char* tag;
   CDialogBuilder::ControlFactory create;
+  // The framework builds the class itself; nothing may register another one for the tag.
+  bool builtIn;
 };
 
-// The tag table. Rows whose class lives outside the framework core get their constructor when that class's
-// library registers it; until then such a tag is treated as unknown.
+// The tag table. Rows whose class lives outside the framework get their constructor when that class's library
+// registers it; until then such a tag is treated as unknown.
 TagEntry g_aTags[] = {
-    {"Control", CreateControlBase},
-    {"Container", nullptr},
-    {"VerticalLayout", nullptr},
-    {"HorizontalLayout", nullptr},
-    {"TileLayout", nullptr},
-    {"DialogLayout", nullptr},
-    {"TabLayout", nullptr},
-    {"ScrollBar", nullptr},
-    {"Label", nullptr},
-    {"Button", nullptr},
-    {"Option", nullptr},
-    {"Text", nullptr},
-    {"Progress", nullptr},
-    {"Slider", nullptr},
-    {"Edit", nullptr},
-    {"Combo", nullptr},
-    {"RichEdit", nullptr},
-    {"List", nullptr},
-    {"ListHeader", nullptr},
-    {"ListHeaderItem", nullptr},
-    {"ListLabelElement", nullptr},
-    {"ListTextElement", nullptr},
-    {"ListContainerElement", nullptr},
-    {"ActiveX", nullptr},
-    {"Preview", nullptr},
-    {"Calandar", nullptr},
+    {"Control", New<CControlUI>, true},
+    {"Container", New<CContainerUI>, true},
+    {"VerticalLayout", New<CVerticalLayoutUI>, true},
+    {"HorizontalLayout", New<CHorizontalLayoutUI>, true},
+    {"TileLayout", New<CTileLayoutUI>, true},
+    {"DialogLayout", New<CDialogLayoutUI>, true},
+    {"TabLayout", New<CTabLayoutUI>, true},
+    {"ScrollBar", New<CScrollBarUI>, true},
+    {"Label", nullptr, false},
+    {"Button", nullptr, false},
+    {"Option", nullptr, false},
+    {"Text", nullptr, false},
+    {"Progress", nullptr, false},
+    {"Slider", nullptr, false},
+    {"Edit", nullptr, false},
+    {"Combo", nullptr, false},
+    {"RichEdit", nullptr, false},
+    {"List", nullptr, false},
+    {"ListHeader", nullptr, false},
+    {"ListHeaderItem", nullptr, false},
+    {"ListLabelElement", nullptr, false},
+    {"ListTextElement", nullptr, false},
+    {"ListContainerElement", nullptr, false},
+    {"ActiveX", nullptr, false},
+    {"Preview", nullptr, false},
+    {"Calandar", nullptr, false},
 };
-
-CDialogBuilder::StretchModeSetter g_pfnSetStretchMode = nullptr;
 
 TagEntry* FindTag(const char* pstrClass) {
   const size_t len = strlen(pstrClass);
@@ -57,17 +67,6 @@ TagEntry* FindTag(const char* pstrClass) {
     if (strlen(entry.tag) == len && strcmp(entry.tag, pstrClass) == 0) return &entry;
   }
   return nullptr;
-}
-
-// Decimal integers separated by single characters; missing ones stay 0, nothing past the end is read.
-void ReadInts(const char* p, int* out, int count) {
-  for (int i = 0; i < count; i++) out[i] = 0;
-  for (int i = 0; i < count && p && *p; i++) {
-    char* end = nullptr;
-    out[i] = static_cast<int>(strtol(p, &end, 10));
-    if (end == p || *end == '\0') break;
-    p = end + 1;
-  }
 }
 
 DWORD ReadColor(const char* p) {
@@ -88,12 +87,10 @@ CDialogBuilder::~CDialogBuilder() { m_xml.Release(); }
 bool CDialogBuilder::SetControlFactory(const char* pstrTag, ControlFactory pfnCreate) {
   if (pstrTag == nullptr) return false;
   TagEntry* entry = FindTag(pstrTag);
-  if (entry == nullptr) return false;
+  if (entry == nullptr || entry->builtIn) return false;
   entry->create = pfnCreate;
   return true;
 }
-
-void CDialogBuilder::SetStretchModeSetter(StretchModeSetter pfnSet) { g_pfnSetStretchMode = pfnSet; }
 
 UINT CDialogBuilder::ParseStretchMode(const char* pstrValue) {
   UINT mode = 0;
@@ -230,24 +227,24 @@ void CDialogBuilder::ApplyWindowSettings(CPaintManagerUI* pManager) {
     const char* pstrValue = root.GetAttributeValue(i);
     int a[4];
     if (strcmp(pstrName, "size") == 0) {
-      ReadInts(pstrValue, a, 2);
+      UIReadInts(pstrValue, a, 2);
       pManager->SetInitSize(a[0], a[1]);
     } else if (strcmp(pstrName, "sizebox") == 0) {
-      ReadInts(pstrValue, a, 4);
+      UIReadInts(pstrValue, a, 4);
       RECT rc = {a[0], a[1], a[2], a[3]};
       pManager->SetSizeBox(rc);
     } else if (strcmp(pstrName, "caption") == 0) {
-      ReadInts(pstrValue, a, 4);
+      UIReadInts(pstrValue, a, 4);
       RECT rc = {a[0], a[1], a[2], a[3]};
       pManager->SetCaptionRect(rc);
     } else if (strcmp(pstrName, "roundcorner") == 0) {
-      ReadInts(pstrValue, a, 2);
+      UIReadInts(pstrValue, a, 2);
       pManager->SetRoundCorner(a[0], a[1]);
     } else if (strcmp(pstrName, "mininfo") == 0) {
-      ReadInts(pstrValue, a, 2);
+      UIReadInts(pstrValue, a, 2);
       pManager->SetMinInfo(a[0], a[1]);
     } else if (strcmp(pstrName, "maxinfo") == 0) {
-      ReadInts(pstrValue, a, 2);
+      UIReadInts(pstrValue, a, 2);
       pManager->SetMaxInfo(a[0], a[1]);
     } else if (strcmp(pstrName, "showdirty") == 0) {
       pManager->SetShowUpdateRect(IsTrue(pstrValue));
@@ -355,7 +352,7 @@ CControlUI* CDialogBuilder::_Parse(CMarkupNode* pRoot, CControlUI* pParent, CPai
           bDialogLayoutLooked = true;
         }
         if (pDialogLayout == nullptr) continue;
-        if (g_pfnSetStretchMode != nullptr) g_pfnSetStretchMode(pDialogLayout, pControl, ParseStretchMode(szValue));
+        static_cast<CDialogLayoutUI*>(pDialogLayout)->SetStretchMode(pControl, ParseStretchMode(szValue));
       }
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plat/codepage.h"
+#include "plat/kernel.h"
 #include "plat/winconst.h"
 #include "ui/core/UIControl.h"
 #include "ui/core/UIRender.h"
@@ -117,13 +118,7 @@ HINSTANCE CPaintManagerUI::GetInstance() { return m_hInstance; }
 
 CStdString CPaintManagerUI::GetInstancePath() {
   if (m_hInstance == nullptr) return CStdString();
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return CStdString();
-  std::string path = plat::Utf8ToCp1252(std::string_view(buf, static_cast<size_t>(n)));
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return CStdString();
-  return CStdString(path.c_str(), static_cast<int>(slash + 1));
+  return CStdString(plat::ProgramFolder().c_str());
 }
 
 CStdString CPaintManagerUI::GetCurrentPath() {

@@ -165,12 +165,20 @@ void CMarkupNode::_MapAttributes() {
   const char* pstr = m_pOwner->m_pstrXML + m_pOwner->m_pElements[m_iPos].iStart;
   const char* pstrEnd = m_pOwner->m_pstrXML + m_pOwner->m_pElements[m_iPos].iData;
   pstr += std::strlen(pstr) + 1;
+  // Every step is checked against the data offset: what lies past it (the text, or the end of the buffer when
+  // a lost "/" left the tag open) is not part of the tag.
+  auto skipBlanks = [&] {
+    while (pstr < pstrEnd && IsBlank(*pstr)) pstr++;
+  };
   while (pstr < pstrEnd) {
-    m_pOwner->_SkipWhitespace(pstr);
-    m_aAttributes[m_nAttributes].iName = static_cast<ULONG>(pstr - m_pOwner->m_pstrXML);
+    skipBlanks();
+    if (pstr >= pstrEnd) return;
+    const char* pstrName = pstr;
     pstr += std::strlen(pstr) + 1;
-    m_pOwner->_SkipWhitespace(pstr);
-    if (*pstr++ != '"') return;
+    skipBlanks();
+    if (pstr >= pstrEnd || *pstr != '"') return;
+    pstr++;
+    m_aAttributes[m_nAttributes].iName = static_cast<ULONG>(pstrName - m_pOwner->m_pstrXML);
     m_aAttributes[m_nAttributes++].iValue = static_cast<ULONG>(pstr - m_pOwner->m_pstrXML);
     if (m_nAttributes >= MAX_XML_ATTRIBUTES) return;
     pstr += std::strlen(pstr) + 1;
@@ -356,7 +364,8 @@ bool CMarkup::_Parse(char*& pstrText, ULONG iParent, int depth) {
         if (std::strncmp(pstrText, pstrName, cchName) != 0) return _Failed("Unmatched closing tag", pstrText);
         pstrText += cchName;
         _SkipWhitespace(pstrText);
-        if (*pstrText++ != '>') return _Failed("Unmatched closing tag", pstrText);
+        if (*pstrText != '>') return _Failed("Unmatched closing tag", _After(pstrText));
+        pstrText++;
       }
     }
     *pstrNameEnd = '\0';
@@ -407,7 +416,8 @@ bool CMarkup::_ParseAttributes(char*& pstrText) {
     *pstrText++ = ' ';
     *pstrIdentifierEnd = '\0';
     _SkipWhitespace(pstrText);
-    if (*pstrText++ != '"') return _Failed("Expected attribute value", pstrText);
+    if (*pstrText != '"') return _Failed("Expected attribute value", _After(pstrText));
+    pstrText++;
     char* pstrDest = pstrText;
     if (!_ParseData(pstrText, pstrDest, '"')) return false;
     if (*pstrText == '\0') return _Failed("Error while parsing attribute string", pstrText);
@@ -455,6 +465,9 @@ void CMarkup::_ParseMetaChar(char*& pstrText, char*& pstrDest) {
   }
   *pstrDest++ = *pstrText++;
 }
+
+// The location reported for a wrong character is the text after it; at the end of the text, the end.
+const char* CMarkup::_After(const char* pstr) { return *pstr != '\0' ? pstr + 1 : pstr; }
 
 bool CMarkup::_Failed(const char* pstrError, const char* pstrLocation) {
   UITraceFunc::__Trace2("XML Error: %s", pstrError);

@@ -94,6 +94,7 @@ class CMarkup {
   void _ParseMetaChar(char*& pstrText, char*& pstrDest);
   bool _ParseAttributes(char*& pstrText);
   bool _Failed(const char* pstrError, const char* pstrLocation = nullptr);
+  static const char* _After(const char* pstr);
 
   char* m_pstrXML;
   tagXMLELEMENT* m_pElements;

@@ -12,11 +12,7 @@
 #include "ui/core/UIControl.h"
 #include "ui/core/UIZipItem.h"
 
-// Decoding stays private to this file so another decoder in the library cannot clash with it.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_MAX_DIMENSIONS 16384
-#include <stb/stb_image.h>
+#include "plat/imagedecode.h"
 
 namespace SkyvaneLib {
 
@@ -73,33 +69,22 @@ HBITMAP CreateDib32(HDC hDC, int cx, int cy, bool topDown, BYTE** ppBits) {
   return hBitmap;
 }
 
-// Decodes image file bytes to RGBA; refuses pictures whose size is outside the caps.
-unsigned char* DecodeRgba(const BYTE* data, size_t size, int& x, int& y) {
-  if (!data || size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
-  int n = 0;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &x, &y, &n)) return nullptr;
-  if (x <= 0 || y <= 0 || x > CRenderEngine::MAX_IMAGE_DIMENSION || y > CRenderEngine::MAX_IMAGE_DIMENSION)
-    return nullptr;
-  unsigned char* pImage = stbi_load_from_memory(data, static_cast<int>(size), &x, &y, &n, 4);
-  if (pImage &&
-      (x <= 0 || y <= 0 || x > CRenderEngine::MAX_IMAGE_DIMENSION || y > CRenderEngine::MAX_IMAGE_DIMENSION)) {
-    stbi_image_free(pImage);
-    return nullptr;
-  }
-  return pImage;
+// Decodes image file bytes to top-down BGRA; refuses pictures whose size is outside the engine's caps.
+bool DecodeBgra(const BYTE* data, size_t size, plat::DecodedImage& image) {
+  if (!data || size == 0) return false;
+  int x = 0, y = 0;
+  if (!plat::ReadImageSize(data, size, x, y) || x > CRenderEngine::MAX_IMAGE_DIMENSION ||
+      y > CRenderEngine::MAX_IMAGE_DIMENSION)
+    return false;
+  if (!plat::DecodeImage(data, size, image)) return false;
+  return image.width <= CRenderEngine::MAX_IMAGE_DIMENSION && image.height <= CRenderEngine::MAX_IMAGE_DIMENSION;
 }
 
 // Four decimal numbers, each after one separator character; missing ones are 0.
 void ReadFourInts(const char* value, LONG& a, LONG& b, LONG& c, LONG& d) {
-  LONG* out[4] = {&a, &b, &c, &d};
-  for (LONG* o : out) *o = 0;
-  const char* p = value;
-  for (int i = 0; i < 4; i++) {
-    char* end = nullptr;
-    *out[i] = static_cast<LONG>(std::strtol(p, &end, 10));
-    if (*end == '\0') return;
-    p = end + 1;
-  }
+  int v[4];
+  UIReadInts(value, v, 4);
+  a = v[0], b = v[1], c = v[2], d = v[3];
 }
 
 // Keeps a nine-grid's borders within both the bitmap part and the destination.
@@ -291,36 +276,34 @@ TImageInfo* CRenderEngine::LoadImageA(STRINGorID bitmap, const char* type, DWORD
     }
   }
 
-  int x = 0, y = 0;
-  unsigned char* pImage = DecodeRgba(data.data(), data.size(), x, y);
+  plat::DecodedImage image;
+  const bool decoded = DecodeBgra(data.data(), data.size(), image);
   std::vector<BYTE>().swap(data);
-  if (!pImage) return nullptr;
+  if (!decoded) return nullptr;
+  const int x = image.width, y = image.height;
 
   BYTE* pDest = nullptr;
   HBITMAP hBitmap = CreateDib32(nullptr, x, y, true, &pDest);
   if (!hBitmap || !pDest) {
     if (hBitmap) DeleteObject(hBitmap);
-    stbi_image_free(pImage);
     return nullptr;
   }
 
   bool bAlphaChannel = false;
   const size_t nPixels = static_cast<size_t>(x) * static_cast<size_t>(y);
   for (size_t i = 0; i < nPixels; i++) {
-    const BYTE* s = pImage + i * 4;
+    const BYTE* s = image.bgra.data() + i * 4;
     BYTE* d = pDest + i * 4;
     const BYTE a = s[3];
     d[3] = a;
     if (a < 255) {
       // Premultiplied, as the blend expects.
-      d[0] = static_cast<BYTE>(static_cast<DWORD>(s[2]) * a / 255);
-      d[1] = static_cast<BYTE>(static_cast<DWORD>(s[1]) * a / 255);
-      d[2] = static_cast<BYTE>(static_cast<DWORD>(s[0]) * a / 255);
+      for (int c = 0; c < 3; c++) d[c] = static_cast<BYTE>(static_cast<DWORD>(s[c]) * a / 255);
       bAlphaChannel = true;
     } else {
-      d[0] = s[2];
+      d[0] = s[0];
       d[1] = s[1];
-      d[2] = s[0];
+      d[2] = s[2];
     }
     const DWORD pixel = static_cast<DWORD>(d[0]) | (static_cast<DWORD>(d[1]) << 8) |
                         (static_cast<DWORD>(d[2]) << 16) | (static_cast<DWORD>(d[3]) << 24);
@@ -329,7 +312,6 @@ TImageInfo* CRenderEngine::LoadImageA(STRINGorID bitmap, const char* type, DWORD
       bAlphaChannel = true;
     }
   }
-  stbi_image_free(pImage);
 
   TImageInfo* data2 = new TImageInfo;
   data2->hBitmap = hBitmap;
@@ -505,24 +487,19 @@ int CRenderEngine::AlphaBitBlt(HDC hDC, int nDestX, int nDestY, int dwWidth, int
 }
 
 HBITMAP CRenderEngine::DIImageToBitmap(BYTE* pByte, DWORD dwSize) {
-  int x = 0, y = 0;
-  unsigned char* pImage = DecodeRgba(pByte, dwSize, x, y);
-  if (!pImage) return nullptr;
+  plat::DecodedImage image;
+  if (!DecodeBgra(pByte, dwSize, image)) return nullptr;
   BYTE* pDest = nullptr;
-  HBITMAP hBitmap = CreateDib32(nullptr, x, y, true, &pDest);
-  if (hBitmap && pDest) {
-    const size_t nPixels = static_cast<size_t>(x) * static_cast<size_t>(y);
-    for (size_t i = 0; i < nPixels; i++) {
-      pDest[i * 4 + 0] = pImage[i * 4 + 2];
-      pDest[i * 4 + 1] = pImage[i * 4 + 1];
-      pDest[i * 4 + 2] = pImage[i * 4 + 0];
-      pDest[i * 4 + 3] = 255;
-    }
-  } else if (hBitmap) {
-    DeleteObject(hBitmap);
-    hBitmap = nullptr;
+  HBITMAP hBitmap = CreateDib32(nullptr, image.width, image.height, true, &pDest);
+  if (!hBitmap || !pDest) {
+    if (hBitmap) DeleteObject(hBitmap);
+    return nullptr;
   }
-  stbi_image_free(pImage);
+  const size_t nPixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+  for (size_t i = 0; i < nPixels; i++) {
+    std::memcpy(pDest + i * 4, image.bgra.data() + i * 4, 3);
+    pDest[i * 4 + 3] = 255;
+  }
   return hBitmap;
 }
 

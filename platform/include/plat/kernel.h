@@ -88,6 +88,9 @@ typedef struct _SYSTEM_INFO {
 #ifndef ERROR_NOT_SUPPORTED
 #define ERROR_NOT_SUPPORTED 50L
 #endif
+#ifndef ERROR_MOD_NOT_FOUND
+#define ERROR_MOD_NOT_FOUND 126L
+#endif
 #ifndef ERROR_FILE_EXISTS
 #define ERROR_FILE_EXISTS 80L
 #endif
@@ -161,7 +164,12 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, void* 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, void* overlapped);
 BOOL FlushFileBuffers(HANDLE file);
 
+// The running program's path (CP1252) for the null module, cut to size - 1 characters with
+// ERROR_INSUFFICIENT_BUFFER; other modules are unknown (0, ERROR_MOD_NOT_FOUND).
+DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
+
 #include <cstdio>
+#include <string>
 
 namespace plat {
 
@@ -171,5 +179,8 @@ FILE* OpenFile(const char* cp1252Path, const char* mode);
 int WaitersOn(HANDLE object);
 // The folder of the single-instance lock files.
 const char* LockFolder();
+// The running program's folder in CP1252, up to and including its last "/" ("beside the program" is this
+// folder); empty when it cannot be read.
+std::string ProgramFolder();
 
 }  // namespace plat

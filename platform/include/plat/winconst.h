@@ -1765,3 +1765,25 @@
 #ifndef TTM_GETDELAYTIME
 #define TTM_GETDELAYTIME (WM_USER + 21)
 #endif
+
+// COM result codes.
+#ifndef S_OK
+#define S_OK ((HRESULT)0L)
+#define S_FALSE ((HRESULT)1L)
+#endif
+#ifndef E_POINTER
+#define E_POINTER ((HRESULT)0x80004003L)
+#endif
+#ifndef E_FAIL
+#define E_FAIL ((HRESULT)0x80004005L)
+#endif
+#ifndef E_OUTOFMEMORY
+#define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG ((HRESULT)0x80070057L)
+#endif
+// DirectShow: the filter is not in the state the call needs (no sample buffered yet, graph not built).
+#ifndef VFW_E_WRONG_STATE
+#define VFW_E_WRONG_STATE ((HRESULT)0x80040227L)
+#endif

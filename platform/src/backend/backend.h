@@ -75,6 +75,9 @@ class Backend {
   // Copies the desktop's pixels (BGRA, top-down, width*height) of the screen rectangle; false when the
   // backend cannot read them.
   virtual bool ReadScreen(const RECT& area, std::vector<uint32_t>& pixels) { return false; }
+  // Where the pointer is on the whole screen, also outside our windows (GetCursorPos); false when the
+  // backend only knows what the input router saw. Any thread.
+  virtual bool QueryPointer(POINT& screenPt) { return false; }
 };
 
 // The process's backend. Until one is installed the headless backend is used.

@@ -2,6 +2,7 @@
 // when no display is reachable. It records what it is told so tests can look.
 #include <map>
 
+#include "gdi_internal.h"
 #include "plat/testing.h"
 #include "user_internal.h"
 
@@ -115,6 +116,7 @@ void UseHeadless() {
 void SetScreenSize(int width, int height) {
   UseHeadless();
   Headless()->SetScreen(width, height);
+  plat::SetScreenSize(width, height);  // what the screen DC reports
 }
 
 void SetWorkArea(const RECT& area) {

@@ -7,8 +7,6 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 // Xlib's macros that clash with our names.
 #undef CursorShape
 #undef FillSolid
@@ -18,6 +16,8 @@
 #include <mutex>
 
 #include "backend/backend.h"
+#include "backend/x11_grab.h"
+#include "backend/x11_shm.h"
 #include "gdi_internal.h"
 #include "plat/codepage.h"
 #include "plat/display.h"
@@ -111,6 +111,7 @@ class X11Backend : public Backend {
     int major, minor;
     Bool pixmaps;
     shm_ = depth_ == 24 && XShmQueryVersion(dpy_, &major, &minor, &pixmaps);
+    grabber_ = std::make_unique<X11ScreenGrabber>(dpy_, root_, visual_, depth_, shm_);
     int eventBase, errorBase;
     shape_ = XShapeQueryExtension(dpy_, &eventBase, &errorBase);
     gdi::Dc* unused = nullptr;
@@ -121,6 +122,7 @@ class X11Backend : public Backend {
   ~X11Backend() override {
     for (auto& [hwnd, w] : windows_) ReleaseWindow(w);
     for (auto& [shape, c] : cursors_) XFreeCursor(dpy_, c);
+    grabber_.reset();
     XCloseDisplay(dpy_);
   }
 
@@ -368,16 +370,15 @@ class X11Backend : public Backend {
   }
 
   bool ReadScreen(const RECT& area, std::vector<uint32_t>& pixels) override {
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    if (w <= 0 || h <= 0) return false;
-    XImage* img = XGetImage(dpy_, root_, area.left, area.top, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                            AllPlanes, ZPixmap);
-    if (!img) return false;
-    pixels.assign(static_cast<size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | (static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFFu);
-    XDestroyImage(img);
+    return grabber_->Read(area, ScreenRect(), pixels);
+  }
+
+  bool QueryPointer(POINT& screenPt) override {
+    Window rootReturn, child;
+    int x, y, wx, wy;
+    unsigned mask;
+    if (!XQueryPointer(dpy_, root_, &rootReturn, &child, &x, &y, &wx, &wy, &mask)) return false;
+    screenPt = POINT{x, y};
     return true;
   }
 
@@ -394,8 +395,7 @@ class X11Backend : public Backend {
     RECT rect{};
     bool mapped = false;
     // The MIT-SHM image, sized to the surface when it was made.
-    XShmSegmentInfo shm{};
-    XImage* shmImage = nullptr;
+    ShmImage shm;
   };
 
   Win* Find(HWND hwnd) {
@@ -408,48 +408,15 @@ class X11Backend : public Backend {
     return it == byXid_.end() ? nullptr : it->second;
   }
 
-  void ReleaseShm(Win& w) {
-    if (!w.shmImage) return;
-    XShmDetach(dpy_, &w.shm);
-    XSync(dpy_, False);
-    w.shmImage->data = nullptr;
-    XDestroyImage(w.shmImage);
-    shmdt(w.shm.shmaddr);
-    w.shmImage = nullptr;
-  }
-
   void ReleaseWindow(Win& w) {
-    ReleaseShm(w);
+    w.shm.Release(dpy_);
     if (w.gc) XFreeGC(dpy_, w.gc);
     XDestroyWindow(dpy_, w.xid);
   }
 
   bool PresentShm(Win& w, Surface& s, int l, int t, int r, int b) {
-    if (w.shmImage && (w.shmImage->width != s.width || w.shmImage->height != s.height)) ReleaseShm(w);
-    if (!w.shmImage) {
-      XImage* img = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &w.shm,
-                                    static_cast<unsigned>(s.width), static_cast<unsigned>(s.height));
-      if (!img) return shm_ = false;
-      // Owner-only segment, removed at once so it goes away with the last attachment.
-      w.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * img->height, IPC_CREAT | 0600);
-      if (w.shm.shmid < 0) {
-        XDestroyImage(img);
-        return shm_ = false;
-      }
-      w.shm.shmaddr = img->data = static_cast<char*>(shmat(w.shm.shmid, nullptr, 0));
-      w.shm.readOnly = False;
-      const bool attached = w.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &w.shm);
-      XSync(dpy_, False);
-      shmctl(w.shm.shmid, IPC_RMID, nullptr);
-      if (!attached) {
-        if (w.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(w.shm.shmaddr);
-        img->data = nullptr;
-        XDestroyImage(img);
-        return shm_ = false;
-      }
-      w.shmImage = img;
-    }
-    XImage* img = w.shmImage;
+    if (!w.shm.Fits(s.width, s.height) && !w.shm.Make(dpy_, visual_, depth_, s.width, s.height)) return shm_ = false;
+    XImage* img = w.shm.image;
     for (int y = t; y < b; ++y)
       std::memcpy(img->data + static_cast<size_t>(y) * img->bytes_per_line + l * 4, s.Row(y) + l,
                   static_cast<size_t>(r - l) * 4);
@@ -558,6 +525,7 @@ class X11Backend : public Backend {
   std::map<HWND, Win> windows_;
   std::map<Window, HWND> byXid_;
   std::map<unsigned, Cursor> cursors_;
+  std::unique_ptr<X11ScreenGrabber> grabber_;
 };
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "foundation/SocialClient.h"
-#include "foundation/TraceFunc.h"
 #include "LoopbackServer.h"
+#include "support/TempDir.h"
+#include "support/TraceCapture.h"
 
 using namespace SkyvaneLib;
 
@@ -29,36 +29,17 @@ int Progress(void* info, double dlTotal, double dlNow, double ulTotal, double ul
 
 class CurlDownload : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "download_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        target_ = dir_ + "/setup.bin";
-        UITraceFunc::StartTrace_(CStdString((dir_ + "/trace.log").c_str()));
-        g_maxSpeed = g_lastNow = g_lastTotal = 0;
-    }
-    void TearDown() override {
-        UITraceFunc::CloseTrace_();
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    int TraceCount(const std::string& text) {
-        std::string log = Read(dir_ + "/trace.log");
-        int n = 0;
-        for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
-        return n;
-    }
+    void SetUp() override { g_maxSpeed = g_lastNow = g_lastTotal = 0; }
+    static std::string Read(const std::string& path) { return testsupport::ReadFile(path); }
+    int TraceCount(const std::string& text) { return trace_.Count(text); }
     bool Download(const std::string& url, const std::string& path) {
         return socialClient::curlDownLoadFile(url.c_str(), path.c_str(), reinterpret_cast<void*>(&Progress));
     }
 
     loopback::Server server_;
-    std::string dir_, target_;
+    testsupport::TempDir tmp_{"download_test"};
+    testsupport::TraceCapture trace_;
+    const std::string dir_ = tmp_.path(), target_ = tmp_.File("setup.bin");
 };
 
 }  // namespace

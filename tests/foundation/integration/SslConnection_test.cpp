@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LoopbackServer.h"
+#include "support/TempDir.h"
 
 using namespace SkyvaneLib;
 
@@ -19,9 +20,8 @@ namespace {
 class HttpsClient : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ssl_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = new std::string(pattern);
+        tmp_ = new testsupport::TempDir("ssl_test");
+        dir_ = new std::string(tmp_->path());
         std::filesystem::create_directory(*dir_ + "/certs");
 
         ca_ = new loopback::KeyAndCert;
@@ -51,9 +51,9 @@ protected:
         CSslConnection::SetClientCertificateFolder((*dir_ + "/certs").c_str());
     }
     static void TearDownTestSuite() {
-        std::filesystem::remove_all(*dir_);
         for (auto* k : {ca_, server_, otherName_, unknownCa_, unknownServer_, clientCa_, otherClientCa_}) delete k;
         delete dir_;
+        delete tmp_;
     }
 
     struct Tls {
@@ -82,10 +82,12 @@ protected:
         return true;
     }
 
+    static testsupport::TempDir* tmp_;
     static std::string* dir_;
     static loopback::KeyAndCert *ca_, *server_, *otherName_, *unknownCa_, *unknownServer_, *clientCa_, *otherClientCa_;
 };
 
+testsupport::TempDir* HttpsClient::tmp_;
 std::string* HttpsClient::dir_;
 loopback::KeyAndCert *HttpsClient::ca_, *HttpsClient::server_, *HttpsClient::otherName_, *HttpsClient::unknownCa_,
     *HttpsClient::unknownServer_, *HttpsClient::clientCa_, *HttpsClient::otherClientCa_;

@@ -9,13 +9,14 @@
 
 #include "media/audio/FileAudio.h"
 #include "media/audio/support/AudioTestSupport.h"
+#include "support/TraceCapture.h"
 #include "plat/wave_testing.h"
 #include "videolib/Decoder.h"
 #include "videolib/support/MediaFixtures.h"
 
 using namespace SkyvaneLib;
 using audiotest::Eventually;
-using audiotest::TraceCapture;
+using testsupport::TraceCapture;
 namespace wave = plat::wave::testing;
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(FileAudioTest, BlocksPackIntoBuffersAndTheEndIsSilence) {
   EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + whole, played.begin() + start));
   for (size_t i = start + whole; i < start + whole + 18432; ++i) ASSERT_EQ(played[i], 0) << i;
   EXPECT_TRUE(trace.Has("Fin"));
-  EXPECT_TRUE(trace.Has("UIFileAudio::AudioDataDone dwBytes == 0"));
+  EXPECT_TRUE(trace.HasFailure("SkyvaneLib::UIFileAudio::AudioDataDone", "UIFileAudio::AudioDataDone dwBytes == 0"));
   EXPECT_TRUE(source.IsAudioFileEnd());  // stays set
 }
 
@@ -118,8 +119,8 @@ TEST_F(FileAudioTest, SurroundPlaysAsStereo) {
   wave::SetNullSpeed(50.0);
   UIFileAudio source;
   ASSERT_EQ(source.InitAudio(-1, 0, const_cast<char*>(path.c_str())), 0);
-  EXPECT_TRUE(trace.Has("File Audio info: SampleRate=48000"));
-  EXPECT_TRUE(trace.Has("Channels=6"));
+  EXPECT_TRUE(trace.Contains("File Audio info: SampleRate=48000"));
+  EXPECT_TRUE(trace.Contains("Channels=6"));
   const WaveFormat& f = source.GetWaveFormat();
   EXPECT_EQ(f->nChannels, 2);
   EXPECT_EQ(f->nBlockAlign, 4);

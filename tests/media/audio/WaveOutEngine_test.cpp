@@ -7,12 +7,13 @@
 
 #include "media/audio/AudioOutput.h"
 #include "media/audio/support/AudioTestSupport.h"
+#include "support/TraceCapture.h"
 #include "plat/wave_testing.h"
 
 using namespace SkyvaneLib;
 using audiotest::Eventually;
 using audiotest::Pcm;
-using audiotest::TraceCapture;
+using testsupport::TraceCapture;
 namespace wave = plat::wave::testing;
 
 namespace {
@@ -118,10 +119,11 @@ TEST_F(WaveOutEngineTest, UnscalableFormatIsTracedAndPlayed) {
   ASSERT_EQ(output.Open(-1), 0);
   ASSERT_EQ(output.Play(), 0);
   Append(1234, 40);
-  ASSERT_TRUE(Eventually([&] { return trace.Has("CAudioOutput::AudioDataDone Error compute volume"); }));
+  ASSERT_TRUE(Eventually([&] {
+    return trace.HasFailure("SkyvaneLib::CAudioOutput::AudioDataDone", "CAudioOutput::AudioDataDone Error compute volume");
+  }));
   output.Terminate();
-  EXPECT_TRUE(trace.Has("SkyvaneLib::CAudioOutput::Open."));
-  EXPECT_TRUE(trace.Has(": CAudioOutput::Open Error compute volume"));
+  EXPECT_TRUE(trace.HasFailure("SkyvaneLib::CAudioOutput::Open", "CAudioOutput::Open Error compute volume"));
   played_ = wave::TakePlayback();
   ASSERT_GE(played_.size(), 80u);
   EXPECT_EQ(At(played_, 0), 1234);  // unscaled

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/http/support/http_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string Replace(const std::string& page, const KeyWordRequest* request = nul
 class KeyWordsTest : public ::testing::Test {
  protected:
   void SetUp() override { LoadDefaultKeyWords(log_.Write("trace.log", "line <one>\nline & two\n")); }
-  httptest::TempDir log_;
+  testsupport::TempDir log_;
 };
 
 struct Case {

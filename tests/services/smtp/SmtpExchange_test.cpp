@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/smtp/Base64.h"
+#include "foundation/Base64.h"
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/SmtpText.h"
 #include "services/smtp/support/SmtpTestSupport.h"
@@ -212,8 +212,8 @@ TEST_F(SmtpExchange, DigestMd5OverPlainConnection) {
     std::vector<std::string> cnonces;
     for (int run = 0; run < 2; ++run) {
         ScriptedSmtpServer server({kGreeting, "250-fake.test\r\n250 AUTH DIGEST-MD5\r\n",
-                                   "334 " + Base64Encode(challenge) + "\r\n",
-                                   "334 " + Base64Encode("rspauth=ignored") + "\r\n", "235 welcome\r\n", kBye});
+                                   "334 " + SkyvaneLib::base64Encode(challenge) + "\r\n",
+                                   "334 " + SkyvaneLib::base64Encode("rspauth=ignored") + "\r\n", "235 welcome\r\n", kBye});
         {
             CSmtpClient client;
             Prepare(client, server);
@@ -226,7 +226,7 @@ TEST_F(SmtpExchange, DigestMd5OverPlainConnection) {
         EXPECT_EQ(lines[1], "AUTH DIGEST-MD5");
         EXPECT_EQ(lines[3], "");
         EXPECT_EQ(lines[4], "QUIT");
-        const std::string answer = Base64Decode(lines[2]);
+        const std::string answer = SkyvaneLib::base64Decode(lines[2]);
         const std::string key = ",cnonce=\"";
         const size_t at = answer.find(key);
         ASSERT_NE(at, std::string::npos) << answer;

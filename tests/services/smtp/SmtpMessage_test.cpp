@@ -5,11 +5,12 @@
 
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/support/SmtpTestSupport.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using smtptest::FixedTime;
-using smtptest::TempDir;
+using testsupport::TempDir;
 
 const std::string kBoundary = "__MESSAGE__ID__54yg6f6h6y456345";
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/smtp/Base64.h"
+#include "foundation/Base64.h"
 #include "services/smtp/SmtpText.h"
 
 namespace {
@@ -54,7 +54,7 @@ TEST(SmtpFinalReplyCode, FinalLines) {
 TEST(SmtpLogin, CramMd5Rfc2195Example) {
     std::string answer = CramMd5Answer("tim", "tanstaaftanstaaf", "<1896.697170952@postoffice.reston.mci.net>");
     EXPECT_EQ(answer, "tim b913a602c7eda7a495b4e6e7334d3890");
-    EXPECT_EQ(Base64Encode(answer), "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw");
+    EXPECT_EQ(SkyvaneLib::base64Encode(answer), "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw");
 }
 
 TEST(SmtpLogin, DigestMd5Rfc2831Example) {

@@ -1,16 +1,17 @@
 #include "ui/core/UIControl.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/Surface.h"
 #include "ui/core/support/UiTestTree.h"
 
 using namespace SkyvaneLib;
 using uicore_test::RecordingControl;
-using uicore_test::Surface;
+using testsupport::Surface;
 
 namespace {
 
@@ -109,6 +110,36 @@ TEST(ControlAttributeTest, ApplyAttributeListTable) {
     EXPECT_STREQ(control.GetText(), c.text);
     EXPECT_STREQ(control.GetToolTip(), c.tooltip);
   }
+}
+
+// Every comma list of the skins (pos, padding, dest, source, corner, inset, ...) is read by one reader.
+TEST(ControlAttributeTest, IntegerListsSkipOneCharacterAfterEachNumber) {
+  struct Case {
+    const char* value;
+    int expected[4];
+  };
+  const Case cases[] = {
+      {"10,20,30,40", {10, 20, 30, 40}},
+      {"1 2 3 4", {1, 2, 3, 4}},              // any separator
+      {"10,20", {10, 20, 0, 0}},              // missing numbers are 0, nothing past the end is read
+      {"5,", {5, 0, 0, 0}},
+      {"10,,30,40", {10, 0, 30, 40}},         // an empty place is 0 and its separator is still skipped
+      {"x10,20,30,40", {0, 10, 20, 30}},      // not a number: 0, then one character is skipped
+      {"-4,+6,7,8,9", {-4, 6, 7, 8}},         // extra numbers are left alone
+      {"", {0, 0, 0, 0}},
+      {nullptr, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "null");
+    int v[4] = {-1, -1, -1, -1};
+    UIReadInts(c.value, v, 4);
+    EXPECT_THAT(v, ::testing::ElementsAreArray(c.expected));
+  }
+  // Through an attribute: the padding list.
+  CControlUI control;
+  control.SetAttribute("padding", "10,,30,40");
+  EXPECT_EQ(control.GetPadding().top, 0);
+  EXPECT_EQ(control.GetPadding().right, 30);
 }
 
 int g_sizeCalls = 0;

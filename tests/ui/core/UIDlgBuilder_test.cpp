@@ -5,33 +5,20 @@
 #include <string>
 
 #include "plat/testing.h"
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/Images.h"
+#include "support/SkinFolder.h"
 #include "ui/core/support/UiTestTree.h"
 
 using namespace SkyvaneLib;
 using uicore_test::RecordingControl;
-using uicore_test::TempDir;
 using uicore_test::TestContainer;
 using uicore_test::TestWindow;
 
 namespace {
 
-CControlUI* NewTestContainer() { return new TestContainer; }
-
 class DialogBuilderTest : public uicore_test::HeadlessTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    CDialogBuilder::SetControlFactory("Container", NewTestContainer);
-    CPaintManagerUI::SetResourcePath(dir_.path().c_str());
-    CPaintManagerUI::SetResourceZip("");
-  }
-  void TearDown() override {
-    CDialogBuilder::SetControlFactory("Container", nullptr);
-    CPaintManagerUI::SetResourcePath("");
-    HeadlessTest::TearDown();
-  }
-  TempDir dir_;
+  testsupport::SkinFolder dir_;
 };
 
 class Callback : public IDialogBuilderCallback {
@@ -45,7 +32,7 @@ class Callback : public IDialogBuilderCallback {
 };
 
 TEST_F(DialogBuilderTest, ResourcesOnlySkinBuildsNothingButFillsTheManager) {
-  dir_.Write("a.png", uicore_test::PngBytes(uicore_test::Rgba(4, 4)));
+  dir_.Write("a.png", testsupport::PngBytes(testsupport::Rgba(4, 4)));
   TestWindow w;
   ASSERT_NE(w.Open(100, 100), nullptr);
   CDialogBuilder builder;

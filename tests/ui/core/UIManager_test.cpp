@@ -8,10 +8,11 @@
 #include "plat/testing.h"
 #include "ui/core/UIControl.h"
 #include "ui/core/UIRender.h"
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/Images.h"
+#include "support/SkinFolder.h"
 
 using namespace SkyvaneLib;
-using namespace uicore_test;
+using namespace testsupport;
 
 namespace {
 
@@ -108,15 +109,8 @@ TEST(PaintManagerResourcesTest, ResourceChain) {
 
 class PaintManagerImagesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CPaintManagerUI::SetResourcePath(dir.path().c_str());
-    CPaintManagerUI::SetResourceZip(nullptr);
-  }
-  void TearDown() override {
-    CPaintManagerUI::SetResourcePath(nullptr);
-    plat::RemoveAllResources();
-  }
-  TempDir dir;
+  void TearDown() override { plat::RemoveAllResources(); }
+  SkinFolder dir;
 };
 
 TEST_F(PaintManagerImagesTest, ResourceTypeNeedsANumber) {

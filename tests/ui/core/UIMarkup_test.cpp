@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "ui/core/support/UiCoreFixtures.h"
-#include "foundation/TraceFunc.h"
+#include "support/SkinFolder.h"
+#include "support/TraceCapture.h"
+#include "support/ZipWriter.h"
 #include "ui/core/UIManager.h"
 
 using namespace SkyvaneLib;
-using uicore_test::TempDir;
 
 namespace {
 
@@ -81,17 +79,12 @@ TEST(MarkupTest, WhitespaceRuns) {
 }
 
 TEST(MarkupTest, FailuresAreTraced) {
-  TempDir dir;
-  const std::string log = dir.File("trace.log");
-  UITraceFunc::StartTrace_(log.c_str());
+  testsupport::TraceCapture trace;
   CMarkup xml;
   EXPECT_FALSE(xml.Load("<W><A /> stray text</W>"));
-  UITraceFunc::CloseTrace_();
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("XML Error: Expected start tag"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("stray text</W>"), std::string::npos) << text.str();
+  const std::string text = trace.Text();
+  EXPECT_NE(text.find("XML Error: Expected start tag"), std::string::npos) << text;
+  EXPECT_NE(text.find("stray text</W>"), std::string::npos) << text;
 }
 
 TEST(MarkupTest, InvalidNodeAnswersNull) {
@@ -133,6 +126,41 @@ TEST(MarkupTest, ErrorMessages) {
   CMarkup ok;
   EXPECT_TRUE(ok.Load("<Window><Label /></Window>"));
   EXPECT_EQ(LastError(ok), "");
+}
+
+std::string ReadFuzzFixture(const char* name) {
+  return testsupport::ReadFile(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/" + name);
+}
+
+// Inputs that once made the parser read past its buffer: a failure at the very end of the text, and mapping the
+// attributes of a root whose "/" was taken as the name's terminator.
+TEST(MarkupTest, TextEndingInsideATagStaysInsideTheBuffer) {
+  const struct {
+    const char* fixture;
+    const char* message;
+  } failing[] = {{"markup-failed-at-end-1.xml", "Expected attribute value"},
+                 {"markup-failed-at-end-2.xml", "Unmatched closing tag"}};
+  for (const auto& c : failing) {
+    const std::string doc = ReadFuzzFixture(c.fixture);
+    ASSERT_FALSE(doc.empty()) << c.fixture;
+    CMarkup xml;
+    EXPECT_FALSE(xml.Load(doc.c_str())) << c.fixture;
+    EXPECT_EQ(LastError(xml), c.message) << c.fixture;
+    char location[50];
+    xml.GetLastErrorLocation(location, sizeof(location));
+    EXPECT_STREQ(location, "") << c.fixture;
+  }
+  const std::string doc = ReadFuzzFixture("markup-attributes-past-end.xml");
+  ASSERT_EQ(doc, "<Window/>");
+  CMarkup xml;
+  ASSERT_TRUE(xml.Load(doc.c_str()));
+  CMarkupNode root = xml.GetRoot();
+  EXPECT_STREQ(root.GetName(), "Window");
+  EXPECT_EQ(root.GetAttributeCount(), 0);
+  EXPECT_FALSE(root.HasAttribute(">"));
+  // The same tag with text after it that looks like a value: the text is not an attribute.
+  ASSERT_TRUE(xml.Load("<W/> \"x\""));
+  EXPECT_EQ(xml.GetRoot().GetAttributeCount(), 0);
 }
 
 TEST(MarkupTest, ErrorTextsAreAlwaysTerminated) {
@@ -238,15 +266,7 @@ TEST(MarkupTest, Encodings) {
 
 class MarkupFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CPaintManagerUI::SetResourcePath(dir.path().c_str());
-    CPaintManagerUI::SetResourceZip(nullptr);
-  }
-  void TearDown() override {
-    CPaintManagerUI::SetResourcePath(nullptr);
-    CPaintManagerUI::SetResourceZip(nullptr);
-  }
-  TempDir dir;
+  testsupport::SkinFolder dir;
 };
 
 std::string DocOfSize(size_t size) {
@@ -280,7 +300,7 @@ TEST_F(MarkupFileTest, FileSizesAndFailures) {
 
 TEST_F(MarkupFileTest, SkinArchive) {
   const std::string skin = "<Window><Label text=\"zipped\" /></Window>";
-  uicore_test::MakeZip(dir.File("skin.zip"), {{"Main.XML", std::vector<unsigned char>(skin.begin(), skin.end())},
+  testsupport::MakeZip(dir.File("skin.zip"), {{"Main.XML", std::vector<unsigned char>(skin.begin(), skin.end())},
                                               {"empty.xml", {}}});
   // A loose file of the same name is never consulted while an archive is set.
   dir.Write("other.xml", skin);

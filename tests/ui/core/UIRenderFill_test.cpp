@@ -5,10 +5,10 @@
 
 #include "plat/gdi_testing.h"
 #include "ui/core/UIRender.h"
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/Surface.h"
 
 using namespace SkyvaneLib;
-using namespace uicore_test;
+using namespace testsupport;
 
 namespace {
 

@@ -5,10 +5,13 @@
 
 #include "ui/core/UIControl.h"
 #include "ui/core/UIRender.h"
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/Images.h"
+#include "support/SkinFolder.h"
+#include "support/Surface.h"
+#include "support/ZipWriter.h"
 
 using namespace SkyvaneLib;
-using namespace uicore_test;
+using namespace testsupport;
 
 namespace {
 
@@ -29,15 +32,7 @@ std::vector<uint32_t> Pixels(const TImageInfo* img) {
 
 class RenderImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CPaintManagerUI::SetResourcePath(dir.path().c_str());
-    CPaintManagerUI::SetResourceZip(nullptr);
-  }
-  void TearDown() override {
-    CPaintManagerUI::SetResourcePath(nullptr);
-    CPaintManagerUI::SetResourceZip(nullptr);
-  }
-  TempDir dir;
+  SkinFolder dir;
   CPaintManagerUI pm;
 };
 
@@ -77,7 +72,10 @@ TEST_F(RenderImageTest, OutsideInputIsBounded) {
   dir.Write("wide.png", PngBytes(Rgba(CRenderEngine::MAX_IMAGE_DIMENSION + 1, 1)));
   dir.Write("garbage.png", std::string("not a picture at all"));
   dir.Write("empty.png", std::string());
-  for (const char* f : {"wide.png", "garbage.png", "empty.png", "missing.png"})
+  // Formats the engine does not read, among them headers that once cost gigabytes or read past their end.
+  dir.Write("huge.tga", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\x3f\xff\x3f\x20\0\0", 19));
+  dir.Write("grey.pgm", std::string("P5 1 1 255\n\x80"));
+  for (const char* f : {"wide.png", "garbage.png", "empty.png", "missing.png", "huge.tga", "grey.pgm"})
     EXPECT_EQ(CRenderEngine::LoadImageA(f), nullptr) << f;
   auto wide = PngBytes(Rgba(CRenderEngine::MAX_IMAGE_DIMENSION + 1, 1));
   EXPECT_EQ(CRenderEngine::DIImageToBitmap(wide.data(), static_cast<DWORD>(wide.size())), nullptr);
@@ -190,7 +188,7 @@ TEST_F(RenderImageTest, ImageStrings) {
 
 TEST_F(RenderImageTest, ArchiveIsTheOnlySourceOnceSet) {
   dir.Write("loose.png", PngBytes(Rgba(4, 4, 0xFF0000FF)));
-  uicore_test::MakeZip(dir.File("skin.zip"), {{"Images/Zipped.PNG", PngBytes(Rgba(5, 5, 0x0000FFFF))}});
+  MakeZip(dir.File("skin.zip"), {{"Images/Zipped.PNG", PngBytes(Rgba(5, 5, 0x0000FFFF))}});
   CPaintManagerUI::SetResourceZip("skin.zip");
   EXPECT_EQ(pm.GetImageEx("loose.png"), nullptr);
   EXPECT_EQ(pm.AddImage(dir.File("loose.png").c_str(), nullptr, 0, 1), nullptr);

@@ -1,27 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "foundation/TraceFunc.h"
 #include "plat/testing.h"
 #include "ui/core/UIRender.h"
-#include "ui/core/support/UiCoreFixtures.h"
+#include "support/Images.h"
+#include "support/SkinFolder.h"
+#include "support/Surface.h"
+#include "support/TraceCapture.h"
 
 using namespace SkyvaneLib;
-using namespace uicore_test;
+using namespace testsupport;
 
 namespace {
 
 class RenderTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CPaintManagerUI::SetResourcePath(dir.path().c_str());
-    CPaintManagerUI::SetResourceZip(nullptr);
-    pm.SetDefaultFont("DejaVu Sans", 12, false, false, false);
-  }
-  void TearDown() override { CPaintManagerUI::SetResourcePath(nullptr); }
+  void SetUp() override { pm.SetDefaultFont("DejaVu Sans", 12, false, false, false); }
 
   // Width of plain text in the default font.
   int Extent(const char* text) {
@@ -41,7 +36,7 @@ class RenderTextTest : public ::testing::Test {
     return rc;
   }
 
-  TempDir dir;
+  SkinFolder dir;
   CPaintManagerUI pm;
   Surface surface{400, 200};
 };
@@ -188,18 +183,14 @@ TEST_F(RenderTextTest, ImageFrames) {
 }
 
 TEST_F(RenderTextTest, FontsByFaceAreCreatedOnceAndTraced) {
-  const std::string log = dir.File("trace.log");
-  UITraceFunc::StartTrace_(log.c_str());
+  TraceCapture trace;
   const DWORD before = pm.GetCustomFontCount();
   Measure("{f Sansface 14 Bold}x{/f}", {0, 0, 100, 100});
   Measure("{f Sansface 14 bold}x{/f}", {0, 0, 100, 100});
-  UITraceFunc::CloseTrace_();
+  trace.Close();
   EXPECT_EQ(pm.GetCustomFontCount(), before + 1);
   ASSERT_NE(pm.GetFont("Sansface", 14, true, false, false), nullptr);
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string s = text.str();
+  const std::string s = trace.Text();
   EXPECT_NE(s.find("create font Sansface"), std::string::npos) << s;
   EXPECT_EQ(s.find("create font Sansface"), s.rfind("create font Sansface"));
   // {b} asks for the bold variant of the current font.

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
 extern "C" {
@@ -19,11 +20,11 @@ extern "C" {
 namespace fixtures {
 
 namespace {
-TempDir& folder() {
+testsupport::TempDir& folder() {
   // Encoders' and demuxers' notes about deliberately odd files are not test output.
   static bool quiet = (av_log_set_level(AV_LOG_FATAL), true);
   (void)quiet;
-  static TempDir dir;
+  static testsupport::TempDir dir("mirelune-test");
   return dir;
 }
 
@@ -81,6 +82,27 @@ void make(const std::string& name, const std::string& path) {
     media.video.height = 48;
     media.video.pattern = Pattern::Gradient;
     media.video.pixelFormat = name == "rgb24.nut" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGRA;
+  } else if (name == "gradient.avi") {
+    media.video = video("mpeg4", 5);
+    media.video.pattern = Pattern::Gradient;
+  } else if (name == "size-change.m4v") {
+    // Two elementary streams one after the other: the picture grows after the first five frames.
+    std::string first = path + ".first.m4v", second = path + ".second.m4v";
+    media.video = video("mpeg4", 5);
+    media.video.width = 96;
+    media.video.height = 72;
+    media.format = "m4v";  // the raw elementary stream; the extension alone picks an MP4-family container
+    media.path = first;
+    std::string error = writeMedia(media);
+    media.video.width = 160;
+    media.video.height = 120;
+    media.path = second;
+    if (error.empty()) error = writeMedia(media);
+    if (error.empty() && !concatenate({first, second}, path)) error = "cannot join the parts";
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    if (!error.empty()) throw std::runtime_error(name + ": " + error);
+    return;
   } else if (name == "subtitle.srt") {
     std::ofstream(path) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n";
     return;
@@ -140,6 +162,6 @@ const std::string& fixture(const std::string& name) {
   return made.emplace(name, path.string()).first->second;
 }
 
-std::string scratchFile(const std::string& name) { return folder().file(name); }
+std::string scratchFile(const std::string& name) { return folder().File(name); }
 
 }  // namespace fixtures

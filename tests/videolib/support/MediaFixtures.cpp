@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -240,6 +239,16 @@ bool truncateCopy(const std::string& from, const std::string& to, long bytes) {
   return bool(out);
 }
 
+bool concatenate(const std::vector<std::string>& parts, const std::string& to) {
+  std::ofstream out(to, std::ios::binary);
+  for (const std::string& part : parts) {
+    std::ifstream in(part, std::ios::binary);
+    if (!in) return false;
+    out << in.rdbuf();
+  }
+  return bool(out);
+}
+
 bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::string& videoTag) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -261,16 +270,6 @@ bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::
   f.seekp(0);
   f.write(data.data(), std::streamsize(data.size()));
   return bool(f);
-}
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/mirelune-test-XXXXXX";
-  path_ = mkdtemp(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace fixtures

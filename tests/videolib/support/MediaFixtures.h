@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Media files written at test time with FFmpeg's libraries. Pictures carry their frame index as a grid of large
 // black and white blocks (12 bits, robust to lossy codecs) or, for exact checks, a known colour pattern.
@@ -49,19 +50,9 @@ void gradientRGB(int x, int y, int frame, uint8_t rgb[3]);
 
 // Keeps the first `bytes` bytes of a file under a new name.
 bool truncateCopy(const std::string& from, const std::string& to, long bytes);
+// Writes the files' bytes one after the other into a new file.
+bool concatenate(const std::vector<std::string>& parts, const std::string& to);
 // Rewrites the codec tags of an AVI file to ones no decoder knows.
 bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::string& videoTag);
-
-// A fresh folder removed with its files at the end of the test.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
 
 }  // namespace fixtures

@@ -1,13 +1,6 @@
 #include "media/audio/support/AudioTestSupport.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
-
-#include "foundation/TraceFunc.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -86,46 +79,6 @@ bool Eventually(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
-}
-
-TraceCapture::TraceCapture() {
-  char dir[] = "/dev/shm/audio-trace-XXXXXX";
-  char fallback[] = "/tmp/audio-trace-XXXXXX";
-  const char* made = mkdtemp(dir);
-  if (!made) made = mkdtemp(fallback);
-  dir_ = made ? made : "/tmp";
-  path_ = dir_ + "/trace.log";
-  SkyvaneLib::UITraceFunc::StartTrace_(path_.c_str());
-}
-
-TraceCapture::~TraceCapture() {
-  SkyvaneLib::UITraceFunc::CloseTrace_();
-  std::remove(path_.c_str());
-  rmdir(dir_.c_str());
-}
-
-// A line is "date time thread text".
-std::vector<std::string> TraceCapture::Texts() {
-  std::ifstream in(path_, std::ios::binary);
-  std::vector<std::string> texts;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t at = 0;
-    for (int field = 0; field < 3 && at != std::string::npos; ++field) {
-      at = line.find(' ', at);
-      if (at != std::string::npos) ++at;
-    }
-    texts.push_back(at == std::string::npos ? line : line.substr(at));
-  }
-  return texts;
-}
-
-bool TraceCapture::Has(const std::string& text) {
-  for (const std::string& t : Texts()) {
-    if (t.find(text) != std::string::npos) return true;
-  }
-  return false;
 }
 
 }  // namespace audiotest

@@ -52,16 +52,4 @@ class EventLog : public SkyvaneLib::IWaveNotifyHandler {
 // Waits (at most 10 s) until the condition holds, checking every millisecond.
 bool Eventually(const std::function<bool()>& condition);
 
-// The trace log in a file of its own while the object lives; Texts() gives each line's text.
-class TraceCapture {
- public:
-  TraceCapture();
-  ~TraceCapture();
-  std::vector<std::string> Texts();
-  bool Has(const std::string& text);
-
- private:
-  std::string dir_, path_;
-};
-
 }  // namespace audiotest

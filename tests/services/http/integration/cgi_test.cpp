@@ -6,16 +6,16 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "services/http/support/http_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using httptest::Exchange;
 using httptest::Reply;
-using httptest::TempDir;
+using testsupport::TempDir;
 using httptest::TestServer;
 
 // Children of this process that are zombies (finished but never reaped).
@@ -122,12 +122,10 @@ TEST_F(CgiTest, ServerSideIncludes) {
   r = Exchange(server.port(), "GET /self.shtml HTTP/1.1\r\n\r\n");
   EXPECT_EQ(r.body, "[[[[[[[[[[[]]]]]]]]]]]");
   server.Stop();
-  std::ifstream in(error_log);
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_NE(log.str().find("unknown SSI command"), std::string::npos);
-  EXPECT_NE(log.str().find("SSI #include level is too deep"), std::string::npos);
-  EXPECT_NE(log.str().find("Cannot open SSI #include"), std::string::npos) << "file= outside the root";
+  const std::string log = testsupport::ReadFile(error_log);
+  EXPECT_NE(log.find("unknown SSI command"), std::string::npos);
+  EXPECT_NE(log.find("SSI #include level is too deep"), std::string::npos);
+  EXPECT_NE(log.find("Cannot open SSI #include"), std::string::npos) << "file= outside the root";
 }
 
 }  // namespace

@@ -5,30 +5,24 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "foundation/TraceFunc.h"
 #include "services/http/support/http_test_support.h"
+#include "support/TempDir.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
 using httptest::Exchange;
 using httptest::Reply;
-using httptest::TempDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 using httptest::TestServer;
 
 std::string Get(const std::string& uri, const std::string& extra = "") {
   return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 class WebServerTest : public ::testing::Test {
@@ -275,16 +269,15 @@ TEST_F(WebServerTest, KeepAliveServesSeveralRequests) {
 }
 
 TEST_F(WebServerTest, RequestsAreTracedAsPlainText) {
-  const std::string trace = dir_.path() + "/trace.log";
-  SkyvaneLib::UITraceFunc::StartTrace_(SkyvaneLib::CStdString(trace.c_str()));
+  testsupport::TraceCapture trace;
   {
     TestServer server(Base());
     ASSERT_TRUE(server.started());
     EXPECT_EQ(Exchange(server.port(), Get("/b")).status, 200);
     EXPECT_EQ(Exchange(server.port(), Get("/%25s%25n%25s")).status, 404);
   }
-  SkyvaneLib::UITraceFunc::CloseTrace_();
-  const std::string log = ReadFile(trace);
+  trace.Close();
+  const std::string log = trace.Text();
   EXPECT_NE(log.find("Entered HTML callback"), std::string::npos) << log;
   EXPECT_NE(log.find("Request uri: /b  method: GET"), std::string::npos);
   EXPECT_NE(log.find("Request uri: /%s%n%s  method: GET"), std::string::npos);

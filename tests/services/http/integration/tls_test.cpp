@@ -10,10 +10,11 @@
 #include <string>
 
 #include "services/http/support/http_test_support.h"
+#include "support/TempDir.h"
 
 namespace {
 
-using httptest::TempDir;
+using testsupport::TempDir;
 using httptest::TestServer;
 
 // A self-signed certificate and its key in one PEM file, made for this run.

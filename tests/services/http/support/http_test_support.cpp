@@ -4,41 +4,13 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <openssl/evp.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace httptest {
-
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/tessaly_http_XXXXXX";
-  const char* made = ::mkdtemp(tmpl);
-  path_ = made != nullptr ? made : "/tmp";
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::Write(const std::string& rel, const std::string& content, int mode) const {
-  const std::string full = path_ + "/" + rel;
-  std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-  std::ofstream(full, std::ios::binary) << content;
-  ::chmod(full.c_str(), static_cast<mode_t>(mode));
-  return full;
-}
-
-std::string TempDir::MakeDir(const std::string& rel) const {
-  const std::string full = path_ + "/" + rel;
-  std::filesystem::create_directories(full);
-  return full;
-}
 
 Reply ParseReply(const std::string& raw) {
   Reply r;

@@ -1,4 +1,4 @@
-// Helpers for the web server tests: a scratch folder, a started server and a raw HTTP client on 127.0.0.1.
+// Helpers for the web server tests: a started server and a raw HTTP client on 127.0.0.1.
 #pragma once
 
 #include "services/http/WebServer.h"
@@ -9,18 +9,6 @@
 #include <vector>
 
 namespace httptest {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string Write(const std::string& rel, const std::string& content, int mode = 0644) const;
-  std::string MakeDir(const std::string& rel) const;
-
- private:
-  std::string path_;
-};
 
 struct Reply {
   int status = 0;

@@ -19,42 +19,23 @@
 #include <string>
 #include <vector>
 
-#include "services/smtp/Base64.h"
+#include "foundation/Base64.h"
 #include "services/smtp/SmtpClient.h"
 #include "services/smtp/support/SmtpTestSupport.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 
 namespace {
 
-using smtptest::TempDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 const char* const kUser = "crash-reporter";
 const char* const kPassword = "s3cret-pass";
 
-int Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+int Run(std::vector<std::string> args) { return testsupport::RunProgram(std::move(args), testsupport::Output::Quiet); }
 
 // A certificate authority and server certificates signed by it, in one folder.
 class TestPki {
@@ -297,8 +278,8 @@ TEST_F(SmtpPeerTest, EachLoginMechanism) {
         const std::string debug = TakeDebug();
         EXPECT_NE(debug.find("MAIL FROM:<studio@example.test>"), std::string::npos);
         std::string plain = std::string(1, '\0') + kUser + '\0' + kPassword;
-        for (const std::string& secret : {std::string(kPassword), Base64Encode(kPassword), Base64Encode(kUser),
-                                          Base64Encode(plain)})
+        for (const std::string& secret : {std::string(kPassword), SkyvaneLib::base64Encode(kPassword), SkyvaneLib::base64Encode(kUser),
+                                          SkyvaneLib::base64Encode(plain)})
             EXPECT_EQ(debug.find(secret), std::string::npos) << c.auth << " shows " << secret;
     }
 }

@@ -1,4 +1,4 @@
-// Helpers of the mail client tests: a scratch folder, a fixed clock and a scripted SMTP peer on 127.0.0.1.
+// Helpers of the mail client tests: a fixed clock and a scripted SMTP peer on 127.0.0.1.
 #pragma once
 
 #include <atomic>
@@ -9,18 +9,6 @@
 #include <vector>
 
 namespace smtptest {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return m_path; }
-    // Writes a file of the given bytes and returns its path.
-    std::string Write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::string m_path;
-};
 
 // 5 March 2026, 09:07:04.
 bool FixedTime(std::tm& now);

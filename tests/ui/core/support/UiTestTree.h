@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plat/testing.h"
+#include "support/Headless.h"
 #include "ui/core/UIBase.h"
 #include "ui/core/UIContainerInterface.h"
 #include "ui/core/UIControl.h"
@@ -143,18 +144,12 @@ class TestWindow : public CWindowWnd, public INotifyUI {
   std::vector<tagTNotifyUI> notifications;
 };
 
-// Headless window system with the manual clock, clean before and after every test.
-class HeadlessTest : public ::testing::Test {
+// Headless window system with the manual clock, clean before and after every test, and an empty log.
+class HeadlessTest : public testsupport::HeadlessTest {
  protected:
   void SetUp() override {
-    plat::testing::UseHeadless();
-    plat::testing::UseManualClock();
-    plat::testing::ResetThreadState();
+    testsupport::HeadlessTest::SetUp();
     Log().clear();
-  }
-  void TearDown() override {
-    plat::testing::ResetThreadState();
-    plat::testing::UseRealClock();
   }
 };
 

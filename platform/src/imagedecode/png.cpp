@@ -1,0 +1,57 @@
+// PNG through libpng's simplified reader, which does every conversion (palette, transparency, grey, 16-bit,
+// gamma) to 8-bit BGRA and reports errors without longjmp reaching our frames.
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+
+#include "imagedecode/codecs.h"
+
+namespace plat::imagedecode {
+
+namespace {
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+struct PngImageFree {
+  void operator()(png_image* image) const { png_image_free(image); }
+};
+
+}  // namespace
+
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  // Signature, then the IHDR chunk: length, type, width, height.
+  if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  const std::uint32_t w = BigEndian32(data + 16), h = BigEndian32(data + 20);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::unique_ptr<png_image, PngImageFree> owner(&image);
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    error = image.message;
+    return false;
+  }
+  if (!FitsPixelCap(image.width, image.height)) {
+    error = "picture too large";
+    return false;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  out.bgra.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.bgra.data(), 0, nullptr)) {
+    error = image.message;
+    return false;
+  }
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  return true;
+}
+
+}  // namespace plat::imagedecode

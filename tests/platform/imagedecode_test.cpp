@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plat/imagedecode.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgba {
+  int width, height, comp;
+  Bytes pixels;  // comp bytes a pixel, top-down
+};
+
+// A picture whose pixels differ in every channel, with a ramp of alpha when it has one.
+Rgba MakePicture(int width, int height, int comp) {
+  Rgba p{width, height, comp, Bytes(static_cast<size_t>(width) * height * comp)};
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      std::uint8_t* d = &p.pixels[(static_cast<size_t>(y) * width + x) * comp];
+      const std::uint8_t v[4] = {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 32),
+                                 static_cast<std::uint8_t>(200 - x * 8), static_cast<std::uint8_t>(255 - y * 20)};
+      for (int c = 0; c < comp; c++) d[c] = comp == 1 ? v[0] : v[c];
+    }
+  }
+  return p;
+}
+
+void Append(void* ctx, void* data, int size) {
+  auto* out = static_cast<Bytes*>(ctx);
+  out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+}
+
+Bytes Encode(const Rgba& p, plat::ImageFormat format) {
+  Bytes out;
+  if (format == plat::ImageFormat::Png)
+    stbi_write_png_to_func(Append, &out, p.width, p.height, p.comp, p.pixels.data(), p.width * p.comp);
+  else if (format == plat::ImageFormat::Bmp)
+    stbi_write_bmp_to_func(Append, &out, p.width, p.height, p.comp, p.pixels.data());
+  else if (format == plat::ImageFormat::Jpeg)
+    stbi_write_jpg_to_func(Append, &out, p.width, p.height, p.comp, p.pixels.data(), 100);
+  return out;
+}
+
+// The BGRA a source pixel should decode to.
+std::uint32_t ExpectedBgra(const Rgba& p, int x, int y) {
+  const std::uint8_t* s = &p.pixels[(static_cast<size_t>(y) * p.width + x) * p.comp];
+  const std::uint8_t r = s[0], g = p.comp >= 3 ? s[1] : s[0], b = p.comp >= 3 ? s[2] : s[0];
+  const std::uint8_t a = p.comp == 4 ? s[3] : 255;
+  return static_cast<std::uint32_t>(b) | g << 8 | r << 16 | static_cast<std::uint32_t>(a) << 24;
+}
+
+std::uint32_t PixelAt(const plat::DecodedImage& d, int x, int y) {
+  const std::uint8_t* s = &d.bgra[(static_cast<size_t>(y) * d.width + x) * 4];
+  return static_cast<std::uint32_t>(s[0]) | s[1] << 8 | s[2] << 16 | static_cast<std::uint32_t>(s[3]) << 24;
+}
+
+// Largest difference of one channel between two BGRA pixels.
+int ChannelDistance(std::uint32_t a, std::uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return worst;
+}
+
+// 1 x 1 GIF: a white and a black palette entry, pixel 0 (white); with a control block making entry 0 transparent.
+const Bytes kGifWhite = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                         ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+const Bytes kGifTransparent = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                               '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+
+Bytes ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(TESSALY_TEST_FIXTURES) + "/" + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ImageDecode, ProbeReadsOnlyTheMagic) {
+  const struct {
+    Bytes bytes;
+    plat::ImageFormat format;
+  } cases[] = {
+      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, plat::ImageFormat::Png},
+      {{0xFF, 0xD8, 0xFF}, plat::ImageFormat::Jpeg},
+      {{'G', 'I', 'F', '8', '7', 'a'}, plat::ImageFormat::Gif},
+      {{'G', 'I', 'F', '8', '9', 'a'}, plat::ImageFormat::Gif},
+      {{'B', 'M'}, plat::ImageFormat::Bmp},
+      {{0x89, 'P', 'N', 'G'}, plat::ImageFormat::Unknown},  // cut short
+      {{'G', 'I', 'F', '9', '0', 'a'}, plat::ImageFormat::Unknown},
+      {{'P', '6', '\n'}, plat::ImageFormat::Unknown},       // PNM
+      {{0, 0, 2, 0, 0, 0}, plat::ImageFormat::Unknown},     // TGA
+      {{}, plat::ImageFormat::Unknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::ProbeImageFormat(c.bytes.data(), c.bytes.size()), c.format);
+  EXPECT_EQ(plat::ProbeImageFormat(nullptr, 8), plat::ImageFormat::Unknown);
+}
+
+TEST(ImageDecode, EachFormatDecodesToTopDownStraightBgra) {
+  const struct {
+    plat::ImageFormat format;
+    int comp;
+    int tolerance;  // JPEG is lossy
+  } cases[] = {
+      {plat::ImageFormat::Png, 4, 0}, {plat::ImageFormat::Png, 1, 0}, {plat::ImageFormat::Bmp, 3, 0},
+      {plat::ImageFormat::Bmp, 4, 0}, {plat::ImageFormat::Jpeg, 3, 24}, {plat::ImageFormat::Jpeg, 1, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " comp " << c.comp);
+    const Rgba src = MakePicture(13, 7, c.comp);
+    const Bytes file = Encode(src, c.format);
+    ASSERT_EQ(plat::ProbeImageFormat(file.data(), file.size()), c.format);
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ReadImageSize(file.data(), file.size(), w, h));
+    EXPECT_EQ(w, 13);
+    EXPECT_EQ(h, 7);
+    plat::DecodedImage out;
+    std::string error;
+    ASSERT_TRUE(plat::DecodeImage(file.data(), file.size(), out, &error)) << error;
+    ASSERT_EQ(out.width, 13);
+    ASSERT_EQ(out.height, 7);
+    ASSERT_EQ(out.bgra.size(), 13u * 7 * 4);
+    int worst = 0;
+    for (int y = 0; y < 7; y++)
+      for (int x = 0; x < 13; x++) worst = std::max(worst, ChannelDistance(PixelAt(out, x, y), ExpectedBgra(src, x, y)));
+    EXPECT_LE(worst, c.tolerance);
+  }
+}
+
+TEST(ImageDecode, GifKeepsItsPaletteAndTransparency) {
+  plat::DecodedImage out;
+  ASSERT_TRUE(plat::DecodeImage(kGifWhite.data(), kGifWhite.size(), out));
+  ASSERT_EQ(out.width * out.height, 1);
+  EXPECT_EQ(PixelAt(out, 0, 0), 0xFFFFFFFFu);
+  ASSERT_TRUE(plat::DecodeImage(kGifTransparent.data(), kGifTransparent.size(), out));
+  EXPECT_EQ(PixelAt(out, 0, 0) >> 24, 0u);
+}
+
+// Headers declaring 4097 x 4097 (just over the cap) or more, with no pixel data behind them.
+TEST(ImageDecode, OversizedPicturesAreRefusedFromTheHeader) {
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                     0, 0, 0x10, 0x01, 0, 0, 0x10, 0x01, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0x10, 0x01, 0x10, 0x01, 1, 1, 0x11, 0};
+  const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+  Bytes bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0x01, 0x10, 0, 0, 0x01, 0x10, 0, 0,
+               1, 0, 24, 0};
+  bmp.resize(54, 0);
+  const struct {
+    const Bytes& file;
+    int width;
+    int height;
+  } cases[] = {{png, 4097, 4097}, {jpeg, 4097, 4097}, {gif, 65535, 65535}, {bmp, 4097, 4097}};
+  for (const auto& c : cases) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ReadImageSize(c.file.data(), c.file.size(), w, h));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    plat::DecodedImage out;
+    std::string error;
+    EXPECT_FALSE(plat::DecodeImage(c.file.data(), c.file.size(), out, &error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_TRUE(out.bgra.empty());
+  }
+}
+
+// Inputs that once broke the image decoding: other formats are refused, a broken JPEG fails or decodes cleanly.
+TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
+  for (const char* name : {"pnm-header-overflow.pnm", "pnm-16bit-overread.pnm", "tga-huge-rle.tga"}) {
+    const Bytes file = ReadFixture(std::string("fuzz/") + name);
+    ASSERT_FALSE(file.empty()) << name;
+    plat::DecodedImage out;
+    std::string error;
+    EXPECT_FALSE(plat::DecodeImage(file.data(), file.size(), out, &error)) << name;
+    EXPECT_FALSE(error.empty());
+    int w = 0, h = 0;
+    EXPECT_FALSE(plat::ReadImageSize(file.data(), file.size(), w, h));
+  }
+  const Bytes jpeg = ReadFixture("fuzz/jpeg-huffman-overflow.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  plat::DecodedImage out;
+  if (plat::DecodeImage(jpeg.data(), jpeg.size(), out)) {
+    EXPECT_EQ(out.bgra.size(), size_t(out.width) * out.height * 4);
+  }
+}
+
+// Every prefix of a good file: a clean failure or a complete picture, never a read past the end.
+TEST(ImageDecode, TruncatedFilesNeverReadPastTheirEnd) {
+  const Rgba src = MakePicture(9, 5, 4);
+  for (const Bytes& file : {Encode(src, plat::ImageFormat::Png), Encode(src, plat::ImageFormat::Jpeg),
+                            Encode(src, plat::ImageFormat::Bmp), kGifTransparent}) {
+    for (size_t n = 0; n < file.size(); n++) {
+      const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
+      plat::DecodedImage out;
+      if (plat::DecodeImage(prefix.data(), prefix.size(), out)) {
+        EXPECT_EQ(out.bgra.size(), size_t(out.width) * out.height * 4);
+      } else {
+        EXPECT_TRUE(out.bgra.empty());
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "plat/gdi.h"
+#include "plat/gdi_testing.h"
+
+namespace {
+
+// A memory DC holding a top-down 32-bit DIB section, freed with the fixture.
+struct Dib : plat::testing::MemoryDib {
+  using MemoryDib::MemoryDib;
+  void Set(const std::vector<uint32_t>& v) { std::memcpy(px, v.data(), v.size() * 4); }
+  std::vector<uint32_t> All() const { return std::vector<uint32_t>(px, px + w * h); }
+};
+
+using Px = std::vector<uint32_t>;
+const uint32_t K = 0;  // untouched
+
+// Source pattern: each pixel distinct, alpha varied.
+Px Pattern4x4() {
+  Px v;
+  for (int i = 0; i < 16; ++i) v.push_back(0x10000000u * (i % 16) | 0x00010101u * (i * 16 + 1));
+  return v;
+}
+
+TEST(Raster, BitBltCopiesAllFourBytesAndClipsEveryEdge) {
+  Dib src(4, 4), dst(4, 4);
+  src.Set(Pattern4x4());
+  const Px s = Pattern4x4();
+  struct Case {
+    const char* name;
+    int x, y, w, h, sx, sy;
+    Px expect;
+  } cases[] = {
+      {"whole", 0, 0, 4, 4, 0, 0, s},
+      {"dest off left/top", -1, -1, 4, 4, 0, 0,
+       {s[5], s[6], s[7], K, s[9], s[10], s[11], K, s[13], s[14], s[15], K, K, K, K, K}},
+      {"dest off right/bottom", 2, 3, 4, 4, 0, 0,
+       {K, K, K, K, K, K, K, K, K, K, K, K, K, K, s[0], s[1]}},
+      {"source off left/top", 0, 0, 4, 4, -2, -1,
+       {K, K, K, K, K, K, s[0], s[1], K, K, s[4], s[5], K, K, s[8], s[9]}},
+      {"source off right/bottom", 0, 0, 4, 4, 3, 2, {s[11], K, K, K, s[15], K, K, K, K, K, K, K, K, K, K, K}},
+      {"source far away", 0, 0, 4, 4, 100, 100, Px(16, K)},
+      {"zero width", 0, 0, 0, 4, 0, 0, Px(16, K)},
+      {"negative size", 0, 0, -3, -3, 0, 0, Px(16, K)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dst.Set(Px(16, K));
+    EXPECT_TRUE(BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, SRCCOPY));
+    EXPECT_EQ(dst.All(), c.expect);
+  }
+}
+
+TEST(Raster, BitBltRopsAndClipRegion) {
+  Dib src(4, 4, 0xFF0F0F0F), dst(4, 4, 0xFFF0F0FF);
+  struct Case {
+    DWORD rop;
+    uint32_t expect;
+  } cases[] = {
+      {SRCPAINT, 0xFFFFFFFF}, {SRCAND, 0xFF00000F}, {SRCINVERT, 0x00FFFFF0}, {NOTSRCCOPY, 0x00F0F0F0},
+      {BLACKNESS, 0}, {DSTINVERT, 0x000F0F00},
+  };
+  for (const Case& c : cases) {
+    dst.Set(Px(16, 0xFFF0F0FF));
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, c.rop));
+    EXPECT_EQ(dst.at(2, 2), c.expect) << std::hex << c.rop;
+  }
+  // Only the clip region is written, and the source stays aligned with the destination.
+  Dib pat(4, 4);
+  pat.Set(Pattern4x4());
+  dst.Set(Px(16, K));
+  HRGN clip = CreateRectRgn(1, 1, 3, 3);
+  SelectClipRgn(dst.dc, clip);
+  DeleteObject(clip);
+  BitBlt(dst.dc, 0, 0, 4, 4, pat.dc, 0, 0, SRCCOPY);
+  const Px s = Pattern4x4();
+  EXPECT_EQ(dst.All(), (Px{K, K, K, K, K, s[5], s[6], K, K, s[9], s[10], K, K, K, K, K}));
+}
+
+TEST(Raster, BitBltOverlappingScrollReadsOriginalPixels) {
+  Dib d(4, 4);
+  d.Set(Pattern4x4());
+  const Px s = Pattern4x4();
+  BitBlt(d.dc, 0, 1, 4, 3, d.dc, 0, 0, SRCCOPY);  // scroll down by one row
+  EXPECT_EQ(d.at(0, 1), s[0]);
+  EXPECT_EQ(d.at(3, 3), s[11]);
+  BitBlt(d.dc, 1, 0, 3, 4, d.dc, 0, 0, SRCCOPY);  // scroll right by one column
+  EXPECT_EQ(d.at(1, 1), s[0]);
+  EXPECT_EQ(d.at(3, 3), s[10]);
+}
+
+TEST(Raster, StretchBltNearestAndHalftone) {
+  Dib src(2, 2), dst(4, 4);
+  src.Set({0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF404040});
+  // Nearest: each source pixel becomes a 2x2 block.
+  SetStretchBltMode(dst.dc, COLORONCOLOR);
+  StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 2, 2, SRCCOPY);
+  const uint32_t A = 0xFF000000, B = 0xFFFFFFFF, C = 0xFF808080, D = 0xFF404040;
+  EXPECT_EQ(dst.All(), (Px{A, A, B, B, A, A, B, B, C, C, D, D, C, C, D, D}));
+
+  // Halftone shrink averages the covered pixels.
+  Dib big(4, 4), one(2, 2);
+  big.Set({0xFF000000, 0xFF000000, 0xFF102030, 0xFF102030, 0xFF000000, 0xFF000000, 0xFF102030, 0xFF102030,
+           0xFFFFFFFF, 0xFF000000, 0x80808080, 0x80808080, 0xFF000000, 0xFFFFFFFF, 0x80808080, 0x80808080});
+  SetStretchBltMode(one.dc, HALFTONE);
+  StretchBlt(one.dc, 0, 0, 2, 2, big.dc, 0, 0, 4, 4, SRCCOPY);
+  EXPECT_EQ(one.All(), (Px{0xFF000000, 0xFF102030, 0xFF808080, 0x80808080}));
+
+  // A shrink by a fraction: column 0 covers source [0, 1), column 1 covers [1, 3).
+  Dib three(3, 1), two(2, 1);
+  three.Set({0xFF303030, 0xFF606060, 0xFF909090});
+  SetStretchBltMode(two.dc, HALFTONE);
+  StretchBlt(two.dc, 0, 0, 2, 1, three.dc, 0, 0, 3, 1, SRCCOPY);
+  EXPECT_EQ(two.All(), (Px{0xFF303030, 0xFF787878}));
+  // Whole factors under a clip: only the clipped pixels change.
+  one.Set(Px(4, K));
+  HRGN clip = CreateRectRgn(1, 0, 2, 2);
+  SelectClipRgn(one.dc, clip);
+  DeleteObject(clip);
+  StretchBlt(one.dc, 0, 0, 2, 2, big.dc, 0, 0, 4, 4, SRCCOPY);
+  EXPECT_EQ(one.All(), (Px{K, 0xFF102030, K, 0x80808080}));
+
+  // Halftone growth interpolates between neighbours and keeps the end pixels.
+  Dib row(2, 1), wide(4, 1);
+  row.Set({0xFF000000, 0xFFC8C8C8});
+  SetStretchBltMode(wide.dc, HALFTONE);
+  StretchBlt(wide.dc, 0, 0, 4, 1, row.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(wide.at(0, 0), 0xFF000000u);
+  EXPECT_EQ(wide.at(3, 0), 0xFFC8C8C8u);
+  EXPECT_GT(wide.at(1, 0) & 0xFF, 0u);
+  EXPECT_LT(wide.at(1, 0) & 0xFF, wide.at(2, 0) & 0xFF);
+  EXPECT_LT(wide.at(2, 0) & 0xFF, 0xC8u);
+}
+
+// A 24-bit source reads as the same opaque pixels as its 32-bit twin, whatever the path and the row length
+// (rows of odd widths end in the middle of a 4-pixel step).
+TEST(Raster, TwentyFourBitSourcesStretchLikeTheirThirtyTwoBitTwin) {
+  for (int width : {1, 5, 6, 7, 37}) {
+    const int height = 9;
+    const int stride24 = ((width * 3 + 3) / 4) * 4;
+    std::vector<uint8_t> bgr(static_cast<size_t>(stride24) * height);
+    Px bgra(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t v = (static_cast<uint32_t>(y * width + x) * 2654435761u) & 0xFFFFFFu;
+        std::memcpy(&bgr[static_cast<size_t>(y) * stride24 + x * 3], &v, 3);
+        bgra[static_cast<size_t>(y) * width + x] = v | 0xFF000000u;
+      }
+    BITMAPINFO b24{}, b32{};
+    b24.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    b32.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    struct Case {
+      int mode, w, h;
+    };
+    for (const Case& c : {Case{HALFTONE, std::max(1, width / 3), 4}, Case{HALFTONE, width * 2, 18},
+                          Case{COLORONCOLOR, width, height}, Case{HALFTONE, width, height}}) {
+      Dib from24(c.w, c.h), from32(c.w, c.h);
+      SetStretchBltMode(from24.dc, c.mode);
+      SetStretchBltMode(from32.dc, c.mode);
+      StretchDIBits(from24.dc, 0, 0, c.w, c.h, 0, 0, width, height, bgr.data(), &b24, DIB_RGB_COLORS, SRCCOPY);
+      StretchDIBits(from32.dc, 0, 0, c.w, c.h, 0, 0, width, height, bgra.data(), &b32, DIB_RGB_COLORS, SRCCOPY);
+      EXPECT_EQ(from24.All(), from32.All()) << "width " << width << " to " << c.w << "x" << c.h;
+    }
+  }
+}
+
+TEST(Raster, StretchBltSourceOutOfRangeAndNegativeSizes) {
+  Dib src(2, 2, 0xFF112233), dst(4, 4);
+  for (int mode : {COLORONCOLOR, HALFTONE}) {
+    SCOPED_TRACE(mode);
+    SetStretchBltMode(dst.dc, mode);
+    dst.Set(Px(16, K));
+    // The source rectangle hangs off the bitmap by half: only the half that exists is drawn.
+    StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 1, 0, 2, 2, SRCCOPY);
+    EXPECT_EQ(dst.at(0, 0), 0xFF112233u);
+    EXPECT_EQ(dst.at(1, 3), 0xFF112233u);
+    EXPECT_EQ(dst.at(2, 0), K);
+    EXPECT_EQ(dst.at(3, 3), K);
+    dst.Set(Px(16, K));
+    // Nine-grid callers can compute negative pieces: nothing is drawn, nothing read.
+    StretchBlt(dst.dc, 0, 0, -4, 4, src.dc, 0, 0, 2, 2, SRCCOPY);
+    StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 2, -2, SRCCOPY);
+    StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, -100, -100, 50, 50, SRCCOPY);
+    EXPECT_EQ(dst.All(), Px(16, K));
+  }
+}
+
+TEST(Raster, AlphaBlendFormulas) {
+  struct Case {
+    const char* name;
+    uint32_t src, dst;
+    BYTE constant, format;
+    uint32_t expect;
+  } cases[] = {
+      // Per-pixel, premultiplied: d = s + d * (255 - sa) / 255.
+      {"opaque source", 0xFF336699, 0xFF000000, 255, AC_SRC_ALPHA, 0xFF336699},
+      {"transparent source", 0x00000000, 0xFF336699, 255, AC_SRC_ALPHA, 0xFF336699},
+      {"half source", 0x80400000, 0xFF0000FF, 255, AC_SRC_ALPHA, 0xFF40007F},
+      {"half source over white", 0x80808080, 0xFFFFFFFF, 255, AC_SRC_ALPHA, 0xFFFFFFFF},
+      // With a constant too, the source is scaled first: s' = s * ca / 255.
+      {"half of opaque", 0xFFFF0000, 0xFF0000FF, 128, AC_SRC_ALPHA, 0xFF80007F},
+      // Constant only: every byte d = (s * ca + d * (255 - ca)) / 255.
+      {"constant half", 0xFFFF0000, 0x000000FF, 128, 0, 0x8080007F},
+      {"constant zero", 0xFFFF0000, 0x000000FF, 0, 0, 0x000000FF},
+      {"constant full ignores alpha", 0x10FF0000, 0xFF0000FF, 255, 0, 0x10FF0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 4x4 runs through the wide loop, 3x1 through the tail: both must agree.
+    for (int w : {4, 3}) {
+      Dib src(w, w == 4 ? 4 : 1, c.src), dst(w, w == 4 ? 4 : 1, c.dst);
+      BLENDFUNCTION bf{AC_SRC_OVER, 0, c.constant, c.format};
+      EXPECT_TRUE(AlphaBlend(dst.dc, 0, 0, dst.w, dst.h, src.dc, 0, 0, src.w, src.h, bf));
+      for (uint32_t p : dst.All()) EXPECT_EQ(p, c.expect) << std::hex << p << " width " << w;
+    }
+  }
+  Dib src(4, 4, 0xFFFFFFFF), dst(4, 4, K);
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  EXPECT_TRUE(AlphaBlend(dst.dc, 2, 2, 4, 4, src.dc, 1, 1, 4, 4, bf));  // hangs off both bitmaps
+  EXPECT_EQ(dst.at(1, 1), K);
+  EXPECT_EQ(dst.at(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(dst.at(3, 3), 0xFFFFFFFFu);
+  EXPECT_TRUE(AlphaBlend(dst.dc, 0, 0, -1, 4, src.dc, 0, 0, 4, 4, bf));
+  EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 4, 4, nullptr, 0, 0, 4, 4, bf));
+}
+
+TEST(Raster, GradientFillEndsAndDirection) {
+  Dib d(4, 4);
+  TRIVERTEX v[2] = {{0, 0, 0x0000, 0x0000, 0xFF00, 0}, {4, 4, 0xFF00, 0x3000, 0x0000, 0}};
+  GRADIENT_RECT r{0, 1};
+  ASSERT_TRUE(GradientFill(d.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  // Ends are exactly the vertex colours; alpha is opaque.
+  EXPECT_EQ(d.at(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(d.at(3, 3), 0xFFFF3000u);
+  EXPECT_EQ(d.at(1, 0), 0xFF5510AAu);
+  EXPECT_EQ(d.at(1, 0), d.at(1, 3));
+  ASSERT_TRUE(GradientFill(d.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_V));
+  EXPECT_EQ(d.at(3, 0), 0xFF0000FFu);
+  EXPECT_EQ(d.at(0, 3), 0xFFFF3000u);
+  EXPECT_EQ(d.at(0, 1), d.at(3, 1));
+  // Vertices given right to left keep their colours.
+  TRIVERTEX rev[2] = {v[1], v[0]};
+  rev[0].x = 4;
+  rev[1].x = 0;
+  ASSERT_TRUE(GradientFill(d.dc, rev, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(d.at(0, 0), 0xFF0000FFu);
+  GRADIENT_RECT bad{0, 7};
+  EXPECT_FALSE(GradientFill(d.dc, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
+}
+
+TEST(Raster, FillsWriteOpaqueAlpha) {
+  Dib d(4, 4);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT rc{1, 1, 3, 3};
+  FillRect(d.dc, &rc, red);
+  EXPECT_EQ(d.All(), (Px{K, K, K, K, K, 0xFFFF0000, 0xFFFF0000, K, K, 0xFFFF0000, 0xFFFF0000, K, K, K, K, K}));
+  RECT inverted{3, 3, 1, 1};
+  d.Set(Px(16, K));
+  FillRect(d.dc, &inverted, red);
+  EXPECT_EQ(d.All(), Px(16, K));
+  // An opaque empty text output is a fill with the background colour.
+  SetBkColor(d.dc, RGB(0, 0, 255));
+  SetBkMode(d.dc, TRANSPARENT);
+  RECT all{-5, -5, 2, 9};
+  ExtTextOutA(d.dc, 0, 0, ETO_OPAQUE, &all, "", 0, nullptr);
+  EXPECT_EQ(d.at(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(d.at(1, 3), 0xFF0000FFu);
+  EXPECT_EQ(d.at(2, 0), K);
+  DeleteObject(red);
+}
+
+TEST(Raster, InsideFramePenAndRectangleEdges) {
+  Dib d(6, 6);
+  HPEN pen = CreatePen(PS_INSIDEFRAME, 2, RGB(255, 255, 255));
+  HGDIOBJ oldPen = SelectObject(d.dc, pen);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ oldBrush = SelectObject(d.dc, brush);
+  Rectangle(d.dc, 0, 0, 6, 6);
+  const uint32_t W = 0xFFFFFFFF, B = 0xFF0000FF;
+  EXPECT_EQ(d.All(), (Px{W, W, W, W, W, W, W, W, W, W, W, W, W, W, B, B, W, W, W, W, B, B, W, W, W, W, W, W, W, W,
+                         W, W, W, W, W, W}));
+  // The hollow brush leaves the inside alone; a 1-pixel pen draws on the rectangle's edge pixels.
+  SelectObject(d.dc, GetStockObject(HOLLOW_BRUSH));
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  d.Set(Px(36, K));
+  Rectangle(d.dc, 1, 1, 5, 5);
+  EXPECT_EQ(d.at(1, 1), 0xFF000000u);
+  EXPECT_EQ(d.at(4, 4), 0xFF000000u);
+  EXPECT_EQ(d.at(2, 2), K);
+  EXPECT_EQ(d.at(5, 5), K);
+  SelectObject(d.dc, oldPen);
+  SelectObject(d.dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
+TEST(Raster, RoundRectCornersAndEllipse) {
+  Dib d(10, 10);
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+  RoundRect(d.dc, 0, 0, 10, 10, 6, 6);
+  struct Case {
+    int x, y;
+    uint32_t expect;
+  } cases[] = {
+      {0, 0, K},          {9, 0, K},          {0, 9, K},          {9, 9, K},  // cut corners
+      {5, 0, 0xFF000000}, {0, 5, 0xFF000000}, {9, 5, 0xFF000000}, {5, 9, 0xFF000000},  // edges
+      {5, 5, 0xFFFFFFFF}, {2, 2, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.at(c.x, c.y), c.expect) << c.x << "," << c.y;
+  d.Set(Px(100, K));
+  Ellipse(d.dc, 0, 0, 10, 10);
+  EXPECT_EQ(d.at(0, 0), K);
+  EXPECT_EQ(d.at(0, 1), K);
+  EXPECT_EQ(d.at(1, 1), 0xFF000000u);
+  EXPECT_EQ(d.at(5, 0), 0xFF000000u);
+  EXPECT_EQ(d.at(5, 5), 0xFFFFFFFFu);
+}
+
+TEST(Raster, DashedLineAndLineEnds) {
+  Dib d(30, 2);
+  HPEN dash = CreatePen(PS_DASH, 1, RGB(255, 0, 0));
+  SelectObject(d.dc, dash);
+  SetBkMode(d.dc, TRANSPARENT);
+  MoveToEx(d.dc, 0, 0, nullptr);
+  LineTo(d.dc, 30, 0);
+  // 18 on, 6 off, then on again.
+  for (int x = 0; x < 30; ++x) EXPECT_EQ(d.at(x, 0), (x < 18 || x >= 24) ? 0xFFFF0000u : K) << x;
+  // An opaque background fills the gaps with the background colour.
+  SetBkMode(d.dc, OPAQUE);
+  SetBkColor(d.dc, RGB(0, 255, 0));
+  MoveToEx(d.dc, 0, 1, nullptr);
+  LineTo(d.dc, 30, 1);
+  EXPECT_EQ(d.at(20, 1), 0xFF00FF00u);
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(dash);
+  // LineTo leaves out the end point.
+  Dib s(4, 1);
+  SelectObject(s.dc, GetStockObject(WHITE_PEN));
+  MoveToEx(s.dc, 0, 0, nullptr);
+  LineTo(s.dc, 3, 0);
+  EXPECT_EQ(s.All(), (Px{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, K}));
+  POINT cur;
+  MoveToEx(s.dc, 0, 0, &cur);
+  EXPECT_EQ(cur.x, 3);
+}
+
+TEST(Raster, LineDdaVisitsEveryPointButTheLast) {
+  std::vector<POINT> pts;
+  LineDDA(0, 0, 4, 2, [](int x, int y, LPARAM p) -> BOOL {
+    reinterpret_cast<std::vector<POINT>*>(p)->push_back(POINT{x, y});
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&pts));
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_EQ(pts.front().x, 0);
+  EXPECT_EQ(pts.back().x, 3);
+  EXPECT_EQ(pts.back().y, 1);
+}
+
+TEST(Raster, DrawFocusRectTogglesADottedFrame) {
+  Dib d(4, 4, 0xFF000000);
+  RECT rc{0, 0, 4, 4};
+  DrawFocusRect(d.dc, &rc);
+  EXPECT_EQ(d.at(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(d.at(1, 0), 0xFF000000u);
+  EXPECT_EQ(d.at(1, 1), 0xFF000000u);  // inside untouched
+  DrawFocusRect(d.dc, &rc);
+  EXPECT_EQ(d.All(), Px(16, 0xFF000000));
+}
+
+TEST(Raster, WindowOriginMovesDrawing) {
+  Dib d(4, 4);
+  SetWindowOrgEx(d.dc, 2, 1, nullptr);
+  RECT rc{2, 1, 3, 2};
+  FillRect(d.dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(d.at(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(GetPixel(d.dc, 2, 1), RGB(255, 255, 255));
+}
+
+}  // namespace

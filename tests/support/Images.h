@@ -1,0 +1,21 @@
+// Pictures made at test time: RGBA pixels written as PNG or BMP bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace testsupport {
+
+// RGBA pixels, row by row from the top.
+struct Rgba {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;
+  Rgba(int w, int h, uint32_t rgba = 0x000000FF);
+  void Set(int x, int y, uint32_t rgba);  // 0xRRGGBBAA
+};
+
+std::vector<unsigned char> PngBytes(const Rgba& image);
+std::vector<unsigned char> BmpBytes(const Rgba& image);
+
+}  // namespace testsupport

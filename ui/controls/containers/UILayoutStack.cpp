@@ -1,0 +1,32 @@
+#include "ui/controls/containers/UILayoutStack.h"
+
+namespace SkyvaneLib {
+
+TLayoutStackUI UIMeasureStack(const CContainerUI& layout, SIZE szAvailable, bool bHorizontal) {
+  TLayoutStackUI stack = {0, 0, 0};
+  for (int i = 0; i < layout.GetCount(); i++) {
+    CControlUI* pControl = layout.GetItemAt(i);
+    if (!pControl->IsVisible() || pControl->IsFloat()) continue;
+    const SIZE sz = pControl->EstimateSize(szAvailable);
+    const RECT rcPadding = pControl->GetPadding();
+    int size = bHorizontal ? sz.cx : sz.cy;
+    if (size == 0)
+      stack.nStretch++;
+    else if (bHorizontal)
+      size = UIClampSize(size, pControl->GetMinWidth(), pControl->GetMaxWidth());
+    else
+      size = UIClampSize(size, pControl->GetMinHeight(), pControl->GetMaxHeight());
+    stack.iFixed += size + (bHorizontal ? rcPadding.left + rcPadding.right : rcPadding.top + rcPadding.bottom);
+    stack.nEstimated++;
+  }
+  stack.iFixed += (stack.nEstimated - 1) * layout.GetChildPadding();
+  return stack;
+}
+
+int UIStretchShare(const TLayoutStackUI& stack, int iAvailable) {
+  if (stack.nStretch == 0) return 0;
+  const int share = (iAvailable - stack.iFixed) / stack.nStretch;
+  return share < 0 ? 0 : share;
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,27 @@
+// What the vertical and horizontal layouts share of their placement: the first pass that sizes the fixed
+// children and counts the stretch ones.
+#pragma once
+#include "ui/controls/containers/UIContainer.h"
+
+namespace SkyvaneLib {
+
+// A size kept within a child's minimum and maximum; the maximum wins when the two cross.
+inline int UIClampSize(int v, int iMin, int iMax) {
+  if (v < iMin) v = iMin;
+  if (v > iMax) v = iMax;
+  return v;
+}
+
+struct TLayoutStackUI {
+  int nStretch;    // children with no size of their own along the axis
+  int nEstimated;  // visible, non-float children
+  int iFixed;      // their sizes and paddings along the axis, with the child padding between them
+};
+
+// First pass over a layout's visible, non-float children along y (vertical) or x (horizontal).
+TLayoutStackUI UIMeasureStack(const CContainerUI& layout, SIZE szAvailable, bool bHorizontal);
+
+// The share of each stretch child: the free length divided among them, truncated, never below 0.
+int UIStretchShare(const TLayoutStackUI& stack, int iAvailable);
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,83 @@
+#include "ui/controls/containers/UIVerticalLayout.h"
+
+#include <cstring>
+
+#include "ui/controls/scrollbar/UIScrollBar.h"
+
+namespace SkyvaneLib {
+
+CVerticalLayoutUI::CVerticalLayoutUI() : CStackLayoutUI(false) {}
+
+const char* CVerticalLayoutUI::GetClass() const { return "VerticalLayoutUI"; }
+
+LPVOID CVerticalLayoutUI::GetInterface(const char* pstrName) {
+  if (pstrName != nullptr && strcmp(pstrName, "VerticalLayout") == 0) return static_cast<CVerticalLayoutUI*>(this);
+  return CContainerUI::GetInterface(pstrName);
+}
+
+void CVerticalLayoutUI::SetPos(RECT rc) {
+  CControlUI::SetPos(rc);
+  rc = ClientRect();
+  if (m_items.IsEmpty()) {
+    ProcessScrollBar(rc, 0, 0);
+    return;
+  }
+  SIZE szAvailable = {rc.right - rc.left, rc.bottom - rc.top};
+  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+    szAvailable.cx += m_pHorizontalScrollBar->GetScrollRange();
+  const TLayoutStackUI stack = UIMeasureStack(*this, szAvailable, false);
+  const int cyNeeded = PlaceChildren(rc, szAvailable, stack);
+  ProcessScrollBar(rc, 0, cyNeeded + (stack.nEstimated - 1) * m_iChildPadding);
+}
+
+int CVerticalLayoutUI::PlaceChildren(const RECT& rc, SIZE szAvailable, const TLayoutStackUI& stack) {
+  const int cyShare = UIStretchShare(stack, szAvailable.cy);
+  int iPosX = rc.left;
+  int iPosY = rc.top;
+  if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
+    iPosY -= m_pVerticalScrollBar->GetScrollPos();
+  if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+    iPosX -= m_pHorizontalScrollBar->GetScrollPos();
+  SIZE szRemaining = szAvailable;
+  int cyFixedRemaining = stack.iFixed;
+  int nStretch = 0;
+  int cyNeeded = 0;
+  for (int i = 0; i < m_items.GetSize(); i++) {
+    CControlUI* pControl = ChildToPlace(i);
+    if (pControl == nullptr) continue;
+    const RECT rcPadding = pControl->GetPadding();
+    szRemaining.cy -= rcPadding.top;
+    SIZE sz = pControl->EstimateSize(szRemaining);
+    if (sz.cy == 0) {
+      // The last stretch child takes what is left, so truncated shares lose nothing.
+      sz.cy = ++nStretch == stack.nStretch ? szRemaining.cy - rcPadding.bottom - cyFixedRemaining : cyShare;
+      if (sz.cy < 0) sz.cy = 0;
+      sz.cy = UIClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
+    } else {
+      sz.cy = UIClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
+      cyFixedRemaining -= sz.cy;
+    }
+    sz.cx = pControl->GetFixedWidth();
+    if (sz.cx == 0) sz.cx = szAvailable.cx - rcPadding.left - rcPadding.right;
+    if (sz.cx < 0) sz.cx = 0;
+    sz.cx = UIClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
+
+    const int left = iPosX + rcPadding.left;
+    const int top = iPosY + rcPadding.top;
+    pControl->SetPos(RECT{left, top, left + sz.cx, top + sz.cy + rcPadding.bottom});
+    iPosY += rcPadding.top + sz.cy + rcPadding.bottom + m_iChildPadding;
+    cyNeeded += rcPadding.top + sz.cy + rcPadding.bottom;
+    szRemaining.cy -= sz.cy + rcPadding.bottom + m_iChildPadding;
+  }
+  return cyNeeded;
+}
+
+void CVerticalLayoutUI::SetSepHeight(int iHeight) { m_iSepSize = iHeight; }
+int CVerticalLayoutUI::GetSepHeight() const { return m_iSepSize; }
+
+void CVerticalLayoutUI::SetAttribute(const char* pstrName, const char* pstrValue) {
+  if (pstrName == nullptr || pstrValue == nullptr) return;
+  if (!SetSeparatorAttribute(pstrName, pstrValue, "sepheight")) CContainerUI::SetAttribute(pstrName, pstrValue);
+}
+
+}  // namespace SkyvaneLib
