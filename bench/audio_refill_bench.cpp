@@ -16,6 +16,7 @@
 #include "foundation/TraceFunc.h"
 #include "media/audio/FileAudio.h"
 #include "plat/wave_testing.h"
+#include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
 extern "C" {
@@ -56,9 +57,9 @@ void BM_FileAudioRefill(benchmark::State& state) {
   const char* env = std::getenv("TESSALY_AUDIO_BENCH_SECONDS");
   const int seconds = env ? std::max(1, std::atoi(env)) : 60;
   av_log_set_level(AV_LOG_ERROR);
-  fixtures::TempDir dir;
+  testsupport::TempDir dir;
   fixtures::MediaSpec media;  // MP2, 44.1 kHz stereo, longer than the run
-  media.path = dir.file("music.mp2");
+  media.path = dir.File("music.mp2");
   media.audio.present = true;
   media.audio.codec = "mp2";
   media.audio.rate = 44100;
@@ -68,7 +69,7 @@ void BM_FileAudioRefill(benchmark::State& state) {
     state.SkipWithError("cannot write the sound file");
     return;
   }
-  UITraceFunc::StartTrace_(dir.file("trace.log").c_str());
+  UITraceFunc::StartTrace_(dir.File("trace.log").c_str());
   plat::wave::testing::UseBackend("null");
   plat::wave::testing::SetNullSpeed(1.0);
   plat::wave::testing::ResetUnderruns();

@@ -22,33 +22,21 @@ CAudioFileSource::~CAudioFileSource() = default;
 bool CAudioFileSource::AllocateStaging() {
   staging_.reset(new (std::nothrow) short[STAGING_SAMPLES]());
   stagingBytes_ = 0;
-  pending_ = false;
   return staging_ != nullptr;
 }
 
-unsigned long CAudioFileSource::TakeCurrentBlock(bool keep) {
+unsigned long CAudioFileSource::TakeCurrentBlock() {
   Decoder* decoder = AudioDecoder();
   if (!decoder) return 0;
-  int16_t* samples = decoder->getAudioSamples();
+  std::free(decoder->getAudioSamples());
   const int32_t size = decoder->getAudioSamplesSize();
-  if (keep && samples && size > 0 && staging_) {
-    stagingBytes_ = std::min<unsigned long>(static_cast<unsigned long>(size), STAGING_SAMPLES * sizeof(short));
-    std::memcpy(staging_.get(), samples, stagingBytes_);
-    pending_ = true;
-  }
-  std::free(samples);
   return size > 0 ? static_cast<unsigned long>(size) : 0;
 }
 
 long CAudioFileSource::Open() {
   if (IsDeviceOpen()) return 1;
   const HRESULT opened = OpenDevice(outputDevice_, m_WaveFormat);
-  unsigned long block = TakeCurrentBlock(false);
-  // A decoder that has just opened a file holds no block yet: the first one is decoded now and played first.
-  Decoder* decoder = AudioDecoder();
-  if (block == 0 && ReadsFile() && decoder && decoder->nextAudioFrame(true) == MireluneLib::OkCode) {
-    block = TakeCurrentBlock(true);
-  }
+  const unsigned long block = TakeCurrentBlock();
   if (block == 0) return 1;
   const uint64_t bytes = static_cast<uint64_t>(block) * m_WaveFormat->nBlockAlign;
   if (bytes == 0 || !CreateBuffers(bytes, block)) return 1;
@@ -63,10 +51,6 @@ long CAudioFileSource::Open() {
 long CAudioFileSource::AudioDataDone(uint64_t, int64_t buffer) { return Refill(reinterpret_cast<WaveBuffer*>(buffer)); }
 
 short* CAudioFileSource::GetDataAudio() {
-  if (pending_) {
-    pending_ = false;
-    return staging_.get();
-  }
   stagingBytes_ = 0;
   Decoder* decoder = AudioDecoder();
   if (!decoder || !staging_) return staging_.get();

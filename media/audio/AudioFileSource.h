@@ -48,9 +48,8 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   unsigned long GetAudioSize() const { return stagingBytes_; }
   // Packs decoded blocks into a buffer until it is full.
   unsigned long FillFromSource(char* destination, unsigned long capacity) override;
-  // The decoder's current block, with its size (0 when it holds none).
-  unsigned long TakeCurrentBlock(bool keep);
-  void DropPending() { pending_ = false; }
+  // Takes and drops the decoder's current samples; the byte count it reports for them (0 for none).
+  unsigned long TakeCurrentBlock();
 
   const char* className_;
 
@@ -58,7 +57,6 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   const char* errorTag_;
   std::unique_ptr<short[]> staging_;
   unsigned long stagingBytes_ = 0;
-  bool pending_ = false;  // the staged block is the next one, not yet handed out
 };
 
 }  // namespace SkyvaneLib

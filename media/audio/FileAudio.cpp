@@ -75,10 +75,6 @@ double UIFileAudio::GetTime() { return decoder_ ? decoder_->getAudioTime() : 0.0
 void UIFileAudio::SetTime(double seconds) {
   if (!decoder_) return;
   seeking_.store(true);
-  {
-    std::lock_guard<std::mutex> lock(RefillLock());
-    DropPending();
-  }
   if (decoder_->setFrameByTime(seconds) != MireluneLib::OkCode) {
     TraceFailure("SetTime", __LINE__, "Error UIFileAudio::SetTime");
   }

@@ -12,6 +12,7 @@
 #include "support/TraceCapture.h"
 #include "plat/wave_testing.h"
 #include "videolib/Decoder.h"
+#include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
 using namespace SkyvaneLib;
@@ -26,7 +27,7 @@ class FileAudioTest : public audiotest::NullSound {
   // A file of the given sound (and no picture) in the test's folder.
   std::string Sound(const std::string& name, const char* codec, int rate, int channels, double seconds) {
     fixtures::MediaSpec media;
-    media.path = dir_.file(name);
+    media.path = dir_.File(name);
     media.audio.present = true;
     media.audio.codec = codec;
     media.audio.rate = rate;
@@ -50,16 +51,16 @@ class FileAudioTest : public audiotest::NullSound {
     return all;
   }
 
-  fixtures::TempDir dir_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(FileAudioTest, FilesThatCannotPlayFailInitialisation) {
   fixtures::MediaSpec silent;
-  silent.path = dir_.file("picture.avi");
+  silent.path = dir_.File("picture.avi");
   silent.video.present = true;
   silent.video.frames = 5;
   ASSERT_EQ(fixtures::writeMedia(silent), "");
-  const std::string missing = dir_.file("missing.wav");
+  const std::string missing = dir_.File("missing.wav");
   struct Case {
     const char* what;
     void* path;

@@ -12,6 +12,7 @@
 #include "media/audio/Spectrum.h"
 #include "media/audio/support/AudioTestSupport.h"
 #include "plat/wave_testing.h"
+#include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
 using namespace SkyvaneLib;
@@ -25,7 +26,7 @@ class AlsaPlayback : public ::testing::Test {
   void SetUp() override {
     audiotest::QuietMedia();
     // ALSA reads ~/.asoundrc beside its system configuration, on the first device opened by this process.
-    std::ofstream rc(dir_.file(".asoundrc"));
+    std::ofstream rc(dir_.File(".asoundrc"));
     rc << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << played_ << "\"\n  format \"wav\"\n}\n";
     rc.close();
     setenv("HOME", dir_.path().c_str(), 1);
@@ -43,8 +44,8 @@ class AlsaPlayback : public ::testing::Test {
     return samples;
   }
 
-  fixtures::TempDir dir_;
-  std::string played_ = dir_.file("played.wav");
+  testsupport::TempDir dir_;
+  std::string played_ = dir_.File("played.wav");
 };
 
 double PeakOf(const std::vector<int16_t>& stereo, size_t firstFrame, int channel, int n, double rate) {
@@ -59,7 +60,7 @@ double PeakOf(const std::vector<int16_t>& stereo, size_t firstFrame, int channel
 TEST_F(AlsaPlayback, TheDefaultDevicePlaysTheFilesTone) {
   ASSERT_STREQ(plat::wave::BackendName(), "ALSA");
   fixtures::MediaSpec media;
-  media.path = dir_.file("tone.mp2");
+  media.path = dir_.File("tone.mp2");
   media.audio.present = true;  // 440 Hz on the left, 880 Hz on the right
   media.audio.codec = "mp2";
   media.audio.rate = 44100;
