@@ -95,6 +95,16 @@ MMRESULT CheckDetails(const MIXERCONTROLDETAILS* details) {
   return MMSYSERR_NOERROR;
 }
 
+// The checks both details calls make (value queries only; reading and writing use the same flag values), and the
+// mixer they address.
+MMRESULT DetailsTarget(const char* function, HMIXEROBJ object, const MIXERCONTROLDETAILS* details, DWORD flags,
+                       std::shared_ptr<Mixer>& mixer) {
+  if (MMRESULT failure = InjectedFailure(function)) return failure;
+  if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
+  if (MMRESULT r = CheckDetails(details)) return r;
+  return Resolve(object, flags & ~MIXER_GETCONTROLDETAILSF_QUERYMASK, mixer);
+}
+
 }  // namespace
 
 UINT mixerGetNumDevs() { return CurrentBackend().MixerCount(); }
@@ -200,11 +210,8 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ object, LPMIXERLINECONTROLSA controls, 
 }
 
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, LPMIXERCONTROLDETAILS details, DWORD flags) {
-  if (MMRESULT failure = InjectedFailure("mixerGetControlDetailsA")) return failure;
-  if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
-  if (MMRESULT r = CheckDetails(details)) return r;
   std::shared_ptr<Mixer> mixer;
-  if (MMRESULT r = Resolve(object, flags & ~MIXER_GETCONTROLDETAILSF_QUERYMASK, mixer)) return r;
+  if (MMRESULT r = DetailsTarget("mixerGetControlDetailsA", object, details, flags, mixer)) return r;
   std::lock_guard<std::mutex> lock(mixer->mutex);
   DWORD value = 0;
   if (details->dwControlID == kVolumeControl) {
@@ -221,11 +228,8 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, LPMIXERCONTROLDETAILS details
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS details, DWORD flags) {
-  if (MMRESULT failure = InjectedFailure("mixerSetControlDetails")) return failure;
-  if ((flags & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
-  if (MMRESULT r = CheckDetails(details)) return r;
   std::shared_ptr<Mixer> mixer;
-  if (MMRESULT r = Resolve(object, flags & ~MIXER_SETCONTROLDETAILSF_QUERYMASK, mixer)) return r;
+  if (MMRESULT r = DetailsTarget("mixerSetControlDetails", object, details, flags, mixer)) return r;
   DWORD value;  // the line is uniform: the first channel's value serves both
   std::memcpy(&value, details->paDetails, sizeof value);
   std::lock_guard<std::mutex> lock(mixer->mutex);

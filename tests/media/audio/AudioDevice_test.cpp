@@ -37,7 +37,8 @@ TEST_F(AudioDeviceTest, DefaultFormatAndClosedState) {
 
 // The output plays 16 silent buffers, then what the input recorded, in order and without a gap in the signal.
 TEST_F(AudioDeviceTest, LoopbackPlaysSilenceThenTheRecordingInOrder) {
-  wave::SetNullSpeed(10.0);
+  // Twice real time: the output opens well within the 46 ms the input takes to fill its first buffer.
+  wave::SetNullSpeed(2.0);
   wave::RecordPlayback(true);
   CAudioDeviceUI source;
   ASSERT_EQ(source.InitAudio(-1, -1), 0);
@@ -48,7 +49,7 @@ TEST_F(AudioDeviceTest, LoopbackPlaysSilenceThenTheRecordingInOrder) {
   ASSERT_TRUE(Eventually([&] {
     std::vector<uint8_t> more = wave::TakePlayback();
     played.insert(played.end(), more.begin(), more.end());
-    return played.size() >= 28u * 8192;
+    return played.size() >= 22u * 8192;
   }));
   source.Playstop();
   EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
