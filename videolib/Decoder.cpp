@@ -202,6 +202,7 @@ void Decoder::releaseConversions() {
   transitionContext_.reset();
   transitionWidth_ = transitionHeight_ = 0;
   for (ScalerPtr& c : conversionContexts_) c.reset();
+  for (FramePtr& f : packedPictures_) f.reset();
 }
 
 ReturnCode Decoder::close() {

@@ -41,9 +41,13 @@ void RemoveScratch() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/tessaly-fuzz-ini-XXXXXX";
-  if (!mkdtemp(dir)) return 0;
-  g_dir = dir;
+  // Shared memory when there is some: the target writes and reads a file per input.
+  char dir[] = "/dev/shm/tessaly-fuzz-ini-XXXXXX";
+  char fallback[] = "/tmp/tessaly-fuzz-ini-XXXXXX";
+  const char* made = mkdtemp(dir);
+  if (!made) made = mkdtemp(fallback);
+  if (!made) return 0;
+  g_dir = made;
   g_path = g_dir + "/fuzz.ini";
   std::atexit(RemoveScratch);
   return 0;

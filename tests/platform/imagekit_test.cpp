@@ -79,15 +79,17 @@ TEST(ImageKit, ColourAdjustmentsFollowTheirFormulasAndClamp) {
   }
 }
 
-TEST(ImageKit, AGreyPictureStaysGreyUnderSaturationAndTakesBrightness) {
+TEST(ImageKit, AGreyPictureStaysGreyUnderSaturationAndShiftsAndTakesBrightness) {
   CxImage img;
   ASSERT_TRUE(img.Create(2, 1, 0xFF3366CCu));
   EXPECT_FALSE(img.IsGrayScale());
   ASSERT_TRUE(img.GrayScale());
   EXPECT_TRUE(img.IsGrayScale());
   const uint32_t grey = img.GetPixel(0, 0);
-  img.Saturate(80);
+  EXPECT_TRUE(img.Saturate(80));
+  EXPECT_TRUE(img.ShiftRGB(40, 0, -40));
   EXPECT_EQ(img.GetPixel(0, 0), grey);
+  EXPECT_TRUE(img.IsGrayScale());
   img.Light(16, 0);
   EXPECT_EQ(img.GetPixel(0, 0), grey + 0x101010u);
   ASSERT_TRUE(img.Create(1, 1));  // a new picture is not grey

@@ -584,7 +584,7 @@ void CControlUI::PaintBorder(HDC hDC) {
   if (m_nBorderSize <= 0) return;
   if (m_cxyBorderRound.cx > 0 || m_cxyBorderRound.cy > 0) {
     const DWORD c = (IsFocused() && m_dwFocusBorderColor != 0) ? m_dwFocusBorderColor : m_dwBorderColor;
-    CRenderEngine::DrawRoundRect(hDC, m_rcItem, m_cxyBorderRound.cx, m_cxyBorderRound.cy, m_nBorderSize,
+    CRenderEngine::DrawRoundRect(hDC, m_rcItem, m_nBorderSize, m_cxyBorderRound.cx, m_cxyBorderRound.cy,
                                  GetAdjustColor(c));
   } else if (IsFocused() && m_dwFocusBorderColor != 0) {
     CRenderEngine::DrawRect(hDC, m_rcItem, m_nBorderSize, GetAdjustColor(m_dwFocusBorderColor));

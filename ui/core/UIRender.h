@@ -50,7 +50,8 @@ class CRenderEngine {
   static void DrawGradient(HDC hDC, const RECT& rc, DWORD dwFirst, DWORD dwSecond, bool bVertical, int nSteps);
   static void DrawLine(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor);
   static void DrawRect(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor);
-  static void DrawRoundRect(HDC hDC, const RECT& rc, int width, int height, int nSize, DWORD dwPenColor);
+  // Pen width first, then the width and height of the ellipse that rounds the corners.
+  static void DrawRoundRect(HDC hDC, const RECT& rc, int nSize, int width, int height, DWORD dwPenColor);
   static void DrawAlphaDC(HDC hDC, RECT& rc, BYTE uAlpha, HDC hDCSrc);
   static void DrawTextA(HDC hDC, CPaintManagerUI* pManager, RECT& rc, const char* pstrText, DWORD dwTextColor,
                         int iFont, UINT uStyle);

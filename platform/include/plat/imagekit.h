@@ -51,7 +51,8 @@ class CxImage {
   // black where the turned picture does not reach, the corners cut off.
   bool Rotate(float degrees);
 
-  // Grey levels (luma); the picture is then grey until it is replaced.
+  // Grey levels (luma); the picture is then grey until it is replaced, and saturation and channel shifts leave
+  // it as it is.
   bool GrayScale();
   bool IsGrayScale() const { return gray_; }
   // brightness -255..255 added; contrast -100..100 percent around mid-grey.

@@ -54,6 +54,7 @@ bool CxImage::Light(long brightness, long contrast) {
 // out = grey + (in - grey) * (100 + saturation) / 100, per channel
 bool CxImage::Saturate(long saturation, long) {
   if (!IsValid()) return false;
+  if (gray_) return true;  // no colour to move: the picture stays grey
   const long f = 100 + std::clamp<long>(saturation, -100, 100);
   ForEachPixel(pixels_, [f](uint32_t p) {
     const long g = static_cast<long>(Luma(p));
@@ -68,6 +69,7 @@ bool CxImage::Saturate(long saturation, long) {
 // out = in + shift, per channel
 bool CxImage::ShiftRGB(long red, long green, long blue) {
   if (!IsValid()) return false;
+  if (gray_) return true;  // the picture stays grey, as its flag says
   ForEachPixel(pixels_, [=](uint32_t p) {
     return (p & 0xFF000000u) | (static_cast<uint32_t>(Clamp(static_cast<long>((p >> 16) & 0xFF) + red)) << 16) |
            (static_cast<uint32_t>(Clamp(static_cast<long>((p >> 8) & 0xFF) + green)) << 8) |

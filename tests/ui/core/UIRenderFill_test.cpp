@@ -142,12 +142,12 @@ TEST(RenderFillTest, LinesAndOutlinesStayInside) {
   struct Case {
     const char* name;
     int width;
-  } cases[] = {{"rect 1", 1}, {"rect 3", 3}, {"round 3", 3}};
+  } cases[] = {{"rect 1", 1}, {"rect 3", 3}, {"round 1", 1}, {"round 3", 3}};
   for (const Case& c : cases) {
     Surface s(40, 40, 0xFFFFFFFF);
     RECT rc = {10, 10, 30, 30};
     if (std::string(c.name).rfind("round", 0) == 0)
-      CRenderEngine::DrawRoundRect(s.dc(), rc, 6, 6, c.width, 0xFF000000);
+      CRenderEngine::DrawRoundRect(s.dc(), rc, c.width, 6, 6, 0xFF000000);  // pen width, then the corners
     else
       CRenderEngine::DrawRect(s.dc(), rc, c.width, 0xFF000000);
     RECT ch = s.Changed(0xFFFFFF);

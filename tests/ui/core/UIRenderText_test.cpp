@@ -71,6 +71,26 @@ TEST_F(RenderTextTest, MeasuredWidths) {
   EXPECT_GT(narrow.right, 10);
 }
 
+// {u} pushes an underlined font that {/u} pops, so the bold around it stays for the rest of the text; the
+// underline itself is drawn under the glyphs.
+TEST_F(RenderTextTest, UnderlineIsPushedAndPoppedInsideBold) {
+  const RECT wide = {0, 0, 400, 100};
+  const RECT mixed = Measure("{b}x{u}y{/u}WWWWWWWW{/b}", wide, DT_SINGLELINE);
+  const RECT bold = Measure("{b}xyWWWWWWWW{/b}", wide, DT_SINGLELINE);
+  EXPECT_EQ(mixed.right - mixed.left, bold.right - bold.left);
+  EXPECT_GT(bold.right - bold.left, Extent("xyWWWWWWWW"));
+
+  auto inkRows = [this](const char* markup) {
+    Surface s(200, 60, 0xFFFFFFFF);
+    RECT rc = {0, 0, 200, 60};
+    int n = 0;
+    CRenderEngine::DrawHtmlText(s.dc(), &pm, rc, markup, 0xFF000000, nullptr, nullptr, n, DT_SINGLELINE);
+    return s.Changed(0xFFFFFF);
+  };
+  // "aaaa" has no descender: only the underline reaches below it.
+  EXPECT_GT(inkRows("{u}aaaa{/u}").bottom, inkRows("aaaa").bottom);
+}
+
 TEST_F(RenderTextTest, EscapedOutsideTextIsNeverMarkup) {
   const char* outside = "film {b}<c #FF0000>{r}.mp4";
   CStdString escaped = CRenderEngine::EscapeHtmlText(outside);
