@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/TraceFunc.h"
+#include "ui/controls/activex/UIActiveX.h"
 #include "ui/controls/containers/UIContainer.h"
 #include "ui/controls/containers/UIDialogLayout.h"
 #include "ui/controls/containers/UIHorizontalLayout.h"
@@ -55,7 +56,7 @@ TagEntry g_aTags[] = {
     {"ListLabelElement", nullptr, false},
     {"ListTextElement", nullptr, false},
     {"ListContainerElement", nullptr, false},
-    {"ActiveX", nullptr, false},
+    {"ActiveX", New<CActiveXUI>, true},
     {"Preview", nullptr, false},
     {"Calandar", nullptr, false},
 };
