@@ -473,7 +473,9 @@ TEST_F(ActiveXTest, TheBuilderMakesActiveXControlsFromSkins) {
   EXPECT_EQ(FakeObject::Live(), 1);
   ASSERT_EQ(ShowActivexCount(), 1);
   for (const tagTNotifyUI& msg : window_.notifications)
-    if (msg.sType == "showactivex") EXPECT_EQ(msg.pSender, made);
+    if (msg.sType == "showactivex") {
+      EXPECT_EQ(msg.pSender, made);
+    }
 }
 
 // The layer's busy indicator under a skin's ProgID: it ticks while it is drawn and stops once hidden.
