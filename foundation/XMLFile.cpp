@@ -1,6 +1,7 @@
 #include "foundation/XMLFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -187,9 +188,11 @@ void CXMLElement::SetValue(const long& value) {
 
 void CXMLElement::SetValue(const bool& value) { SetValue(value ? "1" : "0"); }
 
+// Numbers are written and read without the locale: a file saved under a French locale must not say "1,000".
 void CXMLElement::SetValue(const double& value) {
     char text[512];
-    std::snprintf(text, sizeof text, "%.3f", value);
+    const auto written = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 3);
+    *written.ptr = 0;
     SetValue(text);
 }
 
@@ -211,7 +214,15 @@ void CXMLElement::SetValue(const COLORREF& colour) {
 
 int CXMLElement::GetIntValue() const { return m_pValue ? std::atoi(m_pValue) : 0; }
 long CXMLElement::GetLongValue() const { return m_pValue ? std::atol(m_pValue) : 0; }
-double CXMLElement::GetDoubleValue() const { return m_pValue ? std::atof(m_pValue) : 0.0; }
+double CXMLElement::GetDoubleValue() const {
+    if (!m_pValue) return 0.0;
+    const char* first = m_pValue;
+    while (std::isspace(static_cast<unsigned char>(*first))) ++first;
+    if (*first == '+') ++first;
+    double value = 0.0;
+    std::from_chars(first, first + std::strlen(first), value);
+    return value;
+}
 bool CXMLElement::GetBoolValue() const { return GetIntValue() != 0; }
 
 RECT CXMLElement::GetRectValue() const {

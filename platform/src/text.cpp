@@ -113,7 +113,27 @@ std::map<FaceKey, std::shared_ptr<FontFace>>& FaceCache() {
 
 int Scale(long v, int em, int upem) { return static_cast<int>((v * em + (v >= 0 ? upem / 2 : -upem / 2)) / upem); }
 
+// The face a font request resolved to. Callers that create a font for each drawing (the diagram shapes do)
+// then pay neither a fontconfig match nor a font file opening again.
+using RequestKey = std::tuple<std::string, LONG, LONG, bool>;  // face name, height, weight, italic
+std::map<RequestKey, std::shared_ptr<FontFace>>& RequestCache() {
+  static auto* c = new std::map<RequestKey, std::shared_ptr<FontFace>>;
+  return *c;
+}
+
+std::shared_ptr<FontFace> MatchFace(const LOGFONTA& lf);
+
 std::shared_ptr<FontFace> LoadFace(const LOGFONTA& lf) {
+  RequestKey key{std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)), lf.lfHeight, lf.lfWeight,
+                 lf.lfItalic != 0};
+  auto& cache = RequestCache();
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  auto face = MatchFace(lf);
+  if (face) cache.emplace(std::move(key), face);
+  return face;
+}
+
+std::shared_ptr<FontFace> MatchFace(const LOGFONTA& lf) {
   if (!Library()) return nullptr;
   std::string name(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
   const bool wantBold = lf.lfWeight >= FW_SEMIBOLD;
@@ -311,6 +331,7 @@ void TextLine(TextTarget& t, int x, int top, const char* s, int n, const INT* dx
 // metrics and rendered glyphs stay usable. FcFini frees fontconfig's configuration and caches.
 __attribute__((destructor)) void ReleaseTextLibraries() {
   std::lock_guard<std::mutex> lock(TextMutex());
+  RequestCache().clear();
   FaceCache().clear();
   TextLibraries& l = Libraries();
   if (l.freetype) FT_Done_FreeType(l.freetype);
