@@ -142,6 +142,13 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  if (!region) return InvalidateRect(hwnd, nullptr, erase);
+  RECT box;
+  if (GetRgnBox(region, &box) == ERROR) return FALSE;
+  return InvalidateRect(hwnd, &box, erase);
+}
+
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   std::lock_guard<std::mutex> lock(UserLock());
   Window* w = FindWindowLocked(hwnd);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/TraceFunc.h"
+#include "ui/controls/activex/UIActiveX.h"
 #include "ui/controls/button/UIOption.h"
 #include "ui/controls/containers/UIContainer.h"
 #include "ui/controls/containers/UIDialogLayout.h"
@@ -63,7 +64,7 @@ TagEntry g_aTags[] = {
     {"ListLabelElement", New<CListLabelElementUI>, true},
     {"ListTextElement", New<CListTextElementUI>, true},
     {"ListContainerElement", New<CListContainerElementUI>, true},
-    {"ActiveX", nullptr, false},
+    {"ActiveX", New<CActiveXUI>, true},
     {"Preview", nullptr, false},
     {"Calandar", nullptr, false},
 };

@@ -140,6 +140,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // Painting.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+// Invalidates the region's bounding box (null: the whole window).
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
@@ -168,6 +170,16 @@ BOOL GetCursorPos(LPPOINT pt);
 BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
 BOOL MessageBeep(UINT type);
+
+// Accelerator tables: kept, never translated (no caller translates keys through one).
+typedef struct tagACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+} ACCEL, *LPACCEL;
+HACCEL CreateAcceleratorTableA(LPACCEL entries, int count);
+#define CreateAcceleratorTable CreateAcceleratorTableA
+BOOL DestroyAcceleratorTable(HACCEL table);
 
 // Time: milliseconds of the layer's clock (real, or the manual clock of the tests).
 DWORD GetTickCount();

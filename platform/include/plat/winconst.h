@@ -95,6 +95,9 @@
 #ifndef WM_NOTIFY
 #define WM_NOTIFY 0x004E
 #endif
+#ifndef WM_HELP
+#define WM_HELP 0x0053
+#endif
 #ifndef WM_CONTEXTMENU
 #define WM_CONTEXTMENU 0x007B
 #endif
@@ -1460,6 +1463,11 @@
 #endif
 #ifndef LR_SHARED
 #define LR_SHARED 0x00008000
+#endif
+
+// System colours ((HBRUSH)(COLOR_xxx + 1) is the colour's brush).
+#ifndef COLOR_WINDOW
+#define COLOR_WINDOW 5
 #endif
 
 // System metrics and parameters.
