@@ -6,8 +6,10 @@
 // on that thread while the caller keeps serving messages sent to it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plat/winconst.h"
 #include "plat/wintypes.h"
@@ -201,7 +203,31 @@ DWORD SizeofResource(HMODULE module, HRSRC res);
 LPVOID LockResource(HGLOBAL data);
 BOOL FreeResource(HGLOBAL data);
 
+// Icons: 32-bit pictures with straight alpha. LoadImage makes IMAGE_ICON only, from the program's resources
+// (type RT_GROUP_ICON or RT_ICON, holding a PNG, BMP, GIF or JPEG file) or, with LR_LOADFROMFILE, from an image
+// file (a CP1252 path); the picture is scaled to cx x cy (0: its own size, or the system's icon size with
+// LR_DEFAULTSIZE). Each call makes a new icon, which DestroyIcon frees.
+typedef struct _ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+#define LoadImage LoadImageA
+// The icon at the system's large icon size (SM_CXICON x SM_CYICON).
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+#define LoadIcon LoadIconA
+// From a 24- or 32-bit colour bitmap and its mask (a non-black mask pixel is transparent); a colour bitmap
+// with any alpha keeps its alpha and ignores the mask.
+HICON CreateIconIndirect(PICONINFO info);
+BOOL DestroyIcon(HICON icon);
+
 namespace plat {
+
+// An icon's pixels (0xAARRGGBB, straight alpha, rows from the top), for the tray and the displays.
+bool IconPixels(HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
 
 // Registers one of the layer's own window classes (tooltip, edit, menu, ...): every module finds it, and
 // GetClassInfoEx finds it before a program class of the same name, so the program can superclass it.

@@ -255,17 +255,23 @@ class X11Backend : public Backend {
     XFlush(dpy_);
   }
 
-  void SetIcon(HWND hwnd, int width, int height, const std::vector<uint32_t>& pixels) override {
+  // _NET_WM_ICON: width, height and the ARGB pixels of each picture, one after the other.
+  void SetIcons(HWND hwnd, const std::vector<IconImage>& icons) override {
     Win* w = Find(hwnd);
-    if (!w || width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) return;
-    // Format 32 properties are arrays of longs.
-    std::vector<unsigned long> data;
-    data.reserve(2 + pixels.size());
-    data.push_back(static_cast<unsigned long>(width));
-    data.push_back(static_cast<unsigned long>(height));
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) data.push_back(pixels[i]);
-    XChangeProperty(dpy_, w->xid, atoms_[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    if (!w) return;
+    std::vector<unsigned long> data;  // format 32 properties are arrays of longs
+    for (const IconImage& icon : icons) {
+      if (icon.width <= 0 || icon.height <= 0 || icon.argb.size() != static_cast<size_t>(icon.width) * icon.height)
+        continue;
+      data.push_back(static_cast<unsigned long>(icon.width));
+      data.push_back(static_cast<unsigned long>(icon.height));
+      data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+    }
+    if (data.empty())
+      XDeleteProperty(dpy_, w->xid, atoms_[kNetWmIcon]);
+    else
+      XChangeProperty(dpy_, w->xid, atoms_[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     XFlush(dpy_);
   }
 
