@@ -174,6 +174,13 @@ DWORD GetTickCount();
 
 // System facts.
 int GetSystemMetrics(int index);
+// The colours of the classic scheme; 0 for an index outside it.
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_HIGHLIGHT 13
+#define COLOR_BTNFACE 15
+#define COLOR_BTNSHADOW 16
+DWORD GetSysColor(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winIni);
 #define SystemParametersInfo SystemParametersInfoA
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
