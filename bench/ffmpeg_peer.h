@@ -1,6 +1,7 @@
 // Debian's own ffmpeg as the peer that decoding benchmarks are measured against, in the same run.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,22 +37,46 @@ inline bool run(const std::vector<std::string>& args, bool quiet, const std::str
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// ffmpeg's own measure of its single-threaded decoding loop ("rtime" of -benchmark, decoding to nothing with no
-// conversion), which leaves out its start-up; -1 on failure.
-inline double ffmpegSeconds(const std::string& file) {
+struct FfmpegTimes {
+  double wall = -1;  // "rtime"
+  double cpu = -1;   // "utime" + "stime"
+};
+
+// ffmpeg's own measure of its single-threaded decoding loop (-benchmark, decoding to nothing with no conversion),
+// which leaves out its start-up; negative on failure.
+inline FfmpegTimes ffmpegTimes(const std::string& file) {
   std::string log = std::filesystem::temp_directory_path() / ("tessaly-bench-ffmpeg-" + std::to_string(getpid()) + ".log");
   if (!run({"ffmpeg", "-nostdin", "-nostats", "-v", "info", "-benchmark", "-threads", "1", "-i", file, "-f", "null", "-"},
            true, log))
-    return -1;
-  double rtime = -1;
+    return {};
+  FfmpegTimes times;
   if (FILE* f = std::fopen(log.c_str(), "r")) {
     char line[512];
-    while (std::fgets(line, sizeof line, f))
-      if (const char* r = std::strstr(line, "rtime=")) rtime = std::atof(r + 6);
+    while (std::fgets(line, sizeof line, f)) {
+      const char* u = std::strstr(line, "utime=");
+      const char* s = std::strstr(line, "stime=");
+      const char* r = std::strstr(line, "rtime=");
+      if (u && s && r) {
+        times.wall = std::atof(r + 6);
+        times.cpu = std::atof(u + 6) + std::atof(s + 6);
+      }
+    }
     std::fclose(f);
   }
   std::filesystem::remove(log);
-  return rtime;
+  return times;
+}
+
+// The wall-clock time of ffmpegTimes; -1 on failure.
+inline double ffmpegSeconds(const std::string& file) { return ffmpegTimes(file).wall; }
+
+// User and system CPU seconds of this process so far: on a busy shared machine a fairer measure than the wall
+// clock, as long as the measured work runs on one thread.
+inline double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 }  // namespace benchpeer

@@ -121,8 +121,9 @@ void BM_X11ScreenCapture(benchmark::State& state) {
   state.counters["height"] = source.GetHeight();
 }
 
-// Pictures the video file source hands out, one per frame of the file (the clock moves one frame per grab).
-int PlayAll(const std::string& file, double& seconds) {
+// Pictures the video file source hands out, one per frame of the file (the clock moves one frame per grab);
+// `seconds` and `cpu` receive the wall and CPU time of the grabs.
+int PlayAll(const std::string& file, double& seconds, double& cpu) {
   plat::testing::UseManualClock();
   UIFileVideo source;
   int frames = 0;
@@ -130,32 +131,41 @@ int PlayAll(const std::string& file, double& seconds) {
     const double step = 1000.0 / source.GetFrameRate();
     source.PlayVideo();
     const Clock::time_point start = Clock::now();
+    const double cpuStart = benchpeer::cpuSeconds();
     for (double at = 0;; at += step) {
       if (!source.sgGrabData()) break;
       ++frames;
       plat::testing::AdvanceClock(static_cast<uint32_t>(at + step) - static_cast<uint32_t>(at));
     }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu = benchpeer::cpuSeconds() - cpuStart;
   }
   plat::testing::UseRealClock();
   return frames;
 }
 
+// Best of five runs of each, interleaved, as wall-clock and as CPU rates.
 int Compare(const std::vector<std::string>& files) {
-  std::printf("%-20s %7s %10s %10s %7s\n", "file", "frames", "source fps", "ffmpeg fps", "ratio");
+  std::printf("%-16s %6s %9s %9s %6s %9s %9s %6s\n", "file", "frames", "src fps", "ffm fps", "ratio", "src cpu",
+              "ffm cpu", "ratio");
   for (const std::string& file : files) {
-    double best = 1e9, bestFfmpeg = 1e9, took = 0;
-    int frames = 0, theirFrames = 0;
-    for (int i = 0; i < 3; ++i) {
-      frames = PlayAll(file, took);
-      if (frames > 0) best = std::min(best, took);
-      const double theirs = benchpeer::ffmpegSeconds(file);
-      if (theirs > 0) bestFfmpeg = std::min(bestFfmpeg, theirs);
+    double best = 1e9, bestCpu = 1e9, bestFfmpeg = 1e9, bestFfmpegCpu = 1e9;
+    int frames = 0;
+    for (int i = 0; i < 5; ++i) {
+      double took = 1e9, cpu = 1e9;
+      frames = PlayAll(file, took, cpu);
+      best = std::min(best, took);
+      bestCpu = std::min(bestCpu, cpu);
+      const benchpeer::FfmpegTimes theirs = benchpeer::ffmpegTimes(file);
+      if (theirs.wall > 0) bestFfmpeg = std::min(bestFfmpeg, theirs.wall);
+      if (theirs.cpu > 0) bestFfmpegCpu = std::min(bestFfmpegCpu, theirs.cpu);
     }
-    theirFrames = frames;  // the same file, every frame
-    const double ours = frames > 0 ? frames / best : 0, theirs = bestFfmpeg < 1e9 ? theirFrames / bestFfmpeg : 0;
-    std::printf("%-20s %7d %10.1f %10.1f %7.2f\n", std::filesystem::path(file).filename().c_str(), frames, ours, theirs,
-                theirs > 0 ? ours / theirs : 0.0);
+    // ffmpeg decodes every frame of the same file.
+    auto rate = [frames](double t) { return frames > 0 && t > 0 && t < 1e9 ? frames / t : 0.0; };
+    const double ours = rate(best), theirs = rate(bestFfmpeg), oursCpu = rate(bestCpu), theirsCpu = rate(bestFfmpegCpu);
+    std::printf("%-16s %6d %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f\n", std::filesystem::path(file).filename().c_str(),
+                frames, ours, theirs, theirs > 0 ? ours / theirs : 0.0, oursCpu, theirsCpu,
+                theirsCpu > 0 ? oursCpu / theirsCpu : 0.0);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Decode-and-convert rate of the video file library (nextFrame + the bottom-up BGRA picture) and the time of a
 // backward seek, on generated 25 fps files. `--compare FILE...` also times Debian's own single-threaded decoder
-// (ffmpeg -threads 1 -i FILE -f null -) on the same files in the same run and prints the ratios.
+// (ffmpeg -threads 1 -i FILE -f null -) on the same files in the same run and prints the ratios, by wall clock and
+// by CPU time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,13 +14,17 @@
 
 #include "bench/ffmpeg_peer.h"
 #include "videolib/Decoder.h"
+#include "videolib/FFmpegOwners.h"
+#include "videolib/Yuv420Conversion.h"
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libswscale/swscale.h>
 }
 
 using namespace MireluneLib;
-using benchpeer::ffmpegSeconds;
+using benchpeer::cpuSeconds;
+using benchpeer::ffmpegTimes;
 using benchpeer::run;
 
 namespace {
@@ -28,18 +33,20 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Frames decoded and converted, or -1; `loop` receives the time after opening (ffmpeg's own figure leaves out
-// its opening too).
-int decodeAll(const std::string& file, double* loop = nullptr) {
+// Frames decoded and converted, or -1; `loop` and `cpu` receive the wall and CPU time after opening (ffmpeg's own
+// figures leave out its opening too).
+int decodeAll(const std::string& file, double* loop = nullptr, double* cpu = nullptr) {
   Decoder d(file.c_str());
   if (d.open() != OkCode) return -1;
   Clock::time_point start = Clock::now();
+  double cpuStart = cpuSeconds();
   int frames = 0;
   while (d.nextFrame() == OkCode) {
     if (!d.getRGBA()) return -1;
     ++frames;
   }
   if (loop) *loop = std::chrono::duration<double>(Clock::now() - start).count();
+  if (cpu) *cpu = cpuSeconds() - cpuStart;
   return frames;
 }
 
@@ -114,17 +121,52 @@ void BM_BackwardSeek10s(benchmark::State& state, std::string file) {
   }
 }
 
+// The preview's conversion alone, 4:2:0 to bottom-up BGRA at the same size: libyuv as the decoder does it, against
+// swscale writing bottom-up in one pass (the decoder's former path).
+void BM_ConvertBGRA(benchmark::State& state, bool libyuv) {
+  const int width = int(state.range(0)), height = int(state.range(1));
+  FramePtr frame = makeFrame();
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = width;
+  frame->height = height;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < (p ? (height + 1) / 2 : height); ++y)
+      for (int x = 0; x < frame->linesize[p]; ++x) frame->data[p][y * frame->linesize[p] + x] = uint8_t(x * 3 + y * p);
+  std::vector<uint8_t> out(size_t(width) * height * 4 + 256);
+  ScalerPtr scaler(sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
+                                  SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+  for (auto _ : state) {
+    if (libyuv) {
+      convertYuv420BottomUp(frame.get(), out.data(), width * 4, AV_PIX_FMT_BGRA);
+    } else {
+      uint8_t* planes[4] = {out.data() + size_t(height - 1) * width * 4, nullptr, nullptr, nullptr};
+      int lines[4] = {-width * 4, 0, 0, 0};
+      sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, planes, lines);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);
+}
+
+// Best of five runs of each, interleaved, as wall-clock and as CPU rates.
 int compare(const std::vector<std::string>& files) {
-  std::printf("%-20s %7s %10s %10s %7s %14s\n", "file", "frames", "ours fps", "ffmpeg fps", "ratio", "back seek ms");
+  std::printf("%-16s %6s %9s %9s %6s %9s %9s %6s %9s\n", "file", "frames", "ours fps", "ffm fps", "ratio", "ours cpu",
+              "ffm cpu", "ratio", "seek ms");
   for (const std::string& file : files) {
-    double best = 1e9, bestFfmpeg = 1e9;
+    double best = 1e9, bestCpu = 1e9, bestFfmpeg = 1e9, bestFfmpegCpu = 1e9;
     int frames = 0;
-    for (int i = 0; i < 3; ++i) {
-      double loop = 1e9;
-      frames = decodeAll(file, &loop);
+    for (int i = 0; i < 5; ++i) {
+      double loop = 1e9, cpu = 1e9;
+      frames = decodeAll(file, &loop, &cpu);
       best = std::min(best, loop);
-      double theirs = ffmpegSeconds(file);
-      if (theirs > 0) bestFfmpeg = std::min(bestFfmpeg, theirs);
+      bestCpu = std::min(bestCpu, cpu);
+      benchpeer::FfmpegTimes theirs = ffmpegTimes(file);
+      if (theirs.wall > 0) bestFfmpeg = std::min(bestFfmpeg, theirs.wall);
+      if (theirs.cpu > 0) bestFfmpegCpu = std::min(bestFfmpegCpu, theirs.cpu);
     }
     double seek = -1;
     {
@@ -134,9 +176,11 @@ int compare(const std::vector<std::string>& files) {
         if (d.setFrameByTime(int64_t(10000)) == OkCode) seek = seconds(t0) * 1000.0;
       }
     }
-    double ours = frames > 0 ? frames / best : 0, theirs = bestFfmpeg < 1e9 ? frames / bestFfmpeg : 0;
-    std::printf("%-20s %7d %10.1f %10.1f %7.2f %14.1f\n", std::filesystem::path(file).filename().c_str(), frames, ours,
-                theirs, theirs > 0 ? ours / theirs : 0.0, seek);
+    auto rate = [frames](double t) { return frames > 0 && t > 0 && t < 1e9 ? frames / t : 0.0; };
+    double ours = rate(best), theirs = rate(bestFfmpeg), oursCpu = rate(bestCpu), theirsCpu = rate(bestFfmpegCpu);
+    std::printf("%-16s %6d %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f %9.1f\n",
+                std::filesystem::path(file).filename().c_str(), frames, ours, theirs, theirs > 0 ? ours / theirs : 0.0,
+                oursCpu, theirsCpu, theirsCpu > 0 ? oursCpu / theirsCpu : 0.0, seek);
   }
   return 0;
 }
@@ -152,6 +196,11 @@ int main(int argc, char** argv) {
     if (!generatedDir().empty()) std::filesystem::remove_all(generatedDir());
     return result;
   }
+  for (bool libyuv : {true, false})
+    benchmark::RegisterBenchmark(libyuv ? "ConvertBGRA/libyuv" : "ConvertBGRA/swscale", BM_ConvertBGRA, libyuv)
+        ->Args({1280, 720})
+        ->Args({1920, 1080})
+        ->Unit(benchmark::kMicrosecond);
   for (const std::string& file : generatedFiles()) {
     std::string name = std::filesystem::path(file).filename();
     benchmark::RegisterBenchmark(("DecodeBGRA/" + name).c_str(), BM_DecodeBGRA, file)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,7 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 Decoder::Decoder(const char* fileName)
     : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()),
       audioTimeStampsIgnored_(false), duration_(0), videoStart_(0), videoStartKnown_(false), firstFrameTime_(-1),
-      delivered_(sampleAreaHalf), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
+      delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
       videoQueue_(std::make_unique<PacketBuffer>()), audioQueue_(std::make_unique<PacketBuffer>()) {
   if (!decoded_ || !readPacket_ || !scratchFrame_) throw std::bad_alloc();
@@ -68,7 +68,7 @@ void Decoder::reset() {
   audioClock_ = 0;
   deliveredChannels_ = 0;
   deliveredBytes_ = 0;
-  returnedBytes_ = 0;
+  // The last block's size survives a reopening: the sound sources size their buffers from it.
   videoQueue_->clear();
   audioQueue_->clear();
 }
@@ -202,6 +202,7 @@ void Decoder::releaseConversions() {
   transitionContext_.reset();
   transitionWidth_ = transitionHeight_ = 0;
   for (ScalerPtr& c : conversionContexts_) c.reset();
+  for (FramePtr& f : packedPictures_) f.reset();
 }
 
 ReturnCode Decoder::close() {

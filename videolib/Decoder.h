@@ -121,7 +121,7 @@ protected:
   ReturnCode drainVideo();
   // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
   ReturnCode takePacket(PacketBuffer* queue, AVPacket** packet);
-  bool convert(int kind, uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp);
+  bool convertBottomUp(int kind, uint8_t* dst, int dstLinesize, AVPixelFormat dstFormat);
 
   // Consecutive read failures that are neither the end nor an I/O error before reading gives up.
   static constexpr int maxReadRetries = 256;
@@ -167,6 +167,9 @@ protected:
   // One cached scaling context per kind of same-size conversion (BGRA, BGR, RGBA, YUV 4:2:0), so that callers
   // asking for several kinds each frame do not rebuild them.
   ScalerPtr conversionContexts_[4];
+  // swscale may write a block past the end of a row: packed conversions go top-down into these padded pictures
+  // (BGRA, BGR, RGBA), whose rows are then copied last to first into the compact result.
+  FramePtr packedPictures_[3];
 
   char fileName_[1024];
   bool fileNameTooLong_;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "videolib/Decoder.h"
+#include "videolib/Yuv420Conversion.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -14,10 +15,13 @@ namespace MireluneLib {
 namespace {
 enum ConversionKind { kBgra, kBgr, kRgba, kYuv };
 
+// Room after a compact picture for what swscale writes past the end of its last row.
+constexpr int kScalerOvershoot = 256;
+
 AvBuffer allocBuffer(Picture& p, AVPixelFormat format, int width, int height) {
   int size = av_image_get_buffer_size(format, width, height, 1);
   if (size <= 0) return nullptr;
-  AvBuffer buffer(static_cast<uint8_t*>(av_malloc(size)));
+  AvBuffer buffer(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(size) + kScalerOvershoot)));
   if (!buffer) return nullptr;
   std::memset(&p, 0, sizeof p);
   av_image_fill_arrays(p.data, p.linesize, buffer.get(), format, width, height, 1);
@@ -32,6 +36,17 @@ SwsContext* sameSizeContext(ScalerPtr& context, const AVFrame* from, AVPixelForm
   return context.get();
 }
 
+// A picture with FFmpeg's aligned, padded rows: swscale may write a block past a row's end into it.
+FramePtr paddedPicture(AVPixelFormat format, int width, int height) {
+  FramePtr picture = makeFrame();
+  if (!picture) return nullptr;
+  picture->format = format;
+  picture->width = width;
+  picture->height = height;
+  if (av_frame_get_buffer(picture.get(), 0) < 0) return nullptr;
+  return picture;
+}
+
 // Copies rows of a packed picture in reverse order.
 void copyRowsReversed(uint8_t* dst, int dstLinesize, const uint8_t* src, int srcLinesize, int rowBytes, int height) {
   for (int y = 0; y < height; ++y)
@@ -40,18 +55,21 @@ void copyRowsReversed(uint8_t* dst, int dstLinesize, const uint8_t* src, int src
 }
 }  // namespace
 
-// Converts the current picture at its own size into dst; bottomUp writes the rows last to first.
-bool Decoder::convert(int kind, uint8_t* dst, int dstLinesize, int dstFormat, bool bottomUp) {
-  int height = static_cast<int>(_getHeight());
-  SwsContext* context = sameSizeContext(conversionContexts_[kind], decoded_.get(), static_cast<AVPixelFormat>(dstFormat));
-  if (!context) return false;
-  uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
-  int lines[4] = {dstLinesize, 0, 0, 0};
-  if (bottomUp) {
-    planes[0] = dst + static_cast<ptrdiff_t>(height - 1) * dstLinesize;
-    lines[0] = -dstLinesize;
+// The current picture at its own size into a compact packed picture, rows last to first: copied when the decoder
+// delivers that format itself, through libyuv from 4:2:0, else converted by swscale into a padded picture first.
+bool Decoder::convertBottomUp(int kind, uint8_t* dst, int dstLinesize, AVPixelFormat dstFormat) {
+  int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
+  const AVFrame* source = decoded_.get();
+  if (source->format != dstFormat) {
+    if (convertYuv420BottomUp(source, dst, dstLinesize, dstFormat)) return true;
+    FramePtr& packed = packedPictures_[kind];
+    if (!packed) packed = paddedPicture(dstFormat, width, height);
+    SwsContext* context = sameSizeContext(conversionContexts_[kind], source, dstFormat);
+    if (!packed || !context) return false;
+    sws_scale(context, source->data, source->linesize, 0, height, packed->data, packed->linesize);
+    source = packed.get();
   }
-  sws_scale(context, decoded_->data, decoded_->linesize, 0, decoded_->height, planes, lines);
+  copyRowsReversed(dst, dstLinesize, source->data[0], source->linesize[0], dstLinesize, height);
   return true;
 }
 
@@ -116,11 +134,7 @@ uint8_t* Decoder::getRGBA() {
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
   if (!bgraBuffer_) bgraBuffer_ = allocBuffer(bgraPicture_, AV_PIX_FMT_BGRA, width, height);
   if (!bgraBuffer_) return nullptr;
-  if (decoded_->format == AV_PIX_FMT_BGRA && decoded_->width == width && decoded_->height == height) {
-    copyRowsReversed(bgraBuffer_.get(), width * 4, decoded_->data[0], decoded_->linesize[0], width * 4, height);
-  } else if (!convert(kBgra, bgraBuffer_.get(), width * 4, AV_PIX_FMT_BGRA, true)) {
-    return nullptr;  // one pass straight into the bottom-up result
-  }
+  if (!convertBottomUp(kBgra, bgraBuffer_.get(), width * 4, AV_PIX_FMT_BGRA)) return nullptr;
   bgraTime_ = videoClock_;
   bgraValid_ = true;
   return bgraBuffer_.get();
@@ -130,7 +144,7 @@ char* Decoder::getRGBA(char* buffer) {
   DECODER_LOCK;
   if (!buffer || !opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
   int width = static_cast<int>(_getWidth());
-  if (!convert(kRgba, reinterpret_cast<uint8_t*>(buffer), width * 4, AV_PIX_FMT_RGBA, true)) return nullptr;
+  if (!convertBottomUp(kRgba, reinterpret_cast<uint8_t*>(buffer), width * 4, AV_PIX_FMT_RGBA)) return nullptr;
   return buffer;
 }
 
@@ -141,11 +155,7 @@ uint8_t* Decoder::getRGB() {
   int width = static_cast<int>(_getWidth()), height = static_cast<int>(_getHeight());
   if (!bgrBuffer_) bgrBuffer_ = allocBuffer(bgrPicture_, AV_PIX_FMT_BGR24, width, height);
   if (!bgrBuffer_) return nullptr;
-  if (decoded_->format == AV_PIX_FMT_BGR24 && decoded_->width == width && decoded_->height == height) {
-    copyRowsReversed(bgrBuffer_.get(), width * 3, decoded_->data[0], decoded_->linesize[0], width * 3, height);
-  } else if (!convert(kBgr, bgrBuffer_.get(), width * 3, AV_PIX_FMT_BGR24, true)) {
-    return nullptr;
-  }
+  if (!convertBottomUp(kBgr, bgrBuffer_.get(), width * 3, AV_PIX_FMT_BGR24)) return nullptr;
   bgrTime_ = videoClock_;
   bgrValid_ = true;
   return bgrBuffer_.get();

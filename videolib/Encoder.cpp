@@ -302,6 +302,7 @@ void Encoder::release() {
   resamplerChannels_ = resamplerRate_ = 0;
   resamplerFormat_ = -1;
   carry_.reset();
+  inputFrame_.reset();
   scaledFrame_.reset();
   output_.reset();
   videoStream_ = audioStream_ = nullptr;
@@ -360,10 +361,17 @@ ReturnCode Encoder::encodeAudio(AVFrame* frame) {
 ReturnCode Encoder::reallocTransitionPicture(int width, int height, int format) {
   if (transitionContext_ && transitionWidth_ == width && transitionHeight_ == height && transitionFormat_ == format)
     return OkCode;
+  transitionWidth_ = transitionHeight_ = 0;
+  transitionFormat_ = -1;
   transitionContext_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(format), width_, height_,
                                           videoContext_->pix_fmt, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
-  if (!transitionContext_) {
-    transitionWidth_ = transitionHeight_ = 0;
+  inputFrame_ = makeFrame();
+  if (!transitionContext_ || !inputFrame_) return MemoryError;
+  inputFrame_->format = format;
+  inputFrame_->width = width;
+  inputFrame_->height = height;
+  if (av_frame_get_buffer(inputFrame_.get(), 0) < 0) {
+    transitionContext_.reset();
     return MemoryError;
   }
   transitionWidth_ = width;
@@ -385,9 +393,9 @@ ReturnCode Encoder::encodePicture(const Picture* picture, int width, int height,
   if (!av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat))) return BadParamsError;
   ReturnCode r = reallocTransitionPicture(width, height, pixelFormat);
   if (r != OkCode) return r;
-  const uint8_t* planes[8];
-  int lines[8];
-  for (int i = 0; i < 8; ++i) {
+  const uint8_t* planes[4];
+  int lines[4];
+  for (int i = 0; i < 4; ++i) {
     planes[i] = picture->data[i];
     lines[i] = picture->linesize[i];
   }
@@ -399,8 +407,12 @@ ReturnCode Encoder::encodePicture(const Picture* picture, int width, int height,
       lines[i] = -lines[i];
     }
   }
-  if (av_frame_make_writable(scaledFrame_.get()) < 0) return MemoryError;
-  sws_scale(transitionContext_.get(), planes, lines, 0, height, scaledFrame_->data, scaledFrame_->linesize);
+  if (av_frame_make_writable(inputFrame_.get()) < 0 || av_frame_make_writable(scaledFrame_.get()) < 0)
+    return MemoryError;
+  av_image_copy(inputFrame_->data, inputFrame_->linesize, planes, lines, static_cast<AVPixelFormat>(pixelFormat),
+                width, height);
+  sws_scale(transitionContext_.get(), inputFrame_->data, inputFrame_->linesize, 0, height, scaledFrame_->data,
+            scaledFrame_->linesize);
   scaledFrame_->pts = videoFrames_++;
   return encodeVideo(scaledFrame_.get());
 }

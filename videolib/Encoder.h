@@ -89,6 +89,9 @@ protected:
   int transitionWidth_;
   int transitionHeight_;
   int transitionFormat_;
+  // The caller's picture copied into FFmpeg's padded rows: swscale reads past the end of a row, and a caller's
+  // buffer ends where its picture does.
+  FramePtr inputFrame_;
   FramePtr scaledFrame_;
   int64_t videoFrames_;
 

@@ -12,26 +12,26 @@
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 class MD5 {
-public:
-    MD5();
-    MD5(const MD5&) = delete;
-    MD5& operator=(const MD5&) = delete;
+ public:
+  MD5();
+  MD5(const MD5&) = delete;
+  MD5& operator=(const MD5&) = delete;
 
-    void update(const void* bytes, size_t length);
-    void update(std::string_view text) { update(text.data(), text.size()); }
-    void finalize();
+  void update(const void* bytes, size_t length);
+  void update(std::string_view text) { update(text.data(), text.size()); }
+  void finalize();
 
-    // Both are all zeros / empty (and complain on stderr) until the digest is finalized.
-    std::array<uint8_t, 16> raw_digest() const;
-    std::string hex_digest() const;  // 32 lower-case hexadecimal characters
+  // Both are all zeros / empty (and complain on stderr) until the digest is finalized.
+  std::array<uint8_t, 16> raw_digest() const;
+  std::string hex_digest() const;  // 32 lower-case hexadecimal characters
 
-private:
-    struct ContextFree {
-        void operator()(EVP_MD_CTX* context) const;
-    };
-    std::unique_ptr<EVP_MD_CTX, ContextFree> m_context;
-    uint8_t m_digest[16] = {};
-    bool m_finalized = false;
+ private:
+  struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const;
+  };
+  std::unique_ptr<EVP_MD_CTX, ContextFree> m_context;
+  uint8_t m_digest[16] = {};
+  bool m_finalized = false;
 };
 
 // Lower-case hexadecimal MD5 of a text.

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,20 +11,13 @@
 #include <thread>
 
 #include "plat/kernel.h"
+#include "support/ProcessCounts.h"
 #include "support/TempDir.h"
 
 namespace {
 
 std::string UniqueName(const char* base) {
   return std::string(base) + "-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-int TaskCount() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/task");
-  while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-  closedir(d);
-  return n;
 }
 
 TEST(KernelEvents, AutoAndManualReset) {
@@ -149,12 +141,12 @@ TEST(KernelThreads, ShutdownWaitsForAllThreadsTogether) {
 }
 
 TEST(KernelThreads, ClosingAGatedThreadEndsItWithoutRunning) {
-  const int before = TaskCount();
+  const int before = testsupport::CountThreads();
   Probe probe;
   HANDLE t = CreateThread(nullptr, 0, ProbeRoutine, &probe, CREATE_SUSPENDED, nullptr);
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(CloseHandle(t));
-  while (TaskCount() > before) std::this_thread::yield();
+  while (testsupport::CountThreads() > before) std::this_thread::yield();
   EXPECT_FALSE(probe.ran);
 }
 

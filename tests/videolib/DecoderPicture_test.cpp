@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -160,6 +161,37 @@ TEST(DecoderPicture, ChromaPlanesAreCompactWithUFromGetCr) {
         ASSERT_EQ(std::memcmp(u + cy * cw, raw.data[1] + cy * raw.linesize[1], cw), 0) << "row " << cy;
         ASSERT_EQ(std::memcmp(v + cy * cw, raw.data[2] + cy * raw.linesize[2], cw), 0) << "row " << cy;
       }
+    }
+  }
+}
+
+// Sizes for which swscale writes blocks past the end of a row: every converted picture is still whole, and
+// nothing is written past it (the caller's own buffer included).
+TEST(DecoderPicture, ConvertedPicturesStayInsideTheirBuffers) {
+  const char* files[] = {"yuv420p-44x17.nut", "yuv422p-40x24.nut"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(d.nextFrame(), OkCode);
+    const int w = int(d.getWidth()), h = int(d.getHeight());
+    std::vector<char> mine(size_t(w) * h * 4 + 64, '\x5a');
+    ASSERT_EQ(d.getRGBA(mine.data()), mine.data());
+    EXPECT_EQ(std::count(mine.begin() + size_t(w) * h * 4, mine.end(), '\x5a'), 64);
+    struct Result {
+      const uint8_t* pixels;
+      int bytes;
+    } results[] = {{d.getRGBA(), 4}, {d.getRGB(), 3}, {reinterpret_cast<const uint8_t*>(mine.data()), 4}};
+    for (const Result& r : results) {
+      ASSERT_NE(r.pixels, nullptr);
+      // Frame 2: only the second block of the top row is white (swscale rounds its grey a few levels off).
+      for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+          int y = h - 1 - row, bit = std::min(y / (h / 3), 2) * 4 + std::min(x / (w / 4), 3);
+          int expected = bit == 1 ? 255 : 0;
+          const uint8_t* p = r.pixels + (size_t(row) * w + x) * r.bytes;
+          for (int c = 0; c < 3; ++c) ASSERT_NEAR(p[c], expected, 8) << "x " << x << " y " << y;
+        }
     }
   }
 }

@@ -238,6 +238,20 @@ TEST(DecoderAudio, DeliveredChannelsAndSamples) {
   }
 }
 
+// The sound sources size their buffers from the last block's byte count, which a reopening keeps: after open
+// (which reads the file twice) and after the first seek of a video file (which may reopen it).
+TEST(DecoderAudio, LastBlockSizeSurvivesReopening) {
+  Decoder sound(fixture("stereo.wav").c_str());
+  ASSERT_EQ(sound.open(), OkCode);
+  EXPECT_EQ(sound.getAudioSamples(), nullptr);
+  EXPECT_GT(sound.getAudioSamplesSize(), 0);
+  Decoder clip(fixture("av.avi").c_str());
+  ASSERT_EQ(clip.open(), OkCode);
+  ASSERT_EQ(clip.nextFrame(), OkCode);
+  ASSERT_EQ(clip.setFrameByTime(0.0), OkCode);
+  EXPECT_EQ(clip.getAudioSamplesSize(), 1152 * 4);
+}
+
 TEST(DecoderAudio, ClockWithoutTimeStampsFollowsDeliveredSamples) {
   // 5.1 AC-3 at 48 kHz: 1536 samples a block, 32 ms, whatever the stream's channel count.
   NoAudioTimeStamps d(fixture("surround.ac3").c_str());

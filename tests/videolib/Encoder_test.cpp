@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "videolib/Decoder.h"
@@ -211,4 +215,49 @@ TEST(Encoder, AddFrameKeepsThePictureUprightForEveryEncoderFormat) {
     }
     EXPECT_EQ(decodedIndexes(path), (std::vector<int>{1, 6, 0x30}));
   }
+}
+
+namespace {
+// A copy of a picture that ends right before an unmapped page: reading a byte past it faults.
+class GuardedCopy {
+public:
+  explicit GuardedCopy(const std::vector<char>& bytes) {
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    length_ = (bytes.size() + page - 1) / page * page + page;
+    void* base = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+    if (!base_) return;
+    mprotect(base_ + length_ - page, page, PROT_NONE);
+    data_ = base_ + length_ - page - bytes.size();
+    std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  ~GuardedCopy() {
+    if (base_) munmap(base_, length_);
+  }
+  GuardedCopy(const GuardedCopy&) = delete;
+  GuardedCopy& operator=(const GuardedCopy&) = delete;
+  const char* data() const { return data_; }
+
+private:
+  char* base_ = nullptr;
+  char* data_ = nullptr;
+  size_t length_ = 0;
+};
+}  // namespace
+
+// The scaler reads past the end of a row; the encoder must not let it read past the caller's picture.
+TEST(Encoder, ReadsNothingPastTheCallersPicture) {
+  std::string path = scratchFile("guarded.avi");
+  {
+    Encoder e(path.c_str());
+    ASSERT_EQ(e.chooseFormat("avi"), OkCode);
+    ASSERT_EQ(e.setVideoParameters(160, 120, 800, 25, "mpeg4"), OkCode);
+    ASSERT_EQ(e.open(), OkCode);
+    for (int index : {3, 9}) {
+      GuardedCopy picture(blockPicture(index, 160, 120));
+      ASSERT_NE(picture.data(), nullptr);
+      ASSERT_EQ(e.addFrame(picture.data(), 160, 120), OkCode);
+    }
+  }
+  EXPECT_EQ(decodedIndexes(path), (std::vector<int>{3, 9}));
 }

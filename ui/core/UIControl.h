@@ -17,6 +17,7 @@ namespace SkyvaneLib {
 // Bits of GetControlFlags.
 #define UIFLAG_TABSTOP 0x00000001
 #define UIFLAG_SETCURSOR 0x00000002
+#define UIFLAG_WANTRETURN 0x00000004
 
 typedef struct tagTRelativePosUI {
   bool bRelative;

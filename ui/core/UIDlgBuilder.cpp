@@ -10,6 +10,13 @@
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/containers/UITileLayout.h"
 #include "ui/controls/containers/UIVerticalLayout.h"
+#include "ui/controls/button/UIOption.h"
+#include "ui/controls/label/UIText.h"
+#include "ui/controls/list/UIList.h"
+#include "ui/controls/list/UIListContainerElement.h"
+#include "ui/controls/list/UIListElement.h"
+#include "ui/controls/list/UIListHeader.h"
+#include "ui/controls/progress/UISlider.h"
 #include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/core/UIContainerInterface.h"
 
@@ -40,21 +47,21 @@ TagEntry g_aTags[] = {
     {"DialogLayout", New<CDialogLayoutUI>, true},
     {"TabLayout", New<CTabLayoutUI>, true},
     {"ScrollBar", New<CScrollBarUI>, true},
-    {"Label", nullptr, false},
-    {"Button", nullptr, false},
-    {"Option", nullptr, false},
-    {"Text", nullptr, false},
-    {"Progress", nullptr, false},
-    {"Slider", nullptr, false},
+    {"Label", New<CLabelUI>, true},
+    {"Button", New<CButtonUI>, true},
+    {"Option", New<COptionUI>, true},
+    {"Text", New<CTextUI>, true},
+    {"Progress", New<CProgressUI>, true},
+    {"Slider", New<CSliderUI>, true},
     {"Edit", nullptr, false},
     {"Combo", nullptr, false},
     {"RichEdit", nullptr, false},
-    {"List", nullptr, false},
-    {"ListHeader", nullptr, false},
-    {"ListHeaderItem", nullptr, false},
-    {"ListLabelElement", nullptr, false},
-    {"ListTextElement", nullptr, false},
-    {"ListContainerElement", nullptr, false},
+    {"List", New<CListUI>, true},
+    {"ListHeader", New<CListHeaderUI>, true},
+    {"ListHeaderItem", New<CListHeaderItemUI>, true},
+    {"ListLabelElement", New<CListLabelElementUI>, true},
+    {"ListTextElement", New<CListTextElementUI>, true},
+    {"ListContainerElement", New<CListContainerElementUI>, true},
     {"ActiveX", nullptr, false},
     {"Preview", nullptr, false},
     {"Calandar", nullptr, false},

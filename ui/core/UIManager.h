@@ -207,6 +207,39 @@ class CPaintManagerUI {
   void DeliverNotify(tagTNotifyUI& Msg);
   CControlUI* FindOwnControl(POINT pt) const;
   void PaintPass();
+  void LayoutPass();
+  void ReleaseOffscreen();
+  void PaintOffscreen(const PAINTSTRUCT& ps, const RECT& rcUpdate);
+  // PreMessageHandler's handlers.
+  bool OnPreKeyDown(WPARAM wParam);
+  bool OnPreSysKeyDown(WPARAM wParam);
+  bool OnPreSysChar(WPARAM wParam);
+  // MessageHandler's handlers, one per message: true when the message is consumed (lRes then set).
+  bool HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnDelayedCleanup();
+  bool OnTrayIcon(WPARAM wParam, LPARAM lParam);
+  bool OnClose();
+  bool OnPaint();
+  bool OnPrintClient(WPARAM wParam, LPARAM lParam);
+  bool OnGetMinMaxInfo(LPARAM lParam);
+  bool OnSize();
+  bool OnTimer(WPARAM wParam);
+  bool OnMouseHover(LPARAM lParam);
+  void ShowToolTip(const CStdString& sToolTip, const RECT& rcItem);
+  bool OnMouseLeave();
+  bool OnMouseMove(LPARAM lParam);
+  CControlUI* PressedControl(LPARAM lParam, POINT& pt);
+  bool OnLButtonDown(WPARAM wParam, LPARAM lParam);
+  bool OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+  bool OnRButtonDown(WPARAM wParam, LPARAM lParam);
+  bool OnButtonUp(int eventType, WPARAM wParam, LPARAM lParam);
+  bool OnContextMenu(WPARAM wParam, LPARAM lParam);
+  bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
+  bool OnSetCursor(WPARAM wParam, LPARAM lParam);
+  bool OnKeyToFocus(int eventType, WPARAM wParam);
+  bool OnKeyUp(WPARAM wParam);
+  bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool ReflectToChild(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
   TOOLINFO m_ToolTip = {};
   // ---- end of the message side ----
 

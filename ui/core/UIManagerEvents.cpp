@@ -87,12 +87,7 @@ void CPaintManagerUI::ReleaseEventState() {
     ::DestroyWindow(m_hwndTooltip);
     m_hwndTooltip = nullptr;
   }
-  if (m_hDcOffscreen != nullptr) ::DeleteDC(m_hDcOffscreen);
-  if (m_hDcBackground != nullptr) ::DeleteDC(m_hDcBackground);
-  if (m_hbmpOffscreen != nullptr) ::DeleteObject(m_hbmpOffscreen);
-  if (m_hbmpBackground != nullptr) ::DeleteObject(m_hbmpBackground);
-  m_hDcOffscreen = m_hDcBackground = nullptr;
-  m_hbmpOffscreen = m_hbmpBackground = nullptr;
+  ReleaseOffscreen();
 }
 
 ///////////////////////////////////////////////////////////////////////////////////////////////////////////////////
@@ -142,43 +137,47 @@ bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam,
     if (bHandled) return true;
   }
   switch (uMsg) {
-    case WM_KEYDOWN: {
-      if (wParam != VK_TAB) return false;
-      if (m_pFocus && m_pFocus->IsVisible() && m_pFocus->IsEnabled() &&
-          strstr(m_pFocus->GetClass(), "RichEditUI") != nullptr) {
-        // A rich edit control whose "wanttab" is on answers its "WantTab" interface and keeps the key.
-        if (m_pFocus->GetInterface("WantTab") != nullptr) return false;
-      }
-      SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
-      return true;
-    }
-    case WM_SYSKEYDOWN: {
-      if (m_pFocus != nullptr) {
-        tagTEventUI event = NewEvent(UIEVENT_SYSKEY, nullptr);
-        event.chKey = static_cast<char>(wParam);
-        event.ptMouse = m_ptLastMousePos;
-        event.wKeyState = static_cast<WORD>(MapKeyState());
-        m_pFocus->Event(event);
-      }
-      return false;
-    }
-    case WM_SYSCHAR: {
-      if (m_pRoot == nullptr) return false;
-      FINDSHORTCUT fs = {};
-      fs.ch = static_cast<char>(toupper(static_cast<unsigned char>(wParam)));
-      CControlUI* pControl =
-          m_pRoot->FindControl(__FindControlFromShortcut, &fs, UIFIND_ENABLED | UIFIND_ME_FIRST | UIFIND_TOP_FIRST);
-      if (pControl != nullptr) {
-        pControl->SetFocus();
-        pControl->Activate();
-        return true;
-      }
-      return false;
-    }
-    default:
-      break;
+    case WM_KEYDOWN: return OnPreKeyDown(wParam);
+    case WM_SYSKEYDOWN: return OnPreSysKeyDown(wParam);
+    case WM_SYSCHAR: return OnPreSysChar(wParam);
+    default: return false;
+  }
+}
+
+// Tab moves the focus (Shift+Tab backwards), unless a rich edit that wants tabs has it.
+bool CPaintManagerUI::OnPreKeyDown(WPARAM wParam) {
+  if (wParam != VK_TAB) return false;
+  if (m_pFocus && m_pFocus->IsVisible() && m_pFocus->IsEnabled() &&
+      strstr(m_pFocus->GetClass(), "RichEditUI") != nullptr) {
+    // A rich edit control whose "wanttab" is on answers its "WantTab" interface and keeps the key.
+    if (m_pFocus->GetInterface("WantTab") != nullptr) return false;
+  }
+  SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
+  return true;
+}
+
+bool CPaintManagerUI::OnPreSysKeyDown(WPARAM wParam) {
+  if (m_pFocus != nullptr) {
+    tagTEventUI event = NewEvent(UIEVENT_SYSKEY, nullptr);
+    event.chKey = static_cast<char>(wParam);
+    event.ptMouse = m_ptLastMousePos;
+    event.wKeyState = static_cast<WORD>(MapKeyState());
+    m_pFocus->Event(event);
   }
   return false;
+}
+
+// Alt+letter focuses and activates the control whose shortcut it is.
+bool CPaintManagerUI::OnPreSysChar(WPARAM wParam) {
+  if (m_pRoot == nullptr) return false;
+  FINDSHORTCUT fs = {};
+  fs.ch = static_cast<char>(toupper(static_cast<unsigned char>(wParam)));
+  CControlUI* pControl =
+      m_pRoot->FindControl(__FindControlFromShortcut, &fs, UIFIND_ENABLED | UIFIND_ME_FIRST | UIFIND_TOP_FIRST);
+  if (pControl == nullptr) return false;
+  pControl->SetFocus();
+  pControl->Activate();
+  return true;
 }
 
 CControlUI* CPaintManagerUI::FindOwnControl(POINT pt) const {
@@ -187,6 +186,8 @@ CControlUI* CPaintManagerUI::FindOwnControl(POINT pt) const {
   return pControl;
 }
 
+// Offers the message to the message filters, then to its own handler. Every path delivers the queued async
+// notifications before it returns, except the background erase, which the paint pass makes needless.
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   if (m_hWndPaint == nullptr) return false;
   DeliverAsyncNotify();
@@ -200,334 +201,389 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return true;
     }
   }
+  if (uMsg == WM_ERASEBKGND) {
+    lRes = 1;
+    return true;
+  }
+  const bool bHandled = HandleMessage(uMsg, wParam, lParam, lRes);
+  DeliverAsyncNotify();
+  return bHandled;
+}
 
+// One handler per message; each answers whether it consumed the message (and then set lRes).
+bool CPaintManagerUI::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   switch (uMsg) {
-    case UIMSG_DELAYEDCLEANUP: {
-      for (int i = 0; i < m_aDelayedCleanup.GetSize(); i++) delete static_cast<CControlUI*>(m_aDelayedCleanup[i]);
-      m_aDelayedCleanup.Empty();
-      break;
-    }
-    case UIMSG_TRAYICON: {
-      tagTNotifyUI msg;
-      msg.sType = "NotifyTrayIcon";
-      msg.pSender = m_pRoot;
-      msg.wParam = wParam;
-      msg.lParam = lParam;
-      msg.ptMouse = m_ptLastMousePos;
-      msg.dwTimestamp = ::GetTickCount();
-      DeliverNotify(msg);
-      break;
-    }
-    case WM_CLOSE: {
-      tagTEventUI event = NewEvent(0, nullptr);
-      event.ptMouse = m_ptLastMousePos;
-      if (m_pEventHover != nullptr) {
-        event.Type = UIEVENT_MOUSELEAVE;
-        event.pSender = m_pEventHover;
-        m_pEventHover->Event(event);
-      }
-      if (m_pEventClick != nullptr) {
-        event.Type = UIEVENT_BUTTONUP;
-        event.pSender = m_pEventClick;
-        m_pEventClick->Event(event);
-      }
-      SetFocus(nullptr);
-      HWND hwndParent = ::GetWindow(m_hWndPaint, GW_OWNER);
-      if (hwndParent != nullptr) ::SetFocus(hwndParent);
-      break;
-    }
-    case WM_ERASEBKGND:
-      lRes = 1;
-      return true;
-    case WM_PAINT:
-      PaintPass();
-      DeliverAsyncNotify();
-      return true;
-    case WM_PRINTCLIENT: {
-      if (m_pRoot == nullptr) break;
-      RECT rcClient;
-      ::GetClientRect(m_hWndPaint, &rcClient);
-      HDC hDC = reinterpret_cast<HDC>(wParam);
-      int save = ::SaveDC(hDC);
-      m_pRoot->DoPaint(hDC, rcClient);
-      if ((lParam & PRF_CHILDREN) != 0) {
-        HWND hWndChild = ::GetWindow(m_hWndPaint, GW_CHILD);
-        while (hWndChild != nullptr) {
-          RECT rcPos = {};
-          ::GetWindowRect(hWndChild, &rcPos);
-          ::MapWindowPoints(HWND_DESKTOP, m_hWndPaint, reinterpret_cast<LPPOINT>(&rcPos), 2);
-          ::SetWindowOrgEx(hDC, -rcPos.left, -rcPos.top, nullptr);
-          ::SendMessage(hWndChild, WM_PRINT, wParam, lParam | PRF_NONCLIENT);
-          hWndChild = ::GetWindow(hWndChild, GW_HWNDNEXT);
-        }
-      }
-      ::RestoreDC(hDC, save);
-      break;
-    }
-    case WM_GETMINMAXINFO: {
-      auto* lpMMI = reinterpret_cast<LPMINMAXINFO>(lParam);
-      if (lpMMI == nullptr) break;
-      if (m_szMinWindow.cx > 0) lpMMI->ptMinTrackSize.x = m_szMinWindow.cx;
-      if (m_szMinWindow.cy > 0) lpMMI->ptMinTrackSize.y = m_szMinWindow.cy;
-      if (m_szMaxWindow.cx > 0) lpMMI->ptMaxTrackSize.x = m_szMaxWindow.cx;
-      if (m_szMaxWindow.cy > 0) lpMMI->ptMaxTrackSize.y = m_szMaxWindow.cy;
-      break;
-    }
-    case WM_SIZE: {
-      if (m_pFocus != nullptr) {
-        tagTEventUI event = NewEvent(UIEVENT_WINDOWSIZE, m_pFocus);
-        m_pFocus->Event(event);
-      }
-      if (m_pRoot != nullptr && m_pRoot->IsVisible()) m_pRoot->NeedUpdate();
-      DeliverAsyncNotify();
-      return true;
-    }
-    case WM_TIMER: {
-      for (int i = 0; i < m_aTimers.GetSize(); i++) {
-        const auto* pTimer = static_cast<const TIMERINFO*>(m_aTimers[i]);
-        if (pTimer->hWnd == m_hWndPaint && pTimer->uWinTimer == LOWORD(wParam) && !pTimer->bKilled) {
-          tagTEventUI event = NewEvent(UIEVENT_TIMER, pTimer->pSender);
-          event.wParam = pTimer->nLocalID;
-          pTimer->pSender->Event(event);
-          break;
-        }
-      }
-      break;
-    }
-    case WM_MOUSEHOVER: {
-      m_bMouseTracking = false;
-      POINT pt = PointFromLParam(lParam);
-      CControlUI* pHover = FindControl(pt);
-      if (pHover == nullptr) break;
-      if (m_pEventHover != nullptr) {
-        tagTEventUI event = NewEvent(UIEVENT_MOUSEHOVER, m_pEventHover);
-        event.ptMouse = pt;
-        m_pEventHover->Event(event);
-      }
-      CStdString sToolTip = pHover->GetToolTip();
-      if (sToolTip.IsEmpty()) {
-        DeliverAsyncNotify();
-        return true;
-      }
-      std::memset(&m_ToolTip, 0, sizeof(m_ToolTip));
-      m_ToolTip.cbSize = sizeof(TOOLINFO);
-      m_ToolTip.uFlags = TTF_IDISHWND;
-      m_ToolTip.hwnd = m_hWndPaint;
-      m_ToolTip.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
-      m_ToolTip.hinst = m_hInstance;
-      m_ToolTip.lpszText = const_cast<LPSTR>(sToolTip.GetData());
-      m_ToolTip.rect = pHover->GetPos();
-      if (m_hwndTooltip == nullptr) {
-        m_hwndTooltip = ::CreateWindowEx(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWndPaint,
-                                         nullptr, m_hInstance, nullptr);
-        if (m_hwndTooltip != nullptr)
-          ::SendMessage(m_hwndTooltip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&m_ToolTip));
-      }
-      if (m_hwndTooltip != nullptr) {
-        ::SendMessage(m_hwndTooltip, TTM_SETTOOLINFO, 0, reinterpret_cast<LPARAM>(&m_ToolTip));
-        ::SendMessage(m_hwndTooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&m_ToolTip));
-      }
-      // The tooltip window copies the text while it handles the messages; our copy dies here.
-      m_ToolTip.lpszText = nullptr;
-      DeliverAsyncNotify();
-      return true;
-    }
-    case WM_MOUSELEAVE: {
-      if (m_hwndTooltip != nullptr)
-        ::SendMessage(m_hwndTooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_ToolTip));
-      if (m_bMouseTracking) ::SendMessage(m_hWndPaint, WM_MOUSEMOVE, 0, static_cast<LPARAM>(-1));
-      m_bMouseTracking = false;
-      break;
-    }
-    case WM_MOUSEMOVE: {
-      if (!m_bMouseTracking) {
-        TRACKMOUSEEVENT tme = {};
-        tme.cbSize = sizeof(TRACKMOUSEEVENT);
-        tme.dwFlags = TME_HOVER | TME_LEAVE;
-        tme.hwndTrack = m_hWndPaint;
-        tme.dwHoverTime = m_hwndTooltip == nullptr
-                              ? 1000UL
-                              : static_cast<DWORD>(::SendMessage(m_hwndTooltip, TTM_GETDELAYTIME, TTDT_INITIAL, 0L));
-        ::TrackMouseEvent(&tme);
-        m_bMouseTracking = true;
-      }
-      POINT pt = PointFromLParam(lParam);
-      m_ptLastMousePos = pt;
-      CControlUI* pNewHover = FindControl(pt);
-      if (pNewHover != nullptr && pNewHover->GetManager() != this) break;
-      tagTEventUI event = NewEvent(0, nullptr);
-      event.ptMouse = pt;
-      if (pNewHover != m_pEventHover && m_pEventHover != nullptr) {
-        event.Type = UIEVENT_MOUSELEAVE;
-        event.pSender = m_pEventHover;
-        m_pEventHover->Event(event);
-        m_pEventHover = nullptr;
-        if (m_hwndTooltip != nullptr)
-          ::SendMessage(m_hwndTooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_ToolTip));
-      }
-      if (pNewHover != m_pEventHover && pNewHover != nullptr) {
-        event.Type = UIEVENT_MOUSEENTER;
-        event.pSender = pNewHover;
-        pNewHover->Event(event);
-        m_pEventHover = pNewHover;
-      }
-      if (m_pEventClick != nullptr) {
-        event.Type = UIEVENT_MOUSEMOVE;
-        event.pSender = m_pEventClick;
-        m_pEventClick->Event(event);
-      } else if (pNewHover != nullptr) {
-        event.Type = UIEVENT_MOUSEMOVE;
-        event.pSender = pNewHover;
-        pNewHover->Event(event);
-      }
-      break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: {
-      ::SetFocus(m_hWndPaint);
-      POINT pt = PointFromLParam(lParam);
-      m_ptLastMousePos = pt;
-      CControlUI* pControl = FindOwnControl(pt);
-      if (pControl == nullptr) break;
-      tagTEventUI event = NewEvent(0, pControl);
-      event.ptMouse = pt;
-      event.wKeyState = static_cast<WORD>(wParam);
-      if (uMsg == WM_LBUTTONDOWN) {
-        m_pEventClick = pControl;
-        pControl->SetFocus();
-        SetCapture();
-        event.Type = UIEVENT_BUTTONDOWN;
-        event.wParam = wParam;
-        event.lParam = lParam;
-        pControl->Event(event);
-      } else if (uMsg == WM_LBUTTONDBLCLK) {
-        SetCapture();
-        event.Type = UIEVENT_DBLCLICK;
-        pControl->Event(event);
-        m_pEventClick = pControl;
-      } else {
-        pControl->SetFocus();
-        SetCapture();
-        event.Type = UIEVENT_RBUTTONDOWN;
-        event.wParam = wParam;
-        event.lParam = lParam;
-        pControl->Event(event);
-        m_pEventClick = pControl;
-      }
-      break;
-    }
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP: {
-      POINT pt = PointFromLParam(lParam);
-      m_ptLastMousePos = pt;
-      if (m_pEventClick == nullptr) break;
-      ReleaseCapture();
-      tagTEventUI event = NewEvent(uMsg == WM_LBUTTONUP ? UIEVENT_BUTTONUP : UIEVENT_RBUTTONUP, m_pEventClick);
-      event.ptMouse = pt;
-      event.wParam = wParam;
-      event.lParam = lParam;
-      event.wKeyState = static_cast<WORD>(wParam);
-      m_pEventClick->Event(event);
-      m_pEventClick = nullptr;
-      break;
-    }
-    case WM_CONTEXTMENU: {
-      POINT pt = PointFromLParam(lParam);
-      ::ScreenToClient(m_hWndPaint, &pt);
-      m_ptLastMousePos = pt;
-      if (m_pEventClick == nullptr) break;
-      ReleaseCapture();
-      tagTEventUI event = NewEvent(UIEVENT_CONTEXTMENU, m_pEventClick);
-      event.ptMouse = pt;
-      event.wKeyState = static_cast<WORD>(wParam);
-      event.lParam = reinterpret_cast<LPARAM>(m_pEventClick);
-      m_pEventClick->Event(event);
-      m_pEventClick = nullptr;
-      break;
-    }
-    case WM_MOUSEWHEEL: {
-      POINT pt = PointFromLParam(lParam);
-      ::ScreenToClient(m_hWndPaint, &pt);
-      m_ptLastMousePos = pt;
-      CControlUI* pControl = FindOwnControl(pt);
-      if (pControl == nullptr) break;
-      const int zDelta = static_cast<int>(static_cast<short>(HIWORD(wParam)));
-      tagTEventUI event = NewEvent(UIEVENT_SCROLLWHEEL, pControl);
-      event.wParam = zDelta < 0 ? 1 : 0;
-      event.lParam = lParam;
-      event.wKeyState = static_cast<WORD>(MapKeyState());
-      pControl->Event(event);
-      ::SendMessage(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(m_ptLastMousePos.x, m_ptLastMousePos.y));
-      break;
-    }
-    case WM_SETCURSOR: {
-      if (LOWORD(lParam) != HTCLIENT) break;
-      if (m_bMouseCapture) {
-        DeliverAsyncNotify();
-        return true;
-      }
-      POINT pt = {};
-      ::GetCursorPos(&pt);
-      ::ScreenToClient(m_hWndPaint, &pt);
-      CControlUI* pControl = FindControl(pt);
-      if (pControl == nullptr) break;
-      if ((pControl->GetControlFlags() & UIFLAG_SETCURSOR) == 0) break;
-      tagTEventUI event = NewEvent(UIEVENT_SETCURSOR, nullptr);
-      event.wParam = wParam;
-      event.lParam = lParam;
-      event.ptMouse = pt;
-      event.wKeyState = static_cast<WORD>(MapKeyState());
-      pControl->Event(event);
-      DeliverAsyncNotify();
-      return true;
-    }
-    case WM_KEYDOWN:
-    case WM_CHAR: {
-      if (m_pFocus == nullptr) break;
-      tagTEventUI event = NewEvent(uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN : UIEVENT_CHAR, nullptr);
-      event.chKey = static_cast<char>(wParam);
-      event.ptMouse = m_ptLastMousePos;
-      event.wKeyState = static_cast<WORD>(MapKeyState());
-      CControlUI* pFocus = m_pFocus;
-      if (uMsg == WM_KEYDOWN) m_pEventKey = pFocus;
-      pFocus->Event(event);
-      break;
-    }
-    case WM_KEYUP: {
-      if (m_pEventKey == nullptr) break;
-      tagTEventUI event = NewEvent(UIEVENT_KEYUP, nullptr);
-      event.chKey = static_cast<char>(wParam);
-      event.ptMouse = m_ptLastMousePos;
-      event.wKeyState = static_cast<WORD>(MapKeyState());
-      CControlUI* pKey = m_pEventKey;
-      m_pEventKey = nullptr;
-      pKey->Event(event);
-      break;
-    }
-    case WM_NOTIFY: {
-      auto* lpNMHDR = reinterpret_cast<LPNMHDR>(lParam);
-      if (lpNMHDR == nullptr || !::IsWindow(lpNMHDR->hwndFrom)) break;
-      lRes = ::SendMessage(lpNMHDR->hwndFrom, uMsg + 0x2000, wParam, lParam);
-      DeliverAsyncNotify();
-      return true;
-    }
+    case UIMSG_DELAYEDCLEANUP: return OnDelayedCleanup();
+    case UIMSG_TRAYICON: return OnTrayIcon(wParam, lParam);
+    case WM_CLOSE: return OnClose();
+    case WM_PAINT: return OnPaint();
+    case WM_PRINTCLIENT: return OnPrintClient(wParam, lParam);
+    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(lParam);
+    case WM_SIZE: return OnSize();
+    case WM_TIMER: return OnTimer(wParam);
+    case WM_MOUSEHOVER: return OnMouseHover(lParam);
+    case WM_MOUSELEAVE: return OnMouseLeave();
+    case WM_MOUSEMOVE: return OnMouseMove(lParam);
+    case WM_LBUTTONDOWN: return OnLButtonDown(wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnLButtonDblClk(wParam, lParam);
+    case WM_RBUTTONDOWN: return OnRButtonDown(wParam, lParam);
+    case WM_LBUTTONUP: return OnButtonUp(UIEVENT_BUTTONUP, wParam, lParam);
+    case WM_RBUTTONUP: return OnButtonUp(UIEVENT_RBUTTONUP, wParam, lParam);
+    case WM_CONTEXTMENU: return OnContextMenu(wParam, lParam);
+    case WM_MOUSEWHEEL: return OnMouseWheel(wParam, lParam);
+    case WM_SETCURSOR: return OnSetCursor(wParam, lParam);
+    case WM_KEYDOWN: return OnKeyToFocus(UIEVENT_KEYDOWN, wParam);
+    case WM_CHAR: return OnKeyToFocus(UIEVENT_CHAR, wParam);
+    case WM_KEYUP: return OnKeyUp(wParam);
+    case WM_NOTIFY: return OnNotify(wParam, lParam, lRes);
     case WM_COMMAND:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-      HWND hWndChild = reinterpret_cast<HWND>(lParam);
-      if (hWndChild == nullptr || !::IsWindow(hWndChild)) break;
-      lRes = ::SendMessage(hWndChild, uMsg + 0x2000, wParam, lParam);
-      DeliverAsyncNotify();
-      return true;
-    }
-    default:
-      break;
+    case WM_CTLCOLORSTATIC: return ReflectToChild(uMsg, wParam, lParam, lRes);
+    default: return false;
   }
+}
 
-  DeliverAsyncNotify();
+bool CPaintManagerUI::OnDelayedCleanup() {
+  for (int i = 0; i < m_aDelayedCleanup.GetSize(); i++) delete static_cast<CControlUI*>(m_aDelayedCleanup[i]);
+  m_aDelayedCleanup.Empty();
   return false;
+}
+
+bool CPaintManagerUI::OnTrayIcon(WPARAM wParam, LPARAM lParam) {
+  tagTNotifyUI msg;
+  msg.sType = "NotifyTrayIcon";
+  msg.pSender = m_pRoot;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.ptMouse = m_ptLastMousePos;
+  msg.dwTimestamp = ::GetTickCount();
+  DeliverNotify(msg);
+  return false;
+}
+
+// The hovered control is left and a pressed one released, so no control keeps a state of a closed window.
+bool CPaintManagerUI::OnClose() {
+  tagTEventUI event = NewEvent(0, nullptr);
+  event.ptMouse = m_ptLastMousePos;
+  if (m_pEventHover != nullptr) {
+    event.Type = UIEVENT_MOUSELEAVE;
+    event.pSender = m_pEventHover;
+    m_pEventHover->Event(event);
+  }
+  if (m_pEventClick != nullptr) {
+    event.Type = UIEVENT_BUTTONUP;
+    event.pSender = m_pEventClick;
+    m_pEventClick->Event(event);
+  }
+  SetFocus(nullptr);
+  HWND hwndParent = ::GetWindow(m_hWndPaint, GW_OWNER);
+  if (hwndParent != nullptr) ::SetFocus(hwndParent);
+  return false;
+}
+
+bool CPaintManagerUI::OnPaint() {
+  PaintPass();
+  return true;
+}
+
+bool CPaintManagerUI::OnPrintClient(WPARAM wParam, LPARAM lParam) {
+  if (m_pRoot == nullptr) return false;
+  RECT rcClient;
+  ::GetClientRect(m_hWndPaint, &rcClient);
+  HDC hDC = reinterpret_cast<HDC>(wParam);
+  int save = ::SaveDC(hDC);
+  m_pRoot->DoPaint(hDC, rcClient);
+  if ((lParam & PRF_CHILDREN) != 0) {
+    HWND hWndChild = ::GetWindow(m_hWndPaint, GW_CHILD);
+    while (hWndChild != nullptr) {
+      RECT rcPos = {};
+      ::GetWindowRect(hWndChild, &rcPos);
+      ::MapWindowPoints(HWND_DESKTOP, m_hWndPaint, reinterpret_cast<LPPOINT>(&rcPos), 2);
+      ::SetWindowOrgEx(hDC, -rcPos.left, -rcPos.top, nullptr);
+      ::SendMessage(hWndChild, WM_PRINT, wParam, lParam | PRF_NONCLIENT);
+      hWndChild = ::GetWindow(hWndChild, GW_HWNDNEXT);
+    }
+  }
+  ::RestoreDC(hDC, save);
+  return false;
+}
+
+bool CPaintManagerUI::OnGetMinMaxInfo(LPARAM lParam) {
+  auto* lpMMI = reinterpret_cast<LPMINMAXINFO>(lParam);
+  if (lpMMI == nullptr) return false;
+  if (m_szMinWindow.cx > 0) lpMMI->ptMinTrackSize.x = m_szMinWindow.cx;
+  if (m_szMinWindow.cy > 0) lpMMI->ptMinTrackSize.y = m_szMinWindow.cy;
+  if (m_szMaxWindow.cx > 0) lpMMI->ptMaxTrackSize.x = m_szMaxWindow.cx;
+  if (m_szMaxWindow.cy > 0) lpMMI->ptMaxTrackSize.y = m_szMaxWindow.cy;
+  return false;
+}
+
+bool CPaintManagerUI::OnSize() {
+  if (m_pFocus != nullptr) {
+    tagTEventUI event = NewEvent(UIEVENT_WINDOWSIZE, m_pFocus);
+    m_pFocus->Event(event);
+  }
+  if (m_pRoot != nullptr && m_pRoot->IsVisible()) m_pRoot->NeedUpdate();
+  return true;
+}
+
+bool CPaintManagerUI::OnTimer(WPARAM wParam) {
+  for (int i = 0; i < m_aTimers.GetSize(); i++) {
+    const auto* pTimer = static_cast<const TIMERINFO*>(m_aTimers[i]);
+    if (pTimer->hWnd == m_hWndPaint && pTimer->uWinTimer == LOWORD(wParam) && !pTimer->bKilled) {
+      tagTEventUI event = NewEvent(UIEVENT_TIMER, pTimer->pSender);
+      event.wParam = pTimer->nLocalID;
+      pTimer->pSender->Event(event);
+      break;
+    }
+  }
+  return false;
+}
+
+bool CPaintManagerUI::OnMouseHover(LPARAM lParam) {
+  m_bMouseTracking = false;
+  POINT pt = PointFromLParam(lParam);
+  CControlUI* pHover = FindControl(pt);
+  if (pHover == nullptr) return false;
+  if (m_pEventHover != nullptr) {
+    tagTEventUI event = NewEvent(UIEVENT_MOUSEHOVER, m_pEventHover);
+    event.ptMouse = pt;
+    m_pEventHover->Event(event);
+  }
+  CStdString sToolTip = pHover->GetToolTip();
+  if (!sToolTip.IsEmpty()) ShowToolTip(sToolTip, pHover->GetPos());
+  return true;
+}
+
+void CPaintManagerUI::ShowToolTip(const CStdString& sToolTip, const RECT& rcItem) {
+  std::memset(&m_ToolTip, 0, sizeof(m_ToolTip));
+  m_ToolTip.cbSize = sizeof(TOOLINFO);
+  m_ToolTip.uFlags = TTF_IDISHWND;
+  m_ToolTip.hwnd = m_hWndPaint;
+  m_ToolTip.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
+  m_ToolTip.hinst = m_hInstance;
+  m_ToolTip.lpszText = const_cast<LPSTR>(sToolTip.GetData());
+  m_ToolTip.rect = rcItem;
+  if (m_hwndTooltip == nullptr) {
+    m_hwndTooltip = ::CreateWindowEx(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWndPaint, nullptr,
+                                     m_hInstance, nullptr);
+    if (m_hwndTooltip != nullptr) ::SendMessage(m_hwndTooltip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&m_ToolTip));
+  }
+  if (m_hwndTooltip != nullptr) {
+    ::SendMessage(m_hwndTooltip, TTM_SETTOOLINFO, 0, reinterpret_cast<LPARAM>(&m_ToolTip));
+    ::SendMessage(m_hwndTooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&m_ToolTip));
+  }
+  // The tooltip window copies the text while it handles the messages; the caller's copy may die after this.
+  m_ToolTip.lpszText = nullptr;
+}
+
+bool CPaintManagerUI::OnMouseLeave() {
+  if (m_hwndTooltip != nullptr)
+    ::SendMessage(m_hwndTooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_ToolTip));
+  if (m_bMouseTracking) ::SendMessage(m_hWndPaint, WM_MOUSEMOVE, 0, static_cast<LPARAM>(-1));
+  m_bMouseTracking = false;
+  return false;
+}
+
+bool CPaintManagerUI::OnMouseMove(LPARAM lParam) {
+  if (!m_bMouseTracking) {
+    TRACKMOUSEEVENT tme = {};
+    tme.cbSize = sizeof(TRACKMOUSEEVENT);
+    tme.dwFlags = TME_HOVER | TME_LEAVE;
+    tme.hwndTrack = m_hWndPaint;
+    tme.dwHoverTime = m_hwndTooltip == nullptr
+                          ? 1000UL
+                          : static_cast<DWORD>(::SendMessage(m_hwndTooltip, TTM_GETDELAYTIME, TTDT_INITIAL, 0L));
+    ::TrackMouseEvent(&tme);
+    m_bMouseTracking = true;
+  }
+  POINT pt = PointFromLParam(lParam);
+  m_ptLastMousePos = pt;
+  CControlUI* pNewHover = FindControl(pt);
+  if (pNewHover != nullptr && pNewHover->GetManager() != this) return false;
+  tagTEventUI event = NewEvent(0, nullptr);
+  event.ptMouse = pt;
+  if (pNewHover != m_pEventHover && m_pEventHover != nullptr) {
+    event.Type = UIEVENT_MOUSELEAVE;
+    event.pSender = m_pEventHover;
+    m_pEventHover->Event(event);
+    m_pEventHover = nullptr;
+    if (m_hwndTooltip != nullptr)
+      ::SendMessage(m_hwndTooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_ToolTip));
+  }
+  if (pNewHover != m_pEventHover && pNewHover != nullptr) {
+    event.Type = UIEVENT_MOUSEENTER;
+    event.pSender = pNewHover;
+    pNewHover->Event(event);
+    m_pEventHover = pNewHover;
+  }
+  // A pressed control follows the mouse wherever it goes; otherwise the control under it does.
+  CControlUI* pMoveTarget = m_pEventClick != nullptr ? m_pEventClick : pNewHover;
+  if (pMoveTarget != nullptr) {
+    event.Type = UIEVENT_MOUSEMOVE;
+    event.pSender = pMoveTarget;
+    pMoveTarget->Event(event);
+  }
+  return false;
+}
+
+// The window takes the keyboard focus and the position is remembered; null when the press is not on a control
+// of this manager.
+CControlUI* CPaintManagerUI::PressedControl(LPARAM lParam, POINT& pt) {
+  ::SetFocus(m_hWndPaint);
+  pt = PointFromLParam(lParam);
+  m_ptLastMousePos = pt;
+  return FindOwnControl(pt);
+}
+
+bool CPaintManagerUI::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+  POINT pt;
+  CControlUI* pControl = PressedControl(lParam, pt);
+  if (pControl == nullptr) return false;
+  tagTEventUI event = NewEvent(UIEVENT_BUTTONDOWN, pControl);
+  event.ptMouse = pt;
+  event.wKeyState = static_cast<WORD>(wParam);
+  event.wParam = wParam;
+  event.lParam = lParam;
+  m_pEventClick = pControl;
+  pControl->SetFocus();
+  SetCapture();
+  pControl->Event(event);
+  return false;
+}
+
+bool CPaintManagerUI::OnLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+  POINT pt;
+  CControlUI* pControl = PressedControl(lParam, pt);
+  if (pControl == nullptr) return false;
+  tagTEventUI event = NewEvent(UIEVENT_DBLCLICK, pControl);
+  event.ptMouse = pt;
+  event.wKeyState = static_cast<WORD>(wParam);
+  SetCapture();
+  pControl->Event(event);
+  m_pEventClick = pControl;
+  return false;
+}
+
+bool CPaintManagerUI::OnRButtonDown(WPARAM wParam, LPARAM lParam) {
+  POINT pt;
+  CControlUI* pControl = PressedControl(lParam, pt);
+  if (pControl == nullptr) return false;
+  tagTEventUI event = NewEvent(UIEVENT_RBUTTONDOWN, pControl);
+  event.ptMouse = pt;
+  event.wKeyState = static_cast<WORD>(wParam);
+  event.wParam = wParam;
+  event.lParam = lParam;
+  pControl->SetFocus();
+  SetCapture();
+  pControl->Event(event);
+  m_pEventClick = pControl;
+  return false;
+}
+
+bool CPaintManagerUI::OnButtonUp(int eventType, WPARAM wParam, LPARAM lParam) {
+  POINT pt = PointFromLParam(lParam);
+  m_ptLastMousePos = pt;
+  if (m_pEventClick == nullptr) return false;
+  ReleaseCapture();
+  tagTEventUI event = NewEvent(eventType, m_pEventClick);
+  event.ptMouse = pt;
+  event.wParam = wParam;
+  event.lParam = lParam;
+  event.wKeyState = static_cast<WORD>(wParam);
+  m_pEventClick->Event(event);
+  m_pEventClick = nullptr;
+  return false;
+}
+
+bool CPaintManagerUI::OnContextMenu(WPARAM wParam, LPARAM lParam) {
+  POINT pt = PointFromLParam(lParam);
+  ::ScreenToClient(m_hWndPaint, &pt);
+  m_ptLastMousePos = pt;
+  if (m_pEventClick == nullptr) return false;
+  ReleaseCapture();
+  tagTEventUI event = NewEvent(UIEVENT_CONTEXTMENU, m_pEventClick);
+  event.ptMouse = pt;
+  event.wKeyState = static_cast<WORD>(wParam);
+  event.lParam = reinterpret_cast<LPARAM>(m_pEventClick);
+  m_pEventClick->Event(event);
+  m_pEventClick = nullptr;
+  return false;
+}
+
+bool CPaintManagerUI::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
+  POINT pt = PointFromLParam(lParam);
+  ::ScreenToClient(m_hWndPaint, &pt);
+  m_ptLastMousePos = pt;
+  CControlUI* pControl = FindOwnControl(pt);
+  if (pControl == nullptr) return false;
+  const int zDelta = static_cast<int>(static_cast<short>(HIWORD(wParam)));
+  tagTEventUI event = NewEvent(UIEVENT_SCROLLWHEEL, pControl);
+  event.wParam = zDelta < 0 ? 1 : 0;
+  event.lParam = lParam;
+  event.wKeyState = static_cast<WORD>(MapKeyState());
+  pControl->Event(event);
+  ::SendMessage(m_hWndPaint, WM_MOUSEMOVE, 0, MAKELPARAM(m_ptLastMousePos.x, m_ptLastMousePos.y));
+  return false;
+}
+
+bool CPaintManagerUI::OnSetCursor(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(lParam) != HTCLIENT) return false;
+  if (m_bMouseCapture) return true;
+  POINT pt = {};
+  ::GetCursorPos(&pt);
+  ::ScreenToClient(m_hWndPaint, &pt);
+  CControlUI* pControl = FindControl(pt);
+  if (pControl == nullptr) return false;
+  if ((pControl->GetControlFlags() & UIFLAG_SETCURSOR) == 0) return false;
+  tagTEventUI event = NewEvent(UIEVENT_SETCURSOR, nullptr);
+  event.wParam = wParam;
+  event.lParam = lParam;
+  event.ptMouse = pt;
+  event.wKeyState = static_cast<WORD>(MapKeyState());
+  pControl->Event(event);
+  return true;
+}
+
+// WM_KEYDOWN and WM_CHAR go to the focused control; a key down also names the control its key up goes to.
+bool CPaintManagerUI::OnKeyToFocus(int eventType, WPARAM wParam) {
+  if (m_pFocus == nullptr) return false;
+  tagTEventUI event = NewEvent(eventType, nullptr);
+  event.chKey = static_cast<char>(wParam);
+  event.ptMouse = m_ptLastMousePos;
+  event.wKeyState = static_cast<WORD>(MapKeyState());
+  CControlUI* pFocus = m_pFocus;
+  if (eventType == UIEVENT_KEYDOWN) m_pEventKey = pFocus;
+  pFocus->Event(event);
+  return false;
+}
+
+bool CPaintManagerUI::OnKeyUp(WPARAM wParam) {
+  if (m_pEventKey == nullptr) return false;
+  tagTEventUI event = NewEvent(UIEVENT_KEYUP, nullptr);
+  event.chKey = static_cast<char>(wParam);
+  event.ptMouse = m_ptLastMousePos;
+  event.wKeyState = static_cast<WORD>(MapKeyState());
+  CControlUI* pKey = m_pEventKey;
+  m_pEventKey = nullptr;
+  pKey->Event(event);
+  return false;
+}
+
+// A native child's notification goes back to the child as the reflected message (+0x2000).
+bool CPaintManagerUI::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  auto* lpNMHDR = reinterpret_cast<LPNMHDR>(lParam);
+  if (lpNMHDR == nullptr || !::IsWindow(lpNMHDR->hwndFrom)) return false;
+  lRes = ::SendMessage(lpNMHDR->hwndFrom, WM_NOTIFY + 0x2000, wParam, lParam);
+  return true;
+}
+
+bool CPaintManagerUI::ReflectToChild(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  HWND hWndChild = reinterpret_cast<HWND>(lParam);
+  if (hWndChild == nullptr || !::IsWindow(hWndChild)) return false;
+  lRes = ::SendMessage(hWndChild, uMsg + 0x2000, wParam, lParam);
+  return true;
 }
 
 void CPaintManagerUI::PaintPass() {
@@ -539,32 +595,7 @@ void CPaintManagerUI::PaintPass() {
     ::EndPaint(m_hWndPaint, &ps);
     return;
   }
-  if (m_bUpdateNeeded) {
-    m_bUpdateNeeded = false;
-    RECT rcClient = {0, 0, 0, 0};
-    ::GetClientRect(m_hWndPaint, &rcClient);
-    if (!UIIsRectEmpty(&rcClient)) {
-      if (m_pRoot->IsUpdateNeeded()) {
-        m_pRoot->SetPos(rcClient);
-        if (m_hDcOffscreen != nullptr) ::DeleteDC(m_hDcOffscreen);
-        if (m_hDcBackground != nullptr) ::DeleteDC(m_hDcBackground);
-        if (m_hbmpOffscreen != nullptr) ::DeleteObject(m_hbmpOffscreen);
-        if (m_hbmpBackground != nullptr) ::DeleteObject(m_hbmpBackground);
-        m_hDcOffscreen = m_hDcBackground = nullptr;
-        m_hbmpOffscreen = m_hbmpBackground = nullptr;
-      } else {
-        CControlUI* pControl = nullptr;
-        while ((pControl = m_pRoot->FindControl(__FindControlFromUpdate, nullptr,
-                                                UIFIND_VISIBLE | UIFIND_ME_FIRST)) != nullptr) {
-          pControl->SetPos(pControl->GetPos());
-        }
-      }
-      if (m_bFirstLayout) {
-        m_bFirstLayout = false;
-        SendNotify(m_pRoot, "windowinit", 0, 0, false);
-      }
-    }
-  }
+  if (m_bUpdateNeeded) LayoutPass();
   if (m_bFocusNeeded) {
     if (m_bUpdateNeeded) {
       ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
@@ -582,43 +613,79 @@ void CPaintManagerUI::PaintPass() {
 
   PAINTSTRUCT ps = {};
   ::BeginPaint(m_hWndPaint, &ps);
-  if (m_bOffscreenPaint && m_hDcOffscreen != nullptr && m_hbmpOffscreen != nullptr) {
-    HBITMAP hOldBitmap = static_cast<HBITMAP>(::SelectObject(m_hDcOffscreen, m_hbmpOffscreen));
-    const int iSaveDC = ::SaveDC(m_hDcOffscreen);
-    const RECT& rc = ps.rcPaint;
-    const int w = rc.right - rc.left;
-    const int h = rc.bottom - rc.top;
-    if (m_bAlphaBackground) {
-      if (m_hbmpBackground == nullptr) {
-        RECT rcClient = {0, 0, 0, 0};
-        ::GetClientRect(m_hWndPaint, &rcClient);
-        m_hDcBackground = ::CreateCompatibleDC(m_hDcPaint);
-        m_hbmpBackground =
-            ::CreateCompatibleBitmap(m_hDcPaint, rcClient.right - rcClient.left, rcClient.bottom - rcClient.top);
-        ::SelectObject(m_hDcBackground, m_hbmpBackground);
-        ::BitBlt(m_hDcBackground, rc.left, rc.top, w, h, ps.hdc, rc.left, rc.top, SRCCOPY);
-      } else {
-        ::SelectObject(m_hDcBackground, m_hbmpBackground);
-      }
-      ::BitBlt(m_hDcOffscreen, rc.left, rc.top, w, h, m_hDcBackground, rc.left, rc.top, SRCCOPY);
-    }
-    m_pRoot->DoPaint(m_hDcOffscreen, ps.rcPaint);
-    for (int i = 0; i < m_aPostPaintControls.GetSize(); i++) {
-      static_cast<CControlUI*>(m_aPostPaintControls[i])->DoPostPaint(m_hDcOffscreen, ps.rcPaint);
-    }
-    ::RestoreDC(m_hDcOffscreen, iSaveDC);
-    ::BitBlt(ps.hdc, rc.left, rc.top, w, h, m_hDcOffscreen, rc.left, rc.top, SRCCOPY);
-    ::SelectObject(m_hDcOffscreen, hOldBitmap);
-    if (m_bShowUpdateRect) {
-      HPEN hOldPen = static_cast<HPEN>(::SelectObject(ps.hdc, UpdateRectPen()));
-      HGDIOBJ hOldBrush = ::SelectObject(ps.hdc, ::GetStockObject(NULL_BRUSH));
-      ::Rectangle(ps.hdc, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-      ::SelectObject(ps.hdc, hOldBrush);
-      ::SelectObject(ps.hdc, hOldPen);
-    }
-  }
+  if (m_bOffscreenPaint && m_hDcOffscreen != nullptr && m_hbmpOffscreen != nullptr) PaintOffscreen(ps, rcPaint);
   ::EndPaint(m_hWndPaint, &ps);
   if (m_bUpdateNeeded) ::InvalidateRect(m_hWndPaint, nullptr, FALSE);
+}
+
+// A root that needs it is laid out over the whole client area (and the off-screen bitmaps, now the wrong size,
+// go); otherwise each control that asked is laid out again where it stands. The first layout says "windowinit".
+void CPaintManagerUI::LayoutPass() {
+  m_bUpdateNeeded = false;
+  RECT rcClient = {0, 0, 0, 0};
+  ::GetClientRect(m_hWndPaint, &rcClient);
+  if (UIIsRectEmpty(&rcClient)) return;
+  if (m_pRoot->IsUpdateNeeded()) {
+    m_pRoot->SetPos(rcClient);
+    ReleaseOffscreen();
+  } else {
+    CControlUI* pControl = nullptr;
+    while ((pControl = m_pRoot->FindControl(__FindControlFromUpdate, nullptr, UIFIND_VISIBLE | UIFIND_ME_FIRST)) !=
+           nullptr) {
+      pControl->SetPos(pControl->GetPos());
+    }
+  }
+  if (m_bFirstLayout) {
+    m_bFirstLayout = false;
+    SendNotify(m_pRoot, "windowinit", 0, 0, false);
+  }
+}
+
+void CPaintManagerUI::ReleaseOffscreen() {
+  if (m_hDcOffscreen != nullptr) ::DeleteDC(m_hDcOffscreen);
+  if (m_hDcBackground != nullptr) ::DeleteDC(m_hDcBackground);
+  if (m_hbmpOffscreen != nullptr) ::DeleteObject(m_hbmpOffscreen);
+  if (m_hbmpBackground != nullptr) ::DeleteObject(m_hbmpBackground);
+  m_hDcOffscreen = m_hDcBackground = nullptr;
+  m_hbmpOffscreen = m_hbmpBackground = nullptr;
+}
+
+// The paint rectangle is drawn off screen (over the saved background when the window is translucent), the
+// post-paint controls on top, then copied to the window at once.
+void CPaintManagerUI::PaintOffscreen(const PAINTSTRUCT& ps, const RECT& rcUpdate) {
+  HBITMAP hOldBitmap = static_cast<HBITMAP>(::SelectObject(m_hDcOffscreen, m_hbmpOffscreen));
+  const int iSaveDC = ::SaveDC(m_hDcOffscreen);
+  const RECT& rc = ps.rcPaint;
+  const int w = rc.right - rc.left;
+  const int h = rc.bottom - rc.top;
+  if (m_bAlphaBackground) {
+    if (m_hbmpBackground == nullptr) {
+      RECT rcClient = {0, 0, 0, 0};
+      ::GetClientRect(m_hWndPaint, &rcClient);
+      m_hDcBackground = ::CreateCompatibleDC(m_hDcPaint);
+      m_hbmpBackground =
+          ::CreateCompatibleBitmap(m_hDcPaint, rcClient.right - rcClient.left, rcClient.bottom - rcClient.top);
+      ::SelectObject(m_hDcBackground, m_hbmpBackground);
+      ::BitBlt(m_hDcBackground, rc.left, rc.top, w, h, ps.hdc, rc.left, rc.top, SRCCOPY);
+    } else {
+      ::SelectObject(m_hDcBackground, m_hbmpBackground);
+    }
+    ::BitBlt(m_hDcOffscreen, rc.left, rc.top, w, h, m_hDcBackground, rc.left, rc.top, SRCCOPY);
+  }
+  m_pRoot->DoPaint(m_hDcOffscreen, ps.rcPaint);
+  for (int i = 0; i < m_aPostPaintControls.GetSize(); i++) {
+    static_cast<CControlUI*>(m_aPostPaintControls[i])->DoPostPaint(m_hDcOffscreen, ps.rcPaint);
+  }
+  ::RestoreDC(m_hDcOffscreen, iSaveDC);
+  ::BitBlt(ps.hdc, rc.left, rc.top, w, h, m_hDcOffscreen, rc.left, rc.top, SRCCOPY);
+  ::SelectObject(m_hDcOffscreen, hOldBitmap);
+  if (m_bShowUpdateRect) {
+    HPEN hOldPen = static_cast<HPEN>(::SelectObject(ps.hdc, UpdateRectPen()));
+    HGDIOBJ hOldBrush = ::SelectObject(ps.hdc, ::GetStockObject(NULL_BRUSH));
+    ::Rectangle(ps.hdc, rcUpdate.left, rcUpdate.top, rcUpdate.right, rcUpdate.bottom);
+    ::SelectObject(ps.hdc, hOldBrush);
+    ::SelectObject(ps.hdc, hOldPen);
+  }
 }
 
 ///////////////////////////////////////////////////////////////////////////////////////////////////////////////////

@@ -1,5 +1,6 @@
 // The headless backend: windows live only in memory. The default for unit tests, and what the program uses
 // when no display is reachable. It records what it is told so tests can look.
+#include <algorithm>
 #include <map>
 
 #include "gdi_internal.h"
@@ -39,13 +40,12 @@ class HeadlessBackend : public Backend {
     const int w = area.right - area.left, h = area.bottom - area.top;
     if (w <= 0 || h <= 0) return false;
     pixels.assign(static_cast<size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const int sx = area.left + x, sy = area.top + y;
-        if (sx >= 0 && sy >= 0 && sx < desktopW_ && sy < desktopH_)
-          pixels[static_cast<size_t>(y) * w + x] = desktop_[static_cast<size_t>(sy) * desktopW_ + sx];
-      }
-    }
+    // The part of the area on the desktop, row by row; the rest stays 0.
+    const int l = std::max<int>(area.left, 0), r = std::min<int>(area.right, desktopW_);
+    const int t = std::max<int>(area.top, 0), b = std::min<int>(area.bottom, desktopH_);
+    for (int sy = t; sy < b && l < r; ++sy)
+      std::copy_n(desktop_.begin() + static_cast<ptrdiff_t>(sy) * desktopW_ + l, r - l,
+                  pixels.begin() + static_cast<ptrdiff_t>(sy - area.top) * w + (l - area.left));
     return true;
   }
 

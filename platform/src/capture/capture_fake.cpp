@@ -1,7 +1,6 @@
 // The in-process fake capture device: tests add devices and hand in frames, which reach the graphs that run them
 // through the same thread and grabber as a camera's.
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -65,8 +64,8 @@ class FakeStream : public Stream {
   }
   bool WaitStored(uint64_t ticket) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return stored_.wait_for(lock, std::chrono::seconds(10), [&] { return interrupted_ || storedCount_ >= ticket; }) &&
-           !interrupted_;
+    stored_.wait(lock, [&] { return interrupted_ || storedCount_ >= ticket; });
+    return !interrupted_;
   }
 
  private:

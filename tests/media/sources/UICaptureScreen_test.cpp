@@ -109,21 +109,17 @@ TEST_F(ScreenSourceTest, NothingBeforeTheFirstCaptureAndAnEmptyRectangleKeepsThe
 }
 
 TEST_F(ScreenSourceTest, FrameRateIsTruncatedAndZeroDoesNotStopTheThread) {
+  UseDesktop(640, 480);
   UICaptureScreen source(TYPE_SCREEN_FULL);
   source.SetFrameRate(29.97);
   EXPECT_EQ(source.GetFrameRate(), 29.0);
   source.SetFrameRate(0);
   EXPECT_EQ(source.GetFrameRate(), 0.0);
   ASSERT_EQ(source.vcCaptureVideo(HWND{}), 0);
-  // The thread captures at the default pace meanwhile; a grab gets a whole screen sooner or later.
+  // The thread captures at the default pace meanwhile: a grab gets a whole screen once it has.
   const unsigned char* bmp = nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!bmp && std::chrono::steady_clock::now() < deadline) {
-    bmp = source.sgGrabData();
-    if (!bmp) std::this_thread::yield();
-  }
-  ASSERT_NE(bmp, nullptr);
-  EXPECT_EQ(source.sgGetSampleGrabberInfoHeader()->biWidth, 1920);
+  while (!(bmp = source.sgGrabData())) std::this_thread::yield();
+  EXPECT_EQ(source.sgGetSampleGrabberInfoHeader()->biWidth, 640);
 }
 
 TEST_F(ScreenSourceTest, TheThreadEndsWithinTwoSecondsAndTheGateIsClosed) {
@@ -147,8 +143,7 @@ TEST_F(ScreenSourceTest, GrabsStayWholeWhileTheAreaChangesSize) {
   ASSERT_EQ(source.vcCaptureVideo(HWND{}), 0);
   const RECT areas[] = {{0, 0, 64, 48}, {10, 20, 330, 260}};
   int seen = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int i = 0; seen < 200 && std::chrono::steady_clock::now() < deadline; ++i) {
+  for (int i = 0; seen < 200; ++i) {
     const RECT& a = areas[(i / 10) % 2];
     source.SetCustomRectX(a.left);
     source.SetCustomRectY(a.top);
@@ -165,7 +160,6 @@ TEST_F(ScreenSourceTest, GrabsStayWholeWhileTheAreaChangesSize) {
     ++seen;
     std::this_thread::yield();
   }
-  EXPECT_EQ(seen, 200);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 CControlUI* NewControl() { return new CControlUI; }
 
-TEST(BuilderTagsTest, EveryContainerTagMakesItsClass) {
+TEST(BuilderTagsTest, EveryFrameworkTagMakesItsClass) {
   struct Case {
     const char* tag;
     const char* cls;
@@ -22,7 +22,13 @@ TEST(BuilderTagsTest, EveryContainerTagMakesItsClass) {
   const Case cases[] = {{"Container", "ContainerUI"},         {"VerticalLayout", "VerticalLayoutUI"},
                         {"HorizontalLayout", "HorizontalLayoutUI"}, {"TileLayout", "TileLayoutUI"},
                         {"DialogLayout", "DialogLayoutUI"},   {"TabLayout", "TabLayoutUI"},
-                        {"ScrollBar", "ScrollBarUI"}};
+                        {"ScrollBar", "ScrollBarUI"},         {"Label", "LabelUI"},
+                        {"Button", "ButtonUI"},               {"Option", "OptionUI"},
+                        {"Text", "TextUI"},                   {"Progress", "ProgressUI"},
+                        {"Slider", "SliderUI"},               {"List", "ListUI"},
+                        {"ListHeader", "ListHeaderUI"},       {"ListHeaderItem", "ListHeaderItemUI"},
+                        {"ListLabelElement", "ListLabelElementUI"}, {"ListTextElement", "ListTextElementUI"},
+                        {"ListContainerElement", "ListContainerElementUI"}};
   for (const Case& c : cases) {
     CContainerUI parent;
     CDialogBuilder builder;

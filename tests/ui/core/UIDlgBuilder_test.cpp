@@ -107,14 +107,16 @@ TEST_F(DialogBuilderTest, UnknownTagsGoToTheCallbackOrAreSkippedWithTheirSubtree
   CDialogBuilder builder;
   CControlUI* first = builder.Create(
       "<Window><Mystery><Control name=\"lost\" /></Mystery><FriendList><Control name=\"kid\" /></FriendList>"
-      "<Label text=\"not yet\" /><Control name=\"last\" /></Window>",
+      "<Label text=\"built\" /><Control name=\"last\" /></Window>",
       nullptr, &cb, nullptr, &parent);
-  EXPECT_EQ(cb.asked, "Mystery;FriendList;Label;");
-  ASSERT_EQ(parent.GetCount(), 2);
+  // Tags of the table never reach the callback.
+  EXPECT_EQ(cb.asked, "Mystery;FriendList;");
+  ASSERT_EQ(parent.GetCount(), 3);
   EXPECT_EQ(first, parent.GetItemAt(0));
   EXPECT_STREQ(first->GetName(), "friends");
   EXPECT_EQ(static_cast<TestContainer*>(first)->GetCount(), 1);
-  EXPECT_STREQ(parent.GetItemAt(1)->GetName(), "last");
+  EXPECT_STREQ(parent.GetItemAt(1)->GetClass(), "LabelUI");
+  EXPECT_STREQ(parent.GetItemAt(2)->GetName(), "last");
 }
 
 TEST_F(DialogBuilderTest, ChildrenOfANonContainerAreNotAttached) {

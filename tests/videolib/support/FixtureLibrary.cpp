@@ -82,6 +82,12 @@ void make(const std::string& name, const std::string& path) {
     media.video.height = 48;
     media.video.pattern = Pattern::Gradient;
     media.video.pixelFormat = name == "rgb24.nut" ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGRA;
+  } else if (name == "yuv420p-44x17.nut" || name == "yuv422p-40x24.nut") {
+    bool odd = name == "yuv420p-44x17.nut";
+    media.video = video("rawvideo", 5);
+    media.video.width = odd ? 44 : 40;
+    media.video.height = odd ? 17 : 24;
+    media.video.pixelFormat = odd ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV422P;
   } else if (name == "gradient.avi") {
     media.video = video("mpeg4", 5);
     media.video.pattern = Pattern::Gradient;

@@ -85,7 +85,7 @@ bool CContainerUI::Remove(CControlUI* pControl) {
 }
 
 bool CContainerUI::RemoveAt(int iIndex) {
-  CControlUI* pControl = GetItemAt(iIndex);
+  CControlUI* pControl = OwnItem(iIndex);
   if (pControl == nullptr) return false;
   return CContainerUI::Remove(pControl);
 }
@@ -124,12 +124,12 @@ void CContainerUI::SetVisible(bool bVisible) {
   m_bVisible = bVisible;
   m_bFocused = false;
   if (IsVisible() != v) NeedParentUpdate();
-  for (int i = 0; i < m_items.GetSize(); i++) GetItemAt(i)->SetInternVisible(IsVisible());
+  for (int i = 0; i < m_items.GetSize(); i++) OwnItem(i)->SetInternVisible(IsVisible());
 }
 
 void CContainerUI::SetInternVisible(bool bVisible) {
   m_bInternVisible = bVisible;
-  for (int i = 0; i < m_items.GetSize(); i++) GetItemAt(i)->SetInternVisible(IsVisible());
+  for (int i = 0; i < m_items.GetSize(); i++) OwnItem(i)->SetInternVisible(IsVisible());
 }
 
 void CContainerUI::SetMouseEnabled(bool bEnable) {
@@ -139,7 +139,7 @@ void CContainerUI::SetMouseEnabled(bool bEnable) {
 }
 
 void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
-  for (int i = 0; i < m_items.GetSize(); i++) GetItemAt(i)->SetManager(pManager, this, bInit);
+  for (int i = 0; i < m_items.GetSize(); i++) OwnItem(i)->SetManager(pManager, this, bInit);
   if (m_pVerticalScrollBar != nullptr) m_pVerticalScrollBar->SetManager(pManager, this, bInit);
   if (m_pHorizontalScrollBar != nullptr) m_pHorizontalScrollBar->SetManager(pManager, this, bInit);
   CControlUI::SetManager(pManager, pParent, bInit);
@@ -248,6 +248,7 @@ void CContainerUI::DoEvent(tagTEventUI& event) {
   CControlUI::DoEvent(event);
 }
 
+// Through the container interface on purpose: a list answers it with its rows, not its own two children.
 int CContainerUI::FindSelectable(int iIndex, bool bForward) {
   const int nCount = GetCount();
   if (nCount == 0) return -1;

@@ -76,6 +76,9 @@ class CContainerUI : public CControlUI, public IContainerUI {
   virtual void SetFloatPos(int iIndex);
   virtual void ProcessScrollBar(RECT rc, int cxRequired, int cyRequired);
 
+  // The container's own child at iIndex. Its own walks use this, never the container interface, which a list
+  // answers with its rows.
+  CControlUI* OwnItem(int iIndex) const { return static_cast<CControlUI*>(m_items.GetAt(iIndex)); }
   // The item rectangle less the inset.
   RECT InsetRect() const;
   // The item rectangle less the inset and the visible bars: where non-float children are seen.

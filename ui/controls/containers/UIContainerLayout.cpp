@@ -24,7 +24,7 @@ RECT CContainerUI::ClientRect() const {
 }
 
 CControlUI* CContainerUI::ChildToPlace(int iIndex) {
-  CControlUI* pControl = GetItemAt(iIndex);
+  CControlUI* pControl = OwnItem(iIndex);
   if (pControl == nullptr || !pControl->IsVisible()) return nullptr;
   if (!pControl->IsFloat()) return pControl;
   SetFloatPos(iIndex);
@@ -41,7 +41,7 @@ void CContainerUI::SetPos(RECT rc) {
 }
 
 void CContainerUI::SetFloatPos(int iIndex) {
-  CControlUI* pControl = GetItemAt(iIndex);
+  CControlUI* pControl = OwnItem(iIndex);
   if (pControl == nullptr || !pControl->IsVisible() || !pControl->IsFloat()) return;
   const SIZE szXY = pControl->GetFixedXY();
   const int w = pControl->GetFixedWidth();
@@ -108,7 +108,7 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
   const int n = m_items.GetSize();
   const bool bTopFirst = (uFlags & UIFIND_TOP_FIRST) != 0;
   for (int k = 0; k < n; k++) {
-    CControlUI* pControl = GetItemAt(bTopFirst ? n - 1 - k : k);
+    CControlUI* pControl = OwnItem(bTopFirst ? n - 1 - k : k);
     pResult = pControl->FindControl(Proc, pData, uFlags);
     if (pResult == nullptr) continue;
     // Outside the client area a hit counts only for float controls, which may lie over the inset.
@@ -137,7 +137,7 @@ void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
     const RECT rc = ClientRect();
     if (!UIIntersectRect(&rcTemp, &rcPaint, &rc)) {
       for (int i = 0; i < m_items.GetSize(); i++) {
-        CControlUI* pControl = GetItemAt(i);
+        CControlUI* pControl = OwnItem(i);
         if (!pControl->IsVisible() || !pControl->IsFloat()) continue;
         const RECT& rcChild = pControl->GetPos();
         if (Meets(rcPaint, rcChild) && Meets(m_rcItem, rcChild)) pControl->DoPaint(hDC, rcPaint);
@@ -146,7 +146,7 @@ void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
       CRenderClip childClip;
       CRenderClip::GenerateClip(hDC, rcTemp, childClip);
       for (int i = 0; i < m_items.GetSize(); i++) {
-        CControlUI* pControl = GetItemAt(i);
+        CControlUI* pControl = OwnItem(i);
         if (!pControl->IsVisible()) continue;
         const RECT& rcChild = pControl->GetPos();
         if (!Meets(rcPaint, rcChild)) continue;

@@ -40,7 +40,7 @@ void CContainerUI::SetScrollPos(SIZE szPos) {
   const int cx = MoveBar(m_pHorizontalScrollBar, szPos.cx);
   if (cx == 0 && cy == 0) return;
   for (int i = 0; i < m_items.GetSize(); i++) {
-    CControlUI* pControl = GetItemAt(i);
+    CControlUI* pControl = OwnItem(i);
     if (!pControl->IsVisible() || pControl->IsFloat()) continue;
     RECT rc = pControl->GetPos();
     rc.left -= cx;

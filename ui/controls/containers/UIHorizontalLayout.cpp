@@ -26,7 +26,7 @@ void CHorizontalLayoutUI::SetPos(RECT rc) {
   SIZE szAvailable = {rc.right - rc.left, rc.bottom - rc.top};
   if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
     szAvailable.cx += m_pHorizontalScrollBar->GetScrollRange();
-  PlaceChildren(rc, szAvailable, UIMeasureStack(*this, szAvailable, true));
+  PlaceChildren(rc, szAvailable, UIMeasureStack(m_items, m_iChildPadding, szAvailable, true));
   // No needed width is gathered: the horizontal bar keeps its own range.
   ProcessScrollBar(rc, 0, 0);
 }

@@ -2,10 +2,10 @@
 
 namespace SkyvaneLib {
 
-TLayoutStackUI UIMeasureStack(const CContainerUI& layout, SIZE szAvailable, bool bHorizontal) {
-  TLayoutStackUI stack = {0, 0, 0};
-  for (int i = 0; i < layout.GetCount(); i++) {
-    CControlUI* pControl = layout.GetItemAt(i);
+TLayoutStackUI UIMeasureStack(const CStdPtrArray& items, int iChildPadding, SIZE szAvailable, bool bHorizontal) {
+  TLayoutStackUI stack = {0, 0, 0, 0};
+  for (int i = 0; i < items.GetSize(); i++) {
+    CControlUI* pControl = static_cast<CControlUI*>(items.GetAt(i));
     if (!pControl->IsVisible() || pControl->IsFloat()) continue;
     const SIZE sz = pControl->EstimateSize(szAvailable);
     const RECT rcPadding = pControl->GetPadding();
@@ -18,8 +18,13 @@ TLayoutStackUI UIMeasureStack(const CContainerUI& layout, SIZE szAvailable, bool
       size = UIClampSize(size, pControl->GetMinHeight(), pControl->GetMaxHeight());
     stack.iFixed += size + (bHorizontal ? rcPadding.left + rcPadding.right : rcPadding.top + rcPadding.bottom);
     stack.nEstimated++;
+    int cross = bHorizontal ? sz.cy : sz.cx;
+    if (cross < 0) cross = 0;
+    cross = bHorizontal ? UIClampSize(cross, pControl->GetMinHeight(), pControl->GetMaxHeight())
+                        : UIClampSize(cross, pControl->GetMinWidth(), pControl->GetMaxWidth());
+    if (cross > stack.iCrossMax) stack.iCrossMax = cross;
   }
-  stack.iFixed += (stack.nEstimated - 1) * layout.GetChildPadding();
+  stack.iFixed += (stack.nEstimated - 1) * iChildPadding;
   return stack;
 }
 

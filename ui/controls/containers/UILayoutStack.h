@@ -16,10 +16,12 @@ struct TLayoutStackUI {
   int nStretch;    // children with no size of their own along the axis
   int nEstimated;  // visible, non-float children
   int iFixed;      // their sizes and paddings along the axis, with the child padding between them
+  int iCrossMax;   // the largest estimate across the axis (raised to 0, clamped to the child's limits)
 };
 
-// First pass over a layout's visible, non-float children along y (vertical) or x (horizontal).
-TLayoutStackUI UIMeasureStack(const CContainerUI& layout, SIZE szAvailable, bool bHorizontal);
+// First pass over a layout's own visible, non-float children (its child list, not what its container
+// interface answers) along y (vertical) or x (horizontal).
+TLayoutStackUI UIMeasureStack(const CStdPtrArray& items, int iChildPadding, SIZE szAvailable, bool bHorizontal);
 
 // The share of each stretch child: the free length divided among them, truncated, never below 0.
 int UIStretchShare(const TLayoutStackUI& stack, int iAvailable);

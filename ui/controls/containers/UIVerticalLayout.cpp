@@ -25,7 +25,7 @@ void CVerticalLayoutUI::SetPos(RECT rc) {
   SIZE szAvailable = {rc.right - rc.left, rc.bottom - rc.top};
   if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
     szAvailable.cx += m_pHorizontalScrollBar->GetScrollRange();
-  const TLayoutStackUI stack = UIMeasureStack(*this, szAvailable, false);
+  const TLayoutStackUI stack = UIMeasureStack(m_items, m_iChildPadding, szAvailable, false);
   const int cyNeeded = PlaceChildren(rc, szAvailable, stack);
   ProcessScrollBar(rc, 0, cyNeeded + (stack.nEstimated - 1) * m_iChildPadding);
 }
@@ -57,10 +57,7 @@ int CVerticalLayoutUI::PlaceChildren(const RECT& rc, SIZE szAvailable, const TLa
       sz.cy = UIClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
       cyFixedRemaining -= sz.cy;
     }
-    sz.cx = pControl->GetFixedWidth();
-    if (sz.cx == 0) sz.cx = szAvailable.cx - rcPadding.left - rcPadding.right;
-    if (sz.cx < 0) sz.cx = 0;
-    sz.cx = UIClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
+    sz.cx = ChildWidth(pControl, szAvailable, rcPadding);
 
     const int left = iPosX + rcPadding.left;
     const int top = iPosY + rcPadding.top;
@@ -70,6 +67,13 @@ int CVerticalLayoutUI::PlaceChildren(const RECT& rc, SIZE szAvailable, const TLa
     szRemaining.cy -= sz.cy + rcPadding.bottom + m_iChildPadding;
   }
   return cyNeeded;
+}
+
+int CVerticalLayoutUI::ChildWidth(CControlUI* pControl, SIZE szAvailable, const RECT& rcPadding) const {
+  int cx = pControl->GetFixedWidth();
+  if (cx == 0) cx = szAvailable.cx - rcPadding.left - rcPadding.right;
+  if (cx < 0) cx = 0;
+  return UIClampSize(cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
 }
 
 void CVerticalLayoutUI::SetSepHeight(int iHeight) { m_iSepSize = iHeight; }

@@ -18,9 +18,11 @@ class CVerticalLayoutUI : public CStackLayoutUI {
   void SetSepHeight(int iHeight);
   int GetSepHeight() const;
 
- private:
+ protected:
   // The second pass: places every visible child and returns the height the content needs.
   int PlaceChildren(const RECT& rc, SIZE szAvailable, const TLayoutStackUI& stack);
+  // A child's width in the second pass: its fixed width, else the available width less its padding.
+  virtual int ChildWidth(CControlUI* pControl, SIZE szAvailable, const RECT& rcPadding) const;
 };
 
 }  // namespace SkyvaneLib

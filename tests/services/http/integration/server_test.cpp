@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/http/support/http_test_support.h"
+#include "support/ProcessCounts.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
 
@@ -392,8 +393,8 @@ TEST_F(DigestTest, ProtectedUriServesAnAuthorizedGet) {
 }
 
 TEST_F(WebServerTest, ParallelClientsAllGetAnAnswerAndResourcesReturn) {
-  const int fds_before = httptest::CountOpenFds();
-  const int threads_before = httptest::CountThreads();
+  const int fds_before = testsupport::CountOpenFds();
+  const int threads_before = testsupport::CountThreads();
   {
     TestServer server(Base());
     ASSERT_TRUE(server.started());
@@ -419,8 +420,8 @@ TEST_F(WebServerTest, ParallelClientsAllGetAnAnswerAndResourcesReturn) {
     EXPECT_EQ(broken, 0);
     EXPECT_GT(full, 0);
   }
-  EXPECT_EQ(httptest::CountOpenFds(), fds_before);
-  EXPECT_EQ(httptest::CountThreads(), threads_before);
+  EXPECT_EQ(testsupport::CountOpenFds(), fds_before);
+  EXPECT_EQ(testsupport::CountThreads(), threads_before);
 }
 
 TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {

@@ -1,7 +1,6 @@
 #include "services/http/support/http_test_support.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -157,20 +156,5 @@ std::string NonceOf(const Reply& challenge) {
   const size_t end = it->second.find('"', start + 7);
   return it->second.substr(start + 7, end - start - 7);
 }
-
-namespace {
-int CountEntries(const char* dir) {
-  DIR* d = ::opendir(dir);
-  if (d == nullptr) return -1;
-  int n = 0;
-  while (dirent* e = ::readdir(d))
-    if (e->d_name[0] != '.') ++n;
-  ::closedir(d);
-  return n;
-}
-}  // namespace
-
-int CountOpenFds() { return CountEntries("/proc/self/fd"); }
-int CountThreads() { return CountEntries("/proc/self/task"); }
 
 }  // namespace httptest

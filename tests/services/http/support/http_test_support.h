@@ -54,7 +54,5 @@ std::string DigestAuthorization(const std::string& user, const std::string& real
                                 const std::string& method, const std::string& uri, const std::string& nonce);
 std::string NonceOf(const Reply& challenge);
 
-int CountOpenFds();
-int CountThreads();
 
 }  // namespace httptest

@@ -1,0 +1,62 @@
+// What the two file sources share: decoded 16-bit chunks from a video file library decoder, staged and packed
+// into the refill engine's buffers. The video file's sound track (CAudioVideoUI) uses its video source's decoder
+// without reading the file; the audio file (UIFileAudio) owns a decoder and reads the file itself.
+#pragma once
+
+#include <memory>
+
+#include "media/audio/AudioMain.h"
+#include "media/audio/WaveOutEngine.h"
+
+namespace MireluneLib {
+class Decoder;
+}
+
+namespace SkyvaneLib {
+
+class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
+ public:
+  enum { STAGING_SAMPLES = 288000 };  // 576000 bytes, the decoder's largest block
+
+  ~CAudioFileSource() override;
+
+  long InitAudio(int, int) override { return 1; }
+  long InitAudio() override { return 1; }
+  // Opens the device and queues 16 silent buffers; the buffers hold `block align` decoder blocks (the size of
+  // the decoder's current block, thrown away). 1 without a block; else the device's or the first failure.
+  long Open() override;
+  long AudioDataDone(uint64_t unused, int64_t buffer) override;
+  unsigned int GetIdWaveOut() override { return EngineDeviceId(); }
+  WaveStatus GetDeviceStatus() override { return EngineStatus(); }
+  void SetVolume(float percent) override { SetEngineVolume(percent); }
+
+ protected:
+  // errorTag starts the decoder failure lines ("Error CAudioVideoUI", "Error").
+  CAudioFileSource(const WaveOutTexts& texts, const char* errorTag);
+
+  virtual MireluneLib::Decoder* AudioDecoder() = 0;
+  // Whether the next block is read from the file (else only packets already queued are decoded).
+  virtual bool ReadsFile() const = 0;
+  // The decoder said the file ended; false when that is a failure like any other for this source.
+  virtual bool OnEndOfFile() { return false; }
+  // After the buffers exist and before they are queued.
+  virtual void OnBuffersCreated() {}
+
+  bool AllocateStaging();
+  // The next decoded block, staged; the staging area in every case, its byte count in GetAudioSize().
+  short* GetDataAudio();
+  unsigned long GetAudioSize() const { return stagingBytes_; }
+  // Packs decoded blocks into a buffer until it is full.
+  unsigned long FillFromSource(char* destination, unsigned long capacity) override;
+  // Takes and drops the decoder's current samples; the byte count it reports for them (0 for none).
+  unsigned long TakeCurrentBlock();
+
+  const char* className_;
+
+ private:
+  const char* errorTag_;
+  std::unique_ptr<short[]> staging_;
+  unsigned long stagingBytes_ = 0;
+};
+
+}  // namespace SkyvaneLib

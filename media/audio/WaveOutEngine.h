@@ -1,0 +1,113 @@
+// The refill engine every audio source plays through: one wave-out device fed by 16 buffers of about 60 ms that
+// the source refills from its own data each time the device hands one back, with the software volume, silence
+// after the data, the spectrum analysis of what was played, and the shutdown handshake.
+//
+// Threads: the device's callback thread runs ProcessEvent and the refill; the owner's thread opens, plays,
+// pauses, sets the volume and terminates. The closing and pausing flags and the returned-buffer count are the
+// handshake between them; the refill lock keeps the source's data, the analysis and the buffers left out of the
+// queue to one thread at a time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "media/audio/AudioAnalysis.h"
+#include "media/audio/WaveDevice.h"
+
+namespace SkyvaneLib {
+
+// What an engine writes in the trace: its class name and its device's open, close and other-message texts.
+struct WaveOutTexts {
+  const char* className;
+  const char* opened;
+  const char* closed;
+  const char* other;
+};
+
+class WaveOutEngine : public IWaveNotifyHandler {
+ public:
+  enum { NUM_BUFFERS = 16 };
+
+  explicit WaveOutEngine(const WaveOutTexts& texts);
+  virtual ~WaveOutEngine();
+  WaveOutEngine(const WaveOutEngine&) = delete;
+  WaveOutEngine& operator=(const WaveOutEngine&) = delete;
+
+  // The device's events: open, close and other messages are traced; a returned buffer is refilled through
+  // AudioDataDone, or only counted once the engine is closing.
+  void ProcessEvent(IWaveDevice* device, unsigned int message, WaveBuffer* buffer) override;
+  virtual long AudioDataDone(uint64_t unused, int64_t buffer) = 0;
+
+  // About 60 ms of sound: the smallest power of two not below trunc(byte rate x 0.06); 0 when that is 0.
+  static uint64_t BufferSize(unsigned long avgBytesPerSec);
+
+  void SetEngineVolume(float percent) { volume_.store(percent); }
+  float GetEngineVolume() const { return volume_.load(); }
+  WaveStatus EngineStatus() const { return device_.GetDeviceStatus(); }
+  unsigned int EngineDeviceId() const { return static_cast<unsigned int>(device_.GetId()); }
+  uint64_t GetBufferSize() const { return bufferSize_; }
+  const CAudioAnalysis& Analysis() const { return analysis_; }
+
+ protected:
+  // The source's data for a returned buffer: at most capacity bytes; returns how many were written.
+  virtual unsigned long FillFromSource(char* destination, unsigned long capacity) = 0;
+  // Whether a returned buffer is refilled at all; one that is not stays out of the queue.
+  virtual bool RefillAllowed() { return true; }
+
+  // Open: registers the engine as the device's handler and opens the device with the format (kept for the volume
+  // and the analysis). The caller returns 1 when the device is already open.
+  HRESULT OpenDevice(int deviceId, const WaveFormat& format);
+  bool IsDeviceOpen() const { return device_.IsOpen(); }
+  // Replaces the buffers with 16 of `bytes` holding silence, and sizes the analysis arrays.
+  bool CreateBuffers(uint64_t bytes, size_t analysisLength);
+  WaveBuffer& Buffer(int i) { return buffers_[i]; }
+  // Prepares and queues a buffer; the first failure or the add's result.
+  HRESULT QueueBuffer(WaveBuffer& buffer);
+
+  // The refill of a returned buffer: unprepare, analyse what was played (when started), fill from the source,
+  // and when started apply the volume, pad with silence and queue it again.
+  long Refill(WaveBuffer* buffer);
+  // The volume over the first `filled` bytes and silence after them; false for a buffer without memory.
+  // Failures are traced under `operation`.
+  bool PutAudioData(WaveBuffer& buffer, unsigned long filled, const char* operation);
+  // A failure line "SkyvaneLib::<class>::<operation>.<line>: <message>".
+  void TraceFailure(const char* operation, int line, const char* message) const;
+
+  // Starts the device, then refills and queues the buffers that were left out while it was not playing.
+  HRESULT RestartDevice();
+  HRESULT PauseDevice() { return device_.Pause(); }
+  // The shutdown handshake: closing flag, a wait of at most 1 s for the queued buffers, the device closed, the
+  // buffers and arrays freed.
+  void TerminateEngine();
+
+  void SetPausing(bool pausing) { pausing_.store(pausing); }
+  void ResetReturned() { returned_.store(0); }
+  int Returned() const { return returned_.load(); }
+  std::mutex& RefillLock() { return refill_; }
+  // Refills and queues every buffer left out of the queue, when the device plays; the caller holds no lock.
+  void RequeueParked();
+
+  int outputDevice_ = -1;
+
+ private:
+  void Park(WaveBuffer* buffer, bool parked);
+  int Queued() const;
+
+  WaveOutTexts texts_;
+  WaveFormat format_;
+  WaveOutDevice device_;
+  std::unique_ptr<WaveBuffer[]> buffers_;
+  uint64_t bufferSize_ = 0;
+  CAudioAnalysis analysis_;
+  std::atomic<float> volume_{100.0f};
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> pausing_{false};
+  std::atomic<int> returned_{0};
+
+  std::mutex refill_;  // guards the source's data and analysis_
+  std::atomic<bool> parked_[NUM_BUFFERS];  // out of the device's queue (all of them before the first queueing)
+};
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,46 @@
+// Test and benchmark hooks of the wave back-end: choosing the back-end, the null devices' pace and signal, what
+// the null wave-out played, underruns, the null mixer's call log, and one-shot failures of the wave functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plat/mmsystem.h"
+
+namespace plat::wave::testing {
+
+// Chooses the back-end again: "null", "alsa", or nullptr for the automatic choice. Only while no device is open.
+void UseBackend(const char* name);
+
+// Pace of the null devices opened from now on: 1.0 is real time, 4.0 four times faster; 0 freezes them
+// (a queued buffer comes back only through a reset).
+void SetNullSpeed(double speed);
+
+// The null wave-in signal: frame f, channel c. 16 bits: 1 + f % 32000, negated on odd channels; 8 bits:
+// 129 + f % 100. Other widths record silence.
+int16_t NullInputSample16(uint64_t frame, int channel);
+uint8_t NullInputSample8(uint64_t frame, int channel);
+
+// While on, every byte a null wave-out device plays is kept (at most 64 MB).
+void RecordPlayback(bool on);
+std::vector<uint8_t> TakePlayback();
+
+// Times a started output ran dry (null and ALSA devices alike), since the last reset of the count.
+uint64_t Underruns();
+void ResetUnderruns();
+
+// The null mixer: how many mixer devices it offers (1 by default), and its calls, one text each, such as
+// "open 0", "get volume 0", "set volume 0 65535", "set mute 0 0", "close 0".
+void SetNullMixerCount(UINT count);
+std::vector<std::string> MixerCalls();
+void ClearMixerCalls();
+
+// The next call of the named function ("waveOutOpen", "waveOutWrite", "waveOutReset", "waveOutPause",
+// "waveOutRestart", "waveOutPrepareHeader", "waveOutUnprepareHeader", "waveOutGetPosition", "waveOutClose", the
+// same names for wave-in, "mixerOpen", "mixerClose", "mixerGetLineInfoA", "mixerGetLineControlsA",
+// "mixerGetControlDetailsA", "mixerSetControlDetails") fails with the code, without doing anything else.
+void FailNext(const char* function, MMRESULT code);
+void ClearFailures();
+
+}  // namespace plat::wave::testing

@@ -1,0 +1,103 @@
+// The sound-card source on the null devices: the capture loops back into the output through the FIFO.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "media/audio/AudioDevice.h"
+#include "media/audio/support/AudioTestSupport.h"
+#include "plat/wave_testing.h"
+
+using namespace SkyvaneLib;
+using audiotest::Eventually;
+namespace wave = plat::wave::testing;
+
+namespace {
+
+class AudioDeviceTest : public audiotest::NullSound {};
+
+TEST_F(AudioDeviceTest, DefaultFormatAndClosedState) {
+  CAudioDeviceUI source;
+  const WaveFormat& f = source.GetWaveFormat();
+  EXPECT_EQ(f->wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(f->nChannels, 2);
+  EXPECT_EQ(f->nSamplesPerSec, 22050u);
+  EXPECT_EQ(f->nAvgBytesPerSec, 88200u);
+  EXPECT_EQ(f->nBlockAlign, 4);
+  EXPECT_EQ(f->wBitsPerSample, 16);
+  EXPECT_EQ(source.TypeMedia(), TYPE_MEDIA_HARDWARE_AUDIO);
+  EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
+  EXPECT_EQ(source.GetIdWaveOut(), ~0u);
+  EXPECT_EQ(source.Play(), 1);  // neither half exists
+  EXPECT_EQ(source.InitAudio(0, 0), 0);
+  EXPECT_EQ(source.InitAudio(5, 0), 0);
+  EXPECT_EQ(source.Open(), 1);  // no capture device 5
+}
+
+// The output plays 16 silent buffers, then what the input recorded, in order and without a gap in the signal.
+TEST_F(AudioDeviceTest, LoopbackPlaysSilenceThenTheRecordingInOrder) {
+  // Twice real time: the output opens well within the 46 ms the input takes to fill its first buffer.
+  wave::SetNullSpeed(2.0);
+  wave::RecordPlayback(true);
+  CAudioDeviceUI source;
+  ASSERT_EQ(source.InitAudio(-1, -1), 0);
+  ASSERT_EQ(source.Open(), 0);
+  ASSERT_EQ(source.Play(), 0);
+  EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_STARTED);
+  std::vector<uint8_t> played;
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<uint8_t> more = wave::TakePlayback();
+    played.insert(played.end(), more.begin(), more.end());
+    return played.size() >= 22u * 8192;
+  }));
+  source.Playstop();
+  EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
+
+  for (size_t i = 0; i < 16u * 8192; ++i) ASSERT_EQ(played[i], 0) << i;
+  uint64_t expected = 0;
+  for (size_t at = 16u * 8192; at + 4 <= played.size(); at += 4) {
+    int16_t left, right;
+    std::memcpy(&left, &played[at], 2);
+    std::memcpy(&right, &played[at + 2], 2);
+    if (left == 0 && right == 0) continue;  // a buffer the FIFO had nothing for
+    ASSERT_EQ(left, wave::NullInputSample16(expected, 0)) << "frame " << expected;
+    ASSERT_EQ(right, wave::NullInputSample16(expected, 1)) << "frame " << expected;
+    ++expected;
+  }
+  EXPECT_GE(expected, 4u * 2048) << "recorded frames played";
+  EXPECT_EQ(source.Fifo().Dropped(), 0u);
+}
+
+TEST_F(AudioDeviceTest, PlaystopWaitsAtMostASecondForAStuckOutput) {
+  wave::SetNullSpeed(0);
+  CAudioDeviceUI source;
+  ASSERT_EQ(source.InitAudio(-1, -1), 0);
+  ASSERT_EQ(source.Open(), 0);
+  ASSERT_EQ(source.Play(), 0);
+  const auto start = std::chrono::steady_clock::now();
+  source.Playstop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  source.Terminate();
+  EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
+}
+
+TEST_F(AudioDeviceTest, VolumeReachesTheOutput) {
+  wave::SetNullSpeed(10.0);
+  wave::RecordPlayback(true);
+  CAudioDeviceUI source;
+  ASSERT_EQ(source.InitAudio(-1, -1), 0);
+  ASSERT_EQ(source.Open(), 0);
+  source.SetVolume(0);
+  ASSERT_EQ(source.Play(), 0);
+  std::vector<uint8_t> played;
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<uint8_t> more = wave::TakePlayback();
+    played.insert(played.end(), more.begin(), more.end());
+    return played.size() >= 22u * 8192;
+  }));
+  source.Terminate();
+  for (uint8_t byte : played) ASSERT_EQ(byte, 0);
+}
+
+}  // namespace

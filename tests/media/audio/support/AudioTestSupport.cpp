@@ -1,0 +1,84 @@
+#include "media/audio/support/AudioTestSupport.h"
+
+#include <thread>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace audiotest {
+
+using namespace std::chrono_literals;
+namespace wave = plat::wave::testing;
+
+void QuietMedia() { av_log_set_level(AV_LOG_ERROR); }
+
+void NullSound::SetUp() {
+  QuietMedia();
+  wave::UseBackend("null");
+  wave::SetNullSpeed(1.0);
+  wave::ClearFailures();
+  wave::RecordPlayback(false);
+  wave::ResetUnderruns();
+  wave::ClearMixerCalls();
+  wave::SetNullMixerCount(1);
+}
+
+void NullSound::TearDown() {
+  wave::SetNullSpeed(1.0);
+  wave::ClearFailures();
+  wave::RecordPlayback(false);
+}
+
+SkyvaneLib::WaveFormat Pcm(unsigned short channels, unsigned long rate, unsigned short bits) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = channels;
+  f.nSamplesPerSec = static_cast<DWORD>(rate);
+  f.wBitsPerSample = bits;
+  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+  f.nAvgBytesPerSec = static_cast<DWORD>(rate * f.nBlockAlign);
+  return SkyvaneLib::WaveFormat(f);
+}
+
+void EventLog::ProcessEvent(SkyvaneLib::IWaveDevice* device, unsigned int message, SkyvaneLib::WaveBuffer* buffer) {
+  const Event event{message, buffer, device};
+  if (onEvent) onEvent(event);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(event);
+  }
+  changed_.notify_all();
+}
+
+std::vector<EventLog::Event> EventLog::Events() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return events_;
+}
+
+size_t EventLog::Count(unsigned int message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const Event& e : events_) n += e.message == message;
+  return n;
+}
+
+bool EventLog::WaitFor(unsigned int message, size_t count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, 10s, [&] {
+    size_t n = 0;
+    for (const Event& e : events_) n += e.message == message;
+    return n >= count;
+  });
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+}  // namespace audiotest

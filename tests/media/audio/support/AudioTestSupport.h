@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/audio/WaveDevice.h"
+#include "plat/wave_testing.h"
+
+namespace audiotest {
+
+// FFmpeg's notes about the files the tests write are not test output.
+void QuietMedia();
+
+// Every test runs on the null sound device at real-time pace, with no failure armed and nothing recorded.
+class NullSound : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+SkyvaneLib::WaveFormat Pcm(unsigned short channels, unsigned long rate, unsigned short bits);
+
+// Records what a device hands its handler; `onEvent` runs inside the callback (to queue a buffer again).
+class EventLog : public SkyvaneLib::IWaveNotifyHandler {
+ public:
+  struct Event {
+    unsigned int message;
+    SkyvaneLib::WaveBuffer* buffer;
+    SkyvaneLib::IWaveDevice* device;
+  };
+
+  void ProcessEvent(SkyvaneLib::IWaveDevice* device, unsigned int message, SkyvaneLib::WaveBuffer* buffer) override;
+  std::vector<Event> Events();
+  size_t Count(unsigned int message);
+  // Waits (at most 10 s) until `count` events of the message arrived.
+  bool WaitFor(unsigned int message, size_t count);
+
+  std::function<void(const Event&)> onEvent;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+// Waits (at most 10 s) until the condition holds, checking every millisecond.
+bool Eventually(const std::function<bool()>& condition);
+
+}  // namespace audiotest

@@ -1,0 +1,11 @@
+// What a process holds right now, for tests that check that resources come back.
+#pragma once
+
+namespace testsupport {
+
+// Threads of this process; a sanitizer's own helper thread is already running when this first counts.
+int CountThreads();
+// Open file descriptors of this process.
+int CountOpenFds();
+
+}  // namespace testsupport

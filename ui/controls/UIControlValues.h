@@ -1,0 +1,59 @@
+// Small readers and painters the controls share: skin values (colours, booleans, alignment words) and image
+// attributes that are tried only once.
+#pragma once
+#include <cstdlib>
+#include <cstring>
+
+#include "ui/core/UIControl.h"
+
+namespace SkyvaneLib {
+
+// A colour written in hexadecimal AARRGGBB with an optional leading "#".
+inline DWORD UIReadColor(const char* pstrValue) {
+  if (*pstrValue == '#') pstrValue++;
+  return static_cast<DWORD>(strtoul(pstrValue, nullptr, 16));
+}
+
+inline bool UIIsTrue(const char* pstrValue) { return strcmp(pstrValue, "true") == 0; }
+
+// Four decimal integers left, top, right, bottom.
+inline RECT UIReadRect(const char* pstrValue) {
+  int a[4];
+  UIReadInts(pstrValue, a, 4);
+  return RECT{a[0], a[1], a[2], a[3]};
+}
+
+// The horizontal alignment words of list rows and column headers: "left", "center", "right", in this order.
+inline UINT UIApplyHorizontalAlign(UINT uStyle, const char* pstrValue) {
+  if (strstr(pstrValue, "left") != nullptr) uStyle &= ~(DT_CENTER | DT_RIGHT);
+  if (strstr(pstrValue, "center") != nullptr) {
+    uStyle &= ~DT_RIGHT;
+    uStyle |= DT_CENTER;
+  }
+  if (strstr(pstrValue, "right") != nullptr) {
+    uStyle &= ~DT_CENTER;
+    uStyle |= DT_RIGHT;
+  }
+  return uStyle;
+}
+
+inline UINT UISetStyleBit(UINT uStyle, UINT uBit, bool bOn) { return bOn ? (uStyle | uBit) : (uStyle & ~uBit); }
+
+// Draws an image attribute string over the control; one that fails to draw is emptied, so a broken image is
+// tried once. False when nothing was drawn.
+inline bool UIDrawImageOnce(CControlUI* pControl, HDC hDC, CStdString& sImage, const char* pstrModify = nullptr) {
+  if (sImage.IsEmpty()) return false;
+  if (pControl->DrawImage(hDC, sImage, pstrModify)) return true;
+  sImage.Empty();
+  return false;
+}
+
+// The "dest" modifier of a part of a control, in coordinates relative to the control's top-left corner.
+inline CStdString UIDestModifier(const RECT& rcPart, const RECT& rcItem) {
+  CStdString s;
+  s.Format("dest='%d,%d,%d,%d'", static_cast<int>(rcPart.left - rcItem.left), static_cast<int>(rcPart.top - rcItem.top),
+           static_cast<int>(rcPart.right - rcItem.left), static_cast<int>(rcPart.bottom - rcItem.top));
+  return s;
+}
+
+}  // namespace SkyvaneLib
