@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Web server throughput on loopback: our server (10 workers) against nginx (one worker) on the same folder,
-# measured with wrk. 1 KB, 64 KB and 1 MB files; keep-alive and close; 10, 50 and 100 connections.
+# measured with wrk in the same run. 1 KB, 64 KB and 1 MB files; keep-alive and close; 10, 50, 100 and 400
+# connections. Then the same client probes against both: silent sockets, slow heads, clients that never read,
+# idle kept-alive connections and a burst of 1,000 connections.
+# PROBE_SECONDS sets how long each probe with a load runs (10 by default); FILES, MODES, CONNS and PROBES pick
+# a part of the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build/bench}
 DURATION=${DURATION:-3s}
+PROBE_SECONDS=${PROBE_SECONDS:-10}
+FILES=${FILES-1k.bin 64k.bin 1m.bin}
+MODES=${MODES-keep-alive close}
+CONNS=${CONNS-10 50 100 400}
+PROBES=${PROBES-silent slow stall idle burst}
 SERVER="$BUILD/bench/http_server_main"
-if [ ! -x "$SERVER" ]; then
+PROBE="$BUILD/bench/http_probe_main"
+if [ ! -x "$SERVER" ] || [ ! -x "$PROBE" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" --target http_server_main >/dev/null
+  cmake --build "$BUILD" --target http_server_main http_probe_main >/dev/null
 fi
 for tool in wrk nginx; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "missing $tool (scripts/bench-packages.txt)"; exit 1; }
@@ -21,6 +31,7 @@ mkdir -p "$WORK/www" "$WORK/nginx"
 head -c 1024 /dev/urandom >"$WORK/www/1k.bin"
 head -c 65536 /dev/urandom >"$WORK/www/64k.bin"
 head -c 1048576 /dev/urandom >"$WORK/www/1m.bin"
+truncate -s 64M "$WORK/www/64m.bin"
 chmod 755 "$WORK/www"; chmod 644 "$WORK/www"/*
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
@@ -32,10 +43,11 @@ USER_LINE=""
 cat >"$WORK/nginx/nginx.conf" <<CONF
 $USER_LINE
 worker_processes 1;
+worker_rlimit_nofile 8192;
 daemon off;
 pid $WORK/nginx/nginx.pid;
 error_log $WORK/nginx/error.log;
-events { worker_connections 1024; }
+events { worker_connections 4096; }
 http {
   access_log off;
   sendfile on;
@@ -48,6 +60,7 @@ http {
 }
 CONF
 
+ulimit -n 8192 2>/dev/null || true
 "$SERVER" "$WORK/www" "$OUR_PORT" 10 >"$WORK/ours.log" 2>&1 &
 OUR_PID=$!
 "$NGINX" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" 2>"$WORK/nginx/start.log" &
@@ -89,9 +102,9 @@ measure() {
 
 printf '| file | mode | conns | ours req/s | ours p99 | ours errors | nginx req/s | nginx p99 | nginx errors | ours/nginx |\n'
 printf '|---|---|---|---|---|---|---|---|---|---|\n'
-for file in 1k.bin 64k.bin 1m.bin; do
-  for mode in keep-alive close; do
-    for conns in 10 50 100; do
+for file in $FILES; do
+  for mode in $MODES; do
+    for conns in $CONNS; do
       read -r o_rps o_p99 o_err <<<"$(measure "$OUR_PORT" "$file" "$conns" "$mode")"
       read -r n_rps n_p99 n_err <<<"$(measure "$NGINX_PORT" "$file" "$conns" "$mode")"
       ratio=$(awk -v a="$o_rps" -v b="$n_rps" 'BEGIN { if (b > 0) printf "%.0f%%", 100*a/b; else print "-" }')
@@ -99,4 +112,14 @@ for file in 1k.bin 64k.bin 1m.bin; do
         "$n_rps" "$n_p99" "$n_err" "$ratio"
     done
   done
+done
+
+[ -n "$PROBES" ] || exit 0
+echo
+printf '| probe | ours | nginx |\n'
+printf '|---|---|---|\n'
+for probe in $PROBES; do
+  ours=$("$PROBE" "$OUR_PORT" "$probe" "$PROBE_SECONDS")
+  theirs=$("$PROBE" "$NGINX_PORT" "$probe" "$PROBE_SECONDS")
+  printf '| %s | %s | %s |\n' "$probe" "$ours" "$theirs"
 done

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/ui_bench_window.h"
 #include "plat/gdi_testing.h"
 #include "plat/testing.h"
 #include "ui/controls/containers/UIContainer.h"
@@ -15,18 +16,6 @@ using namespace SkyvaneLib;
 namespace {
 
 const int kWidth = 800, kHeight = 572;
-
-class BenchWindow : public CWindowWnd {
- public:
-  const char* GetWindowClassName() const override { return "UiControlsBench"; }
-  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
-    if (uMsg == WM_CREATE) pm.Init(m_hWnd);
-    LRESULT lRes = 0;
-    if (pm.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
-    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-  }
-  CPaintManagerUI pm;
-};
 
 std::string Repeat(const std::string& element, int count) {
   std::string s;
@@ -72,7 +61,7 @@ struct Studio {
     ::DestroyWindow(window.GetHWND());
     delete root;
   }
-  BenchWindow window;
+  UiBenchWindow window;
   CControlUI* root = nullptr;
   CContainerUI* list = nullptr;
   RECT client = {0, 0, kWidth, kHeight};

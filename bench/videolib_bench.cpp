@@ -4,6 +4,7 @@
 // by CPU time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,21 +153,33 @@ void BM_ConvertBGRA(benchmark::State& state, bool libyuv) {
   state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 4);
 }
 
-// Best of five runs of each, interleaved, as wall-clock and as CPU rates.
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Nine runs of each, interleaved in pairs; the rates are the best runs' and the ratios the medians of the pairs'
+// ratios, by wall clock and by CPU time, which keeps a busy machine's swings out of them as far as can be.
 int compare(const std::vector<std::string>& files) {
   std::printf("%-16s %6s %9s %9s %6s %9s %9s %6s %9s\n", "file", "frames", "ours fps", "ffm fps", "ratio", "ours cpu",
               "ffm cpu", "ratio", "seek ms");
   for (const std::string& file : files) {
     double best = 1e9, bestCpu = 1e9, bestFfmpeg = 1e9, bestFfmpegCpu = 1e9;
+    std::vector<double> wallRatios, cpuRatios;
     int frames = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 9; ++i) {
       double loop = 1e9, cpu = 1e9;
       frames = decodeAll(file, &loop, &cpu);
+      benchpeer::FfmpegTimes theirs = ffmpegTimes(file);
+      if (frames <= 0 || theirs.wall <= 0 || theirs.cpu <= 0) continue;
       best = std::min(best, loop);
       bestCpu = std::min(bestCpu, cpu);
-      benchpeer::FfmpegTimes theirs = ffmpegTimes(file);
-      if (theirs.wall > 0) bestFfmpeg = std::min(bestFfmpeg, theirs.wall);
-      if (theirs.cpu > 0) bestFfmpegCpu = std::min(bestFfmpegCpu, theirs.cpu);
+      bestFfmpeg = std::min(bestFfmpeg, theirs.wall);
+      bestFfmpegCpu = std::min(bestFfmpegCpu, theirs.cpu);
+      wallRatios.push_back(theirs.wall / loop);
+      cpuRatios.push_back(theirs.cpu / cpu);
     }
     double seek = -1;
     {
@@ -177,10 +190,9 @@ int compare(const std::vector<std::string>& files) {
       }
     }
     auto rate = [frames](double t) { return frames > 0 && t > 0 && t < 1e9 ? frames / t : 0.0; };
-    double ours = rate(best), theirs = rate(bestFfmpeg), oursCpu = rate(bestCpu), theirsCpu = rate(bestFfmpegCpu);
     std::printf("%-16s %6d %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f %9.1f\n",
-                std::filesystem::path(file).filename().c_str(), frames, ours, theirs, theirs > 0 ? ours / theirs : 0.0,
-                oursCpu, theirsCpu, theirsCpu > 0 ? oursCpu / theirsCpu : 0.0, seek);
+                std::filesystem::path(file).filename().c_str(), frames, rate(best), rate(bestFfmpeg),
+                median(wallRatios), rate(bestCpu), rate(bestFfmpegCpu), median(cpuRatios), seek);
   }
   return 0;
 }

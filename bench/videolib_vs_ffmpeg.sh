@@ -21,5 +21,5 @@ for entry in 1280x720:mpeg4:mpeg4-720p.avi 1920x1080:mpeg4:mpeg4-1080p.avi \
     echo "skipped $name: no $codec encoder"
   fi
 done
-echo "target: ratio >= 0.80 (ours: nextFrame + BGRA picture after opening; ffmpeg: its -benchmark rtime, and utime+stime for the CPU columns; both single-threaded; best of 5)"
+echo "target: ratio >= 0.80 (ours: nextFrame + BGRA picture after opening; ffmpeg: its -benchmark rtime, and utime+stime for the CPU columns; both single-threaded; ratios: medians of 9 interleaved pairs)"
 "$bin" --compare "${files[@]}"

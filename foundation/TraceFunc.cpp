@@ -9,6 +9,7 @@
 namespace SkyvaneLib {
 
 HANDLE UITraceFunc::trace_file_ = nullptr;
+std::atomic<bool> UITraceFunc::open_{false};
 UIMutex UITraceFunc::mutex_write;
 
 namespace {
@@ -81,9 +82,12 @@ void UITraceFunc::StartTrace_(CStdString path) {
     TraceLock lock;
     previous = trace_file_;
     trace_file_ = file;
+    open_.store(file != nullptr, std::memory_order_relaxed);
   }
   if (previous) CloseHandle(previous);
 }
+
+bool UITraceFunc::IsOpen() { return open_.load(std::memory_order_relaxed); }
 
 void UITraceFunc::Flush_() {
   TraceLock lock;
@@ -96,6 +100,7 @@ void UITraceFunc::CloseTrace_() {
     TraceLock lock;
     file = trace_file_;
     trace_file_ = nullptr;
+    open_.store(false, std::memory_order_relaxed);
   }
   if (file) {
     FlushFileBuffers(file);

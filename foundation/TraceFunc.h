@@ -1,6 +1,7 @@
 // The trace log: one diagnostic file per run, written by every thread, one whole line at a time.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <type_traits>
 
@@ -26,6 +27,9 @@ class UITraceFunc {
   static CStdString GetTracePath();
   static void Flush_();
   static void CloseTrace_();
+  // Whether a trace file is open now: lets a busy caller skip composing lines that would go nowhere, without
+  // taking the trace lock.
+  static bool IsOpen();
 
   // One line of the formatted text, cut to 497 characters.
   static void __Trace2(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -50,6 +54,8 @@ class UITraceFunc {
   static UIMutex mutex_write;    // its owner word is the trace lock
 
  private:
+  static std::atomic<bool> open_;  // follows trace_file_, written under the trace lock, read without it
+
   static void WriteLine(const char* text, size_t length);
 
   static void AppendPiece(std::string& out, const char* text) {

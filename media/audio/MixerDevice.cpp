@@ -18,6 +18,7 @@ unsigned int MixerDevice::GetId(int i) const {
 
 HRESULT MixerDevice::Open(int i, unsigned int mixerId, unsigned long flags, HWND window) {
   if (IsOpen(i)) return kWaveAccessDenied;
+  TraceSoundBackend();
   return WaveResult(mixerOpen(&mixers_[i], mixerId, reinterpret_cast<DWORD_PTR>(window), 0, static_cast<DWORD>(flags)));
 }
 

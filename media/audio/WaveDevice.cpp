@@ -1,6 +1,15 @@
 #include "media/audio/WaveDevice.h"
 
+#include <mutex>
+
+#include "foundation/TraceFunc.h"
+
 namespace SkyvaneLib {
+
+void TraceSoundBackend() {
+  static std::once_flag once;
+  std::call_once(once, [] { UITraceFunc::__Trace2("Sound back-end: %s", plat::wave::BackendName()); });
+}
 
 HRESULT WaveResult(MMRESULT error) {
   return error == MMSYSERR_NOERROR ? 0 : static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu));
@@ -25,6 +34,7 @@ uint64_t WaveDeviceBase<Calls>::GetId() const {
 template <typename Calls>
 HRESULT WaveDeviceBase<Calls>::Open(unsigned int deviceId, const WaveFormat& format) {
   if (IsOpen()) return kWaveAccessDenied;
+  TraceSoundBackend();
   Handle handle = nullptr;
   const MMRESULT r = Calls::Open(&handle, deviceId, format, Calls::Procedure(), reinterpret_cast<DWORD_PTR>(this));
   if (r != MMSYSERR_NOERROR) return WaveResult(r);

@@ -55,6 +55,8 @@ constexpr HRESULT kWaveNoHandle = static_cast<HRESULT>(0x80070006u);
 
 // A wave error as a result code: 0 stays 0, m becomes 0x80070000 | (m & 0xFFFF).
 HRESULT WaveResult(MMRESULT error);
+// Says once in the trace which sound back-end the process uses ("ALSA" or "null").
+void TraceSoundBackend();
 
 // The behaviour both devices share; Calls holds the wave functions of one direction.
 template <typename Calls>

@@ -1,4 +1,5 @@
 #include "services/http/KeyWords.h"
+#include "services/http/WebOwners.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,13 +52,12 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 // The included file's bytes, HTML-escaped; false when it cannot be read.
 bool ReadIncluded(const std::string& path, std::string* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+  tessaly_web::FilePtr f = tessaly_web::open_file(path.c_str(), "rb");
+  if (!f) return false;
   std::string raw;
   char piece[4096];
   size_t n;
-  while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) raw.append(piece, n);
-  std::fclose(f);
+  while ((n = std::fread(piece, 1, sizeof piece, f.get())) > 0) raw.append(piece, n);
   *out = HtmlEscape(raw.data(), raw.size());
   return true;
 }
@@ -68,6 +68,63 @@ long BlockValue(const std::string& value) { return std::strtol(value.c_str(), nu
 std::string Slice(const std::string& text, size_t from, size_t to) {
   if (to <= from || from >= text.size()) return std::string();
   return text.substr(from, to - from);
+}
+
+struct Entry {
+  const std::string* keyword;
+  std::string value;
+  Kind kind;
+};
+
+// The table as this request sees it: its own Host-derived values in place of the shared ones.
+std::vector<Entry> Entries(const KeyWordRequest* request) {
+  const std::vector<std::string>& keywords = Tables().keywords;
+  const std::vector<std::string>& values = Tables().values;
+  std::vector<Entry> entries;
+  for (size_t k = 0; k < keywords.size(); ++k) {
+    if (keywords[k].empty()) continue;
+    std::string value = k < values.size() ? values[k] : std::string();
+    if (request != nullptr) {
+      if (keywords[k] == kIpKey) value = request->server_ip;
+      else if (keywords[k] == kPortKey) value = request->server_port;
+      else if (keywords[k] == kHostKey) value = request->server_host;
+    }
+    entries.push_back({&keywords[k], std::move(value), KindOf(keywords[k])});
+  }
+  return entries;
+}
+
+struct Replacement {
+  bool usable = true;
+  size_t region_end = 0;  // the end of the text the occurrence stands for
+  std::string insertion;
+  size_t grow = 0;        // room an included file adds to the bound
+};
+
+Replacement Resolve(const Entry& e, const std::string& text, size_t keyword_end, const KeyWordRequest* request) {
+  Replacement r;
+  r.region_end = keyword_end;
+  if (e.kind == Kind::Plain) {
+    r.insertion = e.value;
+  } else if (e.kind == Kind::Include) {
+    // The trace log goes only to local clients; a file that cannot be read inserts nothing.
+    const bool allowed = request == nullptr || request->loopback_client;
+    if (allowed && ReadIncluded(e.value, &r.insertion)) r.grow = r.insertion.size();
+  } else {
+    const size_t end = text.find(kEnd, keyword_end);
+    if (end == std::string::npos) {
+      r.usable = false;  // an unterminated block stays as written
+      return r;
+    }
+    r.region_end = end + sizeof kEnd - 1;
+    const size_t els = text.find(kElse, keyword_end);
+    const bool has_else = els != std::string::npos && els < end;
+    const bool on = BlockValue(e.value) != 0;
+    // The character right after the keyword or "{@else}" is dropped.
+    if (has_else) r.insertion = on ? Slice(text, keyword_end + 1, els) : Slice(text, els + sizeof kElse, end - 1);
+    else if (on) r.insertion = Slice(text, keyword_end + 1, end);
+  }
+  return r;
 }
 
 }  // namespace
@@ -106,74 +163,64 @@ char* ReplaceKeyWords(const char* page, int page_length, int* result_length) {
 
 char* ReplaceKeyWords(const char* page, int page_length, int* result_length, const KeyWordRequest* request) {
   if (page_length < 0) page_length = 0;
-  std::string work(page, static_cast<size_t>(page_length));
-  size_t bound = work.size();
-
   std::shared_lock guard(Tables().lock);
-  const std::vector<std::string>& keywords = Tables().keywords;
-  const std::vector<std::string>& values = Tables().values;
-  for (size_t k = 0; k < keywords.size(); ++k) {
-    const std::string& keyword = keywords[k];
-    if (keyword.empty()) continue;
-    std::string value = k < values.size() ? values[k] : std::string();
-    if (request != nullptr) {
-      if (keyword == kIpKey) value = request->server_ip;
-      else if (keyword == kPortKey) value = request->server_port;
-      else if (keyword == kHostKey) value = request->server_host;
+  const std::vector<Entry> entries = Entries(request);
+  bool starts[256] = {};
+  for (const Entry& e : entries) starts[static_cast<unsigned char>(e.keyword->front())] = true;
+
+  // One pass from left to right: a value goes to the output and is never searched again, while a kept block
+  // body is page text and is searched like the rest of the page.
+  std::string out;
+  out.reserve(static_cast<size_t>(page_length));
+  std::string rest(page, static_cast<size_t>(page_length));  // the page text not yet passed
+  size_t pos = 0;
+  size_t bound = rest.size();
+  std::vector<bool> done(entries.size(), false);  // keywords whose replacement would have reached the bound
+  while (pos < rest.size()) {
+    size_t at = pos;
+    while (at < rest.size() && !starts[static_cast<unsigned char>(rest[at])]) ++at;
+    out.append(rest, pos, at - pos);
+    pos = at;
+    if (pos >= rest.size()) break;
+    size_t k = 0;
+    while (k < entries.size() && (done[k] || rest.compare(pos, entries[k].keyword->size(), *entries[k].keyword) != 0)) ++k;
+    if (k == entries.size()) {
+      out += rest[pos++];
+      continue;
     }
-    const Kind kind = KindOf(keyword);
-
-    size_t pos = work.find(keyword);
-    while (pos != std::string::npos) {
-      const size_t keyword_end = pos + keyword.size();
-      size_t region_end = keyword_end;
-      std::string insertion;
-      size_t grow = 0;
-      bool usable = true;
-      if (kind == Kind::Plain) {
-        insertion = value;
-      } else if (kind == Kind::Include) {
-        // The trace log goes only to local clients; a file that cannot be read inserts nothing.
-        const bool allowed = request == nullptr || request->loopback_client;
-        if (allowed && ReadIncluded(value, &insertion)) grow = insertion.size();
-      } else {
-        const size_t end = work.find(kEnd, keyword_end);
-        if (end == std::string::npos) {
-          usable = false;  // an unterminated block stays as written
-        } else {
-          region_end = end + sizeof kEnd - 1;
-          const size_t els = work.find(kElse, keyword_end);
-          const bool has_else = els != std::string::npos && els < end;
-          const bool on = BlockValue(value) != 0;
-          if (has_else) {
-            const size_t else_end = els + sizeof kElse - 1;
-            insertion = on ? Slice(work, keyword_end + 1, els) : Slice(work, else_end + 1, end - 1);
-          } else if (on) {
-            insertion = Slice(work, keyword_end + 1, end);
-          }
-        }
-      }
-
-      if (!usable || (region_end < work.size() && IsAsciiLetter(work[region_end]))) {
-        pos = work.find(keyword, keyword_end);
-        continue;
-      }
-      bound += grow;
-      const size_t region = region_end - pos;
-      if (work.size() - region + insertion.size() >= bound) break;
-      work.replace(pos, region, insertion);
-      pos = work.find(keyword, pos + insertion.size());
+    const Entry& e = entries[k];
+    const size_t keyword_end = pos + e.keyword->size();
+    Replacement r = Resolve(e, rest, keyword_end, request);
+    // An occurrence followed by a letter is part of a longer word and stays as written.
+    if (!r.usable || (r.region_end < rest.size() && IsAsciiLetter(rest[r.region_end]))) {
+      out.append(*e.keyword);
+      pos = keyword_end;
+      continue;
+    }
+    bound += r.grow;
+    const size_t length = out.size() + (rest.size() - pos);
+    if (length - (r.region_end - pos) + r.insertion.size() >= bound) {
+      done[k] = true;
+      out.append(*e.keyword);
+      pos = keyword_end;
+      continue;
+    }
+    if (e.kind == Kind::Block) {
+      rest.replace(pos, r.region_end - pos, r.insertion);
+    } else {
+      out += r.insertion;
+      pos = r.region_end;
     }
   }
 
-  char* result = static_cast<char*>(std::malloc(work.size() + 1));
+  char* result = static_cast<char*>(std::malloc(out.size() + 1));
   if (result == nullptr) {
     *result_length = 0;
     return nullptr;
   }
-  std::memcpy(result, work.data(), work.size());
-  result[work.size()] = '\0';
-  *result_length = static_cast<int>(work.size());
+  std::memcpy(result, out.data(), out.size());
+  result[out.size()] = '\0';
+  *result_length = static_cast<int>(out.size());
   return result;
 }
 

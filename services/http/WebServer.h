@@ -52,7 +52,10 @@ const char* web_get_option(const WebServerContext* ctx, const char* name);
 // The local port of the index-th listening socket (most recently opened first), or -1.
 int web_listening_port(const WebServerContext* ctx, int index);
 
-// Seams for tests and the program, set before web_start: how long a worker waits for a client's bytes, and how
-// long a CGI program may run. Both in milliseconds.
+// Seams for tests and the program, set before web_start, in milliseconds: how long a request head may take
+// from its first byte (and a request body may pause), how long a kept-alive connection may idle, how long a
+// reply may make no progress, and how long a CGI program may run.
 void web_set_receive_timeout(int milliseconds);
+void web_set_idle_timeout(int milliseconds);
+void web_set_send_timeout(int milliseconds);
 void web_set_cgi_timeout(int milliseconds);

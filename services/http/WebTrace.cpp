@@ -7,10 +7,8 @@
 
 namespace {
 
-// The program opens the trace log before the server starts and closes it after the server stops, so a plain
-// look at the handle tells whether a line would go anywhere; without it every request would take the trace
-// lock several times for nothing.
-bool trace_open() { return __atomic_load_n(&SkyvaneLib::UITraceFunc::trace_file_, __ATOMIC_RELAXED) != nullptr; }
+// Without this test every request would compose lines and take the trace lock several times for nothing.
+bool trace_open() { return SkyvaneLib::UITraceFunc::IsOpen(); }
 
 }  // namespace
 

@@ -90,10 +90,13 @@ TEST_F(TraceFile, EveryWriterWritesOneLineWithDateTimeThreadAndText) {
 }
 
 TEST_F(TraceFile, LinesOutsideAnOpenLogAreLostQuietly) {
+  EXPECT_TRUE(UITraceFunc::IsOpen());
   UITraceFunc::CloseTrace_();
+  EXPECT_FALSE(UITraceFunc::IsOpen());
   UITraceFunc::__Trace("lost while closed");
   UITraceFunc::CloseTrace_();  // closing twice is harmless
   UITraceFunc::StartTrace_(path_.c_str());  // truncates
+  EXPECT_TRUE(UITraceFunc::IsOpen());
   UITraceFunc::__Trace("kept");
   UITraceFunc::Flush_();
   const std::vector<Line> lines = Lines();
@@ -101,6 +104,7 @@ TEST_F(TraceFile, LinesOutsideAnOpenLogAreLostQuietly) {
   EXPECT_EQ(lines[0].text, "kept");
 
   UITraceFunc::StartTrace_(dir_.File("missing/folder/trace.log").c_str());  // cannot be created
+  EXPECT_FALSE(UITraceFunc::IsOpen());
   UITraceFunc::__Trace("lost in a failed file");
   UITraceFunc::CloseTrace_();
 }

@@ -7,5 +7,8 @@ namespace testsupport {
 int CountThreads();
 // Open file descriptors of this process.
 int CountOpenFds();
+// Child processes of this process: all of them (running, or ended and not yet reaped), or only those ended and
+// never reaped.
+int CountChildren(bool zombies_only = false);
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ui/controls/UIControlState.h"
 #include "ui/core/UIControl.h"
 
 namespace SkyvaneLib {
@@ -46,6 +47,37 @@ inline bool UIDrawImageOnce(CControlUI* pControl, HDC hDC, CStdString& sImage, c
   if (pControl->DrawImage(hDC, sImage, pstrModify)) return true;
   sImage.Empty();
   return false;
+}
+
+// Stores an image attribute string (null as the empty text) and repaints the control.
+inline void UISetImageText(CControlUI* pControl, CStdString& sImage, const char* pStrImage) {
+  sImage = pStrImage != nullptr ? pStrImage : "";
+  pControl->Invalidate();
+}
+
+// Mouse events lie strictly between these two markers.
+inline bool UIIsMouseEvent(const tagTEventUI& event) {
+  return event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND;
+}
+
+// The hot bit of an enabled control follows the mouse entering and leaving; a disabled one ignores both.
+// False for other events.
+inline bool UIFollowHot(CControlUI* pControl, UINT& uState, const tagTEventUI& event) {
+  if (event.Type != UIEVENT_MOUSEENTER && event.Type != UIEVENT_MOUSELEAVE) return false;
+  if (!pControl->IsEnabled()) return true;
+  if (event.Type == UIEVENT_MOUSEENTER)
+    uState |= UISTATE_HOT;
+  else
+    uState &= ~static_cast<UINT>(UISTATE_HOT);
+  pControl->Invalidate();
+  return true;
+}
+
+// Index of the first of the link rectangles that holds pt, -1 for none.
+inline int UILinkAt(const RECT* prcLinks, int nLinks, POINT pt) {
+  for (int i = 0; i < nLinks; i++)
+    if (UIPtInRect(&prcLinks[i], pt)) return i;
+  return -1;
 }
 
 // The "dest" modifier of a part of a control, in coordinates relative to the control's top-left corner.

@@ -101,8 +101,8 @@ MMRESULT DetailsTarget(const char* function, HMIXEROBJ object, const MIXERCONTRO
                        std::shared_ptr<Mixer>& mixer) {
   if (MMRESULT failure = InjectedFailure(function)) return failure;
   if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
-  if (MMRESULT r = CheckDetails(details)) return r;
-  return Resolve(object, flags & ~MIXER_GETCONTROLDETAILSF_QUERYMASK, mixer);
+  if (MMRESULT r = Resolve(object, flags & ~MIXER_GETCONTROLDETAILSF_QUERYMASK, mixer)) return r;
+  return CheckDetails(details);
 }
 
 }  // namespace

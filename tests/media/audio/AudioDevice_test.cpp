@@ -97,7 +97,8 @@ TEST_F(AudioDeviceTest, VolumeReachesTheOutput) {
     return played.size() >= 22u * 8192;
   }));
   source.Terminate();
-  for (uint8_t byte : played) ASSERT_EQ(byte, 0);
+  // The volume takes effect from the next refill: the buffers of Open may already hold recorded sound.
+  for (size_t i = 16u * 8192; i < played.size(); ++i) ASSERT_EQ(played[i], 0) << i;
 }
 
 }  // namespace

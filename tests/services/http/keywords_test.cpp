@@ -99,6 +99,20 @@ TEST_F(KeyWordsTest, RequestValuesReplaceTheHostKeywords) {
   EXPECT_EQ(Replace("{$servMgr.serverPort} "), "8080 ");
 }
 
+TEST_F(KeyWordsTest, InsertedValuesAreNeverSearchedAgain) {
+  KeyWordRequest request{"127.0.0.1", "8080", "{$servMgr.rootMsg}", true};
+  EXPECT_EQ(Replace("[{$servMgr.serverHostName}] {$servMgr.rootMsg}", &request), "[{$servMgr.rootMsg}] Hello Word");
+  // A value that spells a keyword of the table's own is left as it is.
+  SetKeyWordList("{$aa};{$b};", 11);
+  SetKeyWordValues("{$b};b;", 7);
+  EXPECT_EQ(Replace("{$aa} {$b}"), "{$b} b");
+}
+
+TEST_F(KeyWordsTest, AKeptBlockBodyIsPageTextAndIsSubstituted) {
+  EXPECT_EQ(Replace("{@if loop.indexEven0} v{$servMgr.version}{@end}"), "v1.0.0.1");
+  EXPECT_EQ(Replace("{@if servMgr.disabled} [{$servMgr.rootMsg}]{@else} no{@end}"), "[Hello Word]");
+}
+
 TEST(HostHeaderTest, ReadsNameAndPort) {
   struct HostCase {
     const char* header;

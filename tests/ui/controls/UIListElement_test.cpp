@@ -10,6 +10,8 @@
 #include "ui/controls/list/UIList.h"
 #include "ui/controls/list/UIListContainerElement.h"
 #include "ui/controls/list/UIListHeader.h"
+#include "ui/controls/list/UIListHeaderItem.h"
+#include "ui/controls/list/UIListTextElement.h"
 #include "ui/controls/support/SkinWindow.h"
 
 using namespace SkyvaneLib;

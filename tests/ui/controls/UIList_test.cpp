@@ -7,6 +7,8 @@
 #include "ui/controls/list/UIListBody.h"
 #include "ui/controls/list/UIListElement.h"
 #include "ui/controls/list/UIListHeader.h"
+#include "ui/controls/list/UIListHeaderItem.h"
+#include "ui/controls/list/UIListLabelElement.h"
 #include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/controls/support/SkinWindow.h"
 

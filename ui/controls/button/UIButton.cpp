@@ -46,7 +46,7 @@ void CButtonUI::SetThreeState(bool bThreeState) {
 bool CButtonUI::GetThreeState() const { return m_bThreeState; }
 
 void CButtonUI::DoEvent(tagTEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+  if (!IsMouseEnabled() && UIIsMouseEvent(event)) {
     if (m_pParent != nullptr)
       m_pParent->DoEvent(event);
     else
@@ -71,14 +71,8 @@ void CButtonUI::DoEvent(tagTEventUI& event) {
       Invalidate();
       return;
     case UIEVENT_MOUSELEAVE:
-      if (!IsEnabled()) return;
-      m_uButtonState &= ~UISTATE_HOT;
-      Invalidate();
-      return;
     case UIEVENT_MOUSEENTER:
-      if (!IsEnabled()) return;
-      m_uButtonState |= UISTATE_HOT;
-      Invalidate();
+      UIFollowHot(this, m_uButtonState, event);
       return;
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
@@ -115,21 +109,16 @@ DWORD CButtonUI::GetPushedTextColor() const { return m_dwPushedTextColor; }
 void CButtonUI::SetFocusedTextColor(DWORD dwColor) { m_dwFocusedTextColor = dwColor; }
 DWORD CButtonUI::GetFocusedTextColor() const { return m_dwFocusedTextColor; }
 
-void CButtonUI::SetImage(CStdString& sImage, const char* pStrImage) {
-  sImage = pStrImage != nullptr ? pStrImage : "";
-  Invalidate();
-}
-
 const char* CButtonUI::GetNormalImage() const { return m_sNormalImage; }
-void CButtonUI::SetNormalImage(const char* pStrImage) { SetImage(m_sNormalImage, pStrImage); }
+void CButtonUI::SetNormalImage(const char* pStrImage) { UISetImageText(this, m_sNormalImage, pStrImage); }
 const char* CButtonUI::GetHotImage() const { return m_sHotImage; }
-void CButtonUI::SetHotImage(const char* pStrImage) { SetImage(m_sHotImage, pStrImage); }
+void CButtonUI::SetHotImage(const char* pStrImage) { UISetImageText(this, m_sHotImage, pStrImage); }
 const char* CButtonUI::GetPushedImage() const { return m_sPushedImage; }
-void CButtonUI::SetPushedImage(const char* pStrImage) { SetImage(m_sPushedImage, pStrImage); }
+void CButtonUI::SetPushedImage(const char* pStrImage) { UISetImageText(this, m_sPushedImage, pStrImage); }
 const char* CButtonUI::GetFocusedImage() const { return m_sFocusedImage; }
-void CButtonUI::SetFocusedImage(const char* pStrImage) { SetImage(m_sFocusedImage, pStrImage); }
+void CButtonUI::SetFocusedImage(const char* pStrImage) { UISetImageText(this, m_sFocusedImage, pStrImage); }
 const char* CButtonUI::GetDisabledImage() const { return m_sDisabledImage; }
-void CButtonUI::SetDisabledImage(const char* pStrImage) { SetImage(m_sDisabledImage, pStrImage); }
+void CButtonUI::SetDisabledImage(const char* pStrImage) { UISetImageText(this, m_sDisabledImage, pStrImage); }
 
 void CButtonUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   if (pstrName == nullptr || pstrValue == nullptr) return;

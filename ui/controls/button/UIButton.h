@@ -46,7 +46,6 @@ class CButtonUI : public CLabelUI {
  protected:
   // The focused and disabled bits follow the control before each paint.
   void SyncPaintState();
-  void SetImage(CStdString& sImage, const char* pStrImage);
 
   UINT m_uButtonState;
   bool m_bThreeState;

@@ -87,9 +87,9 @@ void COptionUI::SetEnabled(bool bEnable) {
 }
 
 const char* COptionUI::GetSelectedImage() const { return m_sSelectedImage; }
-void COptionUI::SetSelectedImage(const char* pStrImage) { SetImage(m_sSelectedImage, pStrImage); }
+void COptionUI::SetSelectedImage(const char* pStrImage) { UISetImageText(this, m_sSelectedImage, pStrImage); }
 const char* COptionUI::GetForeImage() const { return m_sForeImage; }
-void COptionUI::SetForeImage(const char* pStrImage) { SetImage(m_sForeImage, pStrImage); }
+void COptionUI::SetForeImage(const char* pStrImage) { UISetImageText(this, m_sForeImage, pStrImage); }
 void COptionUI::SetSelectedTextColor(DWORD dwTextColor) { m_dwSelectedTextColor = dwTextColor; }
 
 DWORD COptionUI::GetSelectedTextColor() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/controls/UIControlValues.h"
 #include "ui/core/UIRender.h"
 
 namespace SkyvaneLib {
@@ -26,21 +27,15 @@ CStdString* CTextUI::GetLinkContent(int iIndex) {
   return &m_sLinks[iIndex];
 }
 
-int CTextUI::LinkAt(POINT pt) const {
-  for (int i = 0; i < m_nLinks; i++)
-    if (UIPtInRect(&m_rcLinks[i], pt)) return i;
-  return -1;
-}
-
 void CTextUI::DoEvent(tagTEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+  if (!IsMouseEnabled() && UIIsMouseEvent(event)) {
     if (m_pParent != nullptr)
       m_pParent->DoEvent(event);
     else
       CLabelUI::DoEvent(event);  // drops enter and leave, hands the rest to the control base
     return;
   }
-  const int iLink = LinkAt(event.ptMouse);
+  const int iLink = UILinkAt(m_rcLinks, m_nLinks, event.ptMouse);
   switch (event.Type) {
     case UIEVENT_SETCURSOR:
       if (iLink < 0) break;

@@ -24,9 +24,6 @@ class CTextUI : public CLabelUI {
   void PaintText(HDC hDC) override;
 
  protected:
-  // Index of the first link rectangle holding pt, -1 for none.
-  int LinkAt(POINT pt) const;
-
   int m_nLinks;
   RECT m_rcLinks[MAX_LINK];
   CStdString m_sLinks[MAX_LINK];

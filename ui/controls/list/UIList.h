@@ -120,7 +120,6 @@ class CListUI : public CVerticalLayoutUI, public IListUI {
   // The header items' positions, moved by the body's horizontal scroll, become the column rectangles.
   void TakeColumns(const RECT& rc);
   void SetColor(DWORD& dwMember, DWORD dwColor);
-  void SetImage(CStdString& sMember, const char* pStrImage);
 
   bool m_bScrollSelect;
   int m_iCurSel;

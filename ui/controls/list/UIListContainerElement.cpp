@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/controls/UIControlValues.h"
 namespace SkyvaneLib {
 
 const char* CListContainerElementUI::GetClass() const { return "ListContainerElementUI"; }
@@ -16,7 +17,7 @@ LPVOID CListContainerElementUI::GetInterface(const char* pstrName) {
 void CListContainerElementUI::DrawItemText(HDC, const RECT&) {}
 
 void CListContainerElementUI::DoEvent(tagTEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+  if (!IsMouseEnabled() && UIIsMouseEvent(event)) {
     if (m_pOwner != nullptr)
       m_pOwner->DoEvent(event);
     else

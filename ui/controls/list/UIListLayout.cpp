@@ -1,4 +1,5 @@
 // The list's placement and column table, its keys and wheel, and the scrolling it hands to its body.
+#include "ui/controls/UIControlValues.h"
 #include "ui/controls/list/UIList.h"
 #include "ui/controls/list/UIListBody.h"
 #include "ui/controls/list/UIListHeader.h"
@@ -45,7 +46,7 @@ void CListUI::TakeColumns(const RECT& rc) {
 }
 
 void CListUI::DoEvent(tagTEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+  if (!IsMouseEnabled() && UIIsMouseEvent(event)) {
     if (m_pParent != nullptr)
       m_pParent->DoEvent(event);
     else

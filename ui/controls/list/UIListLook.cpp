@@ -12,11 +12,6 @@ void CListUI::SetColor(DWORD& dwMember, DWORD dwColor) {
   Invalidate();
 }
 
-void CListUI::SetImage(CStdString& sMember, const char* pStrImage) {
-  sMember = pStrImage != nullptr ? pStrImage : "";
-  Invalidate();
-}
-
 void CListUI::SetItemFont(int index) {
   m_ListInfo.nFont = index;
   NeedUpdate();
@@ -39,7 +34,7 @@ void CListUI::SetItemTextColor(DWORD dwTextColor) { SetColor(m_ListInfo.dwTextCo
 DWORD CListUI::GetItemBkColor() const { return m_ListInfo.dwBkColor; }
 void CListUI::SetItemBkColor(DWORD dwBkColor) { SetColor(m_ListInfo.dwBkColor, dwBkColor); }
 const char* CListUI::GetItemBkImage() const { return m_ListInfo.sBkImage; }
-void CListUI::SetItemBkImage(const char* pStrImage) { SetImage(m_ListInfo.sBkImage, pStrImage); }
+void CListUI::SetItemBkImage(const char* pStrImage) { UISetImageText(this, m_ListInfo.sBkImage, pStrImage); }
 bool CListUI::IsAlternateBk() const { return m_ListInfo.bAlternateBk; }
 
 void CListUI::SetAlternateBk(bool bAlternateBk) {
@@ -52,19 +47,19 @@ void CListUI::SetSelectedItemTextColor(DWORD dwTextColor) { SetColor(m_ListInfo.
 DWORD CListUI::GetSelectedItemBkColor() const { return m_ListInfo.dwSelectedBkColor; }
 void CListUI::SetSelectedItemBkColor(DWORD dwBkColor) { SetColor(m_ListInfo.dwSelectedBkColor, dwBkColor); }
 const char* CListUI::GetSelectedItemImage() const { return m_ListInfo.sSelectedImage; }
-void CListUI::SetSelectedItemImage(const char* pStrImage) { SetImage(m_ListInfo.sSelectedImage, pStrImage); }
+void CListUI::SetSelectedItemImage(const char* pStrImage) { UISetImageText(this, m_ListInfo.sSelectedImage, pStrImage); }
 DWORD CListUI::GetHotItemTextColor() const { return m_ListInfo.dwHotTextColor; }
 void CListUI::SetHotItemTextColor(DWORD dwTextColor) { SetColor(m_ListInfo.dwHotTextColor, dwTextColor); }
 DWORD CListUI::GetHotItemBkColor() const { return m_ListInfo.dwHotBkColor; }
 void CListUI::SetHotItemBkColor(DWORD dwBkColor) { SetColor(m_ListInfo.dwHotBkColor, dwBkColor); }
 const char* CListUI::GetHotItemImage() const { return m_ListInfo.sHotImage; }
-void CListUI::SetHotItemImage(const char* pStrImage) { SetImage(m_ListInfo.sHotImage, pStrImage); }
+void CListUI::SetHotItemImage(const char* pStrImage) { UISetImageText(this, m_ListInfo.sHotImage, pStrImage); }
 DWORD CListUI::GetDisabledItemTextColor() const { return m_ListInfo.dwDisabledTextColor; }
 void CListUI::SetDisabledItemTextColor(DWORD dwTextColor) { SetColor(m_ListInfo.dwDisabledTextColor, dwTextColor); }
 DWORD CListUI::GetDisabledItemBkColor() const { return m_ListInfo.dwDisabledBkColor; }
 void CListUI::SetDisabledItemBkColor(DWORD dwBkColor) { SetColor(m_ListInfo.dwDisabledBkColor, dwBkColor); }
 const char* CListUI::GetDisabledItemImage() const { return m_ListInfo.sDisabledImage; }
-void CListUI::SetDisabledItemImage(const char* pStrImage) { SetImage(m_ListInfo.sDisabledImage, pStrImage); }
+void CListUI::SetDisabledItemImage(const char* pStrImage) { UISetImageText(this, m_ListInfo.sDisabledImage, pStrImage); }
 DWORD CListUI::GetItemLineColor() const { return m_ListInfo.dwLineColor; }
 void CListUI::SetItemLineColor(DWORD dwLineColor) { SetColor(m_ListInfo.dwLineColor, dwLineColor); }
 bool CListUI::IsItemShowHtml() const { return m_ListInfo.bShowHtml; }

@@ -1,7 +1,7 @@
-// The multi-column text row.
 #include <cstring>
 
-#include "ui/controls/list/UIListElement.h"
+#include "ui/controls/UIControlValues.h"
+#include "ui/controls/list/UIListTextElement.h"
 #include "ui/core/UIRender.h"
 
 namespace SkyvaneLib {
@@ -52,21 +52,15 @@ CStdString* CListTextElementUI::GetLinkContent(int iIndex) {
   return &m_sLinks[iIndex];
 }
 
-int CListTextElementUI::LinkAt(POINT pt) const {
-  for (int i = 0; i < m_nLinks; i++)
-    if (UIPtInRect(&m_rcLinks[i], pt)) return i;
-  return -1;
-}
-
 void CListTextElementUI::DoEvent(tagTEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+  if (!IsMouseEnabled() && UIIsMouseEvent(event)) {
     if (m_pOwnerList != nullptr)
       m_pOwnerList->DoEvent(event);
     else
       CListLabelElementUI::DoEvent(event);
     return;
   }
-  const int iLink = LinkAt(event.ptMouse);
+  const int iLink = UILinkAt(m_rcLinks, m_nLinks, event.ptMouse);
   if (event.Type == UIEVENT_SETCURSOR && iLink >= 0) {
     ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
     return;

@@ -30,17 +30,12 @@ int CSliderUI::GetChangeStep() const { return m_nStep; }
 void CSliderUI::SetChangeStep(int step) { m_nStep = step; }
 void CSliderUI::SetThumbSize(SIZE szXY) { m_szThumb = szXY; }
 
-void CSliderUI::SetImage(CStdString& sImage, const char* pStrImage) {
-  sImage = pStrImage != nullptr ? pStrImage : "";
-  Invalidate();
-}
-
 const char* CSliderUI::GetThumbImage() const { return m_sThumbImage; }
-void CSliderUI::SetThumbImage(const char* pStrImage) { SetImage(m_sThumbImage, pStrImage); }
+void CSliderUI::SetThumbImage(const char* pStrImage) { UISetImageText(this, m_sThumbImage, pStrImage); }
 const char* CSliderUI::GetThumbHotImage() const { return m_sThumbHotImage; }
-void CSliderUI::SetThumbHotImage(const char* pStrImage) { SetImage(m_sThumbHotImage, pStrImage); }
+void CSliderUI::SetThumbHotImage(const char* pStrImage) { UISetImageText(this, m_sThumbHotImage, pStrImage); }
 const char* CSliderUI::GetThumbPushedImage() const { return m_sThumbPushedImage; }
-void CSliderUI::SetThumbPushedImage(const char* pStrImage) { SetImage(m_sThumbPushedImage, pStrImage); }
+void CSliderUI::SetThumbPushedImage(const char* pStrImage) { UISetImageText(this, m_sThumbPushedImage, pStrImage); }
 
 RECT CSliderUI::GetThumbRect() const {
   long long range = static_cast<long long>(m_nMax) - m_nMin;
@@ -92,7 +87,7 @@ int AddSaturated(int a, int b) {
 }  // namespace
 
 void CSliderUI::DoEvent(tagTEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+  if (!IsMouseEnabled() && UIIsMouseEvent(event)) {
     if (m_pParent != nullptr)
       m_pParent->DoEvent(event);
     else if (event.Type != UIEVENT_MOUSEENTER && event.Type != UIEVENT_MOUSELEAVE)
@@ -138,14 +133,8 @@ void CSliderUI::DoEvent(tagTEventUI& event) {
       return;
     }
     case UIEVENT_MOUSEENTER:
-      if (!IsEnabled()) return;
-      m_uButtonState |= UISTATE_HOT;
-      Invalidate();
-      return;
     case UIEVENT_MOUSELEAVE:
-      if (!IsEnabled()) return;
-      m_uButtonState &= ~UISTATE_HOT;
-      Invalidate();
+      UIFollowHot(this, m_uButtonState, event);
       return;
     default:
       break;

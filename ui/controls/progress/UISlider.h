@@ -32,7 +32,6 @@ class CSliderUI : public CProgressUI {
  protected:
   // The value a release or a drag at pt stands for.
   int ValueAt(POINT pt) const;
-  void SetImage(CStdString& sImage, const char* pStrImage);
 
   SIZE m_szThumb;
   UINT m_uButtonState;

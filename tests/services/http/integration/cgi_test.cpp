@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "services/http/support/http_test_support.h"
+#include "support/ProcessCounts.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -17,28 +17,6 @@ using httptest::Exchange;
 using httptest::Reply;
 using testsupport::TempDir;
 using httptest::TestServer;
-
-// Children of this process that are zombies (finished but never reaped).
-int CountZombieChildren() {
-  int zombies = 0;
-  DIR* d = ::opendir("/proc");
-  if (d == nullptr) return -1;
-  const std::string me = std::to_string(::getpid());
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (state == "Z" && ppid == me) ++zombies;
-  }
-  ::closedir(d);
-  return zombies;
-}
 
 class CgiTest : public ::testing::Test {
  protected:
@@ -57,9 +35,12 @@ class CgiTest : public ::testing::Test {
     dir_.Write("www/deaf.cgi", "#!/bin/sh\nexec sleep 600\n", 0755);
     dir_.Write("www/page.shtml",
                "<html><!-- plain comment --><b>x</b><!--#include virtual=\"part.txt\" -->"
-               "<!--#echo var=\"DATE\" --><!--#include file=\"/etc/passwd\" --></html>");
+               "<!--#echo var=\"DATE\" --><!--#include file=\"/etc/passwd\" --><!--#include virtual=\"../secret.txt\" -->"
+               "</html>");
+    dir_.Write("secret.txt", "SECRET");
     dir_.Write("www/part.txt", "PART");
     dir_.Write("www/self.shtml", "[<!--#include virtual=\"self.shtml\" -->]");
+    dir_.Write("www/unmarked.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\nran'\n", 0644);
   }
   httptest::Options Base() const { return {{"document_root", root_}}; }
   TempDir dir_;
@@ -92,7 +73,32 @@ TEST_F(CgiTest, RunsTheProgramAndRelaysItsOutput) {
   EXPECT_EQ(r.status, 500);
   EXPECT_NE(r.body.find("CGI program sent malformed HTTP headers: [xxx"), std::string::npos);
   server.Stop();
-  EXPECT_EQ(CountZombieChildren(), 0);
+  EXPECT_EQ(testsupport::CountChildren(true), 0);
+}
+
+TEST_F(CgiTest, ProgramsAndPagesAreKnownByTheirFileSystemName) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  struct Case {
+    const char* uri;
+    int status;
+  };
+  const Case cases[] = {
+      {"/hello.cgi/", 404},   {"/hello.cgi%2f", 404},   {"/hello.cgi%5c", 404}, {"/hello.cgi//", 404},
+      {"/hello.cgi/.", 404},  {"/page.shtml/", 404},    {"/page.shtml%2F", 404},
+      {"/./hello.cgi", 200},  {"/%2e/hello.cgi", 200},  {"/x/../hello.cgi", 404},
+      {"/unmarked.cgi", 403},  // a program without its executable bit never runs, nor shows its text
+  };
+  for (const Case& c : cases) {
+    Reply r = Exchange(server.port(), std::string("GET ") + c.uri + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(r.status, c.status) << c.uri << "\n" << r.raw;
+    EXPECT_EQ(r.raw.find("#!/bin/sh"), std::string::npos) << c.uri;
+    EXPECT_EQ(r.raw.find("<!--#"), std::string::npos) << c.uri;
+    EXPECT_EQ(r.raw.find("ran"), std::string::npos) << c.uri;
+  }
+  Reply head = Exchange(server.port(), "HEAD /page.shtml HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
 }
 
 TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {
@@ -106,7 +112,7 @@ TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {
   // A program that never reads a body larger than a pipe holds does not hold the worker either.
   r = Exchange(server.port(), "POST /deaf.cgi HTTP/1.1\r\nContent-Length: 150000\r\n\r\n" + std::string(150000, 'b'));
   EXPECT_EQ(r.status, 577);
-  EXPECT_EQ(CountZombieChildren(), 0);
+  EXPECT_EQ(testsupport::CountChildren(true), 0);
 }
 
 TEST_F(CgiTest, ServerSideIncludes) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -17,14 +18,11 @@
 namespace {
 
 using httptest::Exchange;
+using httptest::Get;
 using httptest::Reply;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using httptest::TestServer;
-
-std::string Get(const std::string& uri, const std::string& extra = "") {
-  return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
-}
 
 class WebServerTest : public ::testing::Test {
  protected:
@@ -35,6 +33,8 @@ class WebServerTest : public ::testing::Test {
     dir_.Write("www/b", "from b");
     dir_.Write("www/plain.txt", std::string(100, 'x').replace(10, 10, "0123456789"));
     dir_.MakeDir("www/empty");
+    dir_.Write("www/host.html", "[{$servMgr.serverHostName}|{$servMgr.rootMsg}]");
+    dir_.Write("www/echo.cgi", "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\ncat\n", 0755);
     dir_.Write("secret.txt", "outside the root");
     ::symlink((dir_.path() + "/secret.txt").c_str(), (root_ + "/link.txt").c_str());
     ::symlink(dir_.path().c_str(), (root_ + "/up").c_str());
@@ -99,7 +99,7 @@ TEST_F(WebServerTest, MalformedRequests) {
       {"relative uri", "GET b HTTP/1.1\r\n\r\n", 400},
       {"version 2.0", "GET /b HTTP/2.0\r\n\r\n", 505},
       {"control bytes", "GET /b HTTP/1.1\r\nX: \x01\r\n\r\n", 400},
-      {"65 headers", many, 200},
+      {"65 headers", many, 431},  // one past the kept ones could frame the body
       {"head of 16384", head_of(16384), 200},
       {"head of 16385", head_of(16385), 413},
       {"bad content length", "GET /b HTTP/1.1\r\nContent-Length: 12x\r\n\r\n", 400},
@@ -165,6 +165,14 @@ TEST_F(WebServerTest, IndexPageCarriesThisRequestsHost) {
     EXPECT_EQ(r.body, c.expected) << c.host;
     EXPECT_EQ(r.headers["content-length"], std::to_string(r.body.size()));
   }
+}
+
+TEST_F(WebServerTest, ValuesFromTheRequestAreNeverSearchedForKeywords) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  Reply r = Exchange(server.port(), "GET /host.html HTTP/1.0\r\nHost: {$servMgr.rootMsg}\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "[{$servMgr.rootMsg}|Hello Word]");
 }
 
 TEST_F(WebServerTest, ListingEscapesNames) {
@@ -309,13 +317,17 @@ class DigestTest : public WebServerTest {
     passwords_ = dir_.Write("put.htpasswd",
                             "editor:tessaly.local:" + httptest::Md5Hex("editor:tessaly.local:s3cret") + "\n");
   }
-  // Takes a fresh nonce from a challenge, then answers it.
-  std::string Authorized(TestServer& server, const std::string& method, const std::string& uri,
-                         const std::string& password) {
+  // A fresh nonce, from a challenge.
+  std::string Nonce(TestServer& server, const std::string& method, const std::string& uri) {
     Reply challenge = Exchange(server.port(), method + " " + uri + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(challenge.status, 401);
+    return httptest::NonceOf(challenge);
+  }
+  // The header answering a fresh nonce.
+  std::string Authorized(TestServer& server, const std::string& method, const std::string& uri,
+                         const std::string& password) {
     return "Authorization: " +
-           httptest::DigestAuthorization("editor", "tessaly.local", password, method, uri, httptest::NonceOf(challenge)) +
+           httptest::DigestAuthorization("editor", "tessaly.local", password, method, uri, Nonce(server, method, uri)) +
            "\r\n";
   }
   std::string passwords_;
@@ -326,7 +338,16 @@ TEST_F(DigestTest, PutAndDeleteNeedAValidDigest) {
   opts.push_back({"put_delete_passwords_file", passwords_});
   TestServer server(opts);
   ASSERT_TRUE(server.started());
-  const std::string ok = Authorized(server, "PUT", "/new/file.txt", "s3cret");
+  // One nonce, answered with a growing count as a browser does.
+  const std::string nonce = Nonce(server, "PUT", "/new/file.txt");
+  int count = 0;
+  auto ok = [&] {
+    return "Authorization: " +
+           httptest::DigestAuthorization("editor", "tessaly.local", "s3cret", "PUT", "/new/file.txt", nonce, ++count) +
+           "\r\n";
+  };
+  // A header of its own nonce, sent twice.
+  const std::string replaced = Authorized(server, "PUT", "/new/file.txt", "s3cret");
   struct Case {
     const char* name;
     std::string request;
@@ -337,17 +358,18 @@ TEST_F(DigestTest, PutAndDeleteNeedAValidDigest) {
       {"wrong password",
        "PUT /new/file.txt HTTP/1.1\r\n" + Authorized(server, "PUT", "/new/file.txt", "guess") + "Content-Length: 2\r\n\r\nhi",
        401},
-      {"digest for another uri", "PUT /new/other.txt HTTP/1.1\r\n" + ok + "Content-Length: 2\r\n\r\nhi", 401},
+      {"digest for another uri", "PUT /new/other.txt HTTP/1.1\r\n" + ok() + "Content-Length: 2\r\n\r\nhi", 401},
       {"forged nonce",
        "PUT /new/file.txt HTTP/1.1\r\nAuthorization: " +
            httptest::DigestAuthorization("editor", "tessaly.local", "s3cret", "PUT", "/new/file.txt", "12345") +
            "\r\nContent-Length: 2\r\n\r\nhi",
        401},
-      {"no length", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "\r\n", 411},
-      {"bad expectation", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Expect: 200-ok\r\nContent-Length: 2\r\n\r\nhi", 417},
-      {"stored", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Content-Length: 2\r\n\r\nhi", 201},
-      {"short body", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Content-Length: 5\r\n\r\nhi", 577},
-      {"replaced", "PUT /new/file.txt HTTP/1.1\r\n" + ok + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\nhey", 200},
+      {"no length", "PUT /new/file.txt HTTP/1.1\r\n" + ok() + "\r\n", 411},
+      {"bad expectation", "PUT /new/file.txt HTTP/1.1\r\n" + ok() + "Expect: 200-ok\r\nContent-Length: 2\r\n\r\nhi", 417},
+      {"stored", "PUT /new/file.txt HTTP/1.1\r\n" + ok() + "Content-Length: 2\r\n\r\nhi", 201},
+      {"short body", "PUT /new/file.txt HTTP/1.1\r\n" + ok() + "Content-Length: 5\r\n\r\nhi", 577},
+      {"replaced", "PUT /new/file.txt HTTP/1.1\r\n" + replaced + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\nhey", 200},
+      {"replayed", "PUT /new/file.txt HTTP/1.1\r\n" + replaced + "Content-Length: 3\r\n\r\nbad", 401},
   };
   for (const Case& c : cases) {
     const int sock = httptest::Connect(server.port());
@@ -392,6 +414,67 @@ TEST_F(DigestTest, ProtectedUriServesAnAuthorizedGet) {
   EXPECT_EQ(r.body, "from a/b");
 }
 
+TEST_F(DigestTest, ProtectedPrefixCannotBeWalkedAround) {
+  dir_.Write("www/protected/p.txt", "guarded");
+  httptest::Options opts = Base();
+  opts.push_back({"protect_uri", "/protected=" + passwords_});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  const char* uris[] = {"/protected/p.txt", "/./protected/p.txt",  "/%2e/protected/p.txt", "//protected/p.txt",
+                        "/%5cprotected/p.txt", "/protected%2fp.txt", "/.%2fprotected/p.txt", "/protected/./p.txt"};
+  for (const char* uri : uris) {
+    Reply r = Exchange(server.port(), Get(uri));
+    EXPECT_EQ(r.status, 401) << uri;
+    EXPECT_EQ(r.raw.find("guarded"), std::string::npos) << uri;
+  }
+  Reply r = Exchange(server.port(), Get("/./protected/p.txt", Authorized(server, "GET", "/./protected/p.txt", "s3cret")));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "guarded");
+}
+
+TEST_F(DigestTest, AnAuthorizationIsTakenOnceAndOnlyAProvenUserIsLogged) {
+  dir_.Write("www/a/.htpasswd", "editor:tessaly.local:" + httptest::Md5Hex("editor:tessaly.local:s3cret") + "\n");
+  const std::string access_log = dir_.path() + "/access.log";
+  httptest::Options opts = Base();
+  opts.push_back({"access_log_file", access_log});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  const std::string nonce = Nonce(server, "GET", "/a/b");
+  auto header = [&](const char* password, int nc) {
+    return "Authorization: " + httptest::DigestAuthorization("editor", "tessaly.local", password, "GET", "/a/b", nonce, nc) +
+           "\r\n";
+  };
+  EXPECT_EQ(Exchange(server.port(), Get("/a/b", header("s3cret", 1))).status, 200);
+  EXPECT_EQ(Exchange(server.port(), Get("/a/b", header("s3cret", 1))).status, 401) << "replayed";
+  EXPECT_EQ(Exchange(server.port(), Get("/a/b", header("s3cret", 3))).status, 200) << "a higher count";
+  EXPECT_EQ(Exchange(server.port(), Get("/a/b", header("s3cret", 2))).status, 401) << "a lower count";
+  EXPECT_EQ(Exchange(server.port(), Get("/a/b", header("guess", 4))).status, 401) << "wrong password";
+  server.Stop();
+  const std::string log = ReadFile(access_log);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;
+  size_t named = 0, pos = 0;
+  while ((pos = log.find("127.0.0.1 - editor [", pos)) != std::string::npos) ++named, ++pos;
+  EXPECT_EQ(named, 2u) << log;  // only the two accepted requests name their user
+  EXPECT_NE(log.find("127.0.0.1 - - [", 0), std::string::npos);
+}
+
+TEST_F(DigestTest, NamesThatWouldRunAreNeverStored) {
+  httptest::Options opts = Base();
+  opts.push_back({"put_delete_passwords_file", passwords_});
+  TestServer server(opts);
+  ASSERT_TRUE(server.started());
+  for (const char* uri : {"/new.cgi", "/NEW.PL", "/page.shtml", "/x/page.shtm", "/run.cgi/", "/run.cgi%2f"}) {
+    Reply r = Exchange(server.port(), std::string("PUT ") + uri + " HTTP/1.1\r\n" + Authorized(server, "PUT", uri, "s3cret") +
+                                          "Content-Length: 2\r\n\r\nhi");
+    EXPECT_EQ(r.status, 403) << uri;
+  }
+  EXPECT_FALSE(std::ifstream(root_ + "/new.cgi").good());
+  EXPECT_FALSE(std::ifstream(root_ + "/run.cgi").good());
+  EXPECT_EQ(Exchange(server.port(), "PUT /ok.txt HTTP/1.1\r\n" + Authorized(server, "PUT", "/ok.txt", "s3cret") +
+                                        "Content-Length: 2\r\n\r\nhi").status,
+            201);
+}
+
 TEST_F(WebServerTest, ParallelClientsAllGetAnAnswerAndResourcesReturn) {
   const int fds_before = testsupport::CountOpenFds();
   const int threads_before = testsupport::CountThreads();
@@ -426,42 +509,52 @@ TEST_F(WebServerTest, ParallelClientsAllGetAnAnswerAndResourcesReturn) {
 
 TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
   web_set_receive_timeout(300);
-  httptest::Options opts = Base();
-  opts.push_back({"num_threads", "10"});
-  TestServer server(opts);
-  web_set_receive_timeout(30000);
-  ASSERT_TRUE(server.started());
-  std::vector<int> stalled;
-  for (int i = 0; i < 10; ++i) {
-    const int sock = httptest::Connect(server.port());
-    ASSERT_GE(sock, 0);
-    httptest::SendAll(sock, "GET /b HTTP/1.1\r\nHost: x");
-    stalled.push_back(sock);
-  }
-  // Every worker holds a stalled client; this request is served once the time-out frees one.
-  Reply r = Exchange(server.port(), Get("/b"));
-  EXPECT_EQ(r.status, 200);
+  TestServer quick(Base());
+  web_set_receive_timeout(10000);
+  ASSERT_TRUE(quick.started());
+  const char half[] = "GET /b HTTP/1.1\r\nHost: x";
+  std::vector<int> stalled = httptest::OpenClients(quick.port(), 10, half);
+  ASSERT_EQ(stalled.size(), 10u);
+  // No worker waits for a half-sent head: this request is served at once.
+  EXPECT_EQ(Exchange(quick.port(), Get("/b")).status, 200);
   for (int sock : stalled) {
-    EXPECT_EQ(httptest::ReadAll(sock), "");  // dropped without a reply
+    Reply late = httptest::ParseReply(httptest::ReadAll(sock));  // after the head time-out
+    EXPECT_EQ(late.status, 408);
+    EXPECT_EQ(late.headers["connection"], "close");
     ::close(sock);
   }
+
+  // A stop with half-sent heads still open does not wait for their 10 s time-out.
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  stalled = httptest::OpenClients(server.port(), 10, half);
+  ASSERT_EQ(stalled.size(), 10u);
+  EXPECT_EQ(Exchange(server.port(), Get("/b")).status, 200);
+  const double start = httptest::NowMs();
+  server.Stop();
+  EXPECT_LT(httptest::NowMs() - start, 1000.0);
+  for (int sock : stalled) ::close(sock);
 }
 
 TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
-  std::vector<int> stalled;
-  // Ten clients hold the workers, twenty fill the queue and the next one keeps the accept thread waiting for a
-  // slot; the rest sit in the listen backlog.
-  for (int i = 0; i < 35; ++i) {
-    const int sock = httptest::Connect(server.port());
-    ASSERT_GE(sock, 0);
-    httptest::SendAll(sock, "GET /b HTTP/1.1\r\n");
-    stalled.push_back(sock);
-  }
-  // The default 30 s receive time-out is still pending; the stop does not wait for it.
+  // Ten bodies that stop coming hold the ten workers (each relays to a CGI program); twenty-five half-sent
+  // heads wait in the reader.
+  std::vector<int> clients =
+      httptest::OpenClients(server.port(), 10, "POST /echo.cgi HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc");
+  const std::vector<int> heads = httptest::OpenClients(server.port(), 25, "GET /b HTTP/1.1\r\n");
+  clients.insert(clients.end(), heads.begin(), heads.end());
+  ASSERT_EQ(clients.size(), 35u);
+  for (int i = 0; i < 500 && testsupport::CountChildren() < 10; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(testsupport::CountChildren(), 10) << "every worker is in the middle of a body";
+  // The 10 s wait for the rest of each body is still pending; the stop does not wait for it.
+  const double start = httptest::NowMs();
   server.Stop();
-  for (int sock : stalled) ::close(sock);
+  EXPECT_LT(httptest::NowMs() - start, 1000.0);
+  EXPECT_EQ(testsupport::CountChildren(), 0);
+  for (int sock : clients) ::close(sock);
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <unistd.h>
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace httptest {
 
@@ -38,6 +42,10 @@ Reply ParseReply(const std::string& raw) {
     pos = next;
   }
   return r;
+}
+
+std::string Get(const std::string& uri, const std::string& extra) {
+  return "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
 }
 
 WebServerContext* StartWith(const Options& options) {
@@ -91,6 +99,17 @@ bool SendAll(int sock, const std::string& data) {
   return true;
 }
 
+std::vector<int> OpenClients(int port, int count, const std::string& sent) {
+  std::vector<int> socks;
+  for (int i = 0; i < count; ++i) {
+    const int sock = Connect(port);
+    if (sock < 0) continue;
+    if (!sent.empty()) SendAll(sock, sent);
+    socks.push_back(sock);
+  }
+  return socks;
+}
+
 std::string ReadAll(int sock) {
   std::string out;
   char buf[8192];
@@ -140,12 +159,18 @@ std::string Md5Hex(const std::string& text) {
 }
 
 std::string DigestAuthorization(const std::string& user, const std::string& realm, const std::string& password,
-                                const std::string& method, const std::string& uri, const std::string& nonce) {
+                                const std::string& method, const std::string& uri, const std::string& nonce, int nc) {
+  char count[16];
+  std::snprintf(count, sizeof count, "%08x", static_cast<unsigned>(nc));
   const std::string ha1 = Md5Hex(user + ":" + realm + ":" + password);
   const std::string ha2 = Md5Hex(method + ":" + uri);
-  const std::string response = Md5Hex(ha1 + ":" + nonce + ":00000001:abcdef:auth:" + ha2);
+  const std::string response = Md5Hex(ha1 + ":" + nonce + ":" + count + ":abcdef:auth:" + ha2);
   return "Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce + "\", uri=\"" + uri +
-         "\", qop=auth, nc=00000001, cnonce=\"abcdef\", response=\"" + response + "\"";
+         "\", qop=auth, nc=" + count + ", cnonce=\"abcdef\", response=\"" + response + "\"";
+}
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::string NonceOf(const Reply& challenge) {

@@ -21,6 +21,9 @@ struct Reply {
 
 Reply ParseReply(const std::string& raw);
 
+// A GET of uri with a Host header, then the extra header lines.
+std::string Get(const std::string& uri, const std::string& extra = "");
+
 using Options = std::vector<std::pair<std::string, std::string>>;
 
 class TestServer {
@@ -42,6 +45,8 @@ WebServerContext* StartWith(const Options& options);
 // Connects to 127.0.0.1:port; -1 on failure. Reads time out after a generous guard so a fault cannot hang.
 int Connect(int port);
 bool SendAll(int sock, const std::string& data);
+// count connections to 127.0.0.1:port that each sent the given bytes and wait.
+std::vector<int> OpenClients(int port, int count, const std::string& sent);
 std::string ReadAll(int sock);
 // One request on its own connection (then half-closed), read until the server closes it.
 Reply Exchange(int port, const std::string& request);
@@ -49,10 +54,13 @@ Reply Exchange(int port, const std::string& request);
 Reply ReadOneReply(int sock);
 
 std::string Md5Hex(const std::string& text);
-// The Authorization header value answering a challenge's nonce.
+// The Authorization header value answering a challenge's nonce, with the given nonce count.
 std::string DigestAuthorization(const std::string& user, const std::string& realm, const std::string& password,
-                                const std::string& method, const std::string& uri, const std::string& nonce);
+                                const std::string& method, const std::string& uri, const std::string& nonce,
+                                int nc = 1);
 std::string NonceOf(const Reply& challenge);
 
+// Milliseconds since some fixed point, for the few tests whose names promise a time bound.
+double NowMs();
 
 }  // namespace httptest

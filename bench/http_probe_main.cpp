@@ -1,0 +1,267 @@
+// Probes of how a web server on 127.0.0.1 copes with silent, slow, non-reading, idle and bursting clients, for
+// the HTTP benchmark (the same probe runs against our server and nginx).
+// Usage: http_probe <port> silent|slow|stall|idle|burst [seconds]
+// The folder served must hold 1k.bin and 64m.bin. Prints one line of figures.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int g_port = 0;
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int Connect(int rcvbuf = 0) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return -1;
+  if (rcvbuf > 0) ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(static_cast<uint16_t>(g_port));
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
+    ::close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+bool SendAll(int sock, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::send(sock, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads one whole reply (by its Content-Length) before the deadline; false otherwise.
+bool ReadReply(int sock, double deadline) {
+  std::string got;
+  size_t want = std::string::npos;
+  char buf[16384];
+  while (NowMs() < deadline) {
+    pollfd p{sock, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max(1.0, deadline - NowMs()))) <= 0) continue;
+    const ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    got.append(buf, static_cast<size_t>(n));
+    const size_t end = got.find("\r\n\r\n");
+    if (want == std::string::npos && end != std::string::npos) {
+      if (got.compare(0, 12, "HTTP/1.1 200") != 0) return false;
+      const size_t cl = got.find("Content-Length: ");
+      if (cl == std::string::npos || cl > end) return false;
+      want = end + 4 + std::strtoul(got.c_str() + cl + 16, nullptr, 10);
+    }
+    if (want != std::string::npos && got.size() >= want) return true;
+  }
+  return false;
+}
+
+const char kGet[] = "GET /1k.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+// One GET of 1k.bin on a connection of its own: its time in ms, or -1 when it was not answered within 5 s.
+double Probe() {
+  const double start = NowMs();
+  const int sock = Connect();
+  if (sock < 0) return -1;
+  const bool ok = SendAll(sock, kGet) && ReadReply(sock, start + 5000);
+  ::close(sock);
+  return ok ? NowMs() - start : -1;
+}
+
+struct Probes {
+  std::vector<double> times;
+  int failed = 0;
+  void Run(double until) {
+    while (NowMs() < until) {
+      const double t = Probe();
+      if (t < 0) ++failed;
+      else times.push_back(t);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  double Percentile(double p) {
+    if (times.empty()) return -1;
+    std::sort(times.begin(), times.end());
+    return times[std::min(times.size() - 1, static_cast<size_t>(p * static_cast<double>(times.size())))];
+  }
+  std::string Text() {
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu probes, %d failed, p50 %.1f ms, p99 %.1f ms", times.size() + failed, failed,
+                  Percentile(0.5), Percentile(0.99));
+    return line;
+  }
+};
+
+std::vector<int> ConnectMany(int count, int rcvbuf = 0) {
+  std::vector<int> socks;
+  for (int i = 0; i < count; ++i) {
+    const int sock = Connect(rcvbuf);
+    if (sock >= 0) socks.push_back(sock);
+  }
+  return socks;
+}
+
+void CloseAll(const std::vector<int>& socks) {
+  for (int s : socks) ::close(s);
+}
+
+int CountEnded(const std::vector<int>& socks) {
+  int ended = 0;
+  for (int s : socks) {
+    pollfd p{s, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) ++ended;
+  }
+  return ended;
+}
+
+void Silent() {
+  const std::vector<int> silent = ConnectMany(10);
+  const double t = Probe();
+  if (t < 0) std::printf("10 silent sockets, then one GET: not answered within 5 s\n");
+  else std::printf("10 silent sockets, then one GET: answered in %.1f ms\n", t);
+  CloseAll(silent);
+}
+
+void Slow(int seconds) {
+  const std::vector<int> slow = ConnectMany(200);
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    const std::string head = "GET /1k.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    for (size_t i = 0; !done.load(); ++i) {
+      for (int s : slow) ::send(s, &head[i % head.size()], 1, MSG_NOSIGNAL);
+      for (int k = 0; k < 10 && !done.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  Probes probes;
+  probes.Run(NowMs() + seconds * 1000.0);
+  done = true;
+  drip.join();
+  std::printf("%zu slow-header clients (1 byte/s) for %d s: %s\n", slow.size(), seconds, probes.Text().c_str());
+  CloseAll(slow);
+}
+
+void Stall(int seconds) {
+  std::vector<int> stuck;
+  for (int i = 0; i < 10; ++i) {
+    const int s = Connect(4096);
+    if (s >= 0 && SendAll(s, "GET /64m.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) stuck.push_back(s);
+  }
+  const double start = NowMs();
+  Probes probes;
+  probes.Run(start + seconds * 1000.0);
+  // Ended by the server 15 s after the request at the latest (a 10 s stall limit and some slack).
+  while (CountEnded(stuck) < static_cast<int>(stuck.size()) && NowMs() < start + 15000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::printf("10 clients of 64 MB that never read, for %d s: %s; ended by the server within 15 s: %d/%zu\n", seconds,
+              probes.Text().c_str(), CountEnded(stuck), stuck.size());
+  CloseAll(stuck);
+}
+
+void Idle(int seconds) {
+  std::vector<int> idle = ConnectMany(10);
+  for (int s : idle) {
+    SendAll(s, "GET /1k.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ReadReply(s, NowMs() + 5000);
+  }
+  Probes probes;
+  probes.Run(NowMs() + seconds * 1000.0);
+  std::printf("10 idle kept-alive connections, for %d s: %s\n", seconds, probes.Text().c_str());
+  CloseAll(idle);
+}
+
+void Burst() {
+  const int kClients = 1000;
+  struct Client {
+    int sock = -1;
+    bool sent = false;
+    bool done = false;
+    std::string got;
+  };
+  std::vector<Client> clients(kClients);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(static_cast<uint16_t>(g_port));
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const double start = NowMs();
+  for (Client& c : clients) {
+    c.sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(c.sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+  }
+  int answered = 0;
+  double last = 0;
+  while (NowMs() - start < 5000) {
+    std::vector<pollfd> fds;
+    std::vector<Client*> who;
+    for (Client& c : clients) {
+      if (c.done || c.sock < 0) continue;
+      fds.push_back({c.sock, static_cast<short>(c.sent ? POLLIN : POLLOUT), 0});
+      who.push_back(&c);
+    }
+    if (fds.empty()) break;
+    if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      Client& c = *who[i];
+      if (fds[i].revents == 0) continue;
+      if (!c.sent) {
+        c.sent = ::send(c.sock, kGet, sizeof kGet - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kGet - 1);
+        c.done = !c.sent;
+        continue;
+      }
+      char buf[4096];
+      const ssize_t n = ::recv(c.sock, buf, sizeof buf, 0);
+      if (n > 0) {
+        c.got.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      c.done = true;
+      if (c.got.compare(0, 12, "HTTP/1.1 200") == 0 && c.got.size() >= 1024) {
+        ++answered;
+        last = NowMs() - start;
+      }
+    }
+  }
+  std::printf("%d connections at once: %d answered within 5 s, the last after %.0f ms\n", kClients, answered, last);
+  for (Client& c : clients) ::close(c.sock);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <port> silent|slow|stall|idle|burst [seconds]\n", argv[0]);
+    return 2;
+  }
+  g_port = std::atoi(argv[1]);
+  const std::string probe = argv[2];
+  const int seconds = argc > 3 ? std::atoi(argv[3]) : 10;
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  if (probe == "silent") Silent();
+  else if (probe == "slow") Slow(seconds);
+  else if (probe == "stall") Stall(seconds);
+  else if (probe == "idle") Idle(seconds);
+  else if (probe == "burst") Burst();
+  else return 2;
+  return 0;
+}

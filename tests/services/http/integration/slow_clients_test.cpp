@@ -1,0 +1,210 @@
+// Clients that are slow, silent, idle or all at once: none of them may keep others from being served.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/http/support/http_test_support.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using httptest::Exchange;
+using httptest::NowMs;
+using httptest::Reply;
+using testsupport::TempDir;
+using httptest::TestServer;
+
+const char kGet[] = "GET /b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+class SlowClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.MakeDir("www");
+    dir_.Write("www/b", "from b");
+  }
+  httptest::Options Base() const { return {{"document_root", root_}, {"enable_directory_listing", "no"}}; }
+  // One whole request on a connection of its own; its time in milliseconds.
+  double Probe(int port) {
+    const double start = NowMs();
+    Reply r = Exchange(port, kGet);
+    const double took = NowMs() - start;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "from b");
+    return took;
+  }
+  static void CloseAll(const std::vector<int>& socks) {
+    for (int sock : socks) ::close(sock);
+  }
+  // Waits up to ms for the server to end the connection: true when it did (nothing read from it).
+  static bool EndedWithin(int sock, int ms) {
+    pollfd p{sock, POLLRDHUP, 0};
+    return ::poll(&p, 1, ms) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  }
+  TempDir dir_;
+  std::string root_;
+};
+
+TEST_F(SlowClientTest, SilentSocketsDoNotDelayARequest) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  const std::vector<int> silent = httptest::OpenClients(server.port(), 10, "");
+  EXPECT_LT(Probe(server.port()), 100.0);
+  CloseAll(silent);
+}
+
+TEST_F(SlowClientTest, SlowHeadersDoNotDelayRequests) {
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  const std::vector<int> slow = httptest::OpenClients(server.port(), 200, "");
+  std::atomic<bool> done{false};
+  // Each slow client sends one more byte of its head every 100 ms while the probes run.
+  std::thread drip([&] {
+    const std::string head = "GET /b HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    for (size_t i = 0; !done.load(); ++i) {
+      for (int sock : slow) ::send(sock, &head[i % head.size()], 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::vector<double> times;
+  for (int i = 0; i < 100; ++i) {
+    times.push_back(Probe(server.port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  done = true;
+  drip.join();
+  std::sort(times.begin(), times.end());
+  EXPECT_LT(times[98], 200.0) << "p99 over 100 probes";
+  CloseAll(slow);
+}
+
+TEST_F(SlowClientTest, ClientsThatNeverReadHoldNoWorkerAndAreEnded) {
+  dir_.Write("www/big.bin", "");
+  ASSERT_EQ(::truncate((root_ + "/big.bin").c_str(), 64 << 20), 0);
+  web_set_send_timeout(500);
+  TestServer server(Base());
+  web_set_send_timeout(10000);
+  ASSERT_TRUE(server.started());
+  std::vector<int> stuck;
+  for (int i = 0; i < 10; ++i) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<uint16_t>(server.port()));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    ASSERT_TRUE(httptest::SendAll(sock, "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    stuck.push_back(sock);
+  }
+  const double asked = NowMs();
+  for (int i = 0; i < 5; ++i) EXPECT_LT(Probe(server.port()), 200.0);
+  // Ended once their replies made no progress for the stall time, not before.
+  for (int sock : stuck) {
+    EXPECT_TRUE(EndedWithin(sock, 5000));
+    EXPECT_GE(NowMs() - asked, 400.0);
+  }
+  CloseAll(stuck);
+}
+
+TEST_F(SlowClientTest, IdleKeptAliveConnectionsHoldNoWorkerAndAreClosed) {
+  httptest::Options opts = Base();
+  opts.push_back({"enable_keep_alive", "yes"});
+  web_set_idle_timeout(300);
+  TestServer server(opts);
+  web_set_idle_timeout(5000);
+  ASSERT_TRUE(server.started());
+  const std::vector<int> idle = httptest::OpenClients(server.port(), 10, "");
+  for (int sock : idle) {
+    ASSERT_TRUE(httptest::SendAll(sock, kGet));
+    EXPECT_EQ(httptest::ReadOneReply(sock).headers["connection"], "keep-alive");
+  }
+  const double idle_since = NowMs();
+  EXPECT_LT(Probe(server.port()), 100.0);
+  for (int sock : idle) {
+    EXPECT_TRUE(EndedWithin(sock, 5000));
+    EXPECT_GE(NowMs() - idle_since, 250.0);
+  }
+  CloseAll(idle);
+}
+
+TEST_F(SlowClientTest, BurstOfAThousandConnectionsIsAnsweredWhole) {
+  const int kClients = 1000;
+  // The client and the server ends of every connection live in this process.
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 2 * kClients + 200) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * kClients);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < 2 * kClients + 200) GTEST_SKIP() << "needs " << 2 * kClients + 200 << " descriptors";
+  TestServer server(Base());
+  ASSERT_TRUE(server.started());
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(static_cast<uint16_t>(server.port()));
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  struct Client {
+    int sock = -1;
+    bool sent = false;
+    std::string got;
+    bool done = false;
+  };
+  std::vector<Client> clients;
+  const double start = NowMs();
+  for (int i = 0; i < kClients; ++i) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(sock, 0);
+    ::connect(sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin);  // in progress
+    Client c;
+    c.sock = sock;
+    clients.push_back(std::move(c));
+  }
+  int answered = 0;
+  while (answered < kClients && NowMs() - start < 5000.0) {
+    std::vector<pollfd> fds;
+    std::vector<Client*> who;
+    for (Client& c : clients) {
+      if (c.done) continue;
+      fds.push_back({c.sock, static_cast<short>(c.sent ? POLLIN : POLLOUT), 0});
+      who.push_back(&c);
+    }
+    if (fds.empty()) break;
+    if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      Client& c = *who[i];
+      if (fds[i].revents == 0) continue;
+      if (!c.sent) {
+        c.sent = ::send(c.sock, kGet, sizeof kGet - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kGet - 1);
+        if (!c.sent) c.done = true;  // refused: counted as not answered
+        continue;
+      }
+      char buf[1024];
+      const ssize_t n = ::recv(c.sock, buf, sizeof buf, 0);
+      if (n > 0) {
+        c.got.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      c.done = true;
+      Reply r = httptest::ParseReply(c.got);
+      if (r.status == 200 && r.body == "from b") ++answered;
+    }
+  }
+  EXPECT_EQ(answered, kClients) << "within 5 s";
+  for (Client& c : clients) ::close(c.sock);
+}
+
+}  // namespace
