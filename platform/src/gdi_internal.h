@@ -187,6 +187,8 @@ int PrinterDeviceCaps(int index);
 // Text drawn on a printer DC goes to its page as text, (x, top) its top-left in page pixels.
 void PrintText(PrintJob& job, int x, int top, const char* text, int count, const Font* font, int ascent,
                COLORREF colour);
+// Frees cairo's caches when the layer unloads, before fontconfig goes (text.cpp calls it).
+void ReleasePrintLibraries();
 
 }  // namespace plat::gdi
 

@@ -170,6 +170,8 @@ bool SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
+void ReleasePrintLibraries() { cairo_debug_reset_static_data(); }
+
 int PrinterDeviceCaps(int index) {
   switch (index) {
     case HORZRES: return kPageWidth;

@@ -342,6 +342,8 @@ __attribute__((destructor)) void ReleaseTextLibraries() {
   if (l.freetype) FT_Done_FreeType(l.freetype);
   l.freetype = nullptr;
   l.released = true;
+  // cairo's font caches (the printer's text) hold fontconfig patterns: they go first.
+  ReleasePrintLibraries();
   FcFini();
 }
 

@@ -204,6 +204,7 @@ class CDiagramEditorUI : public CContainerUI {
   void ForgetEntities();
   CDiagramEntity* ValidAnchor();
   CDiagramEntity* SingleSelection() const;
+  void Reorder(void (CDiagramEntityContainer::*op)(CDiagramEntity*));
 
   // Button down steps.
   bool PressWithZoomTool();

@@ -110,37 +110,19 @@ void CDiagramEditorUI::OnFlipLink() {
 void CDiagramEditorUI::Group() { m_objs.Group(); }
 void CDiagramEditorUI::UnGroup() { m_objs.Ungroup(); }
 
-void CDiagramEditorUI::Up() {
+// The model's order operation on the one selected entity; every order command repaints.
+void CDiagramEditorUI::Reorder(void (CDiagramEntityContainer::*op)(CDiagramEntity*)) {
   if (CDiagramEntity* e = SingleSelection()) {
-    m_objs.Up(e);
+    (m_objs.*op)(e);
     SetModified(true);
   }
   Invalidate();
 }
 
-void CDiagramEditorUI::Down() {
-  if (CDiagramEntity* e = SingleSelection()) {
-    m_objs.Down(e);
-    SetModified(true);
-  }
-  Invalidate();
-}
-
-void CDiagramEditorUI::Front() {
-  if (CDiagramEntity* e = SingleSelection()) {
-    m_objs.Front(e);
-    SetModified(true);
-  }
-  Invalidate();
-}
-
-void CDiagramEditorUI::Bottom() {
-  if (CDiagramEntity* e = SingleSelection()) {
-    m_objs.Bottom(e);
-    SetModified(true);
-  }
-  Invalidate();
-}
+void CDiagramEditorUI::Up() { Reorder(&CDiagramEntityContainer::Up); }
+void CDiagramEditorUI::Down() { Reorder(&CDiagramEntityContainer::Down); }
+void CDiagramEditorUI::Front() { Reorder(&CDiagramEntityContainer::Front); }
+void CDiagramEditorUI::Bottom() { Reorder(&CDiagramEntityContainer::Bottom); }
 
 // A clone 10 units right of and below the selected entity; dropped again when it would leave the page.
 void CDiagramEditorUI::Duplicate() {

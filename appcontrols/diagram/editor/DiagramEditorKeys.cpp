@@ -1,5 +1,6 @@
 // The editor's keyboard: arrows move (Shift: resize) the selection by a grid step, Delete, Insert, the Control
 // shortcuts, Page Up/Down for the order, Escape and the keypad's plus and minus for the zoom.
+#include <algorithm>
 #include <cmath>
 
 #include "appcontrols/diagram/editor/DiagramEditor.h"
@@ -12,16 +13,19 @@ using diagram::ToInt;
 
 namespace {
 
-// The arrow step: a grid cell (snapping) or a page unit, seen at the zoom, and never less than one.
-double KeyStep(bool snap, LONG grid, double zoom) {
+// The arrow step: a grid cell (snapping) or a page unit, seen at the zoom, and never less than one. At a zoom of
+// 0 a pixel is endless: the step is then the page, which is as far as anything can go.
+double KeyStep(bool snap, LONG grid, double zoom, LONG page) {
   const double step = (snap ? static_cast<double>(grid) : 1.0) / zoom;
-  return std::isnan(step) || step < 1 ? 1.0 : step;
+  const double most = std::max(1.0, static_cast<double>(page));
+  if (std::isnan(step) || step < 1) return 1.0;
+  return std::min(step, most);
 }
 
 }  // namespace
 
-double CDiagramEditorUI::KeyStepX() const { return KeyStep(m_snap, m_gridSize.cx, m_zoom); }
-double CDiagramEditorUI::KeyStepY() const { return KeyStep(m_snap, m_gridSize.cy, m_zoom); }
+double CDiagramEditorUI::KeyStepX() const { return KeyStep(m_snap, m_gridSize.cx, m_zoom, GetVirtualSize().cx); }
+double CDiagramEditorUI::KeyStepY() const { return KeyStep(m_snap, m_gridSize.cy, m_zoom, GetVirtualSize().cy); }
 
 void CDiagramEditorUI::OnKeyDown(UINT key, UINT flags) {
   if (m_keyInterface == 0) return;

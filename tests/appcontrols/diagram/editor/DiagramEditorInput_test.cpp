@@ -48,6 +48,14 @@ TEST_F(EditorTest, ArrowKeysMoveTheSelectionByAGridStepSeenAtTheZoom) {
   Key(VK_DOWN, MK_SHIFT);
   EXPECT_EQ(label->GetTop(), 200);
   EXPECT_EQ(label->GetBottom(), 224) << "212 + 8, snapped";
+  // At a zoom of 0 a step is the page: the selection goes to the border and stays on the page.
+  editor->SetZoom(0);
+  editor->SetSnapToGrid(false);
+  Key(VK_RIGHT, MK_SHIFT);
+  EXPECT_EQ(label->GetRight(), 1536);
+  Key(VK_DOWN);
+  EXPECT_EQ(label->GetBottom(), 1536);
+  EXPECT_EQ(label->GetTop(), 1536 - 24);
   // Without a selection nothing moves, and no empty step goes into the history.
   Model().UnselectAll();
   Model().ClearUndo();
