@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gdi_internal.h"
+#include "plat/codepage.h"
 #include "plat/gdi_testing.h"
 
 // Owned by the window system; weak so the drawing layer links without it.
@@ -69,7 +70,8 @@ HMODULE LoadLibraryA(LPCSTR name) {
   for (const char* b : kBuiltin)
     if (strcasecmp(name, b) == 0) builtin = true;
   if (!builtin) {
-    std::string path(name);
+    // CP1252 like every name the system hands the layer; the file system's names are UTF-8.
+    std::string path = plat::Cp1252ToUtf8(name);
     for (char& c : path)
       if (c == '\\') c = '/';
     // Only absolute paths: a bare name must not be searched for along a library path.

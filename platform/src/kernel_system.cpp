@@ -242,6 +242,18 @@ BOOL GetProcessHandleCount(HANDLE process, LPDWORD count) {
 
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+int MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const int64_t product = static_cast<int64_t>(number) * numerator;  // at most 2^62: no overflow
+  const int64_t d = denominator;
+  const int64_t absProduct = product < 0 ? -product : product;
+  const int64_t absD = d < 0 ? -d : d;
+  const int64_t quotient = (absProduct + absD / 2) / absD;
+  const int64_t result = (product < 0) != (d < 0) ? -quotient : quotient;
+  if (result > INT32_MAX || result < INT32_MIN) return -1;
+  return static_cast<int>(result);
+}
+
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   if (!count) return FALSE;
   timespec ts;

@@ -142,6 +142,13 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  if (!region) return InvalidateRect(hwnd, nullptr, erase);
+  RECT box;
+  if (GetRgnBox(region, &box) == ERROR) return FALSE;
+  return InvalidateRect(hwnd, &box, erase);
+}
+
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   std::lock_guard<std::mutex> lock(UserLock());
   Window* w = FindWindowLocked(hwnd);
@@ -251,6 +258,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   }
   HRGN rgn = MakeRgn(&clip);
   pixman_region32_fini(&clip);
+  CaretPaintBegins(hwnd);
   HDC dc = view.surface ? CreateSurfaceDC(view.surface, view.origin, rgn) : nullptr;
   DeleteObject(rgn);
   ps->hdc = dc;
@@ -261,6 +269,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   if (ps->hdc) DeleteSurfaceDC(ps->hdc);
+  CaretPaintEnds(hwnd);
   SurfaceView view;
   {
     std::lock_guard<std::mutex> lock(UserLock());

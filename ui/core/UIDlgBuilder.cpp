@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/TraceFunc.h"
+#include "ui/controls/activex/UIActiveX.h"
 #include "ui/controls/button/UIOption.h"
 #include "ui/controls/containers/UIContainer.h"
 #include "ui/controls/containers/UIDialogLayout.h"
@@ -11,6 +12,7 @@
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/containers/UITileLayout.h"
 #include "ui/controls/containers/UIVerticalLayout.h"
+#include "ui/controls/edit/UIEdit.h"
 #include "ui/controls/label/UIText.h"
 #include "ui/controls/list/UIList.h"
 #include "ui/controls/list/UIListContainerElement.h"
@@ -54,7 +56,7 @@ TagEntry g_aTags[] = {
     {"Text", New<CTextUI>, true},
     {"Progress", New<CProgressUI>, true},
     {"Slider", New<CSliderUI>, true},
-    {"Edit", nullptr, false},
+    {"Edit", New<CEditUI>, true},
     {"Combo", nullptr, false},
     {"RichEdit", nullptr, false},
     {"List", New<CListUI>, true},
@@ -63,7 +65,7 @@ TagEntry g_aTags[] = {
     {"ListLabelElement", New<CListLabelElementUI>, true},
     {"ListTextElement", New<CListTextElementUI>, true},
     {"ListContainerElement", New<CListContainerElementUI>, true},
-    {"ActiveX", nullptr, false},
+    {"ActiveX", New<CActiveXUI>, true},
     {"Preview", nullptr, false},
     {"Calandar", nullptr, false},
 };

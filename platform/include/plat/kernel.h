@@ -152,6 +152,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
 BOOL CloseHandle(HANDLE object);
 void Sleep(DWORD milliseconds);
 
+// number * numerator / denominator through 64 bits, rounded half away from zero; -1 when the denominator is 0
+// or the result does not fit 32 bits.
+int MulDiv(int number, int numerator, int denominator);
+
 // CLOCK_MONOTONIC in nanoseconds.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
