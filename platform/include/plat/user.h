@@ -173,6 +173,16 @@ BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
 BOOL MessageBeep(UINT type);
 
+// The caret: one per thread, owned by a window, drawn inverted; it blinks and is taken away while a window of
+// its top-level paints. The bitmap is not used (a solid caret).
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT pt);
+UINT GetCaretBlinkTime();
+
 // Accelerator tables: kept, never translated (no caller translates keys through one).
 typedef struct tagACCEL {
   BYTE fVirt;
@@ -188,6 +198,8 @@ DWORD GetTickCount();
 
 // System facts.
 int GetSystemMetrics(int index);
+// COLORREF of a system colour (COLOR_WINDOW, COLOR_HIGHLIGHT, ...); 0 for an unknown index.
+DWORD GetSysColor(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winIni);
 #define SystemParametersInfo SystemParametersInfoA
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
@@ -246,5 +258,10 @@ bool PostToThread(DWORD threadId, std::function<void()> fn);
 // thread that created the first window).
 bool PostToUIThread(std::function<void()> fn);
 DWORD UIThreadId();
+
+// The clipboard's text. The layer keeps it in process and, on a display, offers it as the X CLIPBOARD
+// selection and reads another program's selection (waiting a bounded time). False when there is no text.
+bool SetClipboardText(const std::u16string& text);
+bool GetClipboardText(std::u16string& text);
 
 }  // namespace plat

@@ -85,6 +85,12 @@ class Backend {
   // Where the pointer is on the whole screen, also outside our windows (GetCursorPos); false when the
   // backend only knows what the input router saw. Any thread.
   virtual bool QueryPointer(POINT& screenPt) { return false; }
+
+  // The clipboard of the display (UI thread). Offer makes the text (UTF-8) the display's clipboard; Read gets
+  // the display's clipboard text, waiting a bounded time for its owner: 1 with text, 0 without, -1 when the
+  // layer's own copy holds (no display clipboard, or the text is ours).
+  virtual void OfferClipboard(const std::string& utf8) {}
+  virtual int ReadClipboard(std::string& utf8) { return -1; }
 };
 
 // The process's backend. Until one is installed the headless backend is used.
