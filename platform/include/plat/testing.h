@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,5 +55,21 @@ int PendingSentMessages(DWORD threadId);
 // Destroys every window of the calling thread, kills its timers, empties its queue and forgets focus,
 // capture, tracking, key state and pending raw input. For test fixtures.
 void ResetThreadState();
+
+// Message boxes are recorded instead of shown while recording: each answers `answer` at once.
+struct RecordedMessageBox {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+void RecordMessageBoxes(int answer);
+void StopRecordingMessageBoxes();
+std::vector<RecordedMessageBox> RecordedMessageBoxes();
+
+// Called once each popup menu (TrackPopupMenu) is shown, before its loop runs: a test can look at it and inject
+// the input that chooses or dismisses. Null removes the hook. MenuItemRect gives an item's screen rectangle.
+void SetPopupMenuHook(std::function<void(HWND menuWindow)> hook);
+bool MenuItemRect(HWND menuWindow, int pos, RECT* screenRect);
 
 }  // namespace plat::testing
