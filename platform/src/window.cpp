@@ -5,11 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi_internal.h"
 #include "plat/gdi.h"
 #include "user_internal.h"
 
 namespace plat {
 namespace {
+
+// A window's region goes with the window (or with the region that replaces it).
+void ReleaseWindowRegion(HRGN region) {
+  if (gdi::Region* r = gdi::GetRegion(region)) r->ownedByWindow = false;
+  DeleteObject(region);
+}
 
 std::mutex g_userMutex;
 HandleTable<Window> g_windows(HandleKind::Window);
@@ -175,7 +182,7 @@ void FreeWindow(HWND hwnd) {
   }
   ForgetWindowInQueue(*q, hwnd);
   if (topLevel) CurrentBackend().DestroyTopLevel(hwnd);
-  if (gone && gone->shape) DeleteObject(gone->shape);
+  if (gone && gone->shape) ReleaseWindowRegion(gone->shape);
 }
 
 }  // namespace
@@ -1331,7 +1338,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     w->shape = region;
     topLevel = !w->IsChild() && w->created;
   }
-  if (old && old != region) DeleteObject(old);
+  if (gdi::Region* r = region ? gdi::GetRegion(region) : nullptr) r->ownedByWindow = true;
+  if (old && old != region) ReleaseWindowRegion(old);
   if (topLevel) CurrentBackend().SetShape(hwnd, region);
   if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
   return 1;
