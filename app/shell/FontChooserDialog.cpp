@@ -50,6 +50,11 @@ CFontChooserDialog::CFontChooserDialog(CHOOSEFONTA& request)
   if (m_points < kMinPoints || m_points > kMaxPoints) m_points = kDefaultPoints;
 }
 
+CFontChooserDialog::~CFontChooserDialog() {
+  if (::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  delete m_pm.GetRoot();
+}
+
 const char* CFontChooserDialog::GetWindowClassName() const { return "FontChooserWindow"; }
 
 bool CFontChooserDialog::Run() {

@@ -11,12 +11,14 @@ namespace SkyvaneLib {
 class CFontChooserDialog : public CWindowWnd, public INotifyUI {
  public:
   explicit CFontChooserDialog(CHOOSEFONTA& request);
+  ~CFontChooserDialog();
   CFontChooserDialog(const CFontChooserDialog&) = delete;
   CFontChooserDialog& operator=(const CFontChooserDialog&) = delete;
 
   // Shows the dialog over the request's owner until it closes; true when the user chose (the request then
   // holds the font and, with CF_EFFECTS, the colour).
   bool Run();
+  CPaintManagerUI& PaintManager() { return m_pm; }
 
   const char* GetWindowClassName() const override;
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;

@@ -100,6 +100,7 @@ CLoginFrameWnd::~CLoginFrameWnd() {
   StopWorker();
   if (::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   m_pSsl.reset();
+  delete m_pm.GetRoot();  // the tree goes with the window, before its paint manager
 }
 
 const char* CLoginFrameWnd::GetWindowClassName() const { return "UILoginFrame"; }

@@ -6,6 +6,8 @@
 
 namespace SkyvaneLib {
 
+CShellFrameWnd::~CShellFrameWnd() { delete m_pm.GetRoot(); }
+
 HWND CShellFrameWnd::Open(const char* title) {
   if (!Create(m_hOwner, title, WS_POPUP, WS_EX_TOOLWINDOW)) {
     delete this;

@@ -22,7 +22,8 @@ class CShellFrameWnd : public CWindowWnd, public INotifyUI {
 
  protected:
   CShellFrameWnd(HWND owner, const char* skin) : m_hOwner(owner), m_skin(skin) {}
-  virtual ~CShellFrameWnd() = default;
+  // The tree the window attached goes with it (its paint manager keeps it alive otherwise).
+  virtual ~CShellFrameWnd();
 
   // Binds the paint manager, builds the skin and attaches it, and registers the window as notifier; with
   // `frameStyle` the caption style goes and the clip styles come first.

@@ -126,7 +126,7 @@ struct FakeVendor::Impl {
   std::map<std::string, std::pair<std::string, Account>> accounts;
   std::vector<std::pair<std::string, std::string>> components;
   std::string link;
-  bool holdUpdates = false;
+  bool holdReplies = false;
   Installer installer = Installer::Signed;
   size_t installerSize = 20000;
   std::string program = "#!/bin/sh\n# The Tessaly installer of the fake vendor service.\n"
@@ -298,7 +298,8 @@ std::string FakeVendor::Impl::AccountAnswer(const LoggedRequest& request, bool& 
   const std::string login = request.Query("login");
   Account answer = Account::Refused;
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return !holdReplies || stop; });
     auto it = accounts.find(login);
     if (it != accounts.end() && PasswordDigestOf(it->second.first) == request.Query("pass")) answer = it->second.second;
   }
@@ -322,7 +323,7 @@ std::string FakeVendor::Impl::AccountAnswer(const LoggedRequest& request, bool& 
 
 std::string FakeVendor::Impl::UpdateAnswer() {
   std::unique_lock<std::mutex> lock(mutex);
-  changed.wait(lock, [&] { return !holdUpdates || stop; });
+  changed.wait(lock, [&] { return !holdReplies || stop; });
   std::string body = "<?xml version=\"1.0\"?><update>";
   if (!link.empty()) body += "<lien>" + link + "</lien>";
   for (const auto& [name, version] : components)
@@ -402,10 +403,10 @@ void FakeVendor::SetComponents(std::vector<std::pair<std::string, std::string>> 
   impl_->link = link;
 }
 
-void FakeVendor::HoldUpdateReplies(bool hold) {
+void FakeVendor::HoldReplies(bool hold) {
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->holdUpdates = hold;
+    impl_->holdReplies = hold;
   }
   impl_->changed.notify_all();
 }

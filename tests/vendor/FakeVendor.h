@@ -66,8 +66,8 @@ class FakeVendor {
   void SetAccount(const std::string& login, const std::string& password, Account answer);
   // The components the update query lists (file name, version "a.b.c.d") and its link.
   void SetComponents(std::vector<std::pair<std::string, std::string>> components, const std::string& link);
-  // While held, update queries wait for Release (or the server's end) before they are answered.
-  void HoldUpdateReplies(bool hold);
+  // While held, account and update queries wait (until released, or the server ends) before they are answered.
+  void HoldReplies(bool hold);
   void SetInstaller(Installer kind, size_t size);
   // The program the signed packages carry.
   void SetInstallerProgram(const std::string& program);

@@ -1,0 +1,103 @@
+// What the shell windows' tests share: headless windows built from the shipped skins, the component table read,
+// shell executions and message boxes recorded, and the user record and settings of a clean run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell/Deployment.h"
+#include "app/shell/ShellResources.h"
+#include "app/shell/UserRecord.h"
+#include "foundation/CheckVersionUI.h"
+#include "foundation/XMLFile.h"
+#include "plat/shell.h"
+#include "plat/testing.h"
+#include "support/Fonts.h"
+#include "support/Headless.h"
+#include "support/Pump.h"
+#include "plat/kernel.h"
+#include "ui/core/UIControl.h"
+#include "ui/core/UIManager.h"
+
+namespace shelltest {
+
+using namespace SkyvaneLib;
+
+class ShellTest : public testsupport::HeadlessTest {
+ protected:
+  static void SetUpTestSuite() {
+    testsupport::PinTestFonts();
+    CheckVersionUI::GetVersion();
+  }
+  static void TearDownTestSuite() { CheckVersionUI::FreeVersion(); }
+
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    CPaintManagerUI::SetResourcePath(TESSALY_SKIN_FOLDER);
+    RegisterShellResources();
+    plat::testing::RecordShellExecute(true);
+    plat::testing::RecordMessageBoxes(IDOK);
+    UserRecord().m_bLogged = false;
+    UserRecord().m_sServer = "127.0.0.1";
+    UserRecord().m_pXmlLogin->Unload();
+    ApplyDeployment(DeploymentSettings{});
+  }
+  void TearDown() override {
+    plat::testing::ResetThreadState();
+    plat::testing::RecordShellExecute(false);
+    plat::testing::StopRecordingMessageBoxes();
+    ApplyDeployment(DeploymentSettings{});
+    HeadlessTest::TearDown();
+  }
+
+  static void Pump() { plat::testing::PumpPending(); }
+  template <typename F>
+  static bool PumpUntil(F done, int rounds = 500) {
+    return testsupport::PumpUntil(done, rounds);
+  }
+  static std::vector<std::string> Opened() {
+    std::vector<std::string> out;
+    for (const auto& [verb, file] : plat::testing::RecordedShellExecutes()) out.push_back(file);
+    return out;
+  }
+  // The centre of a named control in screen coordinates.
+  static POINT ScreenCentre(CPaintManagerUI& pm, const char* name) {
+    CControlUI* c = pm.FindControl(name);
+    EXPECT_NE(c, nullptr) << name;
+    if (!c) return POINT{};
+    RECT r = c->GetPos();
+    POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(pm.GetPaintWindow(), &pt);
+    return pt;
+  }
+  static void Click(CPaintManagerUI& pm, const char* name) {
+    const POINT pt = ScreenCentre(pm, name);
+    plat::testing::InjectMouseMove(pt.x, pt.y);
+    plat::testing::InjectClick(pt.x, pt.y);
+    Pump();
+    plat::testing::AdvanceClock(1000);  // never a double click
+  }
+  static void Key(UINT vk) {
+    plat::testing::InjectKey(vk, true);
+    plat::testing::InjectKey(vk, false);
+    Pump();
+  }
+  static std::string Text(CPaintManagerUI& pm, const char* name) {
+    CControlUI* c = pm.FindControl(name);
+    return c ? std::string(c->GetText().GetData()) : std::string("<missing " + std::string(name) + ">");
+  }
+  static bool Visible(CPaintManagerUI& pm, const char* name) {
+    CControlUI* c = pm.FindControl(name);
+    return c && c->IsVisible();
+  }
+  static bool Enabled(CPaintManagerUI& pm, const char* name) {
+    CControlUI* c = pm.FindControl(name);
+    return c && c->IsEnabled();
+  }
+  // Every class window of the thread named `cls`.
+  static HWND Find(const char* cls) { return ::FindWindowA(cls, nullptr); }
+};
+
+}  // namespace shelltest
