@@ -97,12 +97,14 @@ namespace plat {
 void ContextFromSignal(const void* ucontext, CONTEXT& out);
 }  // namespace plat
 
-// The caller's own registers, as at the point of the call (inline, so the frame it describes stays live).
-__attribute__((always_inline)) inline void RtlCaptureContext(PCONTEXT context) {
-  ucontext_t uc;
-  getcontext(&uc);
-  plat::ContextFromSignal(&uc, *context);
-}
+// The caller's own registers, as at the point of the call: a macro, so that the frame it describes is the
+// caller's own and stays live.
+#define RtlCaptureContext(context)              \
+  do {                                          \
+    ucontext_t captured_;                       \
+    getcontext(&captured_);                     \
+    plat::ContextFromSignal(&captured_, *(context)); \
+  } while (0)
 
 // Makes the filter the process's unhandled-exception filter and returns the one it replaces. The first non-null
 // filter installs the signal handlers (and a terminate handler that aborts, so an uncaught C++ exception reaches
