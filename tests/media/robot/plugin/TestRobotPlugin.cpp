@@ -6,11 +6,12 @@
 //   ROBOT_VARIANT_UNAVAILABLE  configuration marked unavailable
 //   ROBOT_VARIANT_NO_LAST_AUDIO  no GetLastAudio (passes discovery, fails binding)
 // SetConfRobot replaces the configuration (host, port, flags, sound format): the tests point it at their robot.
-// Two things exist for the tests only: a STALL packet blocks the receive call (a plug-in that hangs), and
-// TestRobotEmptyBlocks counts the empty blocks the link passed (after a peer close).
+// For the tests only: a STALL packet blocks the receive call (a plug-in that hangs; TestRobotStalled says when
+// it does), and TestRobotEmptyBlocks counts the empty blocks the link passed (after a peer close).
 //
 // Received bytes are reassembled here; each call of ProcessPacket reports at most one complete packet and keeps
 // what follows it for the next call.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -68,6 +69,8 @@ State& S() {
 }
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::atomic<int> g_stalled{0};
 
 // Drops bytes up to the next header mark.
 void Resync(std::vector<unsigned char>& pending) {
@@ -185,7 +188,9 @@ ROBOT_EXPORT int ProcessPacket(char* bytes, int count) {
         if (payload.size() >= 4) {
           const uint32_t ms = robotwire::GetLE32(payload.data());
           lock.unlock();
+          g_stalled = 1;
           std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          g_stalled = 0;
         }
         return 0;
       default:
@@ -231,6 +236,8 @@ ROBOT_EXPORT int TestRobotEmptyBlocks() {
   std::lock_guard<std::mutex> lock(s.lock);
   return s.emptyBlocks;
 }
+
+ROBOT_EXPORT int TestRobotStalled() { return g_stalled.load(); }
 
 #ifndef ROBOT_VARIANT_NO_LAST_AUDIO
 ROBOT_EXPORT int64_t GetLastAudio() {

@@ -55,6 +55,12 @@ int EmptyBlocks(const std::string& pluginPath) {
   return count;
 }
 
+bool Stalled(const std::string& pluginPath) {
+  int stalled = 0;
+  WithExport<int (*)()>(pluginPath, "TestRobotStalled", [&](int (*fn)()) { stalled = fn(); });
+  return stalled != 0;
+}
+
 std::vector<unsigned char> TwoBandJpeg(int width, int height, int quality) {
   testsupport::Rgba image(width, height, 0x0000FFFF);
   for (int y = 0; y < height / 2; ++y)

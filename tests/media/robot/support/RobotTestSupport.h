@@ -23,10 +23,13 @@ class PluginFolder : public testsupport::TempDir {
 
 // The test plug-in's default configuration, aimed at 127.0.0.1:port.
 StructConfigRobot RobotConf(int port, bool video = true, bool audio = true);
-// Hands the configuration to the plug-in loaded from that path (the same library the program loaded).
+// Hands the configuration to the plug-in loaded from that path: the same library the program loaded, which must
+// be loaded already (else the configuration goes with the library).
 void ConfigureRobot(const std::string& pluginPath, const StructConfigRobot& conf);
 // Empty blocks the plug-in at that path was given so far.
 int EmptyBlocks(const std::string& pluginPath);
+// Whether that plug-in is inside a STALL packet's wait now.
+bool Stalled(const std::string& pluginPath);
 
 // A width x height JPEG: the top half red, the bottom half blue.
 std::vector<unsigned char> TwoBandJpeg(int width, int height, int quality = 90);
