@@ -12,6 +12,7 @@
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/containers/UITileLayout.h"
 #include "ui/controls/containers/UIVerticalLayout.h"
+#include "ui/controls/edit/UIEdit.h"
 #include "ui/controls/label/UIText.h"
 #include "ui/controls/list/UIList.h"
 #include "ui/controls/list/UIListContainerElement.h"
@@ -55,7 +56,7 @@ TagEntry g_aTags[] = {
     {"Text", New<CTextUI>, true},
     {"Progress", New<CProgressUI>, true},
     {"Slider", New<CSliderUI>, true},
-    {"Edit", nullptr, false},
+    {"Edit", New<CEditUI>, true},
     {"Combo", nullptr, false},
     {"RichEdit", nullptr, false},
     {"List", New<CListUI>, true},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "plat/user.h"
@@ -41,6 +42,8 @@ void SetDesktopPixels(int width, int height, const std::vector<uint32_t>& pixels
 
 // How many times the backend was asked to present a window (headless backend).
 int PresentCount(HWND hwnd);
+// The icons the backend was given for a window, largest first, and their pixels (0xAARRGGBB) when asked.
+std::vector<std::pair<int, int>> PresentedIconSizes(HWND hwnd, std::vector<std::vector<uint32_t>>* pixels = nullptr);
 
 // Messages sent to a thread by other threads and not served yet.
 int PendingSentMessages(DWORD threadId);

@@ -141,7 +141,8 @@ void make(const std::string& name, const std::string& path) {
 // into place, so concurrent processes never see half a file.
 const std::filesystem::path& cacheFolder() {
   static const std::filesystem::path dir = [] {
-    std::filesystem::path d = std::filesystem::current_path() / "videolib-fixtures";
+    // In the build folder, wherever the program is started from, so that a run by hand never fills a source tree.
+    std::filesystem::path d = VIDEOLIB_FIXTURE_CACHE;
     std::error_code ec;
     std::filesystem::create_directories(d, ec);
     return d;
