@@ -6,8 +6,8 @@
 //   ROBOT_VARIANT_UNAVAILABLE  configuration marked unavailable
 //   ROBOT_VARIANT_NO_LAST_AUDIO  no GetLastAudio (passes discovery, fails binding)
 // SetConfRobot replaces the configuration (host, port, flags, sound format): the tests point it at their robot.
-// For the tests only: a STALL packet blocks the receive call (a plug-in that hangs; TestRobotStalled says when
-// it does), and TestRobotEmptyBlocks counts the empty blocks the link passed (after a peer close).
+// With ROBOT_TEST_HOOKS (the tests' build only): a STALL packet blocks the receive call (a plug-in that hangs;
+// TestRobotStalled says when it does), and TestRobotEmptyBlocks counts the empty blocks the link passed.
 //
 // Received bytes are reassembled here; each call of ProcessPacket reports at most one complete packet and keeps
 // what follows it for the next call.
@@ -70,7 +70,9 @@ State& S() {
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
+#ifdef ROBOT_TEST_HOOKS
 std::atomic<int> g_stalled{0};
+#endif
 
 // Drops bytes up to the next header mark.
 void Resync(std::vector<unsigned char>& pending) {
@@ -184,6 +186,7 @@ ROBOT_EXPORT int ProcessPacket(char* bytes, int count) {
       case robotwire::DOCKED:
         s.docked = payload.empty() ? 1 : payload[0] != 0;
         return 5;
+#ifdef ROBOT_TEST_HOOKS
       case robotwire::STALL:
         if (payload.size() >= 4) {
           const uint32_t ms = robotwire::GetLE32(payload.data());
@@ -193,6 +196,7 @@ ROBOT_EXPORT int ProcessPacket(char* bytes, int count) {
           g_stalled = 0;
         }
         return 0;
+#endif
       default:
         break;  // not for the program: the next packet
     }
@@ -231,6 +235,7 @@ ROBOT_EXPORT int64_t GetLastVideo() {
   return s.lastVideo;
 }
 
+#ifdef ROBOT_TEST_HOOKS
 ROBOT_EXPORT int TestRobotEmptyBlocks() {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.lock);
@@ -238,6 +243,7 @@ ROBOT_EXPORT int TestRobotEmptyBlocks() {
 }
 
 ROBOT_EXPORT int TestRobotStalled() { return g_stalled.load(); }
+#endif
 
 #ifndef ROBOT_VARIANT_NO_LAST_AUDIO
 ROBOT_EXPORT int64_t GetLastAudio() {

@@ -45,7 +45,7 @@ void FakeRobot::Loop() {
     }
     pollfd fds[2] = {{listen_, static_cast<short>(held_ ? 0 : POLLIN), 0}, {peer, POLLIN, 0}};
     if (::poll(fds, peer >= 0 ? 2 : 1, 20) <= 0) continue;
-    if (fds[0].revents & POLLIN) Accept();
+    if ((fds[0].revents & POLLIN) && !held_) Accept();  // held since the poll began: the connection waits
     if (peer >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadPeer();
   }
 }
