@@ -6,6 +6,7 @@
 #include "foundation/TraceFunc.h"
 #include "ui/controls/activex/UIActiveX.h"
 #include "ui/controls/button/UIOption.h"
+#include "ui/controls/combo/UICombo.h"
 #include "ui/controls/containers/UIContainer.h"
 #include "ui/controls/containers/UIDialogLayout.h"
 #include "ui/controls/containers/UIHorizontalLayout.h"
@@ -57,7 +58,7 @@ TagEntry g_aTags[] = {
     {"Progress", New<CProgressUI>, true},
     {"Slider", New<CSliderUI>, true},
     {"Edit", New<CEditUI>, true},
-    {"Combo", nullptr, false},
+    {"Combo", New<CComboUI>, true},
     {"RichEdit", nullptr, false},
     {"List", New<CListUI>, true},
     {"ListHeader", New<CListHeaderUI>, true},

@@ -506,6 +506,10 @@ class X11Backend : public Backend {
       case KeyRelease:
         Key(ev.xkey);
         break;
+      case MappingNotify:
+        // The keyboard layout changed (or a tool mapped a key for a moment): look keys up in the new one.
+        XRefreshKeyboardMapping(&ev.xmapping);
+        break;
       case ConfigureNotify: {
         HWND h = FindX(ev.xconfigure.window);
         Win* w = h ? Find(h) : nullptr;
