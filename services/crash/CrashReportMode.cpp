@@ -21,16 +21,13 @@ int RunCrashReportMode(const char* reportFolder) {
   plat::UseX11IfReachable();
   CPaintManagerUI::SetInstance(nullptr);
   CPaintManagerUI::SetResourcePath((plat::ProgramFolder() + "skin/TessalyRes/").c_str());
-  auto* frame = new CExceptionFrameWnd();
-  if (!frame->Create(nullptr, "Crash Rapport",
-                     WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
-                     800, 572)) {
-    delete frame;
+  CExceptionFrameWnd frame;
+  if (!frame.Create(nullptr, "Crash Rapport",
+                    WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 800,
+                    572))
     return 1;
-  }
-  frame->CenterWindow();
-  frame->ShowWindow(true, true);
+  frame.CenterWindow();
+  frame.ShowWindow(true, true);
   CPaintManagerUI::MessageLoop();
-  delete frame;
   return 0;
 }

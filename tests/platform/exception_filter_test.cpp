@@ -35,10 +35,12 @@ LONG WINAPI FaultsItself(PEXCEPTION_POINTERS) { return *g_null; }
 
 LONG WINAPI LetItGo(PEXCEPTION_POINTERS) { return EXCEPTION_CONTINUE_SEARCH; }
 
+volatile bool g_deeper = true;  // always true: keeps the compiler from seeing an endless recursion
+
 __attribute__((noinline)) int Recurse(int depth) {
   volatile char pad[512];
   pad[0] = static_cast<char>(depth);
-  return Recurse(depth + 1) + pad[0];
+  return g_deeper ? Recurse(depth + 1) + pad[0] : 0;
 }
 
 DWORD WINAPI OverflowThread(LPVOID) { return static_cast<DWORD>(Recurse(0)); }

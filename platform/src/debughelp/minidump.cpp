@@ -2,6 +2,8 @@
 // stack, that stack's memory, and the module list with GNU build ids.
 #include <cstring>
 #include <ctime>
+#include <cerrno>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "debughelp/debughelp_internal.h"
@@ -96,6 +98,21 @@ class DumpWriter {
       memcpy(buffer_ + used_, p, n);
       used_ += n, p += n, length -= n, offset_ += static_cast<uint32_t>(n);
       if (used_ == sizeof buffer_) Flush();
+    }
+  }
+  // Memory of the process itself (the stack), handed to the kernel as it is: a sanitizer would take the
+  // stack's guard bytes for an overflow if the bytes went through memcpy.
+  void PutMemory(const void* data, size_t length) {
+    Flush();
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+      const long n = syscall(SYS_write, fd_, p, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok_ = false;
+        return;
+      }
+      p += n, length -= static_cast<size_t>(n), offset_ += static_cast<uint32_t>(n);
     }
   }
   void Align(uint32_t to) {
@@ -232,7 +249,7 @@ bool WriteMiniDump(int fd, const EXCEPTION_POINTERS& pointers, DWORD threadId) {
   out.Put(&one, 4);
   out.Put(&thread.stack, sizeof thread.stack);
   out.Align(16);
-  out.Put(reinterpret_cast<const void*>(stackStart), stackSize);
+  out.PutMemory(reinterpret_cast<const void*>(stackStart), stackSize);
 
   out.Align(8);
   const uint32_t count = static_cast<uint32_t>(modules);

@@ -28,10 +28,12 @@ namespace {
 int* volatile g_null = nullptr;
 volatile int g_zero = 0;
 
+volatile bool g_deeper = true;  // always true: keeps the compiler from seeing an endless recursion
+
 __attribute__((noinline)) int Recurse(int depth) {
   volatile char pad[1024];
   pad[0] = static_cast<char>(depth);
-  return Recurse(depth + 1) + pad[0];
+  return g_deeper ? Recurse(depth + 1) + pad[0] : 0;
 }
 
 DWORD WINAPI OverflowThread(LPVOID) { return static_cast<DWORD>(Recurse(0)); }
