@@ -172,6 +172,10 @@ void FillRegion(const Canvas& c, const Region& clip, const Region& area, uint32_
 
 // Text (text.cpp): the default font of a new DC.
 HFONT DefaultFont();
+// Wide text for the layer's own text services: the advance of a code point in a font, and UTF-16 text drawn
+// with (x, top) its top-left in logical units, in the DC's font, colours, background mode and clip.
+int WideAdvance(HFONT font, char32_t cp);
+bool WideTextOut(HDC dc, int x, int top, const char16_t* s, int n);
 
 }  // namespace plat::gdi
 
