@@ -618,3 +618,70 @@ TEST(Raster, WindowOriginMovesDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a dashed line by the step-by-step walk: LineDDA's points, each on or off by its index in the
+// 18-on 6-off pattern, kept where they fall in a w x h canvas.
+Px WalkedDashedLine(int w, int h, int x0, int y0, int x1, int y1, uint32_t on) {
+  struct Walk {
+    Px px;
+    int w, h, index = 0;
+    uint32_t on;
+  } walk{Px(static_cast<size_t>(w * h), K), w, h, 0, on};
+  LineDDA(x0, y0, x1, y1, [](int x, int y, LPARAM p) -> BOOL {
+    auto* wk = reinterpret_cast<Walk*>(p);
+    if (wk->index++ % 24 < 18 && x >= 0 && y >= 0 && x < wk->w && y < wk->h) wk->px[y * wk->w + x] = wk->on;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&walk));
+  return walk.px;
+}
+
+}  // namespace
+
+// Lines are walked only where they can meet the clip: segments that start far outside the canvas, in every
+// octant, land on the same pixels, with the dash pattern in the same phase, as the full walk.
+TEST(Raster, LinesFromFarOutsideMatchTheFullWalk) {
+  struct Case {
+    int x0, y0, x1, y1;
+  } cases[] = {
+      {-5000, 3, 5000, 17},   {5000, 17, -5000, 3},   {7, -9000, 13, 9000},    {13, 9000, 7, -9000},
+      {-3000, -2000, 90, 60}, {90, 60, -3000, -2000}, {-2000, 3000, 50, -100}, {50, -100, -2000, 3000},
+      {-7001, 5, 40, 5},      {20, -6001, 20, 40},    {0, 0, 39, 39},          {39, 0, 0, 39},
+  };
+  HPEN dash = CreatePen(PS_DASH, 1, RGB(255, 0, 0));
+  for (const Case& c : cases) {
+    Dib d(40, 40);
+    HGDIOBJ old = SelectObject(d.dc, dash);
+    SetBkMode(d.dc, TRANSPARENT);
+    MoveToEx(d.dc, c.x0, c.y0, nullptr);
+    LineTo(d.dc, c.x1, c.y1);
+    EXPECT_EQ(d.All(), WalkedDashedLine(40, 40, c.x0, c.y0, c.x1, c.y1, 0xFFFF0000u))
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+    SelectObject(d.dc, old);
+  }
+  DeleteObject(dash);
+}
+
+// Shapes of any size cost what the clip shows: an ellipse, a rounded box and a diamond two billion pixels
+// across are drawn (their insides cover the small canvas) without walking their whole outline.
+TEST(Raster, HugeShapesDrawOnlyWhatTheClipShows) {
+  const int big = 1000000000;
+  Dib d(16, 16);
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+  Ellipse(d.dc, -big, -big, big, big);
+  EXPECT_EQ(d.All(), Px(256, 0xFFFFFFFF));
+  d.Set(Px(256, K));
+  RoundRect(d.dc, -big, -big, big, big, big / 2, big / 2);
+  EXPECT_EQ(d.All(), Px(256, 0xFFFFFFFF));
+  d.Set(Px(256, K));
+  const POINT diamond[] = {{8, -big}, {big, 8}, {8, big}, {-big, 8}};
+  Polygon(d.dc, diamond, 4);
+  EXPECT_EQ(d.All(), Px(256, 0xFFFFFFFF));
+  // The outline is still where it belongs: the left edge of a huge box is drawn at x = 0.
+  d.Set(Px(256, K));
+  Rectangle(d.dc, 0, -big, big, big);
+  EXPECT_EQ(d.at(0, 8), 0xFF000000u);
+  EXPECT_EQ(d.at(1, 8), 0xFFFFFFFFu);
+}

@@ -39,6 +39,8 @@ uint32_t WindowPixel(HWND hwnd, int x, int y);
 void SetScreenSize(int width, int height);
 void SetWorkArea(const RECT& area);
 void SetDesktopPixels(int width, int height, const std::vector<uint32_t>& pixels);
+// The dots per inch DCs report (96 until set; 0 restores 96).
+void SetScreenDpi(int dpi);
 
 // How many times the backend was asked to present a window (headless backend).
 int PresentCount(HWND hwnd);

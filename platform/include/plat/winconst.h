@@ -2011,6 +2011,9 @@
 #ifndef COLOR_BTNFACE
 #define COLOR_BTNFACE 15
 #endif
+#ifndef COLOR_BTNSHADOW
+#define COLOR_BTNSHADOW 16
+#endif
 #ifndef COLOR_GRAYTEXT
 #define COLOR_GRAYTEXT 17
 #endif
