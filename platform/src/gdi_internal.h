@@ -189,7 +189,7 @@ bool WideTextOut(HDC dc, int x, int top, const char16_t* s, int n);
 HDC CreatePrinterDc(std::shared_ptr<PrintJob> job, std::shared_ptr<Bitmap> page);
 int PrinterDeviceCaps(int index);
 // Text drawn on a printer DC goes to its page as text, (x, top) its top-left in page pixels.
-void PrintText(PrintJob& job, int x, int top, const char* text, int count, const Font* font, int ascent,
+void PrintText(PrintJob& job, int x, int top, const char32_t* text, int count, const Font* font, int ascent,
                COLORREF colour);
 // Frees cairo's caches when the layer unloads, before fontconfig goes (text.cpp calls it).
 void ReleasePrintLibraries();
