@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "media/robot/UIRobot.h"
 #include "media/robot/support/FakeRobot.h"
 #include "support/Images.h"
 
 using namespace SkyvaneLib;
 using Clock = std::chrono::steady_clock;
+using benchstats::CpuSeconds;
+using benchstats::Percentile;
 
 namespace {
 
@@ -41,18 +43,6 @@ struct Shared {
 };
 
 int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
-}
 
 // Thirty different camera-like pictures: gradients, a moving bar, texture and noise.
 std::vector<std::vector<unsigned char>> MakeFrames() {
