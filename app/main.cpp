@@ -19,6 +19,7 @@
 #include "plat/kernel.h"
 #include "plat/user.h"
 #include "ui/core/UIManager.h"
+#include "services/crash/CrashReportMode.h"
 
 using namespace SkyvaneLib;
 
@@ -41,7 +42,9 @@ bool RunLogin() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The helper process of a crash shows the report window and nothing else.
+  if (IsCrashReportMode(argc, argv)) return RunCrashReportMode(argv[2]);
   const std::string folder = plat::ProgramFolder();
   if (folder.empty()) return 1;
   const std::string report = plat::Cp1252ToUtf8(folder + "report");

@@ -1,6 +1,7 @@
 // MessageBoxA: a modal box of the layer ("#32770") drawn with GDI only (text, an icon, a row of buttons), so it
-// works before any skin is loaded. Its owner is disabled while it is open. Tests record boxes instead.
+// works before any skin is loaded. Its owner is disabled while it is open. Tests answer or record boxes instead.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -32,10 +33,17 @@ struct Box {
   bool done = false;
 };
 
+// Tests answer boxes through a hook; the recorder is one such hook.
+std::atomic<plat::testing::MessageBoxHook> g_hook{nullptr};
 std::mutex g_recordMutex;  // guards the recorder
-bool g_recording = false;
 int g_recordAnswer = IDOK;
 std::vector<plat::testing::RecordedMessageBox> g_recorded;
+
+int Record(HWND owner, const char* text, const char* caption, UINT type) {
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  g_recorded.push_back({owner, text, caption, type});
+  return g_recordAnswer;
+}
 
 std::vector<int> ButtonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
@@ -317,13 +325,7 @@ int RunBox(HWND owner, Box& b, const char* caption) {
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* shownCaption = caption ? caption : "Erreur";
-  {
-    std::lock_guard<std::mutex> lock(g_recordMutex);
-    if (g_recording) {
-      g_recorded.push_back({owner, text ? text : "", shownCaption, type});
-      return g_recordAnswer;
-    }
-  }
+  if (plat::testing::MessageBoxHook hook = g_hook.load()) return hook(owner, text ? text : "", shownCaption, type);
   Box b;
   b.text = text ? text : "";
   b.type = type;
@@ -335,16 +337,20 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
 namespace plat::testing {
 
+void SetMessageBoxHook(MessageBoxHook hook) { g_hook.store(hook); }
+
 void RecordMessageBoxes(int answer) {
-  std::lock_guard<std::mutex> lock(g_recordMutex);
-  g_recording = true;
-  g_recordAnswer = answer;
-  g_recorded.clear();
+  {
+    std::lock_guard<std::mutex> lock(g_recordMutex);
+    g_recordAnswer = answer;
+    g_recorded.clear();
+  }
+  g_hook.store(&Record);
 }
 
 void StopRecordingMessageBoxes() {
-  std::lock_guard<std::mutex> lock(g_recordMutex);
-  g_recording = false;
+  MessageBoxHook recorder = &Record;
+  g_hook.compare_exchange_strong(recorder, nullptr);
 }
 
 std::vector<RecordedMessageBox> RecordedMessageBoxes() {

@@ -8,10 +8,12 @@
 namespace plat::testing {
 
 // Replaces what GetProcAddress returns for a built-in name (AlphaBlend, GradientFill, TransparentBlt,
-// SetLayeredWindowAttributes); null makes the lookup fail, so callers' own fallbacks run.
+// SetLayeredWindowAttributes, CreateTextServices); null makes the lookup fail, so callers' own fallbacks run.
 void SetBuiltinProc(const char* name, void* proc);
 // Puts every built-in name back to the layer's own function.
 void ResetBuiltinProcs();
+// Libraries loaded with LoadLibraryA and not yet freed (each load counts once).
+int LoadedModuleCount();
 
 // A memory DC holding a top-down 32-bit DIB section filled with one value, for tests and benchmarks.
 struct MemoryDib {

@@ -56,7 +56,10 @@ int PendingSentMessages(DWORD threadId);
 // capture, tracking, key state and pending raw input. For test fixtures.
 void ResetThreadState();
 
-// Message boxes are recorded instead of shown while recording: each answers `answer` at once.
+// Answers every MessageBoxA in place of the window (null: the window again); the hook sees its arguments.
+using MessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
+void SetMessageBoxHook(MessageBoxHook hook);
+// The recording hook: each box is kept and answers `answer` at once, until recording stops.
 struct RecordedMessageBox {
   HWND owner;
   std::string text;

@@ -1,5 +1,8 @@
-// The layer's message box: recorded in tests, or shown modally with its buttons, keys and owner disabled.
+// The layer's message box: shown modally with its buttons, keys and owner disabled, or answered by a test's hook
+// or recorder.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "plat/testing.h"
 #include "plat/user.h"
@@ -93,6 +96,34 @@ TEST_F(MessageBoxTest, TheCloseCommandAndAQuitEndTheBox) {
   int code = 0;
   plat::testing::PumpPending(&code);
   EXPECT_EQ(code, 3);  // the quit goes on to the caller's loop
+}
+
+std::vector<std::string> g_seen;
+
+int Record(HWND, const char* text, const char* caption, UINT) {
+  g_seen.push_back(std::string(caption) + ": " + text);
+  return IDOK;
+}
+
+TEST_F(MessageBoxTest, EnterClosesTheBoxAndTheHookAnswersInstead) {
+  // The key waits in the input queue and reaches the box once it has the focus.
+  plat::testing::InjectKey(VK_RETURN, true);
+  plat::testing::InjectKey(VK_RETURN, false);
+  EXPECT_EQ(MessageBoxA(nullptr, "Internal Zip Error", "Tessaly", MB_OK), IDOK);
+  EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
+
+  plat::testing::SetMessageBoxHook(Record);
+  EXPECT_EQ(MessageBoxA(nullptr, "Internal Smtp Error", "Tessaly", MB_OK), IDOK);
+  plat::testing::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_seen, std::vector<std::string>{"Tessaly: Internal Smtp Error"});
+}
+
+TEST_F(MessageBoxTest, AQuitMessageEndsTheBoxAndIsPostedAgain) {
+  PostQuitMessage(3);
+  EXPECT_EQ(MessageBoxA(nullptr, "text", "Tessaly", MB_OK), IDOK);
+  int code = 0;
+  plat::testing::PumpPending(&code);
+  EXPECT_EQ(code, 3);
 }
 
 }  // namespace
