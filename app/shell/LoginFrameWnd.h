@@ -30,7 +30,7 @@ int CheckAccount(CSslConnection& connection, const char* login, const char* pass
 // The status line for a result of the worker.
 const char* LoginStatusText(int result);
 
-class CLoginFrameWnd : public CWindowWnd, public INotifyUI, public IMessageFilterUI {
+class CLoginFrameWnd final : public CWindowWnd, public INotifyUI, public IMessageFilterUI {
  public:
   CLoginFrameWnd();
   ~CLoginFrameWnd();

@@ -101,13 +101,19 @@ int ReadUpdateReply(const CStdString& reply, CStdString& link) {
   if (!update) return 0;
   if (const char* text = ElementText(ChildElement(update, "lien"))) link = CStdString(text).Left(kMaxText);
   const int records = CheckVersionUI::GetSizeVersion();
-  // Each record counts once, however often the reply lists it.
+  // Each record counts once, however often the reply lists it. A component the table could not read (no name,
+  // such as a library this system does not have) can never be listed, so it is not waited for.
   std::vector<bool> matched(static_cast<size_t>(records), false);
+  int expected = 0;
+  for (int i = 0; i < records; ++i) {
+    const ParamsFileEx* entry = CheckVersionUI::GetVersionAt(i);
+    if (entry && entry->szName[0]) ++expected;
+  }
   int count = 0;
   for (CXMLElement* child = update->GetFirstChildXml(); child; child = update->GetNextChild()) {
     const char* name = ElementText(ChildElement(child, "nom_file"));
     const char* version = ElementText(ChildElement(child, "version_file"));
-    if (!name || !version) continue;
+    if (!name || !*name || !version || !*version) continue;  // an element without a value matches nothing
     for (int i = 0; i < records; ++i) {
       const ParamsFileEx* entry = CheckVersionUI::GetVersionAt(i);
       if (!entry || std::strcmp(entry->szName, name) != 0 || VersionOf(*entry) != version) continue;
@@ -116,7 +122,7 @@ int ReadUpdateReply(const CStdString& reply, CStdString& link) {
       break;
     }
   }
-  return count == records ? 1 : 2;
+  return count == expected ? 1 : 2;
 }
 
 CStdString DownloadSpeedText(double speed) {

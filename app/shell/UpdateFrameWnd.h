@@ -23,8 +23,8 @@ enum {
 };
 
 // Reads a reply of the update query: 1 when every record of the component version table is listed with its
-// current version, 2 when not, 0 when the reply is no update document. `link` receives the reply's link
-// (at most 254 characters).
+// current version (records without a name, components this system lacks, excepted), 2 when not, 0 when the
+// reply is no update document. `link` receives the reply's link (at most 254 characters).
 int ReadUpdateReply(const CStdString& reply, CStdString& link);
 
 // The speed text of the download's progress line: "%.01f %s/s" in b, Kb, Mb, Gb or Tb.

@@ -100,6 +100,7 @@ TEST_F(ChooseTextFontTest, TheSkinDialogEditsTheFontAndTheColourOnlyWhenOk) {
   auto run = [&](const char* button) {
     CFontChooserDialog dialog(cf);
     plat::PostToThread(GetCurrentThreadId(), [&] {
+      Pump();  // laid out by its first paint
       CPaintManagerUI& pm = dialog.PaintManager();
       auto* families = static_cast<CListUI*>(pm.FindControl("families")->GetInterface("List"));
       // Opened on the current face, whatever its letter case.
@@ -108,6 +109,8 @@ TEST_F(ChooseTextFontTest, TheSkinDialogEditsTheFontAndTheColourOnlyWhenOk) {
       Click(pm, "bold");
       Click(pm, "colour_9");  // red
       Click(pm, button);
+      // The dialog's loop waits in the retrieval that ran this: a message lets it see the window gone.
+      PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
     });
     return dialog.Run();
   };

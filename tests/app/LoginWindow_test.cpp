@@ -49,20 +49,19 @@ TEST_F(LoginWindowTest, ReturnMovesToTheEmptyFieldAndEscapeEndsTheProgram) {
   Key(VK_RETURN);
   EXPECT_EQ(Focused(), pm().FindControl("pwdedit"));
   EXPECT_FALSE(login_->LoginRunning());
-  plat::testing::InjectKey(VK_ESCAPE, true);
-  int quit = -1;
-  plat::testing::PumpPending(&quit);
-  EXPECT_EQ(quit, 0);
+  EXPECT_EQ(Quit(), -1);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Quit(), 0);
   EXPECT_FALSE(UserRecord().m_bLogged);
 }
 
 TEST_F(LoginWindowTest, CloseAndQuitLeaveWithoutLoggingIn) {
   for (const char* button : {"closebtn", "QuitteBtn"}) {
     UserRecord().m_bLogged = true;
+    QuitCode() = -1;
     Click(pm(), button);
-    int quit = -1;
-    for (int i = 0; i < 3; ++i) plat::testing::PumpPending(&quit);
-    EXPECT_EQ(quit, 0) << button;
+    for (int i = 0; i < 3; ++i) Pump();
+    EXPECT_EQ(Quit(), 0) << button;
     EXPECT_FALSE(UserRecord().m_bLogged) << button;
     EXPECT_FALSE(IsWindow(login_->GetHWND())) << button;
     login_ = OpenLogin();

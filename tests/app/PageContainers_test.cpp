@@ -13,8 +13,10 @@ using namespace shelltest;
 
 TEST_F(ShellTest, PageTagsAreExactAndEachPageHoldsItsSkinsTree) {
   testsupport::SkinFolder skins;
-  skins.Write("UIHome.xml", "<VerticalLayout name=\"homeroot\"><Label name=\"hello\" text=\"Bonjour\"/></VerticalLayout>");
-  skins.Write("UIAutomate.xml", "<VerticalLayout><DiagramEditor name=\"editor\"/></VerticalLayout>");
+  // As every skin file, a Window element around the tree.
+  skins.Write("UIHome.xml",
+              "<Window><VerticalLayout name=\"homeroot\"><Label name=\"hello\" text=\"Bonjour\"/></VerticalLayout></Window>");
+  skins.Write("UIAutomate.xml", "<Window><VerticalLayout><DiagramEditor name=\"editor\"/></VerticalLayout></Window>");
   CPaintManagerUI pm;
   CDialogBuilderCallbackEx callback(&pm);
   std::unique_ptr<CControlUI> home(callback.CreateControl("UIHome"));

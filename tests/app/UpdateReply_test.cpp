@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/shell/UpdateFrameWnd.h"
 #include "foundation/CheckVersionUI.h"
@@ -31,17 +32,28 @@ class UpdateReplyTest : public ::testing::Test {
     }
     return body + "</update>";
   }
+  // The records the table could read (those with a name), in order.
+  static std::vector<int> Named() {
+    std::vector<int> out;
+    for (int i = 0; i < CheckVersionUI::GetSizeVersion(); ++i)
+      if (CheckVersionUI::GetVersionAt(i)->szName[0]) out.push_back(i);
+    return out;
+  }
 };
 
 TEST_F(UpdateReplyTest, EveryComponentCurrentMeansUpToDateAndOneDifferentOffersTheUpdate) {
-  ASSERT_GT(CheckVersionUI::GetSizeVersion(), 2);
+  const std::vector<int> named = Named();
+  ASSERT_GT(named.size(), 2u);
+  // The table also holds components this system lacks (no name): they are not waited for.
+  ASSERT_LT(named.size(), static_cast<size_t>(CheckVersionUI::GetSizeVersion()));
   CStdString link;
   EXPECT_EQ(ReadUpdateReply(Reply().c_str(), link), 1);
   EXPECT_EQ(link, "http://127.0.0.1/pro/downloadexe.php");
-  EXPECT_EQ(ReadUpdateReply(Reply(1).c_str(), link), 2);
-  EXPECT_EQ(ReadUpdateReply(Reply(0).c_str(), link), 2);
-  // A component listed twice while another is missing is not "everything current".
-  EXPECT_EQ(ReadUpdateReply(Reply(-1, true, 1, 2).c_str(), link), 2);
+  EXPECT_EQ(ReadUpdateReply(Reply(named[1]).c_str(), link), 2);
+  EXPECT_EQ(ReadUpdateReply(Reply(named[0]).c_str(), link), 2);
+  // A component missing, or listed twice while another is missing, is not "everything current".
+  EXPECT_EQ(ReadUpdateReply(Reply(-1, true, -1, named[2]).c_str(), link), 2);
+  EXPECT_EQ(ReadUpdateReply(Reply(-1, true, named[1], named[2]).c_str(), link), 2);
   CStdString none;
   EXPECT_EQ(ReadUpdateReply(Reply(-1, false).c_str(), none), 1);
   EXPECT_TRUE(none.IsEmpty());

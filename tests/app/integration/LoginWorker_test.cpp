@@ -49,13 +49,9 @@ TEST_F(LoginWorkerTest, AnAcceptedAccountLogsInAndClosesTheWindow) {
   EXPECT_FALSE(Enabled(pm(), "loginBtn"));
   EXPECT_NE(Text(pm(), "infolog").find("Identification en cours ..."), std::string::npos);
   vendor_->HoldReplies(false);
-  int quit = -1;
-  ASSERT_TRUE(PumpUntil([&] {
-    plat::testing::PumpPending(&quit);
-    return !IsWindow(login_->GetHWND());
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(login_->GetHWND()); }));
   EXPECT_TRUE(UserRecord().m_bLogged);
-  EXPECT_EQ(quit, 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(LoginWorkerTest, RefusalsShowTheirStatusAndTheWindowStaysReady) {

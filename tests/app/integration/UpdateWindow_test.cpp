@@ -32,6 +32,7 @@ class UpdateWindowTest : public VendorTest {
     window_ = CUpdateFrameWnd::Open(owner_);
     ASSERT_NE(window_, nullptr);
     hwnd_ = window_->GetHWND();
+    Pump();  // laid out by its first paint
   }
   bool WaitFor(const char* info) {
     const bool seen = PumpUntil([&] { return IsWindow(hwnd_) && Text(pm(), "InfoLbl").find(info) != std::string::npos; });
@@ -62,7 +63,7 @@ TEST_F(UpdateWindowTest, EveryComponentCurrentSaysSoAndOneNewerOffersTheUpdate) 
   Pump();
   EXPECT_FALSE(IsWindow(hwnd_));
 
-  vendor_->SetComponents(Components(1), DownloadLink());
+  vendor_->SetComponents(Components(0), DownloadLink());
   Open();
   ASSERT_TRUE(WaitFor("Une mise à jour du logiciel est disponible."));
   EXPECT_TRUE(Visible(pm(), "UpdateBtn"));
@@ -131,9 +132,7 @@ TEST_F(UpdateWindowTest, OnlyTheVendorsSignedInstallerRunsAndThenTheProgramEnds)
   Download(20000, vendor::Installer::Signed, "Téléchargement du logiciel terminé.");
   const std::string installer = window_->InstallerPath().GetData();
   Click(pm(), "InstallBtn");
-  int quit = -1;
-  plat::testing::PumpPending(&quit);
-  EXPECT_EQ(quit, 0);
+  EXPECT_EQ(Quit(), 0);
   const std::string program = installer.substr(0, installer.size() - 4) + ".run";
   EXPECT_EQ(Opened(), std::vector<std::string>{program});
   EXPECT_EQ(testsupport::ReadFile(program).rfind("#!/bin/sh\nexit 0\n", 0), 0u);

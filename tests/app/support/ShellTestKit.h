@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "plat/testing.h"
 #include "support/Fonts.h"
 #include "support/Headless.h"
-#include "support/Pump.h"
 #include "plat/kernel.h"
 #include "ui/core/UIControl.h"
 #include "ui/core/UIManager.h"
@@ -39,6 +39,7 @@ class ShellTest : public testsupport::HeadlessTest {
     RegisterShellResources();
     plat::testing::RecordShellExecute(true);
     plat::testing::RecordMessageBoxes(IDOK);
+    QuitCode() = -1;
     UserRecord().m_bLogged = false;
     UserRecord().m_sServer = "127.0.0.1";
     UserRecord().m_pXmlLogin->Unload();
@@ -52,10 +53,42 @@ class ShellTest : public testsupport::HeadlessTest {
     HeadlessTest::TearDown();
   }
 
-  static void Pump() { plat::testing::PumpPending(); }
+  // Dispatches every ready message as the program's loop does (the windows' pre-message filters first); a quit
+  // message is consumed and its code kept for Quit(). Returns the number of messages handled.
+  static int Pump() {
+    MSG msg;
+    int n = 0;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        QuitCode() = static_cast<int>(msg.wParam);
+        break;
+      }
+      ++n;
+      if (!CPaintManagerUI::TranslateMessage(&msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+    }
+    return n;
+  }
+  // The code of the last quit message pumped since the test began; -1 when none came.
+  static int& QuitCode() {
+    static int code = -1;
+    return code;
+  }
+  static int Quit() {
+    Pump();
+    return QuitCode();
+  }
+  // Pumps until `done` holds, in bounded rounds of 10 ms (workers and peers answer on their own time).
   template <typename F>
   static bool PumpUntil(F done, int rounds = 500) {
-    return testsupport::PumpUntil(done, rounds);
+    for (int i = 0; i < rounds; ++i) {
+      Pump();
+      if (done()) return true;
+      usleep(10000);
+    }
+    return false;
   }
   static std::vector<std::string> Opened() {
     std::vector<std::string> out;

@@ -48,14 +48,17 @@ class VendorTest : public ShellTest {
     ApplyDeployment(settings);
     UserRecord().m_sServer = settings.host;
   }
-  // The components of this process's version table, one of them with a newer version when `newer` >= 0.
+  // The components of this process's version table that have a name (the service knows only real files), the
+  // `newer`-th of them with a newer version when `newer` >= 0.
   static std::vector<std::pair<std::string, std::string>> Components(int newer = -1) {
     std::vector<std::pair<std::string, std::string>> out;
     for (int i = 0; i < CheckVersionUI::GetSizeVersion(); ++i) {
       const ParamsFileEx* e = CheckVersionUI::GetVersionAt(i);
+      if (!e->szName[0]) continue;
+      const bool bump = static_cast<int>(out.size()) == newer;
       char version[64];
       std::snprintf(version, sizeof version, "%d.%d.%d.%d", e->wVersion[0], e->wVersion[1], e->wVersion[2],
-                    e->wVersion[3] + (i == newer ? 1 : 0));
+                    e->wVersion[3] + (bump ? 1 : 0));
       out.emplace_back(e->szName, version);
     }
     return out;
