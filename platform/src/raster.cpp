@@ -670,6 +670,8 @@ static uint32_t SysBrushPixel(uintptr_t v) {
   }
 }
 
+DWORD GetSysColor(int index) { return ColorOf(SysBrushPixel(static_cast<uintptr_t>(index) + 1)); }
+
 static bool BrushPixel(Dc& dc, HBRUSH brush, uint32_t& out) {
   const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
   if (v > 0 && v <= 64) {
@@ -806,6 +808,10 @@ static BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, i
                for (int i = 0; i < k; ++i) o[i] = Rop3(rop, sp[i], o[i], pat);
              });
            });
+  if (d.dc->presentWindow) {
+    const int l = x + d.dc->Dx(), t = y + d.dc->Dy();
+    plat::PresentSurfaceRect(d.dc->presentWindow, RECT{l, t, l + w, t + h});
+  }
   return TRUE;
 }
 
