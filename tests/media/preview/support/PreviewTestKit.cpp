@@ -6,12 +6,19 @@
 #include <unistd.h>
 
 #include <atomic>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 #include <cstring>
 #include <stdexcept>
 
 #include "plat/bmp.h"
 #include "plat/shm_testing.h"
 #include "plat/testing.h"
+#include "plat/wave_testing.h"
+#include "support/TempDir.h"
+#include "videolib/support/MediaFixtures.h"
 #include "ui/core/UIDlgBuilder.h"
 
 namespace previewtest {
@@ -91,16 +98,16 @@ void PreviewTest::TearDown() {
   uicore_test::HeadlessTest::TearDown();
 }
 
-CPreviewUI* PreviewTest::Open(int width, int height, const char* previewAttributes) {
+CPreviewUI* PreviewTest::Open(int width, int height, bool paint) {
   const std::string skin = "<Window size=\"" + std::to_string(width) + "," + std::to_string(height) +
-                           "\"><Container><Preview name=\"preview\" " + previewAttributes + " /></Container></Window>";
+                           "\"><Container><Preview name=\"preview\" /></Container></Window>";
   if (window_.Open(width, height) == nullptr) return nullptr;
   CDialogBuilder builder;
   CControlUI* root = builder.Create(skin.c_str(), nullptr, nullptr, &window_.pm);
   if (root == nullptr || !window_.pm.AttachDialog(root)) return nullptr;
   CControlUI* control = window_.pm.FindControl("preview");
   preview_ = control ? static_cast<CPreviewUI*>(control->GetInterface("Preview")) : nullptr;
-  Paint();
+  if (paint) Paint();
   return preview_;
 }
 
@@ -119,6 +126,38 @@ FakeSource* PreviewTest::Put(int slot, EEnumTypeMedia kind, double fps, uint32_t
   auto* source = new FakeSource(kind, fps, width, height, rgb);
   preview_->InstallCapture(slot, source);
   return source;
+}
+
+std::string MediaFiles::Video(const char* name, bool sound, int width, int height, int frames) {
+  fixtures::MediaSpec media;
+  media.path = dir_.File(name);
+  media.video.present = true;
+  media.video.width = width;
+  media.video.height = height;
+  media.video.frames = frames;
+  media.audio.present = sound;
+  media.audio.seconds = frames / 25.0;
+  EXPECT_EQ(fixtures::writeMedia(media), "");
+  return media.path;
+}
+
+std::string MediaFiles::Sound(const char* name, double seconds) {
+  fixtures::MediaSpec media;
+  media.path = dir_.File(name);
+  media.audio.present = true;
+  media.audio.seconds = seconds;
+  EXPECT_EQ(fixtures::writeMedia(media), "");
+  return media.path;
+}
+
+void QuietSound(unsigned mixers) {
+  namespace wave = plat::wave::testing;
+  av_log_set_level(AV_LOG_ERROR);
+  wave::UseBackend("null");
+  wave::SetNullSpeed(1.0);
+  wave::ClearFailures();
+  wave::ClearMixerCalls();
+  wave::SetNullMixerCount(mixers);
 }
 
 uint32_t BmpPixel(const std::vector<unsigned char>& image, int x, int y) {

@@ -12,6 +12,7 @@
 #include "media/preview/PreviewUI.h"
 #include "media/sources/UICaptureMain.h"
 #include "support/SkinFolder.h"
+#include "support/TempDir.h"
 #include "support/TraceCapture.h"
 #include "ui/core/support/UiTestTree.h"
 
@@ -65,8 +66,8 @@ class PreviewTest : public uicore_test::HeadlessTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Builds the window; a skin of another size or with the preview elsewhere can be given.
-  CPreviewUI* Open(int width = 400, int height = 300, const char* previewAttributes = "");
+  // Builds the window and, unless told not to, paints it once (the first paint shows without grabbing).
+  CPreviewUI* Open(int width = 400, int height = 300, bool paint = true);
   // One paint of the window through the framework.
   void Paint();
   // n timer ticks, called the way the timer calls them.
@@ -81,6 +82,19 @@ class PreviewTest : public uicore_test::HeadlessTest {
   uicore_test::TestWindow window_;
   CPreviewUI* preview_ = nullptr;
 };
+
+// Media files written at test time in a private folder: a video (with or without a sound track) and a sound.
+class MediaFiles {
+ public:
+  std::string Video(const char* name, bool sound, int width = 160, int height = 120, int frames = 25);
+  std::string Sound(const char* name, double seconds = 1.0);
+
+ private:
+  testsupport::TempDir dir_;
+};
+
+// The null sound devices with nothing armed, the null mixer offering `mixers` mixers.
+void QuietSound(unsigned mixers = 1);
 
 // The published picture's pixel (x, y from the top) of a section image: 0xRRGGBB.
 uint32_t BmpPixel(const std::vector<unsigned char>& image, int x, int y);
