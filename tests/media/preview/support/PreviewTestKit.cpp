@@ -128,13 +128,14 @@ FakeSource* PreviewTest::Put(int slot, EEnumTypeMedia kind, double fps, uint32_t
   return source;
 }
 
-std::string MediaFiles::Video(const char* name, bool sound, int width, int height, int frames) {
+std::string MediaFiles::Video(const char* name, bool sound, int width, int height, int frames, bool gradient) {
   fixtures::MediaSpec media;
   media.path = dir_.File(name);
   media.video.present = true;
   media.video.width = width;
   media.video.height = height;
   media.video.frames = frames;
+  if (gradient) media.video.pattern = fixtures::Pattern::Gradient;
   media.audio.present = sound;
   media.audio.seconds = frames / 25.0;
   EXPECT_EQ(fixtures::writeMedia(media), "");

@@ -86,7 +86,8 @@ class PreviewTest : public uicore_test::HeadlessTest {
 // Media files written at test time in a private folder: a video (with or without a sound track) and a sound.
 class MediaFiles {
  public:
-  std::string Video(const char* name, bool sound, int width = 160, int height = 120, int frames = 25);
+  std::string Video(const char* name, bool sound, int width = 160, int height = 120, int frames = 25,
+                    bool gradient = false);
   std::string Sound(const char* name, double seconds = 1.0);
 
  private:
