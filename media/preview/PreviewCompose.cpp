@@ -13,6 +13,12 @@
 
 namespace SkyvaneLib {
 
+namespace {
+// A frame is kept 2 bytes into its block, so that its pixels (at byte 54) are 4-byte aligned for the 32-bit rows
+// the drawing code reads in place.
+constexpr size_t kFrameLead = 2;
+}  // namespace
+
 void CPreviewUI::TimerSaveNotify(int) {
   if (m_pManager == nullptr) return;
   m_iTick++;
@@ -123,7 +129,10 @@ void CPreviewUI::PaintSlot(HDC dc, int slot) {
   int length = 0;
   BYTE* frame = GrabFrame(length, slot);
   if (frame == nullptr || length <= 0) return;
-  const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(frame + sizeof(BITMAPFILEHEADER));
+  // The info header sits at byte 14 of the image, not aligned for reading in place.
+  BITMAPINFO info = {};
+  memcpy(&info.bmiHeader, frame + sizeof(BITMAPFILEHEADER), sizeof(BITMAPINFOHEADER));
+  const BITMAPINFOHEADER* header = &info.bmiHeader;
   RECT target = slot == 0 ? m_rcControl : m_rcSelect;
   OffsetRect(&target, -m_rcControl.left, -m_rcControl.top);
   // A source that does not know its size yet is placed by the size of the frame it gave.
@@ -159,8 +168,7 @@ void CPreviewUI::PaintSlot(HDC dc, int slot) {
     const int mode = SetStretchBltMode(layerDC, HALFTONE);
     const int rows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     StretchDIBits(layerDC, 0, 0, rc.right - rc.left, rc.bottom - rc.top, 0, 0, header->biWidth, rows,
-                  frame + plat::kBmpHeadersSize, reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS,
-                  SRCCOPY);
+                  frame + plat::kBmpHeadersSize, &info, DIB_RGB_COLORS, SRCCOPY);
     SetStretchBltMode(layerDC, mode);
   }
   m_bRedraw = true;
@@ -179,8 +187,8 @@ BYTE* CPreviewUI::GrabFrame(int& length, int slot) {
     }
     const int size = static_cast<int>(bytes + plat::kBmpHeadersSize);
     if (m_pFrameBuffer[slot] == nullptr || m_iFrameLength[slot] != size) {
-      delete[] m_pFrameBuffer[slot];
-      m_pFrameBuffer[slot] = new BYTE[static_cast<size_t>(size)];
+      FreeFrame(slot);
+      m_pFrameBuffer[slot] = new BYTE[static_cast<size_t>(size) + kFrameLead] + kFrameLead;
       m_iFrameLength[slot] = size;
     }
     memcpy(m_pFrameBuffer[slot], data, static_cast<size_t>(size));
@@ -193,6 +201,12 @@ BYTE* CPreviewUI::GrabFrame(int& length, int slot) {
     length = -1;
     return nullptr;
   }
+}
+
+void CPreviewUI::FreeFrame(int slot) {
+  if (m_pFrameBuffer[slot]) delete[] (m_pFrameBuffer[slot] - kFrameLead);
+  m_pFrameBuffer[slot] = nullptr;
+  m_iFrameLength[slot] = 0;
 }
 
 void CPreviewUI::PaintLayer(HDC dc, RECT& r) {

@@ -13,7 +13,7 @@
 namespace SkyvaneLib {
 
 // Height of the date font: 12, 16 or 24 pixels.
-enum EEnumTypeDataTimeSize {
+enum EEnumTypeDataTimeSize : int {  // any other value is stored and changes nothing
   TYPE_DATETIME_SIZE_SMALL = 0,
   TYPE_DATETIME_SIZE_MEDIUM = 1,
   TYPE_DATETIME_SIZE_LARGE = 2,

@@ -87,9 +87,7 @@ void CPreviewUI::DeleteSource(int slot) {
 
 void CPreviewUI::ReleaseSlot(int slot) {
   DeleteSource(slot);
-  delete[] m_pFrameBuffer[slot];
-  m_pFrameBuffer[slot] = nullptr;
-  m_iFrameLength[slot] = 0;
+  FreeFrame(slot);
   if (m_Layers.Find(m_pLayerCapture[slot]) >= 0) RemoveLayer(m_pLayerCapture[slot]);
 }
 
@@ -213,9 +211,7 @@ void CPreviewUI::DoSetVisibleSmallRect(bool visible) {
       m_pManager->RemoveImage(PreviewImageName(source->GetFileName()).GetData());
     }
     DeleteSource(1);
-    delete[] m_pFrameBuffer[1];
-    m_pFrameBuffer[1] = nullptr;
-    m_iFrameLength[1] = 0;
+    FreeFrame(1);
     if (m_Layers.Find(m_pLayerCapture[1]) >= 0) RemoveLayer(m_pLayerCapture[1]);
   }
   m_bSelectSmallBase = false;

@@ -180,9 +180,7 @@ void CPreviewUI::DestroyPreviewUI() {
   UITraceFunc::__Trace("Destroy CaptureArrayVideo");
   for (int slot = 0; slot < 2; slot++) {
     DeleteSource(slot);
-    delete[] m_pFrameBuffer[slot];
-    m_pFrameBuffer[slot] = nullptr;
-    m_iFrameLength[slot] = 0;
+    FreeFrame(slot);
   }
   UITraceFunc::__Trace("Close Saver");
   close_saver();

@@ -180,6 +180,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void PaintCaptureVideo(HDC dc);
   void PaintSlot(HDC dc, int slot);
   BYTE* GrabFrame(int& length, int slot);
+  void FreeFrame(int slot);
   void PaintLayer(HDC dc, RECT& r);
   void PaintPrewiewInfo(HDC dc, RECT& r);
   void ComputeRectSelect(const RECT& r);
