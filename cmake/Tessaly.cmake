@@ -52,13 +52,18 @@ function(tessaly_test name)
     PROPERTIES ${_props})
 endfunction()
 
-# tessaly_test_folder(<prefix> LIBS ...): the folder's *_test.cpp become <prefix>_unit_tests, integration/*_test.cpp
-# <prefix>_integration_tests and e2e/*_test.cpp <prefix>_e2e_tests. Shared test helpers (*.cpp without the _test
-# suffix, in the folder or in its support/ subfolder) are compiled into each.
+# tessaly_test_folder(<prefix> LIBS ... [SUPPORT dirs...]): the folder's *_test.cpp become <prefix>_unit_tests,
+# integration/*_test.cpp <prefix>_integration_tests and e2e/*_test.cpp <prefix>_e2e_tests. Shared test helpers
+# (*.cpp without the _test suffix, in the folder's support/ subfolder or in the SUPPORT folders, such as a parent
+# family's support/) are compiled into each.
 function(tessaly_test_folder prefix)
-  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "LIBS;SUPPORT" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB _support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  foreach(extra IN LISTS F_SUPPORT)
+    file(GLOB _extra CONFIGURE_DEPENDS ${extra}/*.cpp)
+    list(APPEND _support ${_extra})
+  endforeach()
   foreach(tier IN ITEMS unit integration e2e)
     if(tier STREQUAL "unit")
       file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp)

@@ -431,8 +431,9 @@ int CXMLFile::SaveXMLElement(CXMLElement* element, void* out) {
     }
 }
 
-int CXMLFile::SaveToFile(const char* path) {
-    if (!m_pRoot || !path) return 0;
+int CXMLFile::SaveToBytes(std::string& out) {
+    out.clear();
+    if (!m_pRoot) return 0;
     CXMLElement* child = m_pRoot->GetFirstChildXml();
     while (child && child->GetElementType() == XML_ATTRIBUTE) child = m_pRoot->GetNextChild();
     if (!child) return 0;
@@ -442,12 +443,19 @@ int CXMLFile::SaveToFile(const char* path) {
     for (; child; child = m_pRoot->GetNextChild()) result = SaveXMLElement(child, &doc);
 
     // Written as a text file: each line feed becomes CR LF.
-    std::string bytes;
-    bytes.reserve(doc.size() + doc.size() / 8);
+    out.reserve(doc.size() + doc.size() / 8);
     for (char c : doc) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
+        if (c == '\n') out += '\r';
+        out += c;
     }
+    return result;
+}
+
+int CXMLFile::SaveToFile(const char* path) {
+    if (!path) return 0;
+    std::string bytes;
+    const int result = SaveToBytes(bytes);
+    if (!m_pRoot || bytes.empty()) return 0;
     FILE* f = std::fopen(plat::Cp1252ToUtf8(path).c_str(), "wb");
     if (!f) return 0;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

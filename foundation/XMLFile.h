@@ -2,6 +2,8 @@
 // file or a memory buffer and written back to a file. Web replies, calendar events and diagram files use it.
 #pragma once
 
+#include <string>
+
 #include "plat/wintypes.h"
 
 namespace SkyvaneLib {
@@ -79,6 +81,8 @@ public:
     CXMLElement* CreateRoot();
     CXMLElement* GetRoot() const { return m_pRoot; }
     int SaveToFile(const char* path);
+    // The bytes SaveToFile writes (CR LF line ends); 0 and no bytes when there is nothing to write.
+    int SaveToBytes(std::string& out);
 
     // Deeper documents are refused: the scanner recurses once per level.
     static constexpr int kMaxDepth = 256;

@@ -1,5 +1,7 @@
 #include "appcontrols/diagram/DiagramShapes.h"
 
+#include <climits>
+
 #include "appcontrols/diagram/DiagramGeometry.h"
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
 #include "appcontrols/diagram/GdiScope.h"
@@ -131,6 +133,29 @@ CDiagramEntity* CreateDiagramEntity(int type) {
     case ID_TERMINATOR: return new CEntityTerminator;
     default: return nullptr;
   }
+}
+
+namespace {
+
+int* IdCounterOf(int type) {
+  switch (type) {
+    case ID_CONDITION: return &CEntityCondition::s_currentID;
+    case ID_CONNECTOR: return &CEntityConnector::s_currentID;
+    case ID_BOX: return &CEntityBox::s_currentID;
+    case ID_IO: return &CEntityIO::s_currentID;
+    case ID_LABEL: return &CEntityLabel::s_currentID;
+    case ID_LINE_SEGMENT: return &CEntityLineSegment::s_currentID;
+    case ID_LINKABLE_LINE_SEGMENT: return &CEntityLinkableLineSegment::s_currentID;
+    case ID_TERMINATOR: return &CEntityTerminator::s_currentID;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void ReserveDiagramId(int type, int id) {
+  int* counter = IdCounterOf(type);
+  if (counter && id >= *counter) *counter = id == INT_MAX ? INT_MAX : id + 1;
 }
 
 }  // namespace SkyvaneLib

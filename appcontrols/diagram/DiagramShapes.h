@@ -64,5 +64,8 @@ class CEntityTerminator : public CDiagramShape<CEntityTerminator> {
 
 // A new entity of a shape type (1 to 8); null for any other value.
 CDiagramEntity* CreateDiagramEntity(int type);
+// Makes the id counter of a shape type hand out ids above `id` (an id read from a file), so that no new entity
+// takes the id text of a loaded one. Nothing for other types.
+void ReserveDiagramId(int type, int id);
 
 }  // namespace SkyvaneLib

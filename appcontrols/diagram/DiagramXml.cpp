@@ -30,6 +30,7 @@ void AppendXmlAttribute(CXMLElement* parent, const char* name, const char* value
 void AppendXmlAttribute(CXMLElement* parent, const char* name, int value) { Append(parent, name, value); }
 void AppendXmlAttribute(CXMLElement* parent, const char* name, const RECT& value) { Append(parent, name, value); }
 void AppendXmlAttribute(CXMLElement* parent, const char* name, COLORREF value) { Append(parent, name, value); }
+void AppendXmlAttribute(CXMLElement* parent, const char* name, double value) { Append(parent, name, value); }
 
 CXMLElement* WriteEntityElement(const CDiagramEntity& entity) {
   CXMLElement* element = NewXmlElement(entity.GetIdText().c_str());

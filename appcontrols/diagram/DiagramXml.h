@@ -14,6 +14,7 @@ void AppendXmlAttribute(CXMLElement* parent, const char* name, const char* value
 void AppendXmlAttribute(CXMLElement* parent, const char* name, int value);
 void AppendXmlAttribute(CXMLElement* parent, const char* name, const RECT& value);
 void AppendXmlAttribute(CXMLElement* parent, const char* name, COLORREF value);
+void AppendXmlAttribute(CXMLElement* parent, const char* name, double value);
 
 // The element named by the entity's id text, with its type, id, title, name, rectangle and colour.
 CXMLElement* WriteEntityElement(const CDiagramEntity& entity);

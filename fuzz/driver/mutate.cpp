@@ -106,7 +106,19 @@ void Mutator::MutateOnce(Bytes& data, std::size_t maxLength, const std::vector<B
       std::swap(data[Below(data.size())], data[Below(data.size())]);
       break;
     }
-    case 9: data.resize(Below(data.size()) + 1); break;  // cut the tail
+    case 9:  // cut the tail, or repeat a chunk up to the length limit: slow paths show on long inputs only
+      if (Below(4) != 0) {
+        data.resize(Below(data.size()) + 1);
+      } else {
+        const std::size_t from = Below(data.size());
+        const std::size_t count = 1 + Below(std::min<std::size_t>(data.size() - from, 32));
+        const Bytes chunk(data.begin() + static_cast<std::ptrdiff_t>(from),
+                          data.begin() + static_cast<std::ptrdiff_t>(from + count));
+        const std::size_t times = 1 + Below(std::max<std::size_t>(1, (maxLength - std::min(maxLength, data.size())) / count));
+        for (std::size_t i = 0; i < times && data.size() + count <= maxLength; i++)
+          data.insert(data.begin() + static_cast<std::ptrdiff_t>(from), chunk.begin(), chunk.end());
+      }
+      break;
     default: {  // an ASCII digit run or a printable byte: most targets read text
       const char digits[] = "0123456789-+ \t\r\n";
       data[Below(data.size())] = static_cast<std::uint8_t>(Below(2) ? digits[Below(sizeof(digits) - 1)] : 32 + Below(95));

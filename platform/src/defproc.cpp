@@ -22,6 +22,35 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam) {
   return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom ? HTCLIENT : HTNOWHERE;
 }
 
+// Keeps the icon in its slot and gives a top-level window's display both pictures, the large one first.
+LRESULT SetIcon(HWND hwnd, WPARAM which, HICON icon) {
+  HICON old, big, small;
+  bool topLevel;
+  {
+    std::lock_guard<std::mutex> lock(UserLock());
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return 0;
+    HICON& slot = which == ICON_BIG ? w->iconBig : w->iconSmall;
+    old = slot;
+    slot = icon;
+    big = w->iconBig;
+    small = w->iconSmall;
+    topLevel = !w->IsChild() && w->created;
+  }
+  if (topLevel) {
+    std::vector<IconImage> pictures;
+    for (HICON h : {big, small}) {
+      IconImage picture;
+      if (h && IconPixels(h, picture.width, picture.height, picture.argb)) pictures.push_back(std::move(picture));
+    }
+    std::stable_sort(pictures.begin(), pictures.end(), [](const IconImage& a, const IconImage& b) {
+      return a.width * a.height > b.width * b.height;
+    });
+    CurrentBackend().SetIcons(hwnd, pictures);
+  }
+  return reinterpret_cast<LRESULT>(old);
+}
+
 LRESULT SetCursorDefault(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   // The parent decides first; then the class cursor for the client area, the arrow elsewhere.
   if (HWND parent = ParentOf(hwnd)) {
@@ -170,15 +199,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_SETICON: {
-      std::lock_guard<std::mutex> lock(UserLock());
-      Window* w = FindWindowLocked(hwnd);
-      if (!w) return 0;
-      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-      HICON old = slot;
-      slot = reinterpret_cast<HICON>(lParam);
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case WM_SETICON: return SetIcon(hwnd, wParam, reinterpret_cast<HICON>(lParam));
     case WM_GETICON: {
       std::lock_guard<std::mutex> lock(UserLock());
       Window* w = FindWindowLocked(hwnd);

@@ -219,6 +219,19 @@ HDC CreateDCA(LPCSTR driver, LPCSTR, LPCSTR, const void*) {
 
 BOOL DeleteDC(HDC dc) { return T().dcs.Remove(HandleValue(dc)) ? TRUE : FALSE; }
 
+namespace plat::gdi {
+
+HDC CreatePrinterDc(std::shared_ptr<PrintJob> job, std::shared_ptr<Bitmap> page) {
+  auto dc = std::make_shared<Dc>();
+  dc->kind = Dc::Kind::Memory;
+  dc->printJob = std::move(job);
+  HDC h = AddDc(dc);
+  dc->st.bitmap = std::move(page);
+  return h;
+}
+
+}  // namespace plat::gdi
+
 int SaveDC(HDC h) {
   Dc* dc = GetDc(h);
   if (!dc) return 0;
@@ -522,17 +535,22 @@ BOOL DPtoLP(HDC h, LPPOINT pts, int count) {
 
 namespace plat {
 static int g_screenW = 1920, g_screenH = 1080;
+static int g_screenDpi = 96;
 void SetScreenSize(int w, int h) {
   if (w > 0 && h > 0) {
     g_screenW = w;
     g_screenH = h;
   }
 }
+namespace testing {
+void SetScreenDpi(int dpi) { g_screenDpi = dpi > 0 ? dpi : 96; }
+}  // namespace testing
 }  // namespace plat
 
 int GetDeviceCaps(HDC h, int index) {
   Dc* dc = GetDc(h);
   if (!dc) return 0;
+  if (dc->printJob) return PrinterDeviceCaps(index);
   int w = plat::g_screenW, hh = plat::g_screenH;
   if (dc->kind == Dc::Kind::Memory && dc->st.bitmap) {
     w = dc->st.bitmap->width;
@@ -540,7 +558,7 @@ int GetDeviceCaps(HDC h, int index) {
   }
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return plat::g_screenDpi;
     case HORZRES:
     case DESKTOPHORZRES: return w;
     case VERTRES:

@@ -4,6 +4,7 @@
 
 #include <pixman.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,11 +54,15 @@ struct Region {
   RECT Box() const;
 };
 
-// Builds a region of spans of a rounded box [x0,x1) x [y0,y1) with corner ellipse ew x eh (pixel centres).
-void RoundBoxSpans(int x0, int y0, int x1, int y1, int ew, int eh, std::vector<std::pair<int, int>>& spans);
+// The spans of the rows of a rounded box [x0,x1) x [y0,y1) with corner ellipse ew x eh (pixel centres) that lie
+// in [rowLo, rowHi): drawing asks only for the rows it can see, whatever the size of the box. Returns the row of
+// the first span.
+int RoundBoxSpans(int x0, int y0, int x1, int y1, int ew, int eh, std::vector<std::pair<int, int>>& spans,
+                  int rowLo = INT_MIN, int rowHi = INT_MAX);
 Region RoundBoxRegion(int x0, int y0, int x1, int y1, int ew, int eh);
-// Even-odd fill of a polygon at pixel centres, translated by (dx, dy).
-Region PolygonRegion(const POINT* pts, int count, int dx, int dy);
+// Even-odd fill of a polygon at pixel centres, translated by (dx, dy); only its rows in [rowLo, rowHi) (before
+// the translation).
+Region PolygonRegion(const POINT* pts, int count, int dx, int dy, int rowLo = INT_MIN, int rowHi = INT_MAX);
 
 struct Bitmap {
   int width = 0;
@@ -124,6 +129,8 @@ struct DcState {
   std::optional<Region> clip;  // the application clip, in device units of the DC
 };
 
+struct PrintJob;  // print.cpp: the document a printer DC draws into
+
 struct Dc {
   enum class Kind { Memory, Surface, Screen } kind = Kind::Memory;
   std::shared_ptr<Surface> surface;
@@ -135,6 +142,7 @@ struct Dc {
   // A window's own DC (GetDC): what a blit draws on it is shown at once, as on Windows; paint DCs wait for
   // EndPaint.
   HWND presentWindow = nullptr;
+  std::shared_ptr<PrintJob> printJob;  // set on a printer DC, whose bitmap is the current page
 
   Canvas View();
   // Offset from logical coordinates to canvas coordinates.
@@ -175,6 +183,15 @@ void FillRegion(const Canvas& c, const Region& clip, const Region& area, uint32_
 
 // Text (text.cpp): the default font of a new DC.
 HFONT DefaultFont();
+
+// Printing (print.cpp). A printer DC is a memory DC over its page, with the printer's fixed capabilities.
+HDC CreatePrinterDc(std::shared_ptr<PrintJob> job, std::shared_ptr<Bitmap> page);
+int PrinterDeviceCaps(int index);
+// Text drawn on a printer DC goes to its page as text, (x, top) its top-left in page pixels.
+void PrintText(PrintJob& job, int x, int top, const char* text, int count, const Font* font, int ascent,
+               COLORREF colour);
+// Frees cairo's caches when the layer unloads, before fontconfig goes (text.cpp calls it).
+void ReleasePrintLibraries();
 
 }  // namespace plat::gdi
 

@@ -204,7 +204,14 @@ void RouteMouse(const RawEvent& e) {
   }
   const bool client = hit == HTCLIENT;
   UpdateTracking(target, client, e.pt, e.timeUs);
-  if (!target) return;
+  if (!target) {
+    // A press outside every window of ours takes the focus from an active popup (a drop list closes).
+    if (e.kind == RawKind::Button && e.down) {
+      HWND active = GetActiveWindow(), owner = GetWindow(active, GW_OWNER);
+      if (active && owner && OwnedBy(active, owner)) ActivateWindow(owner, WA_ACTIVE, false);
+    }
+    return;
+  }
   if (!capture && !IsWindowEnabled(target)) return;  // a disabled top-level window gets no mouse input
 
   UINT msg = WM_MOUSEMOVE;
@@ -332,6 +339,18 @@ HCURSOR CursorFor(CursorShape shape) {
 
 }  // namespace
 
+// Whether `hwnd` is a top-level window owned, directly or through other owned windows, by `owner`.
+bool OwnedBy(HWND hwnd, HWND owner) {
+  std::lock_guard<std::mutex> lock(UserLock());
+  for (int depth = 0; hwnd && depth < 64; ++depth) {
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || w->IsChild()) return false;
+    if (w->owner == owner) return owner != nullptr;
+    hwnd = w->owner;
+  }
+  return false;
+}
+
 POINT CursorPos() {
   const int64_t v = g_cursor;
   return POINT{static_cast<LONG>(static_cast<int32_t>(v & 0xFFFFFFFF)), static_cast<LONG>(v >> 32)};
@@ -357,8 +376,12 @@ void RouteRawInput() {
                          e.rect.bottom - e.rect.top, SWP_NOZORDER | SWP_NOACTIVATE, true);
         break;
       case RawKind::HostActivated:
-        if (e.down) ActivateWindow(e.hwnd, WA_ACTIVE, true);
-        else if (GetActiveWindow() == e.hwnd) ActivateWindow(nullptr, WA_INACTIVE, true);
+        if (e.down) {
+          // The display gives the focus back to the owner of our active popup: the popup keeps it.
+          if (!OwnedBy(GetActiveWindow(), e.hwnd)) ActivateWindow(e.hwnd, WA_ACTIVE, true);
+        } else if (GetActiveWindow() == e.hwnd || OwnedBy(GetActiveWindow(), e.hwnd)) {
+          ActivateWindow(nullptr, WA_INACTIVE, true);
+        }
         break;
     }
   }
@@ -385,6 +408,7 @@ void CheckHover() {
 }
 
 void ForgetWindowInInput(HWND hwnd) {
+  ForgetCaretOf(hwnd);
   {
     std::lock_guard<std::mutex> lock(g_trackMutex);
     if (g_track.hwnd == hwnd) g_track = Track{};
@@ -440,6 +464,7 @@ void ActivateWindow(HWND top, int how, bool fromHost) {
 }
 
 void ResetInputState() {
+  DestroyCaret();
   {
     std::lock_guard<std::mutex> lock(g_rawMutex);
     g_raw.clear();
@@ -557,6 +582,11 @@ BOOL TranslateMessage(const MSG* msg) {
     c = '\n';
   } else if (ch) {
     c = static_cast<unsigned char>(UnicodeToCp1252(ch));
+    if (c == '?' && ch != U'?' && msg->message == WM_KEYDOWN) {
+      // Outside the ANSI code page: the character itself, for the windows that take Unicode text.
+      if (msg->hwnd) return PostMessageA(msg->hwnd, WM_UNICHAR, ch, msg->lParam);
+      return PostThreadMessageA(CurrentThreadId(), WM_UNICHAR, ch, msg->lParam);
+    }
   } else {
     c = static_cast<unsigned char>(CharOfVk(vk, q.keys));
   }

@@ -258,6 +258,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   }
   HRGN rgn = MakeRgn(&clip);
   pixman_region32_fini(&clip);
+  CaretPaintBegins(hwnd);
   HDC dc = view.surface ? CreateSurfaceDC(view.surface, view.origin, rgn) : nullptr;
   DeleteObject(rgn);
   ps->hdc = dc;
@@ -268,6 +269,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   if (ps->hdc) DeleteSurfaceDC(ps->hdc);
+  CaretPaintEnds(hwnd);
   SurfaceView view;
   {
     std::lock_guard<std::mutex> lock(UserLock());

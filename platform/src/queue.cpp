@@ -115,6 +115,7 @@ Got RetrieveOnce(Queue& q, MSG* out, const Filter& f, bool remove) {
       RouteRawInput();
       CheckHover();
     }
+    CheckCaretBlink();
     const int64_t now = NowUs();
     std::function<void()> task;
     std::vector<HWND> paint;
@@ -197,6 +198,7 @@ void Wait(Queue& q) {
   }
   const bool ui = UIQueue().get() == &q;
   if (ui) due = std::min(due, NextHoverDueUs());
+  due = std::min(due, NextCaretBlinkUs());
   pollfd fds[2];
   fds[0] = {q.wakeFd, POLLIN, 0};
   int n = 1;

@@ -8,6 +8,7 @@
 
 #include "backend/backend.h"
 #include "gdi_internal.h"
+#include "plat/user.h"
 
 namespace plat::gdi {
 
@@ -660,12 +661,13 @@ using plat::MakeHandle;
 
 static uint32_t SysBrushPixel(uintptr_t v) {
   // (HBRUSH)(COLOR_xxx + 1): the system colour brushes.
-  switch (v - 1) {
-    case 5: return PixelOf(RGB(255, 255, 255));    // COLOR_WINDOW
-    case 8: return PixelOf(RGB(0, 0, 0));          // COLOR_WINDOWTEXT
-    case 15: return PixelOf(RGB(240, 240, 240));   // COLOR_BTNFACE
-    case 16: return PixelOf(RGB(160, 160, 160));   // COLOR_BTNSHADOW
-    case 13: return PixelOf(RGB(0, 120, 215));     // COLOR_HIGHLIGHT
+  const int index = static_cast<int>(v - 1);
+  switch (index) {
+    case COLOR_WINDOW:
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNFACE:
+    case COLOR_BTNSHADOW:
+    case COLOR_HIGHLIGHT: return PixelOf(GetSysColor(index));
     default: return PixelOf(RGB(192, 192, 192));
   }
 }

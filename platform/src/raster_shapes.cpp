@@ -1,5 +1,6 @@
 // Lines, pens and shapes: aliased, with solid and dashed pens, inside-frame pens and widths.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "gdi_internal.h"
@@ -30,7 +31,7 @@ struct Stroke {
   uint32_t bkPixel = 0;
   bool fillGaps = false;
   const std::vector<int>* pattern = nullptr;
-  int phase = 0;  // position in the dash pattern, carried across segments
+  int64_t phase = 0;  // position in the dash pattern, carried across segments
   bool simpleClip = false;
   RECT box{};
 
@@ -86,7 +87,7 @@ struct Stroke {
     if (!pattern->empty()) {
       int total = 0;
       for (int v : *pattern) total += v;
-      int pos = phase % total, seg = 0;
+      int pos = static_cast<int>(phase % total), seg = 0;
       while (pos >= (*pattern)[seg]) pos -= (*pattern)[seg++];
       ++phase;
       if (seg & 1) {
@@ -103,23 +104,35 @@ struct Stroke {
     }
   }
 
-  // Bresenham from (x0, y0) to (x1, y1) in canvas coordinates, the end point excluded.
+  // Bresenham from (x0, y0) to (x1, y1) in canvas coordinates, the end point excluded. Only the steps that can
+  // reach the clip box are walked: after i steps along the major axis the minor axis has moved
+  // floor((2 * minor * i + major - 1) / (2 * major)) times, as the step-by-step walk would have it.
   void Line(int x0, int y0, int x1, int y1) {
-    const int ax = std::abs(x1 - x0), ay = std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = ax - ay;
-    while (x0 != x1 || y0 != y1) {
-      Dot(x0, y0);
-      const int e2 = 2 * err;
-      if (e2 > -ay) {
-        err -= ay;
-        x0 += sx;
-      }
-      if (e2 < ax) {
-        err += ax;
-        y0 += sy;
-      }
+    const int64_t ax = std::llabs(int64_t{x1} - x0), ay = std::llabs(int64_t{y1} - y0);
+    const int64_t count = std::max(ax, ay);
+    if (count == 0) return;
+    const bool xMajor = ax >= ay;
+    const int64_t major = xMajor ? ax : ay, minor = xMajor ? ay : ax;
+    const int64_t majorStep = (xMajor ? x0 < x1 : y0 < y1) ? 1 : -1;
+    const int64_t minorStep = (xMajor ? y0 < y1 : x0 < x1) ? 1 : -1;
+    const int64_t majorOrigin = xMajor ? x0 : y0, minorOrigin = xMajor ? y0 : x0;
+    // A wide pen reaches `width` pixels beyond its centre line.
+    const int64_t lo = (xMajor ? box.left : box.top) - width, hi = (xMajor ? box.right : box.bottom) + width;
+    int64_t first = (lo - majorOrigin) * majorStep, last = (hi - majorOrigin) * majorStep;
+    if (first > last) std::swap(first, last);
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, count - 1);
+    const int64_t minorLo = (xMajor ? box.top : box.left) - width, minorHi = (xMajor ? box.bottom : box.right) + width;
+    const int64_t startPhase = phase;
+    for (int64_t i = first; i <= last; ++i) {
+      const int64_t m = majorOrigin + majorStep * i;
+      const int64_t n = minorOrigin + minorStep * ((2 * minor * i + major - 1) / (2 * major));
+      if (n < minorLo || n > minorHi) continue;
+      phase = startPhase + i;
+      if (xMajor) Dot(static_cast<int>(m), static_cast<int>(n));
+      else Dot(static_cast<int>(n), static_cast<int>(m));
     }
+    phase = startPhase + count;
   }
 };
 
@@ -129,11 +142,13 @@ void PaintShape(Stroke& s, int l, int t, int r, int b, int ew, int eh) {
   Dc& dc = *s.dc;
   auto brush = BrushColor(dc, dc.st.brush.get());
   std::vector<std::pair<int, int>> outer, inner;
+  // Only the rows the clip can show are computed, whatever the size of the shape.
+  const int rowLo = s.box.top - 1, rowHi = s.box.bottom + 1;
   if (s.NullPen()) {
     // Without a pen the shape is one pixel smaller on the right and bottom.
     if (brush) {
-      RoundBoxSpans(l, t, r - 1, b - 1, ew, eh, outer);
-      FillSpans(s.c, s.clip, t, outer, PixelOf(*brush));
+      const int first = RoundBoxSpans(l, t, r - 1, b - 1, ew, eh, outer, rowLo, rowHi);
+      FillSpans(s.c, s.clip, first, outer, PixelOf(*brush));
     }
     return;
   }
@@ -148,8 +163,9 @@ void PaintShape(Stroke& s, int l, int t, int r, int b, int ew, int eh) {
     ob = b - 1 - a + pw;
   }
   const int il = ol + pw, it = ot + pw, ir = orr - pw, ib = ob - pw;
-  RoundBoxSpans(il, it, ir, ib, std::max(0, ew - 2 * pw), std::max(0, eh - 2 * pw), inner);
-  if (brush) FillSpans(s.c, s.clip, it, inner, PixelOf(*brush));
+  const int innerFirst =
+      RoundBoxSpans(il, it, ir, ib, std::max(0, ew - 2 * pw), std::max(0, eh - 2 * pw), inner, rowLo, rowHi);
+  if (brush) FillSpans(s.c, s.clip, innerFirst, inner, PixelOf(*brush));
   const std::vector<int>& pat = *s.pattern;
   if (!pat.empty() && ew == 0 && eh == 0 && pw == 1) {
     // Styled rectangle outline: the pattern runs around the frame.
@@ -157,10 +173,10 @@ void PaintShape(Stroke& s, int l, int t, int r, int b, int ew, int eh) {
     for (int i = 0; i < 4; ++i) s.Line(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
     return;
   }
-  RoundBoxSpans(ol, ot, orr, ob, ew, eh, outer);
+  const int outerFirst = RoundBoxSpans(ol, ot, orr, ob, ew, eh, outer, rowLo, rowHi);
   for (size_t i = 0; i < outer.size(); ++i) {
-    const int y = ot + static_cast<int>(i);
-    const int j = y - it;
+    const int y = outerFirst + static_cast<int>(i);
+    const int j = y - innerFirst;
     if (j >= 0 && j < static_cast<int>(inner.size()) && inner[j].first < inner[j].second) {
       FillSolid(s.c, s.clip, outer[i].first, y, std::min(outer[i].second, inner[j].first), y + 1, s.pixel);
       FillSolid(s.c, s.clip, std::max(outer[i].first, inner[j].second), y, outer[i].second, y + 1, s.pixel);
@@ -212,7 +228,7 @@ BOOL Polygon(HDC h, const POINT* pts, int count) {
   if (!GetDc(h)) return FALSE;
   if (!s.Open(h)) return TRUE;
   if (auto brush = BrushColor(*s.dc, s.dc->st.brush.get())) {
-    Region area = PolygonRegion(pts, count, s.dx, s.dy);
+    Region area = PolygonRegion(pts, count, s.dx, s.dy, s.box.top - s.dy, s.box.bottom - s.dy);
     FillRegion(s.c, s.clip, area, PixelOf(*brush));
   }
   if (!s.NullPen()) {

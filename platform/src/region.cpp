@@ -6,15 +6,16 @@
 
 namespace plat::gdi {
 
-void RoundBoxSpans(int x0, int y0, int x1, int y1, int ew, int eh, std::vector<std::pair<int, int>>& spans) {
+int RoundBoxSpans(int x0, int y0, int x1, int y1, int ew, int eh, std::vector<std::pair<int, int>>& spans,
+                  int rowLo, int rowHi) {
   spans.clear();
-  if (x1 <= x0 || y1 <= y0) return;
-  const int w = x1 - x0, h = y1 - y0;
-  if (ew > w) ew = w;
-  if (eh > h) eh = h;
-  spans.reserve(static_cast<size_t>(h));
-  const double rx = ew / 2.0, ry = eh / 2.0;
-  for (int y = y0; y < y1; ++y) {
+  const int first = std::max(y0, rowLo), last = std::min(y1, rowHi);
+  if (x1 <= x0 || last <= first) return first;
+  const int64_t w = int64_t{x1} - x0, h = int64_t{y1} - y0;
+  const double rx = static_cast<double>(std::min<int64_t>(ew, w)) / 2.0;
+  const double ry = static_cast<double>(std::min<int64_t>(eh, h)) / 2.0;
+  spans.reserve(static_cast<size_t>(last - first));
+  for (int y = first; y < last; ++y) {
     const double cy = y + 0.5;
     double dy = 0;
     if (cy < y0 + ry) dy = (y0 + ry) - cy;
@@ -26,27 +27,26 @@ void RoundBoxSpans(int x0, int y0, int x1, int y1, int ew, int eh, std::vector<s
     const double q = 1.0 - (dy / ry) * (dy / ry);
     const double dx = q > 0 ? rx * std::sqrt(q) : 0.0;
     // A pixel belongs when its centre lies inside the corner ellipse.
-    int l = static_cast<int>(std::ceil(x0 + rx - dx - 0.5));
-    int r = static_cast<int>(std::floor(x1 - rx + dx - 0.5)) + 1;
-    if (l < x0) l = x0;
-    if (r > x1) r = x1;
+    int l = static_cast<int>(std::max<double>(x0, std::ceil(x0 + rx - dx - 0.5)));
+    int r = static_cast<int>(std::min<double>(x1, std::floor(x1 - rx + dx - 0.5) + 1));
     if (r <= l) {
       // The tip of the ellipse: keep the middle pixel so the shape has no holes.
-      const int mid = x0 + w / 2;
+      const int mid = static_cast<int>(x0 + w / 2);
       l = mid;
       r = mid + 1;
     }
     spans.emplace_back(l, r);
   }
+  return first;
 }
 
 Region RoundBoxRegion(int x0, int y0, int x1, int y1, int ew, int eh) {
   std::vector<std::pair<int, int>> spans;
-  RoundBoxSpans(x0, y0, x1, y1, ew, eh, spans);
+  const int first = RoundBoxSpans(x0, y0, x1, y1, ew, eh, spans);
   std::vector<pixman_box32_t> boxes;
   boxes.reserve(spans.size());
   for (size_t i = 0; i < spans.size(); ++i) {
-    const int y = y0 + static_cast<int>(i);
+    const int y = first + static_cast<int>(i);
     // Merge rows with equal spans into one box.
     if (!boxes.empty() && boxes.back().x1 == spans[i].first && boxes.back().x2 == spans[i].second &&
         boxes.back().y2 == y) {
@@ -61,7 +61,7 @@ Region RoundBoxRegion(int x0, int y0, int x1, int y1, int ew, int eh) {
   return r;
 }
 
-Region PolygonRegion(const POINT* pts, int count, int dx, int dy) {
+Region PolygonRegion(const POINT* pts, int count, int dx, int dy, int rowLo, int rowHi) {
   Region out;
   if (!pts || count < 3) return out;
   // Even-odd scan conversion at pixel centres.
@@ -70,6 +70,8 @@ Region PolygonRegion(const POINT* pts, int count, int dx, int dy) {
     minY = std::min<int>(minY, pts[i].y);
     maxY = std::max<int>(maxY, pts[i].y);
   }
+  minY = std::max(minY, rowLo);
+  maxY = std::min(maxY, rowHi);
   std::vector<pixman_box32_t> boxes;
   std::vector<double> xs;
   for (int y = minY; y < maxY; ++y) {

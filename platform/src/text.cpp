@@ -308,6 +308,11 @@ void TextLine(TextTarget& t, int x, int top, const char* s, int n, const INT* dx
     width = Extent(font, s, n);
   }
   if (t.dc->st.bkMode == OPAQUE) FillSolid(t.c, t.clip, cx, cy, cx + width, cy + m.height, PixelOf(t.dc->st.bkColor));
+  if (t.dc->printJob) {
+    // Printed text stays text: the PDF keeps it searchable and sharp.
+    PrintText(*t.dc->printJob, cx, cy, s, n, font, m.ascent, t.dc->st.textColor);
+    return;
+  }
   const uint32_t color = PixelOf(t.dc->st.textColor);
   DrawRun(t.c, t.clip, font, s, n, cx, cy + m.ascent, color, dx);
   const bool underline = font && font->lf.lfUnderline;
@@ -337,6 +342,8 @@ __attribute__((destructor)) void ReleaseTextLibraries() {
   if (l.freetype) FT_Done_FreeType(l.freetype);
   l.freetype = nullptr;
   l.released = true;
+  // cairo's font caches (the printer's text) hold fontconfig patterns: they go first.
+  ReleasePrintLibraries();
   FcFini();
 }
 

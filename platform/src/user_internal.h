@@ -195,7 +195,16 @@ void BeginCoreMove(HWND hwnd, POINT screenPt);
 POINT CursorPos();
 void SetActiveLocked(HWND hwnd);
 void ActivateWindow(HWND top, int how, bool fromHost);
+bool OwnedBy(HWND hwnd, HWND owner);
 void ResetInputState();
+
+// ---- Caret (caret.cpp; the calling thread's caret) ----
+int64_t NextCaretBlinkUs();
+void CheckCaretBlink();
+// A window of this top-level starts or ends painting: the caret is taken away meanwhile.
+void CaretPaintBegins(HWND hwnd);
+void CaretPaintEnds(HWND hwnd);
+void ForgetCaretOf(HWND hwnd);
 
 // ---- Painting ----
 void InvalidateWindowLocked(Window* w, const RECT* rect, bool erase, bool children);

@@ -613,12 +613,18 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     if (inside) SetFocus(nullptr);
   }
+  HWND activateOwner = nullptr;
   if (q.active == hwnd) {
     std::lock_guard<std::mutex> lock(g_userMutex);
     q.active = nullptr;
+    Window* w = FindWindowLocked(hwnd);
+    Window* o = w ? FindWindowLocked(w->owner) : nullptr;
+    if (o && (o->style & WS_VISIBLE)) activateOwner = o->hwnd;
   }
   SendDestroy(hwnd);
   FreeWindow(hwnd);
+  // An active owned window that goes hands the activation back to its owner.
+  if (activateOwner && IsWindow(activateOwner) && !GetActiveWindow()) ActivateWindow(activateOwner, WA_ACTIVE, false);
   return TRUE;
 }
 

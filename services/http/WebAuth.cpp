@@ -137,7 +137,7 @@ bool authorize(WebConnection* conn, FILE* fp) {
 
 // Opens the passwords file that applies to the request. Returns false when a configured file cannot be opened:
 // such a request is refused, never let through.
-bool open_auth_file(WebConnection* conn, const std::string& path, FilePtr* fp) {
+bool open_auth_file(WebConnection* conn, const std::string& path, const FileStat* st, FilePtr* fp) {
   WebServerContext* ctx = conn->ctx;
   if (const char* list = ctx->option(PROTECT_URI)) {
     const char* p = list;
@@ -166,9 +166,8 @@ bool open_auth_file(WebConnection* conn, const std::string& path, FilePtr* fp) {
     }
     return true;
   }
-  FileStat st;
   std::string dir = path;
-  if (!(web_stat(path, &st) && st.is_directory)) {
+  if (st == nullptr || !st->is_directory) {
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
   }
@@ -201,9 +200,9 @@ bool check_nonce(const unsigned char* key, const char* nonce, int64_t now) {
   return stamp <= now && now - stamp <= kNonceLife;
 }
 
-bool check_authorization(WebConnection* conn, const std::string& path) {
+bool check_authorization(WebConnection* conn, const std::string& path, const FileStat* st) {
   FilePtr fp;
-  if (!open_auth_file(conn, path, &fp)) return false;
+  if (!open_auth_file(conn, path, st, &fp)) return false;
   return !fp || authorize(conn, fp.get());
 }
 

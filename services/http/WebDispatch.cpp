@@ -345,7 +345,9 @@ void dispatch_request(WebConnection* conn) {
     send_http_error(conn, 403, "Forbidden", "Access Forbidden");
     return;
   }
-  if (!check_authorization(conn, path)) {
+  FileStat st;
+  const bool exists = web_stat(path, &st);
+  if (!check_authorization(conn, path, exists ? &st : nullptr)) {
     send_authorization_request(conn);
     return;
   }
@@ -361,10 +363,9 @@ void dispatch_request(WebConnection* conn) {
     modify_file(conn, path);
     return;
   }
-  FileStat st;
   const size_t ulen = std::strlen(ri->uri);
   // A file is no folder: "/name/" names nothing when name is a file.
-  if (!web_stat(path, &st) || (!st.is_directory && ulen > 0 && ri->uri[ulen - 1] == '/')) {
+  if (!exists || (!st.is_directory && ulen > 0 && ri->uri[ulen - 1] == '/')) {
     send_http_error(conn, 404, "Not Found", "%s", "File not found");
     return;
   }

@@ -58,7 +58,6 @@ class Reader {
   void Unlink(WebClient* c);
   void Close(WebClient* c);
   void Handoff(WebClient* c);
-  void FlushHandoffs();
   void AcceptAll(ListeningSocket* listener);
   void ReadHead(WebClient* c);
   void StartReading(WebClient* c);
@@ -78,16 +77,22 @@ class Reader {
   WebClient* first_[NUM_TIMER_LISTS] = {};
   WebClient* last_[NUM_TIMER_LISTS] = {};
   Ms limits_[NUM_TIMER_LISTS];
-  std::vector<std::unique_ptr<WebClient>> handoffs_;  // whole heads of this round, queued for the workers at once
   bool accept_paused_ = false;
   WebClock::time_point accept_resume_{};
 };
 
-void Reader::Arm(WebClient* c, uint32_t events) {
+// Puts the client in the set (or back), waiting for one event. False when it cannot be watched.
+bool arm_client(int epoll_fd, WebClient* c, uint32_t events) {
   epoll_event ev{};
   ev.events = events | EPOLLONESHOT;
   ev.data.ptr = &c->watch;
-  if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, c->rec.sock, &ev) != 0) Close(c);
+  if (c->in_set) return ::epoll_ctl(epoll_fd, EPOLL_CTL_MOD, c->rec.sock, &ev) == 0;
+  c->in_set = ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c->rec.sock, &ev) == 0;
+  return c->in_set;
+}
+
+void Reader::Arm(WebClient* c, uint32_t events) {
+  if (!arm_client(epoll_, c, events)) Close(c);
 }
 
 void Reader::Unlink(WebClient* c) {
@@ -113,24 +118,16 @@ void Reader::Close(WebClient* c) {
   delete c;  // the record closes its socket
 }
 
+// A whole head goes to the workers at once: a client never waits for the reader's other work.
 void Reader::Handoff(WebClient* c) {
   Unlink(c);
-  handoffs_.emplace_back(c);
-}
-
-void Reader::FlushHandoffs() {
-  if (handoffs_.empty()) return;
-  const size_t count = handoffs_.size();
+  std::unique_ptr<WebClient> owned(c);
   {
     std::lock_guard lock(ctx_->mutex);
-    for (std::unique_ptr<WebClient>& c : handoffs_) {
-      web_trace("produce_socket", 4289, "queued socket %d", c->rec.sock);
-      ctx_->ready.push_back(std::move(c));
-    }
+    web_trace("produce_socket", 4289, "queued socket %d", c->rec.sock);
+    ctx_->ready.push_back(std::move(owned));
   }
-  handoffs_.clear();
-  if (count == 1) ctx_->sq_queued.notify_one();
-  else ctx_->sq_queued.notify_all();
+  ctx_->sq_queued.notify_one();
 }
 
 void Reader::AcceptAll(ListeningSocket* listener) {
@@ -148,9 +145,11 @@ void Reader::AcceptAll(ListeningSocket* listener) {
     rec.sock = sock;
     rec.is_ssl = listener->rec.is_ssl;
     rec.is_proxy = listener->rec.is_proxy;
-    // The listener may be bound to any address: the connection's own local address is the useful one.
+    // A listener bound to any address: the connection's own local address is the useful one.
+    rec.lsa = listener->rec.lsa;
     rec.lsa_len = sizeof rec.lsa;
-    ::getsockname(sock, reinterpret_cast<sockaddr*>(&rec.lsa), &rec.lsa_len);
+    if (rec.lsa.sin_addr.s_addr == htonl(INADDR_ANY))
+      ::getsockname(sock, reinterpret_cast<sockaddr*>(&rec.lsa), &rec.lsa_len);
     auto c = std::make_unique<WebClient>(rec);
     const uint32_t remote = ntohl(rec.rsa.sin_addr.s_addr);
     if (ctx_->option(ACCESS_CONTROL_LIST) != nullptr && check_acl(ctx_, remote) != 1) {
@@ -167,12 +166,12 @@ void Reader::AcceptAll(ListeningSocket* listener) {
       SSL_set_accept_state(c->ssl.get());
       c->handshake_done = false;
     }
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLONESHOT;
-    ev.data.ptr = &c->watch;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, sock, &ev) != 0) continue;
     web_trace("accept_new_connection", 4307, "accepted socket %d", sock);
-    SetTimer(c.release(), HEAD);
+    WebClient* raw = c.release();
+    SetTimer(raw, HEAD);
+    // A client's request often arrives with its connection: read it now rather than after another wait.
+    if (rec.is_ssl) Arm(raw, EPOLLIN);
+    else ReadHead(raw);
   }
 }
 
@@ -358,7 +357,6 @@ void Reader::Stop() {
   ctx_->listening.clear();
   for (int list = 0; list < NUM_TIMER_LISTS; ++list)
     while (first_[list] != nullptr) Close(first_[list]);
-  handoffs_.clear();
   std::deque<std::unique_ptr<WebClient>> unserved;
   {
     std::unique_lock lock(ctx_->mutex);
@@ -408,7 +406,6 @@ void Reader::Run() {
       }
     }
     Expire(WebClock::now());
-    FlushHandoffs();
   }
   Stop();
 }
@@ -433,10 +430,7 @@ void release_client(WebServerContext* ctx, std::unique_ptr<WebClient> client, We
   bool wake = false;
   {
     std::lock_guard lock(ctx->returned_mutex);
-    epoll_event ev{};
-    ev.events = (c->reply.active() ? EPOLLOUT : EPOLLIN) | EPOLLONESHOT;
-    ev.data.ptr = &c->watch;
-    c->armed = !c->ssl && ::epoll_ctl(ctx->epoll_fd.get(), EPOLL_CTL_MOD, c->rec.sock, &ev) == 0;
+    c->armed = !c->ssl && arm_client(ctx->epoll_fd.get(), c, c->reply.active() ? EPOLLOUT : EPOLLIN);
     wake = !c->armed;
     ctx->returned.push_back(std::move(client));
   }

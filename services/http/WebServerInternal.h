@@ -103,7 +103,8 @@ struct WebClient {
   int timer_list = -1;
   WebClock::time_point deadline{};
   bool sending = false;
-  bool armed = false;  // a worker handed it back already waiting in the epoll set
+  bool in_set = false;  // registered in the reader's epoll set
+  bool armed = false;   // a worker handed it back already waiting in the epoll set
 };
 
 // The highest nonce count accepted for each of our nonces, so that an authorisation is never taken twice.
@@ -254,20 +255,22 @@ bool path_inside(const std::string& root, const std::string& path);
 void normalize_uri(char* uri);
 int64_t web_now();
 
-// Digest authorisation (WebAuth.cpp)
-std::string make_nonce(const unsigned char* key, int64_t now);
-bool check_nonce(const unsigned char* key, const char* nonce, int64_t now);
-bool check_authorization(WebConnection* conn, const std::string& path);
-bool is_authorized_for_put(WebConnection* conn);
-void send_authorization_request(WebConnection* conn);
-
-// Files (WebFiles.cpp)
 struct FileStat {
   bool is_directory = false;
   bool is_regular = false;
   int64_t size = 0;
   int64_t mtime = 0;
 };
+
+// Digest authorisation (WebAuth.cpp)
+std::string make_nonce(const unsigned char* key, int64_t now);
+bool check_nonce(const unsigned char* key, const char* nonce, int64_t now);
+// st: the path's status, or null when it does not exist.
+bool check_authorization(WebConnection* conn, const std::string& path, const FileStat* st);
+bool is_authorized_for_put(WebConnection* conn);
+void send_authorization_request(WebConnection* conn);
+
+// Files (WebFiles.cpp)
 // The file system form of a path, or "" for a name refused as suspicious.
 std::string native_path(const std::string& in);
 bool web_stat(const std::string& path, FileStat* st);

@@ -39,7 +39,11 @@ TEST(UITimeText, DurationsAndTimes) {
   EXPECT_EQ(t.GetElapsedTime(), 0);  // never started
   t.StartTime();
   t.StopTime();
+  t.StartTime();
+  t.StopTime();
+  // Two runs of no time in whole seconds of the day: at most one second boundary crossed on the way.
   EXPECT_GE(t.GetCumulTime(), 0);
+  EXPECT_LE(t.GetCumulTime(), 1);
   const int ms = UITime::GetCurrentMiliSec();
   EXPECT_GE(ms, 0);
   EXPECT_LE(ms, 999);
@@ -88,11 +92,19 @@ TEST_F(TimerTest, EachTimerGetsOnlyItsOwnTicksAfterOneIsReplaced) {
   EXPECT_EQ(a.ticks, std::vector<int>{timerA->GetTimerId()});
 
   const int oldB = timerB->GetTimerId();
+  int entryB = -1;
+  for (int i = 0; i < UITimer::kMaxTimers; ++i)
+    if (UITimer::enumTimer[i].id == oldB) entryB = i;
+  ASSERT_GE(entryB, 0);
   timerB.reset();  // the middle one goes; its entry is taken again
+  EXPECT_EQ(UITimer::enumTimer[entryB].id, -1);
+  EXPECT_EQ(UITimer::enumTimer[entryB].callback, nullptr);
   auto timerD = std::make_unique<UITimer>();
   timerD->InitCallback(&cbD);
   timerD->UISetTimer(100, 0);
   EXPECT_NE(timerD->GetTimerId(), oldB);
+  EXPECT_EQ(UITimer::enumTimer[entryB].id, timerD->GetTimerId());
+  EXPECT_EQ(UITimer::enumTimer[entryB].callback, &cbD);
   Tick(100);
   EXPECT_EQ(a.ticks.size(), 2u);
   EXPECT_EQ(b.ticks.size(), 1u);
@@ -104,6 +116,38 @@ TEST_F(TimerTest, EachTimerGetsOnlyItsOwnTicksAfterOneIsReplaced) {
   EXPECT_EQ(a.ticks.size(), 2u);
   EXPECT_EQ(c.ticks.size(), 3u);
   EXPECT_EQ(UITimer::m_NbInstance, 2);
+}
+
+// Ticks come a whole period after the start, late ones merge into one, a new start restarts the period, and
+// no period is shorter than the system's 10 ms.
+TEST_F(TimerTest, TicksFollowThePeriod) {
+  Owner o;
+  UITimerCallback<Owner> cb(&o, &Owner::OnTick);
+  UITimer t;
+  t.InitCallback(&cb);
+  t.UISetTimer(100, 0);
+  struct Step {
+    uint32_t advance;
+    size_t ticks;
+  };
+  const Step steps[] = {{99, 0}, {1, 1}, {99, 1}, {1, 2}, {350, 3}, {100, 4}};
+  for (const Step& s : steps) {
+    Tick(s.advance);
+    EXPECT_EQ(o.ticks.size(), s.ticks) << "after " << s.advance << " ms more";
+  }
+  for (int id : o.ticks) EXPECT_EQ(id, t.GetTimerId());
+  const int firstId = t.GetTimerId();
+  t.UISetTimer(300, 0);  // the earlier system timer stops; the new one counts from now
+  EXPECT_NE(t.GetTimerId(), firstId);
+  Tick(299);
+  EXPECT_EQ(o.ticks.size(), 4u);
+  Tick(1);
+  EXPECT_EQ(o.ticks.size(), 5u);
+  t.UISetTimer(0, 0);
+  Tick(9);
+  EXPECT_EQ(o.ticks.size(), 5u);
+  Tick(1);
+  EXPECT_EQ(o.ticks.size(), 6u);
 }
 
 TEST_F(TimerTest, AThrowingCallbackKeepsTicking) {

@@ -176,7 +176,7 @@ TEST_F(InputTest, KeysReachTheFocusWindowAndTranslateToCp1252Characters) {
       {{VK_SHIFT}, 'A', 0, WM_KEYDOWN, WM_CHAR, 'A'},
       {{}, 'E', U'\u00e9', WM_KEYDOWN, WM_CHAR, 0xE9},
       {{}, 'E', U'\u20ac', WM_KEYDOWN, WM_CHAR, 0x80},
-      {{}, 'X', U'\u4e2d', WM_KEYDOWN, WM_CHAR, '?'},
+      {{}, 'X', U'\u4e2d', WM_KEYDOWN, WM_UNICHAR, 0x4E2D},  // outside the code page
       {{VK_CONTROL}, 'A', U'a', WM_KEYDOWN, WM_CHAR, 0x01},
       {{}, VK_RETURN, 0, WM_KEYDOWN, WM_CHAR, '\r'},
       {{}, VK_BACK, 0, WM_KEYDOWN, WM_CHAR, 0x08},

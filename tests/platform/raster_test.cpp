@@ -372,6 +372,242 @@ TEST(Raster, DrawFocusRectTogglesADottedFrame) {
   EXPECT_EQ(d.All(), Px(16, 0xFF000000));
 }
 
+// A top-down 24-bit DIB section whose rows end in padding filled with a marker, to catch writes past a row.
+struct Dib24 {
+  HDC dc = nullptr;
+  HBITMAP bmp = nullptr;
+  HGDIOBJ old = nullptr;
+  uint8_t* bits = nullptr;
+  int w, h, stride;
+  static constexpr uint8_t kPadding = 0xAB;
+  Dib24(int width, int height) : w(width), h(height), stride(((width * 3 + 3) / 4) * 4) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* p = nullptr;
+    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint8_t*>(p);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bmp);
+    std::memset(bits, kPadding, static_cast<size_t>(stride) * h);
+  }
+  ~Dib24() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+  }
+  uint32_t Rgb(int x, int y) const {
+    const uint8_t* q = bits + static_cast<size_t>(y) * stride + x * 3;
+    return static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+  }
+  void SetRgb(int x, int y, uint32_t rgb) {
+    uint8_t* q = bits + static_cast<size_t>(y) * stride + x * 3;
+    q[0] = static_cast<uint8_t>(rgb), q[1] = static_cast<uint8_t>(rgb >> 8), q[2] = static_cast<uint8_t>(rgb >> 16);
+  }
+  bool PaddingKept() const {
+    for (int y = 0; y < h; ++y)
+      for (int i = w * 3; i < stride; ++i)
+        if (bits[static_cast<size_t>(y) * stride + i] != kPadding) return false;
+    return true;
+  }
+};
+
+// Every drawing operation gives a 24-bit destination the colours it gives a 32-bit one, at widths whose rows end
+// in padding and in the middle of the wide loops, and never writes the padding.
+TEST(Raster, TwentyFourBitDestinationsMatchTheirThirtyTwoBitTwin) {
+  struct Op {
+    const char* name;
+    void (*draw)(HDC dst, HDC src, int w, int h);
+  };
+  static const Op ops[] = {
+      {"BitBlt copy off the right edge", [](HDC d, HDC s, int w, int h) { BitBlt(d, 2, 1, w, h, s, 0, 0, SRCCOPY); }},
+      {"BitBlt invert", [](HDC d, HDC s, int w, int h) { BitBlt(d, 0, 0, w, h, s, 1, 0, SRCINVERT); }},
+      {"StretchBlt nearest",
+       [](HDC d, HDC s, int w, int h) {
+         SetStretchBltMode(d, COLORONCOLOR);
+         StretchBlt(d, 0, 0, w, h, s, 0, 0, w / 2 + 1, h / 2 + 1, SRCCOPY);
+       }},
+      {"StretchBlt halftone",
+       [](HDC d, HDC s, int w, int h) {
+         SetStretchBltMode(d, HALFTONE);
+         StretchBlt(d, 0, 0, w - 1, h, s, 0, 0, w, h, SRCCOPY);
+       }},
+      {"AlphaBlend constant",
+       [](HDC d, HDC s, int w, int h) { AlphaBlend(d, 1, 0, w - 1, h, s, 0, 0, w - 1, h, {AC_SRC_OVER, 0, 100, 0}); }},
+      {"AlphaBlend per pixel",
+       [](HDC d, HDC s, int w, int h) {
+         AlphaBlend(d, 0, 0, w, h, s, 0, 0, w, h, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+       }},
+      {"TransparentBlt",
+       [](HDC d, HDC s, int w, int h) { TransparentBlt(d, 0, 0, w, h, s, 0, 0, w, h, RGB(0x30, 0x20, 0x10)); }},
+      {"FillRect",
+       [](HDC d, HDC, int w, int h) {
+         RECT rc{1, 1, w + 3, h - 1};
+         FillRect(d, &rc, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+       }},
+      {"PatBlt invert",
+       [](HDC d, HDC, int w, int h) {
+         SelectObject(d, GetStockObject(LTGRAY_BRUSH));
+         PatBlt(d, 0, 0, w, h, PATINVERT);
+       }},
+      {"InvertRect",
+       [](HDC d, HDC, int w, int h) {
+         RECT rc{0, 0, w, h};
+         InvertRect(d, &rc);
+       }},
+      {"FrameRect",
+       [](HDC d, HDC, int w, int h) {
+         RECT rc{0, 0, w, h};
+         FrameRect(d, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+       }},
+      {"Polygon",
+       [](HDC d, HDC, int w, int h) {
+         const POINT tri[] = {{0, 0}, {w - 1, h / 2}, {0, h - 1}};
+         SelectObject(d, GetStockObject(BLACK_PEN));
+         SelectObject(d, GetStockObject(WHITE_BRUSH));
+         Polygon(d, tri, 3);
+       }},
+      {"GradientFill",
+       [](HDC d, HDC, int w, int h) {
+         TRIVERTEX v[2] = {{0, 0, 0x1000, 0x8000, 0xFF00, 0}, {w, h, 0xFF00, 0x2000, 0x0000, 0}};
+         GRADIENT_RECT r{0, 1};
+         GradientFill(d, v, 2, &r, 1, GRADIENT_FILL_RECT_H);
+       }},
+  };
+  for (int w : {5, 7, 9}) {
+    const int h = 4;
+    Dib src(w, h);
+    for (int i = 0; i < w * h; ++i) src.px[i] = (i % 3 == 0) ? 0x00302010u : (0x40000000u * (i % 4)) | (0x00070B0Du * i);
+    for (const Op& op : ops) {
+      SCOPED_TRACE(::testing::Message() << op.name << ", width " << w);
+      Dib wide(w, h);
+      Dib24 narrow(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint32_t rgb = (0x00123456u * (x + 1) + 0x00010203u * y) & 0x00FFFFFFu;
+          wide.at(x, y) = 0xFF000000u | rgb;  // a 24-bit pixel reads as opaque
+          narrow.SetRgb(x, y, rgb);
+        }
+      op.draw(wide.dc, src.dc, w, h);
+      op.draw(narrow.dc, src.dc, w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) EXPECT_EQ(narrow.Rgb(x, y), wide.at(x, y) & 0xFFFFFFu) << x << "," << y;
+      EXPECT_TRUE(narrow.PaddingKept());
+    }
+  }
+}
+
+TEST(Raster, PatBltRopsClipsAndRefusals) {
+  Dib d(4, 1, 0xFF0F0F0F);
+  HBRUSH brush = CreateSolidBrush(RGB(0xF0, 0x00, 0xFF));
+  SelectObject(d.dc, brush);
+  struct Case {
+    DWORD rop;
+    uint32_t expect;
+  } cases[] = {
+      {PATCOPY, 0xFFF000FF},    // the brush, opaque
+      {PATINVERT, 0x00FF0FF0},  // brush ^ destination, every byte
+      {DSTINVERT, 0x00F0F0F0},
+      {BLACKNESS, 0x00000000},
+      {WHITENESS, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    d.Set(Px(4, 0xFF0F0F0F));
+    EXPECT_TRUE(PatBlt(d.dc, 1, 0, 2, 1, c.rop)) << std::hex << c.rop;
+    EXPECT_EQ(d.All(), (Px{0xFF0F0F0F, c.expect, c.expect, 0xFF0F0F0F})) << std::hex << c.rop;
+  }
+  d.Set(Px(4, K));
+  EXPECT_FALSE(PatBlt(d.dc, 0, 0, 4, 1, SRCCOPY));  // a ROP that reads a source needs one
+  EXPECT_FALSE(PatBlt(d.dc, 0, 0, 4, 1, 0x00AA0029));  // not a ROP the layer knows
+  EXPECT_TRUE(PatBlt(d.dc, 0, 0, 0, 1, PATCOPY));
+  EXPECT_TRUE(PatBlt(d.dc, 4, 0, -2, 1, PATCOPY));
+  HRGN clip = CreateRectRgn(3, 0, 4, 1);
+  SelectClipRgn(d.dc, clip);
+  DeleteObject(clip);
+  EXPECT_TRUE(PatBlt(d.dc, 0, 0, 4, 1, PATCOPY));
+  EXPECT_EQ(d.All(), (Px{K, K, K, 0xFFF000FF}));
+  SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+}
+
+TEST(Raster, TransparentBltSkipsTheKeyColourOnly) {
+  Dib src(2, 2), dst(4, 4, 0xFF0000FF);
+  // The key matches whatever the alpha byte holds.
+  src.Set({0x00FF00FF, 0xFF112233, 0xFFFF00FF, 0x80445566});
+  EXPECT_TRUE(TransparentBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 2, 2, RGB(0xFF, 0x00, 0xFF)));
+  EXPECT_EQ(dst.at(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(dst.at(1, 0), 0xFF112233u);
+  EXPECT_EQ(dst.at(0, 1), 0xFF0000FFu);
+  EXPECT_EQ(dst.at(1, 1), 0x80445566u);
+  // Stretched twice its size, each source pixel is a 2x2 block, key blocks skipped.
+  dst.Set(Px(16, K));
+  EXPECT_TRUE(TransparentBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 2, 2, RGB(0xFF, 0x00, 0xFF)));
+  EXPECT_EQ(dst.All(), (Px{K, K, 0xFF112233, 0xFF112233, K, K, 0xFF112233, 0xFF112233, K, K, 0x80445566,
+                           0x80445566, K, K, 0x80445566, 0x80445566}));
+  // Empty sizes draw nothing; a missing source fails.
+  dst.Set(Px(16, K));
+  EXPECT_TRUE(TransparentBlt(dst.dc, 0, 0, 0, 2, src.dc, 0, 0, 2, 2, 0));
+  EXPECT_TRUE(TransparentBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, -2, 2, 0));
+  EXPECT_EQ(dst.All(), Px(16, K));
+  EXPECT_FALSE(TransparentBlt(dst.dc, 0, 0, 2, 2, nullptr, 0, 0, 2, 2, 0));
+}
+
+TEST(Raster, FrameRectAndInvertRect) {
+  Dib d(5, 4);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT rc{0, 0, 4, 4};
+  EXPECT_NE(FrameRect(d.dc, &rc, red), 0);
+  const uint32_t R = 0xFFFF0000;
+  // A one-pixel frame inside the rectangle; the inside and the column past it untouched.
+  EXPECT_EQ(d.All(), (Px{R, R, R, R, K, R, K, K, R, K, R, K, K, R, K, R, R, R, R, K}));
+  d.Set(Px(20, K));
+  RECT empty{2, 2, 2, 4};
+  EXPECT_NE(FrameRect(d.dc, &empty, red), 0);
+  EXPECT_EQ(d.All(), Px(20, K));
+  EXPECT_EQ(FrameRect(d.dc, nullptr, red), 0);
+  DeleteObject(red);
+
+  // Inverting flips the colour bytes and leaves the pixel opaque; twice gives the colours back.
+  d.Set(Px(20, 0x40123456));
+  RECT part{1, 1, 3, 2};
+  EXPECT_TRUE(InvertRect(d.dc, &part));
+  EXPECT_EQ(d.at(1, 1), 0xFFEDCBA9u);
+  EXPECT_EQ(d.at(2, 1), 0xFFEDCBA9u);
+  EXPECT_EQ(d.at(0, 1), 0x40123456u);
+  EXPECT_EQ(d.at(1, 0), 0x40123456u);
+  EXPECT_TRUE(InvertRect(d.dc, &part));
+  EXPECT_EQ(d.at(1, 1), 0xFF123456u);
+  EXPECT_FALSE(InvertRect(d.dc, nullptr));
+}
+
+TEST(Raster, PolygonFillsAlternateAndOutlinesEveryEdge) {
+  Dib d(8, 8);
+  SelectObject(d.dc, GetStockObject(NULL_PEN));
+  SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+  const POINT square[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}};
+  EXPECT_TRUE(Polygon(d.dc, square, 4));
+  int filled = 0;
+  for (uint32_t p : d.All()) filled += p == 0xFFFFFFFF;
+  EXPECT_EQ(filled, 25);  // the 5x5 pixels whose centres are inside
+  EXPECT_EQ(d.at(1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(d.at(6, 6), K);
+
+  // A bow tie crossing itself: both lobes filled, with an outline along every edge including the closing one.
+  d.Set(Px(64, K));
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  const POINT bow[] = {{0, 0}, {7, 7}, {7, 0}, {0, 7}};
+  EXPECT_TRUE(Polygon(d.dc, bow, 4));
+  EXPECT_EQ(d.at(7, 3), 0xFF000000u);  // the edge from (7,7) up to (7,0)
+  EXPECT_EQ(d.at(0, 3), 0xFF000000u);  // the closing edge, from (0,7) back to (0,0)
+  EXPECT_EQ(d.at(3, 3), 0xFF000000u);  // the crossing
+  EXPECT_EQ(d.at(1, 3), 0xFFFFFFFFu);  // inside the left lobe
+  EXPECT_EQ(d.at(6, 3), 0xFFFFFFFFu);  // inside the right lobe
+  EXPECT_EQ(d.at(3, 1), K);            // above the crossing, outside both lobes
+  EXPECT_EQ(d.at(3, 6), K);            // below it
+  EXPECT_FALSE(Polygon(d.dc, bow, 1));
+  EXPECT_FALSE(Polygon(d.dc, nullptr, 4));
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+}
+
 TEST(Raster, WindowOriginMovesDrawing) {
   Dib d(4, 4);
   SetWindowOrgEx(d.dc, 2, 1, nullptr);
@@ -382,3 +618,70 @@ TEST(Raster, WindowOriginMovesDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a dashed line by the step-by-step walk: LineDDA's points, each on or off by its index in the
+// 18-on 6-off pattern, kept where they fall in a w x h canvas.
+Px WalkedDashedLine(int w, int h, int x0, int y0, int x1, int y1, uint32_t on) {
+  struct Walk {
+    Px px;
+    int w, h, index = 0;
+    uint32_t on;
+  } walk{Px(static_cast<size_t>(w * h), K), w, h, 0, on};
+  LineDDA(x0, y0, x1, y1, [](int x, int y, LPARAM p) -> BOOL {
+    auto* wk = reinterpret_cast<Walk*>(p);
+    if (wk->index++ % 24 < 18 && x >= 0 && y >= 0 && x < wk->w && y < wk->h) wk->px[y * wk->w + x] = wk->on;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&walk));
+  return walk.px;
+}
+
+}  // namespace
+
+// Lines are walked only where they can meet the clip: segments that start far outside the canvas, in every
+// octant, land on the same pixels, with the dash pattern in the same phase, as the full walk.
+TEST(Raster, LinesFromFarOutsideMatchTheFullWalk) {
+  struct Case {
+    int x0, y0, x1, y1;
+  } cases[] = {
+      {-5000, 3, 5000, 17},   {5000, 17, -5000, 3},   {7, -9000, 13, 9000},    {13, 9000, 7, -9000},
+      {-3000, -2000, 90, 60}, {90, 60, -3000, -2000}, {-2000, 3000, 50, -100}, {50, -100, -2000, 3000},
+      {-7001, 5, 40, 5},      {20, -6001, 20, 40},    {0, 0, 39, 39},          {39, 0, 0, 39},
+  };
+  HPEN dash = CreatePen(PS_DASH, 1, RGB(255, 0, 0));
+  for (const Case& c : cases) {
+    Dib d(40, 40);
+    HGDIOBJ old = SelectObject(d.dc, dash);
+    SetBkMode(d.dc, TRANSPARENT);
+    MoveToEx(d.dc, c.x0, c.y0, nullptr);
+    LineTo(d.dc, c.x1, c.y1);
+    EXPECT_EQ(d.All(), WalkedDashedLine(40, 40, c.x0, c.y0, c.x1, c.y1, 0xFFFF0000u))
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+    SelectObject(d.dc, old);
+  }
+  DeleteObject(dash);
+}
+
+// Shapes of any size cost what the clip shows: an ellipse, a rounded box and a diamond two billion pixels
+// across are drawn (their insides cover the small canvas) without walking their whole outline.
+TEST(Raster, HugeShapesDrawOnlyWhatTheClipShows) {
+  const int big = 1000000000;
+  Dib d(16, 16);
+  SelectObject(d.dc, GetStockObject(BLACK_PEN));
+  SelectObject(d.dc, GetStockObject(WHITE_BRUSH));
+  Ellipse(d.dc, -big, -big, big, big);
+  EXPECT_EQ(d.All(), Px(256, 0xFFFFFFFF));
+  d.Set(Px(256, K));
+  RoundRect(d.dc, -big, -big, big, big, big / 2, big / 2);
+  EXPECT_EQ(d.All(), Px(256, 0xFFFFFFFF));
+  d.Set(Px(256, K));
+  const POINT diamond[] = {{8, -big}, {big, 8}, {8, big}, {-big, 8}};
+  Polygon(d.dc, diamond, 4);
+  EXPECT_EQ(d.All(), Px(256, 0xFFFFFFFF));
+  // The outline is still where it belongs: the left edge of a huge box is drawn at x = 0.
+  d.Set(Px(256, K));
+  Rectangle(d.dc, 0, -big, big, big);
+  EXPECT_EQ(d.at(0, 8), 0xFF000000u);
+  EXPECT_EQ(d.at(1, 8), 0xFFFFFFFFu);
+}

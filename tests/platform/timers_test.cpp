@@ -36,6 +36,22 @@ TEST_F(TimersTest, LateTicksMergeIntoOneAndNothingTicksWithoutTheClock) {
   EXPECT_EQ(TimerIds(w), (std::vector<WPARAM>{7, 7}));
 }
 
+TEST_F(TimersTest, NoPeriodIsShorterThanTenMilliseconds) {
+  HWND w = Top(0, 0, 10, 10);
+  for (UINT asked : {0u, 1u, 9u}) {
+    SCOPED_TRACE(asked);
+    SeenLog().clear();
+    ASSERT_EQ(SetTimer(w, 4, asked, nullptr), 4u);
+    plat::testing::AdvanceClock(9);
+    Pump();
+    EXPECT_TRUE(TimerIds(w).empty());
+    plat::testing::AdvanceClock(1);
+    Pump();
+    EXPECT_EQ(TimerIds(w), (std::vector<WPARAM>{4}));
+    KillTimer(w, 4);
+  }
+}
+
 TEST_F(TimersTest, KillDropsAPendingTickAndResetReplaces) {
   HWND w = Top(0, 0, 10, 10);
   struct Case {
@@ -121,12 +137,14 @@ TEST_F(TimersTest, ThreadTimerIdsThatWrapNeverTakeALiveTimersId) {
   std::set<UINT_PTR> seen;
   for (int i = 0; i < 0x10000; ++i) {
     UINT_PTR id = SetTimer(nullptr, 0, 1000, RecordTick);
-    ASSERT_NE(id, 0u);
+    ASSERT_GE(id, 1u);
+    ASSERT_LE(id, 0x7FFFu);
     ASSERT_NE(id, live);
     KillTimer(nullptr, id);
     seen.insert(id);
   }
-  EXPECT_GT(seen.size(), 1000u);  // the counter did go all the way round
+  // Twice round the counter: every id of the range but the live one was given out.
+  EXPECT_EQ(seen.size(), 0x7FFFu - 1);
   KillTimer(nullptr, live);
 }
 

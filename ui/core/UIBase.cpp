@@ -10,9 +10,11 @@ int CWindowWnd::cmpWnd = 0;
 
 namespace {
 
-// The platform layer offers no icon loader: there is no icon to give until it does, and the window keeps its
-// default one.
-HICON LoadIconResource(UINT, int, int) { return nullptr; }
+// The program's icon resource at one size; null when there is none, and the window keeps its default icon.
+HICON LoadIconResource(UINT nRes, int cx, int cy) {
+  return static_cast<HICON>(
+      ::LoadImage(CPaintManagerUI::GetInstance(), MAKEINTRESOURCE(nRes), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
+}
 
 }  // namespace
 

@@ -7,12 +7,14 @@
 #include "media/preview/PreviewUI.h"
 #include "ui/controls/activex/UIActiveX.h"
 #include "ui/controls/button/UIOption.h"
+#include "ui/controls/combo/UICombo.h"
 #include "ui/controls/containers/UIContainer.h"
 #include "ui/controls/containers/UIDialogLayout.h"
 #include "ui/controls/containers/UIHorizontalLayout.h"
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/containers/UITileLayout.h"
 #include "ui/controls/containers/UIVerticalLayout.h"
+#include "ui/controls/edit/UIEdit.h"
 #include "ui/controls/label/UIText.h"
 #include "ui/controls/list/UIList.h"
 #include "ui/controls/list/UIListContainerElement.h"
@@ -56,8 +58,8 @@ TagEntry g_aTags[] = {
     {"Text", New<CTextUI>, true},
     {"Progress", New<CProgressUI>, true},
     {"Slider", New<CSliderUI>, true},
-    {"Edit", nullptr, false},
-    {"Combo", nullptr, false},
+    {"Edit", New<CEditUI>, true},
+    {"Combo", New<CComboUI>, true},
     {"RichEdit", nullptr, false},
     {"List", New<CListUI>, true},
     {"ListHeader", New<CListHeaderUI>, true},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "plat/user.h"
@@ -38,9 +39,13 @@ uint32_t WindowPixel(HWND hwnd, int x, int y);
 void SetScreenSize(int width, int height);
 void SetWorkArea(const RECT& area);
 void SetDesktopPixels(int width, int height, const std::vector<uint32_t>& pixels);
+// The dots per inch DCs report (96 until set; 0 restores 96).
+void SetScreenDpi(int dpi);
 
 // How many times the backend was asked to present a window (headless backend).
 int PresentCount(HWND hwnd);
+// The icons the backend was given for a window, largest first, and their pixels (0xAARRGGBB) when asked.
+std::vector<std::pair<int, int>> PresentedIconSizes(HWND hwnd, std::vector<std::vector<uint32_t>>* pixels = nullptr);
 
 // Messages sent to a thread by other threads and not served yet.
 int PendingSentMessages(DWORD threadId);

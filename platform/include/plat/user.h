@@ -6,8 +6,10 @@
 // on that thread while the caller keeps serving messages sent to it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plat/winconst.h"
 #include "plat/wintypes.h"
@@ -177,6 +179,16 @@ BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
 BOOL MessageBeep(UINT type);
 
+// The caret: one per thread, owned by a window, drawn inverted; it blinks and is taken away while a window of
+// its top-level paints. The bitmap is not used (a solid caret).
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT pt);
+UINT GetCaretBlinkTime();
+
 // Accelerator tables: kept, never translated (no caller translates keys through one).
 typedef struct tagACCEL {
   BYTE fVirt;
@@ -192,6 +204,8 @@ DWORD GetTickCount();
 
 // System facts.
 int GetSystemMetrics(int index);
+// COLORREF of a system colour (COLOR_WINDOW, COLOR_HIGHLIGHT, ...); 0 for an unknown index.
+DWORD GetSysColor(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winIni);
 #define SystemParametersInfo SystemParametersInfoA
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
@@ -207,7 +221,31 @@ DWORD SizeofResource(HMODULE module, HRSRC res);
 LPVOID LockResource(HGLOBAL data);
 BOOL FreeResource(HGLOBAL data);
 
+// Icons: 32-bit pictures with straight alpha. LoadImage makes IMAGE_ICON only, from the program's resources
+// (type RT_GROUP_ICON or RT_ICON, holding a PNG, BMP, GIF or JPEG file) or, with LR_LOADFROMFILE, from an image
+// file (a CP1252 path); the picture is scaled to cx x cy (0: its own size, or the system's icon size with
+// LR_DEFAULTSIZE). Each call makes a new icon, which DestroyIcon frees.
+typedef struct _ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+#define LoadImage LoadImageA
+// The icon at the system's large icon size (SM_CXICON x SM_CYICON).
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+#define LoadIcon LoadIconA
+// From a 24- or 32-bit colour bitmap and its mask (a non-black mask pixel is transparent); a colour bitmap
+// with any alpha keeps its alpha and ignores the mask.
+HICON CreateIconIndirect(PICONINFO info);
+BOOL DestroyIcon(HICON icon);
+
 namespace plat {
+
+// An icon's pixels (0xAARRGGBB, straight alpha, rows from the top), for the tray and the displays.
+bool IconPixels(HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
 
 // Registers one of the layer's own window classes (tooltip, edit, menu, ...): every module finds it, and
 // GetClassInfoEx finds it before a program class of the same name, so the program can superclass it.
@@ -226,5 +264,10 @@ bool PostToThread(DWORD threadId, std::function<void()> fn);
 // thread that created the first window).
 bool PostToUIThread(std::function<void()> fn);
 DWORD UIThreadId();
+
+// The clipboard's text. The layer keeps it in process and, on a display, offers it as the X CLIPBOARD
+// selection and reads another program's selection (waiting a bounded time). False when there is no text.
+bool SetClipboardText(const std::u16string& text);
+bool GetClipboardText(std::u16string& text);
 
 }  // namespace plat

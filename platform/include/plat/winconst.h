@@ -1694,6 +1694,9 @@
 #ifndef ERROR_NOT_ENOUGH_MEMORY
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #endif
+#ifndef ERROR_INVALID_DATA
+#define ERROR_INVALID_DATA 13L
+#endif
 #ifndef ERROR_INVALID_PARAMETER
 #define ERROR_INVALID_PARAMETER 87L
 #endif
@@ -1705,6 +1708,9 @@
 #endif
 #ifndef ERROR_INVALID_WINDOW_HANDLE
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
+#endif
+#ifndef ERROR_INVALID_CURSOR_HANDLE
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
 #endif
 #ifndef ERROR_INVALID_MENU_HANDLE
 #define ERROR_INVALID_MENU_HANDLE 1401L
@@ -1775,6 +1781,244 @@
 #endif
 #ifndef TTM_GETDELAYTIME
 #define TTM_GETDELAYTIME (WM_USER + 21)
+#endif
+
+// Edit controls: styles, notifications and messages.
+#ifndef ES_LEFT
+#define ES_LEFT 0x0000L
+#endif
+#ifndef ES_CENTER
+#define ES_CENTER 0x0001L
+#endif
+#ifndef ES_RIGHT
+#define ES_RIGHT 0x0002L
+#endif
+#ifndef ES_MULTILINE
+#define ES_MULTILINE 0x0004L
+#endif
+#ifndef ES_UPPERCASE
+#define ES_UPPERCASE 0x0008L
+#endif
+#ifndef ES_LOWERCASE
+#define ES_LOWERCASE 0x0010L
+#endif
+#ifndef ES_PASSWORD
+#define ES_PASSWORD 0x0020L
+#endif
+#ifndef ES_AUTOVSCROLL
+#define ES_AUTOVSCROLL 0x0040L
+#endif
+#ifndef ES_AUTOHSCROLL
+#define ES_AUTOHSCROLL 0x0080L
+#endif
+#ifndef ES_NOHIDESEL
+#define ES_NOHIDESEL 0x0100L
+#endif
+#ifndef ES_READONLY
+#define ES_READONLY 0x0800L
+#endif
+#ifndef ES_WANTRETURN
+#define ES_WANTRETURN 0x1000L
+#endif
+#ifndef ES_NUMBER
+#define ES_NUMBER 0x2000L
+#endif
+#ifndef EN_SETFOCUS
+#define EN_SETFOCUS 0x0100
+#endif
+#ifndef EN_KILLFOCUS
+#define EN_KILLFOCUS 0x0200
+#endif
+#ifndef EN_CHANGE
+#define EN_CHANGE 0x0300
+#endif
+#ifndef EN_UPDATE
+#define EN_UPDATE 0x0400
+#endif
+#ifndef EN_MAXTEXT
+#define EN_MAXTEXT 0x0501
+#endif
+#ifndef EN_HSCROLL
+#define EN_HSCROLL 0x0601
+#endif
+#ifndef EN_VSCROLL
+#define EN_VSCROLL 0x0602
+#endif
+#ifndef EM_GETSEL
+#define EM_GETSEL 0x00B0
+#endif
+#ifndef EM_SETSEL
+#define EM_SETSEL 0x00B1
+#endif
+#ifndef EM_SCROLLCARET
+#define EM_SCROLLCARET 0x00B7
+#endif
+#ifndef EM_GETMODIFY
+#define EM_GETMODIFY 0x00B8
+#endif
+#ifndef EM_SETMODIFY
+#define EM_SETMODIFY 0x00B9
+#endif
+#ifndef EM_GETLINECOUNT
+#define EM_GETLINECOUNT 0x00BA
+#endif
+#ifndef EM_LINEINDEX
+#define EM_LINEINDEX 0x00BB
+#endif
+#ifndef EM_LINELENGTH
+#define EM_LINELENGTH 0x00C1
+#endif
+#ifndef EM_REPLACESEL
+#define EM_REPLACESEL 0x00C2
+#endif
+#ifndef EM_GETLINE
+#define EM_GETLINE 0x00C4
+#endif
+#ifndef EM_LIMITTEXT
+#define EM_LIMITTEXT 0x00C5
+#endif
+#ifndef EM_SETLIMITTEXT
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#endif
+#ifndef EM_CANUNDO
+#define EM_CANUNDO 0x00C6
+#endif
+#ifndef EM_UNDO
+#define EM_UNDO 0x00C7
+#endif
+#ifndef EM_LINEFROMCHAR
+#define EM_LINEFROMCHAR 0x00C9
+#endif
+#ifndef EM_SETPASSWORDCHAR
+#define EM_SETPASSWORDCHAR 0x00CC
+#endif
+#ifndef EM_EMPTYUNDOBUFFER
+#define EM_EMPTYUNDOBUFFER 0x00CD
+#endif
+#ifndef EM_SETREADONLY
+#define EM_SETREADONLY 0x00CF
+#endif
+#ifndef EM_GETPASSWORDCHAR
+#define EM_GETPASSWORDCHAR 0x00D2
+#endif
+#ifndef EM_SETMARGINS
+#define EM_SETMARGINS 0x00D3
+#endif
+#ifndef EM_GETMARGINS
+#define EM_GETMARGINS 0x00D4
+#endif
+#ifndef EM_GETLIMITTEXT
+#define EM_GETLIMITTEXT 0x00D5
+#endif
+#ifndef EM_POSFROMCHAR
+#define EM_POSFROMCHAR 0x00D6
+#endif
+#ifndef EM_CHARFROMPOS
+#define EM_CHARFROMPOS 0x00D7
+#endif
+#ifndef EC_LEFTMARGIN
+#define EC_LEFTMARGIN 0x0001
+#endif
+#ifndef EC_RIGHTMARGIN
+#define EC_RIGHTMARGIN 0x0002
+#endif
+#ifndef EC_USEFONTINFO
+#define EC_USEFONTINFO 0xFFFF
+#endif
+// A character outside the ANSI code page (TranslateMessage sends it instead of WM_CHAR).
+#ifndef WM_UNICHAR
+#define WM_UNICHAR 0x0109
+#endif
+#ifndef UNICODE_NOCHAR
+#define UNICODE_NOCHAR 0xFFFF
+#endif
+#ifndef WM_IME_CHAR
+#define WM_IME_CHAR 0x0286
+#endif
+
+// Scroll bars.
+#ifndef SB_HORZ
+#define SB_HORZ 0
+#endif
+#ifndef SB_VERT
+#define SB_VERT 1
+#endif
+#ifndef SB_CTL
+#define SB_CTL 2
+#endif
+#ifndef SB_BOTH
+#define SB_BOTH 3
+#endif
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#endif
+#ifndef SB_LINELEFT
+#define SB_LINELEFT 0
+#endif
+#ifndef SB_LINEDOWN
+#define SB_LINEDOWN 1
+#endif
+#ifndef SB_LINERIGHT
+#define SB_LINERIGHT 1
+#endif
+#ifndef SB_PAGEUP
+#define SB_PAGEUP 2
+#endif
+#ifndef SB_PAGELEFT
+#define SB_PAGELEFT 2
+#endif
+#ifndef SB_PAGEDOWN
+#define SB_PAGEDOWN 3
+#endif
+#ifndef SB_PAGERIGHT
+#define SB_PAGERIGHT 3
+#endif
+#ifndef SB_THUMBPOSITION
+#define SB_THUMBPOSITION 4
+#endif
+#ifndef SB_THUMBTRACK
+#define SB_THUMBTRACK 5
+#endif
+#ifndef SB_TOP
+#define SB_TOP 6
+#endif
+#ifndef SB_LEFT
+#define SB_LEFT 6
+#endif
+#ifndef SB_BOTTOM
+#define SB_BOTTOM 7
+#endif
+#ifndef SB_RIGHT
+#define SB_RIGHT 7
+#endif
+#ifndef SB_ENDSCROLL
+#define SB_ENDSCROLL 8
+#endif
+#ifndef ESB_ENABLE_BOTH
+#define ESB_ENABLE_BOTH 0x0000
+#endif
+#ifndef ESB_DISABLE_BOTH
+#define ESB_DISABLE_BOTH 0x0003
+#endif
+
+// System colours read with GetSysColor.
+#ifndef COLOR_WINDOWTEXT
+#define COLOR_WINDOWTEXT 8
+#endif
+#ifndef COLOR_HIGHLIGHT
+#define COLOR_HIGHLIGHT 13
+#endif
+#ifndef COLOR_HIGHLIGHTTEXT
+#define COLOR_HIGHLIGHTTEXT 14
+#endif
+#ifndef COLOR_BTNFACE
+#define COLOR_BTNFACE 15
+#endif
+#ifndef COLOR_BTNSHADOW
+#define COLOR_BTNSHADOW 16
+#endif
+#ifndef COLOR_GRAYTEXT
+#define COLOR_GRAYTEXT 17
 #endif
 
 // COM result codes.

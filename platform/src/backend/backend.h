@@ -26,6 +26,13 @@ struct TopLevelInfo {
   std::shared_ptr<Surface> surface;
 };
 
+// One picture of a window's icon: 0xAARRGGBB with straight alpha, rows from the top.
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
+
 // Standard cursors the core can ask for.
 enum class CursorShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand,
                          AppStarting, Help };
@@ -49,8 +56,8 @@ class Backend {
   // window; read it during the call.
   virtual void SetShape(HWND hwnd, HRGN region) {}
   virtual void SetOpacity(HWND hwnd, BYTE alpha) {}
-  // 32-bit BGRA icon pixels, top-down.
-  virtual void SetIcon(HWND hwnd, int width, int height, const std::vector<uint32_t>& pixels) {}
+  // The window's icons, largest first (none: the display's default).
+  virtual void SetIcons(HWND hwnd, const std::vector<IconImage>& icons) {}
   virtual void SetCursor(CursorShape shape) {}
   // Bring a top-level window to the front and give it the keyboard focus of the display.
   virtual void Activate(HWND hwnd) {}
@@ -78,6 +85,12 @@ class Backend {
   // Where the pointer is on the whole screen, also outside our windows (GetCursorPos); false when the
   // backend only knows what the input router saw. Any thread.
   virtual bool QueryPointer(POINT& screenPt) { return false; }
+
+  // The clipboard of the display (UI thread). Offer makes the text (UTF-8) the display's clipboard; Read gets
+  // the display's clipboard text, waiting a bounded time for its owner: 1 with text, 0 without, -1 when the
+  // layer's own copy holds (no display clipboard, or the text is ours).
+  virtual void OfferClipboard(const std::string& utf8) {}
+  virtual int ReadClipboard(std::string& utf8) { return -1; }
 };
 
 // The process's backend. Until one is installed the headless backend is used.

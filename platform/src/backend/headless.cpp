@@ -27,6 +27,11 @@ class HeadlessBackend : public Backend {
     std::lock_guard<std::mutex> lock(mutex_);
     ++windows_[hwnd].presents;
   }
+  void SetIcons(HWND hwnd, const std::vector<IconImage>& icons) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(hwnd);
+    if (it != windows_.end()) it->second.icons = icons;
+  }
   RECT ScreenRect() const override {
     std::lock_guard<std::mutex> lock(mutex_);
     return screen_;
@@ -70,11 +75,17 @@ class HeadlessBackend : public Backend {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? 0 : it->second.presents;
   }
+  std::vector<IconImage> Icons(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? std::vector<IconImage>{} : it->second.icons;
+  }
 
  private:
   static constexpr int kPanel = 40;  // a task bar along the bottom edge
   struct State {
     int presents = 0;
+    std::vector<IconImage> icons;
   };
   mutable std::mutex mutex_;  // guards everything below
   RECT screen_{0, 0, 1920, 1080};
@@ -133,6 +144,17 @@ void SetDesktopPixels(int width, int height, const std::vector<uint32_t>& pixels
 int PresentCount(HWND hwnd) {
   HeadlessBackend* h = Headless();
   return h ? h->Presents(hwnd) : 0;
+}
+
+std::vector<std::pair<int, int>> PresentedIconSizes(HWND hwnd, std::vector<std::vector<uint32_t>>* pixels) {
+  HeadlessBackend* h = Headless();
+  std::vector<std::pair<int, int>> sizes;
+  if (pixels) pixels->clear();
+  for (const IconImage& icon : h ? h->Icons(hwnd) : std::vector<IconImage>{}) {
+    sizes.emplace_back(icon.width, icon.height);
+    if (pixels) pixels->push_back(icon.argb);
+  }
+  return sizes;
 }
 
 }  // namespace testing

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "backend/backend.h"
+#include "backend/x11_clipboard.h"
 #include "backend/x11_grab.h"
 #include "backend/x11_shm.h"
 #include "gdi_internal.h"
@@ -114,8 +115,13 @@ class X11Backend : public Backend {
     grabber_ = std::make_unique<X11ScreenGrabber>(dpy_, root_, visual_, depth_, shm_);
     int eventBase, errorBase;
     shape_ = XShapeQueryExtension(dpy_, &eventBase, &errorBase);
-    gdi::Dc* unused = nullptr;
-    (void)unused;
+    clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
+    // The input method turns dead keys and compose sequences into characters; without one, keys are looked
+    // up one by one.
+    if (XSupportsLocale()) {
+      XSetLocaleModifiers("");
+      im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    }
     SetScreenSize(DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_));
   }
 
@@ -123,6 +129,8 @@ class X11Backend : public Backend {
     for (auto& [hwnd, w] : windows_) ReleaseWindow(w);
     for (auto& [shape, c] : cursors_) XFreeCursor(dpy_, c);
     grabber_.reset();
+    clipboard_.reset();
+    if (im_) XCloseIM(im_);
     XCloseDisplay(dpy_);
   }
 
@@ -146,7 +154,15 @@ class X11Backend : public Backend {
     win.xid = xw;
     win.surface = info.surface;
     win.rect = info.rect;
+    win.popup = popup;
     win.gc = XCreateGC(dpy_, xw, 0, nullptr);
+    if (im_) {
+      win.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, xw,
+                         XNFocusWindow, xw, nullptr);
+      unsigned long imEvents = 0;
+      if (win.ic && !XGetICValues(win.ic, XNFilterEvents, &imEvents, nullptr))
+        XSelectInput(dpy_, xw, attrs.event_mask | static_cast<long>(imEvents));
+    }
     // WM_CLASS is the window class name: tests and window managers find our windows by it.
     XClassHint ch;
     ch.res_name = const_cast<char*>(info.className.c_str());
@@ -255,17 +271,23 @@ class X11Backend : public Backend {
     XFlush(dpy_);
   }
 
-  void SetIcon(HWND hwnd, int width, int height, const std::vector<uint32_t>& pixels) override {
+  // _NET_WM_ICON: width, height and the ARGB pixels of each picture, one after the other.
+  void SetIcons(HWND hwnd, const std::vector<IconImage>& icons) override {
     Win* w = Find(hwnd);
-    if (!w || width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) return;
-    // Format 32 properties are arrays of longs.
-    std::vector<unsigned long> data;
-    data.reserve(2 + pixels.size());
-    data.push_back(static_cast<unsigned long>(width));
-    data.push_back(static_cast<unsigned long>(height));
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) data.push_back(pixels[i]);
-    XChangeProperty(dpy_, w->xid, atoms_[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    if (!w) return;
+    std::vector<unsigned long> data;  // format 32 properties are arrays of longs
+    for (const IconImage& icon : icons) {
+      if (icon.width <= 0 || icon.height <= 0 || icon.argb.size() != static_cast<size_t>(icon.width) * icon.height)
+        continue;
+      data.push_back(static_cast<unsigned long>(icon.width));
+      data.push_back(static_cast<unsigned long>(icon.height));
+      data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+    }
+    if (data.empty())
+      XDeleteProperty(dpy_, w->xid, atoms_[kNetWmIcon]);
+    else
+      XChangeProperty(dpy_, w->xid, atoms_[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     XFlush(dpy_);
   }
 
@@ -296,9 +318,14 @@ class X11Backend : public Backend {
     Win* w = Find(hwnd);
     if (!w || !w->mapped) return;
     XRaiseWindow(dpy_, w->xid);
-    XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
+    // An owned popup (drop list, menu) has the keyboard focus only in the window system: the display's focus
+    // stays with its owner, whose keys the router sends on to the popup.
+    if (!w->popup) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
     XFlush(dpy_);
   }
+
+  void OfferClipboard(const std::string& utf8) override { clipboard_->Offer(utf8); }
+  int ReadClipboard(std::string& utf8) override { return clipboard_->Read(utf8); }
 
   void Present(HWND hwnd, const RECT& dirty) override {
     Win* w = Find(hwnd);
@@ -344,6 +371,7 @@ class X11Backend : public Backend {
     while (XPending(dpy_) > 0) {
       XEvent ev;
       XNextEvent(dpy_, &ev);
+      if (XFilterEvent(&ev, None)) continue;  // taken by the input method (a dead key, a compose step)
       Handle(ev);
     }
   }
@@ -394,6 +422,8 @@ class X11Backend : public Backend {
     std::shared_ptr<Surface> surface;
     RECT rect{};
     bool mapped = false;
+    bool popup = false;
+    XIC ic = nullptr;
     // The MIT-SHM image, sized to the surface when it was made.
     ShmImage shm;
   };
@@ -409,6 +439,7 @@ class X11Backend : public Backend {
   }
 
   void ReleaseWindow(Win& w) {
+    if (w.ic) XDestroyIC(w.ic);
     w.shm.Release(dpy_);
     if (w.gc) XFreeGC(dpy_, w.gc);
     XDestroyWindow(dpy_, w.xid);
@@ -443,6 +474,7 @@ class X11Backend : public Backend {
   }
 
   void Handle(XEvent& ev) {
+    if (clipboard_->Handle(ev)) return;
     switch (ev.type) {
       case Expose: {
         if (HWND h = FindX(ev.xexpose.window))
@@ -471,17 +503,13 @@ class X11Backend : public Backend {
         if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior) InputRouter::MouseLeftScreen();
         break;
       case KeyPress:
-      case KeyRelease: {
-        char buf[16];
-        KeySym ks = 0;
-        XLookupString(&ev.xkey, buf, sizeof buf, &ks, nullptr);
-        const KeySym base = XLookupKeysym(&ev.xkey, 0);
-        UINT vk = VirtualKey(base);
-        if (!vk) vk = VirtualKey(ks);
-        const char32_t ch = ev.type == KeyPress ? KeyChar(ks) : 0;
-        if (vk || ch) InputRouter::Key(vk, ev.type == KeyPress, ch);
+      case KeyRelease:
+        Key(ev.xkey);
         break;
-      }
+      case MappingNotify:
+        // The keyboard layout changed (or a tool mapped a key for a moment): look keys up in the new one.
+        XRefreshKeyboardMapping(&ev.xmapping);
+        break;
       case ConfigureNotify: {
         HWND h = FindX(ev.xconfigure.window);
         Win* w = h ? Find(h) : nullptr;
@@ -506,11 +534,63 @@ class X11Backend : public Backend {
       case FocusIn:
       case FocusOut:
         if (ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) {
-          if (HWND h = FindX(ev.xfocus.window)) InputRouter::HostActivated(h, ev.type == FocusIn);
+          if (HWND h = FindX(ev.xfocus.window)) {
+            if (Win* w = Find(h); w && w->ic) {
+              if (ev.type == FocusIn) XSetICFocus(w->ic);
+              else XUnsetICFocus(w->ic);
+            }
+            InputRouter::HostActivated(h, ev.type == FocusIn);
+          }
         }
         break;
       default:
         break;
+    }
+  }
+
+  // A key: its virtual key from the unshifted keysym, its characters through the input method when there is
+  // one (UTF-8, possibly several), else from the keysym.
+  void Key(XKeyEvent& key) {
+    KeySym ks = 0;
+    std::u32string chars;
+    HWND h = FindX(key.window);
+    Win* w = h ? Find(h) : nullptr;
+    if (key.type == KeyPress && w && w->ic) {
+      char buf[64];
+      Status status = 0;
+      int len = Xutf8LookupString(w->ic, &key, buf, sizeof buf, &ks, &status);
+      std::string text;
+      if (status == XBufferOverflow) {
+        std::string big(static_cast<size_t>(len), '\0');
+        len = Xutf8LookupString(w->ic, &key, big.data(), len, &ks, &status);
+        text = big.substr(0, static_cast<size_t>(std::max(0, len)));
+      } else if (status == XLookupChars || status == XLookupBoth) {
+        text.assign(buf, static_cast<size_t>(std::max(0, len)));
+      }
+      if (status != XLookupKeySym && status != XLookupBoth) ks = 0;
+      const std::u16string units = Utf8ToUtf16(text);
+      for (size_t i = 0; i < units.size(); ++i) {
+        char32_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+          u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
+        // Control characters come from their keysyms (Return, Tab, ...), never from the looked-up text.
+        if (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0)) chars += u;
+      }
+    } else {
+      char buf[16];
+      XLookupString(&key, buf, sizeof buf, &ks, nullptr);
+    }
+    const KeySym base = XLookupKeysym(&key, 0);
+    UINT vk = VirtualKey(base);
+    if (!vk) vk = VirtualKey(ks);
+    const bool down = key.type == KeyPress;
+    char32_t ch = 0;
+    if (down) ch = chars.empty() ? KeyChar(ks) : chars[0];
+    if (vk || ch) InputRouter::Key(vk, down, ch);
+    // A composed text of several characters: the others follow as keys of their own.
+    for (size_t i = 1; i < chars.size(); ++i) {
+      InputRouter::Key(0, true, chars[i]);
+      InputRouter::Key(0, false);
     }
   }
 
@@ -526,6 +606,8 @@ class X11Backend : public Backend {
   std::map<Window, HWND> byXid_;
   std::map<unsigned, Cursor> cursors_;
   std::unique_ptr<X11ScreenGrabber> grabber_;
+  std::unique_ptr<X11Clipboard> clipboard_;
+  XIM im_ = nullptr;
 };
 
 }  // namespace

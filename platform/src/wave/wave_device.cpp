@@ -231,6 +231,8 @@ bool Device::Move(std::vector<WAVEHDR*>& returned) {
     queue_.pop_front();
     headOffset_ = 0;
     Finish(head, head->dwBufferLength, returned);
+    // Played to its end with nothing behind it: whatever comes next comes late.
+    if (!input_ && queue_.empty()) stream_->Starved();
     return true;
   }
   headOffset_ = offset;

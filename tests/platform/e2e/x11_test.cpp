@@ -115,6 +115,40 @@ TEST(X11, WindowShowsItsPaintingAndReceivesClicks) {
   EXPECT_EQ(g_probe.clickAt.x, 80);
   EXPECT_EQ(g_probe.clickAt.y, 50);
 
+  // The window's icons become its _NET_WM_ICON, large then small, ARGB with straight alpha.
+  std::vector<uint32_t> big(32 * 32, 0x802040C0u), small(16 * 16, 0xFF00FF00u);
+  HBITMAP bigColor = CreateBitmap(32, 32, 1, 32, big.data()), smallColor = CreateBitmap(16, 16, 1, 32, small.data());
+  ICONINFO info{TRUE, 0, 0, nullptr, bigColor};
+  HICON bigIcon = CreateIconIndirect(&info);
+  info.hbmColor = smallColor;
+  HICON smallIcon = CreateIconIndirect(&info);
+  SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+  SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+  const Atom netWmIcon = XInternAtom(d, "_NET_WM_ICON", False);
+  std::vector<unsigned long> property;
+  ASSERT_TRUE(PumpUntil([&] {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, xw, netWmIcon, 0, 1 << 16, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success || !data)
+      return false;
+    property.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    XFree(data);
+    return property.size() == 2 + 32 * 32 + 2 + 16 * 16;
+  })) << property.size();
+  EXPECT_EQ(property[0], 32u);
+  EXPECT_EQ(property[1], 32u);
+  // Xlib hands 32-bit items back as longs, sign-extended.
+  EXPECT_EQ(static_cast<uint32_t>(property[2]), 0x802040C0u);
+  EXPECT_EQ(property[2 + 32 * 32], 16u);
+  EXPECT_EQ(static_cast<uint32_t>(property[2 + 32 * 32 + 2]), 0xFF00FF00u);
+  DestroyIcon(bigIcon);
+  DestroyIcon(smallIcon);
+  DeleteObject(bigColor);
+  DeleteObject(smallColor);
+
   DestroyWindow(hwnd);
   XSync(d, False);
   XCloseDisplay(d);

@@ -28,7 +28,7 @@ TEST(BuilderTagsTest, EveryFrameworkTagMakesItsClass) {
                         {"Slider", "SliderUI"},               {"List", "ListUI"},
                         {"ListHeader", "ListHeaderUI"},       {"ListHeaderItem", "ListHeaderItemUI"},
                         {"ListLabelElement", "ListLabelElementUI"}, {"ListTextElement", "ListTextElementUI"},
-                        {"ListContainerElement", "ListContainerElementUI"}};
+                        {"ListContainerElement", "ListContainerElementUI"}, {"Edit", "EditUI"}, {"Combo", "ComboUI"}};
   for (const Case& c : cases) {
     CContainerUI parent;
     CDialogBuilder builder;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plat/testing.h"
+#include "support/Images.h"
 #include "ui/core/support/UiTestTree.h"
 
 using namespace SkyvaneLib;
@@ -172,6 +173,28 @@ TEST_F(WindowWrapperTest, ResizeClientKeepsTheSideGivenAsMinusOne) {
   ::GetClientRect(wnd.GetHWND(), &rc);
   EXPECT_EQ(rc.right, 60);
   EXPECT_EQ(rc.bottom, 200);
+  ::DestroyWindow(wnd.GetHWND());
+}
+
+// The program's icon resource at the system's two icon sizes; without the resource the window keeps none.
+TEST_F(WindowWrapperTest, SetIconGivesTheWindowItsLargeAndSmallIcon) {
+  RecordingWnd wnd;
+  ASSERT_NE(wnd.Create(nullptr, "r", WS_POPUP, 0, 0, 0, 120, 80), nullptr);
+  wnd.SetIcon(110);
+  EXPECT_TRUE(plat::testing::PresentedIconSizes(wnd.GetHWND()).empty());
+  EXPECT_EQ(::SendMessage(wnd.GetHWND(), WM_GETICON, ICON_BIG, 0), 0);
+
+  const auto png = testsupport::PngBytes(testsupport::Rgba(48, 48, 0x2040C0FF));
+  plat::AddResource(nullptr, RT_GROUP_ICON, MAKEINTRESOURCE(110), png.data(), png.size());
+  wnd.SetIcon(110);
+  std::vector<std::vector<uint32_t>> pixels;
+  EXPECT_EQ(plat::testing::PresentedIconSizes(wnd.GetHWND(), &pixels),
+            (std::vector<std::pair<int, int>>{{::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)},
+                                              {::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)}}));
+  ASSERT_EQ(pixels.size(), 2u);
+  EXPECT_EQ(pixels[1][0], 0xFF2040C0u);
+  EXPECT_NE(::SendMessage(wnd.GetHWND(), WM_GETICON, ICON_SMALL, 0), 0);
+  plat::RemoveAllResources();
   ::DestroyWindow(wnd.GetHWND());
 }
 

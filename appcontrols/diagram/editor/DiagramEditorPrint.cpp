@@ -1,0 +1,97 @@
+// Printing: the whole page is drawn once, white and without selection markers, at the printer's scale, then cut
+// into sheet-sized tiles, one page each with its page number.
+#include <algorithm>
+#include <cstdio>
+
+#include "appcontrols/diagram/editor/DiagramEditor.h"
+#include "appcontrols/diagram/editor/EditorMath.h"
+#include "appcontrols/diagram/editor/PrintLayout.h"
+#include "plat/gdi.h"
+
+namespace SkyvaneLib {
+
+using diagram::ToInt;
+
+namespace {
+
+// Puts tile after tile on its own page; false when a page could not be started or ended.
+bool PrintTiles(HDC printer, HDC picture, const RECT& area, SIZE size, int columns, int rows) {
+  const int pw = area.right - area.left, ph = area.bottom - area.top;
+  const RECT sheet{0, 0, GetDeviceCaps(printer, HORZRES), GetDeviceCaps(printer, VERTRES)};
+  int page = 1;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      if (StartPage(printer) <= 0) return false;
+      const int x = column * pw, y = row * ph;
+      BitBlt(printer, area.left, area.top, std::min(pw, size.cx - x), std::min(ph, size.cy - y), picture, x, y,
+             SRCCOPY);
+      SetBkMode(printer, TRANSPARENT);
+      char text[64];
+      std::snprintf(text, sizeof text, "Page:%d sur %d", page++, columns * rows);
+      RECT rc = sheet;
+      DrawTextA(printer, text, -1, &rc, DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP);
+      if (EndPage(printer) <= 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void CDiagramEditorUI::OnPrintUI(RECT& margins, DOCINFOA* document, PRINTDLGA* printDialog) {
+  if (!printDialog || !PrintDlgA(printDialog) || !printDialog->hDC) return;
+  HDC printer = printDialog->hDC;
+  const RECT area = diagram::PrintableArea(margins, GetDeviceCaps(printer, HORZRES), GetDeviceCaps(printer, VERTRES),
+                                           GetDeviceCaps(printer, HORZSIZE), GetDeviceCaps(printer, VERTSIZE));
+  // Margins that leave no room would make tiles of no size.
+  if (area.right <= area.left || area.bottom <= area.top) {
+    DeleteDC(printer);
+    return;
+  }
+  const double oldZoom = m_zoom;
+  const bool wasModified = IsModified();
+  SetZoom(diagram::PrintScale(GetDeviceCaps(printer, LOGPIXELSX), m_screenResolution));
+  // Sized at the zoom actually drawn (the scale clamped to the editor's limits).
+  const SIZE page = GetVirtualSize();
+  const SIZE size{ToInt(page.cx * m_zoom), ToInt(page.cy * m_zoom)};
+  const int columns = diagram::TileCount(size.cx, area.right - area.left);
+  const int rows = diagram::TileCount(size.cy, area.bottom - area.top);
+
+  HDC picture = CreateCompatibleDC(printer);
+  HBITMAP bitmap = size.cx > 0 && size.cy > 0 ? CreateCompatibleBitmap(printer, size.cx, size.cy) : nullptr;
+  if (!bitmap || StartDocA(printer, document) <= 0) {
+    // No picture (too large for memory) or no document: nothing is printed and the view is as it was.
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(picture);
+    SetZoom(oldZoom);
+    AbortDoc(printer);
+    DeleteDC(printer);
+    return;
+  }
+  HGDIOBJ old = SelectObject(picture, bitmap);
+  // The snapshot keeps the selection, which paper does not show.
+  m_objs.Snapshot();
+  m_objs.UnselectAll();
+  FillPage(picture, m_zoom, 0xFFFFFF);
+  DrawObjects(picture, m_zoom);
+
+  SetZoom(oldZoom);
+  m_objs.Undo();
+  m_objs.ClearRedo();
+  ForgetEntities();
+  SetModified(wasModified);
+  SetupScrollbars();
+  Invalidate();
+
+  const bool printed = PrintTiles(printer, picture, area, size, columns, rows);
+  SelectObject(picture, old);
+  DeleteObject(bitmap);
+  DeleteDC(picture);
+  if (printed)
+    EndDoc(printer);
+  else
+    AbortDoc(printer);
+  DeleteDC(printer);
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,141 @@
+// The diagram editor on a 2,000-entity diagram (1,600 shapes on a grid and 400 linkable lines joining them in
+// pairs): saving and loading its file, dragging 500 selected shapes (per mouse move: the model's move and a
+// repaint of a 1280 x 1024 control), and printing a page four sheets wide and four high to the PDF printer.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "appcontrols/diagram/DiagramShapes.h"
+#include "appcontrols/diagram/editor/DiagramEditor.h"
+#include "plat/gdi_testing.h"
+#include "plat/print.h"
+#include "plat/user.h"
+
+using namespace SkyvaneLib;
+
+namespace {
+
+constexpr int kShapes = 1600, kColumns = 40, kLines = 400;
+constexpr double kPitchX = 72, kPitchY = 96;
+
+// An editor without a window, 1280 x 1024, holding the diagram on a page of the given size.
+std::unique_ptr<CDiagramEditorUI> BigEditor(SIZE page) {
+  auto editor = std::make_unique<CDiagramEditorUI>(nullptr);
+  editor->SetVirtualSize(page);
+  editor->SetPos(RECT{0, 0, 1280, 1024});
+  CDiagramEntityContainer& d = editor->GetModel();
+  static constexpr int kKinds[] = {ID_BOX, ID_CONDITION, ID_IO, ID_TERMINATOR, ID_CONNECTOR, ID_LABEL, ID_BOX, ID_BOX};
+  for (int i = 0; i < kShapes; ++i) {
+    CDiagramEntity* e = CreateDiagramEntity(kKinds[i % 8]);
+    const double x = 8 + (i % kColumns) * kPitchX, y = 8 + (i / kColumns) * kPitchY;
+    e->SetRect(x, y, x + 60, y + 40);
+    d.Add(e);
+  }
+  for (int i = 0; i < kLines; ++i) {
+    d.UnselectAll();
+    d.GetAt(2 * i)->Select(true);
+    d.GetAt(2 * i + 1)->Select(true);
+    d.OnLink();
+  }
+  d.UnselectAll();
+  return editor;
+}
+
+std::string ScratchFolder() {
+  static std::string folder = [] {
+    char shm[] = "/dev/shm/tessaly-bench-XXXXXX";
+    char tmp[] = "/tmp/tessaly-bench-XXXXXX";
+    const char* made = mkdtemp(shm);
+    return std::string(made ? made : mkdtemp(tmp));
+  }();
+  return folder;
+}
+
+void BM_SaveDiagram(benchmark::State& state) {
+  auto editor = BigEditor({3000, 4000});
+  editor->SetDirFile(ScratchFolder().c_str());
+  editor->SetFileName("bench.aut");
+  for (auto _ : state) benchmark::DoNotOptimize(editor->OnSaveEditor());
+  state.counters["entities"] = editor->GetModel().GetSize();
+}
+BENCHMARK(BM_SaveDiagram)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDiagram(benchmark::State& state) {
+  auto editor = BigEditor({3000, 4000});
+  editor->SetDirFile(ScratchFolder().c_str());
+  editor->SetFileName("bench.aut");
+  editor->OnSaveEditor();
+  int loaded = 0;
+  for (auto _ : state) {
+    editor->ClearUI();
+    editor->SetDirFile(ScratchFolder().c_str());
+    editor->SetFileName("bench.aut");
+    benchmark::DoNotOptimize(editor->OnLoadEditor());
+    loaded = editor->GetModel().GetSize();
+  }
+  state.counters["entities"] = loaded;
+}
+BENCHMARK(BM_LoadDiagram)->Unit(benchmark::kMillisecond);
+
+tagTEventUI Mouse(CDiagramEditorUI& editor, int type, POINT pt) {
+  tagTEventUI event{};
+  event.Type = type;
+  event.pSender = &editor;
+  event.ptMouse = pt;
+  return event;
+}
+
+// 500 shapes selected, the pointer pressed on one of them; each iteration moves the pointer by a grid cell and
+// repaints the control, as a mouse move during a drag does.
+void BM_DragFiveHundred(benchmark::State& state) {
+  auto editor = BigEditor({3000, 4000});
+  CDiagramEntityContainer& d = editor->GetModel();
+  for (int i = 0; i < 500; ++i) d.GetAt(i)->Select(true);
+  plat::testing::MemoryDib dib(1280, 1024);
+  const POINT grab = d.GetAt(0)->CenterObject();
+  tagTEventUI press = Mouse(*editor, UIEVENT_BUTTONDOWN, grab);
+  editor->DoEvent(press);
+  int step = 0;
+  for (auto _ : state) {
+    step ^= 1;
+    tagTEventUI move = Mouse(*editor, UIEVENT_MOUSEMOVE, POINT{grab.x + 8 * step, grab.y + 8 * step});
+    editor->DoEvent(move);
+    editor->OnPaintUI(dib.dc, RECT{0, 0, 1280, 1024});
+  }
+  state.counters["selected"] = d.GetSelectCount();
+  state.counters["moving"] = editor->GetInteractMode() == CDiagramEditorUI::MODE_MOVING;
+}
+BENCHMARK(BM_DragFiveHundred)->Unit(benchmark::kMillisecond);
+
+// A 3000 x 4000 page at the printer's scale of 3 is 9000 x 12000 dots: four sheets across and four down.
+void BM_PrintFourByFour(benchmark::State& state) {
+  auto editor = BigEditor({3000, 4000});
+  const std::string pdf = ScratchFolder() + "/bench.pdf";
+  plat::SetPrintFileChooser([&](HWND, std::string& path) {
+    path = pdf;
+    return true;
+  });
+  long bytes = 0;
+  for (auto _ : state) {
+    RECT margins{250, 500, 250, 500};
+    DOCINFOA document{sizeof(DOCINFOA), "bench", nullptr, nullptr, 0};
+    PRINTDLGA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_DISABLEPRINTTOFILE;
+    editor->OnPrintUI(margins, &document, &dialog);
+    if (FILE* f = std::fopen(pdf.c_str(), "rb")) {
+      std::fseek(f, 0, SEEK_END);
+      bytes = std::ftell(f);
+      std::fclose(f);
+    }
+  }
+  plat::SetPrintFileChooser(nullptr);
+  state.counters["pdf_kB"] = bytes / 1024.0;
+}
+BENCHMARK(BM_PrintFourByFour)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,148 @@
+// An edit box and a combo box on the X display, driven by real input from outside tools: text typed with the
+// keyboard (an accented letter included), a paste from the X clipboard that another program holds, Enter, a
+// choice in the combo's drop list, and Escape in the list keeping the earlier choice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plat/display.h"
+#include "plat/testing.h"
+#include "support/Programs.h"
+#include "support/Pump.h"
+#include "support/TempDir.h"
+#include "ui/controls/combo/UICombo.h"
+#include "ui/controls/edit/UIEdit.h"
+#include "ui/core/UIDlgBuilder.h"
+#include "ui/core/support/UiTestTree.h"
+// Xlib last: its macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#undef None
+#undef Bool
+#undef Status
+
+using namespace SkyvaneLib;
+using testsupport::PumpUntil;
+using testsupport::RunProgram;
+
+namespace {
+
+const int kX = 80, kY = 60, kW = 360, kH = 240;
+
+class TextWindow : public uicore_test::TestWindow {
+ public:
+  const char* GetWindowClassName() const override { return "TessalyTextInputE2E"; }
+};
+
+bool Xdo(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return RunProgram(args) == 0;
+}
+
+std::string X(int x) { return std::to_string(kX + x); }
+std::string Y(int y) { return std::to_string(kY + y); }
+
+// Gives "é" a key of its own on the display for the test's life, as a French keyboard has; the typing tool
+// would otherwise map a key for a moment, which a program reading its events later cannot look up.
+class AccentKey {
+ public:
+  AccentKey() : dpy_(XOpenDisplay(nullptr)) {
+    if (dpy_ == nullptr) return;
+    int first = 0, last = 0, per = 0;
+    XDisplayKeycodes(dpy_, &first, &last);
+    KeySym* map = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(first), last - first + 1, &per);
+    for (int code = last; code >= first && code_ == 0; code--) {
+      bool empty = true;
+      for (int i = 0; i < per; i++) empty = empty && map[(code - first) * per + i] == NoSymbol;
+      if (empty) code_ = code;
+    }
+    XFree(map);
+    if (code_ == 0) return;
+    KeySym sym = XK_eacute;
+    XChangeKeyboardMapping(dpy_, code_, 1, &sym, 1);
+    XSync(dpy_, 0);
+  }
+  ~AccentKey() {
+    if (dpy_ == nullptr) return;
+    if (code_ != 0) {
+      KeySym none = NoSymbol;
+      XChangeKeyboardMapping(dpy_, code_, 1, &none, 1);
+    }
+    XCloseDisplay(dpy_);
+  }
+  AccentKey(const AccentKey&) = delete;
+  AccentKey& operator=(const AccentKey&) = delete;
+
+ private:
+  Display* dpy_;
+  int code_ = 0;
+};
+
+bool Noted(const TextWindow& w, const char* type) {
+  for (const tagTNotifyUI& m : w.notifications)
+    if (m.sType == type) return true;
+  return false;
+}
+
+TEST(UiTextInputE2E, TypingPastingAndChoosingWithRealInput) {
+  if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
+  AccentKey accent;
+  TextWindow w;
+  ASSERT_NE(w.Create(nullptr, "Text input", WS_POPUP | WS_VISIBLE, 0, kX, kY, kW, kH), nullptr);
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create(
+      "<Window size=\"360,240\"><VerticalLayout bkcolor=\"#FFFFFFFF\" inset=\"10,10,10,10\" childpadding=\"10\">"
+      "<Button name=\"first\" height=\"24\" text=\"first\" />"
+      "<Edit name=\"edit\" height=\"28\" bkcolor=\"#FFEEEEEE\" />"
+      "<Combo name=\"combo\" height=\"26\" bkcolor=\"#FFDDDDDD\">"
+      "<ListLabelElement text=\"zero\" height=\"22\" /><ListLabelElement text=\"one\" height=\"22\" />"
+      "<ListLabelElement text=\"two\" height=\"22\" /></Combo><Control /></VerticalLayout></Window>",
+      nullptr, nullptr, &w.pm);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(w.pm.AttachDialog(root));
+  w.ShowWindow(true, true);
+  auto* edit = static_cast<CEditUI*>(w.pm.FindControl("edit")->GetInterface("Edit"));
+  auto* combo = static_cast<CComboUI*>(w.pm.FindControl("combo")->GetInterface("Combo"));
+  ASSERT_TRUE(PumpUntil([&] { return combo->GetHeight() > 0; }));
+
+  // Typed text, an accented letter included (the tools take UTF-8), is copied back into the edit box.
+  const RECT rcEdit = edit->GetPos();
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", X(rcEdit.left + 20), Y((rcEdit.top + rcEdit.bottom) / 2), "click", "1"}));
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() != nullptr && ::GetFocus() != w.GetHWND(); }));
+  ASSERT_TRUE(Xdo({"type", "--delay", "20", "ab \xC3\xA9"}));
+  ASSERT_TRUE(PumpUntil([&] { return edit->GetText() == "ab \xE9"; })) << edit->GetText().GetData();
+
+  // A paste from the X clipboard that another program holds (served once, then it leaves).
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("clip.txt", " coll\xC3\xA9");
+  ASSERT_EQ(RunProgram({"xclip", "-selection", "clipboard", "-loops", "1", "-i", file}), 0);
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  ASSERT_TRUE(PumpUntil([&] { return edit->GetText() == "ab \xE9 coll\xE9"; })) << edit->GetText().GetData();
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  ASSERT_TRUE(PumpUntil([&] { return Noted(w, "return"); }));
+
+  // A choice in the drop list.
+  const RECT rcCombo = combo->GetPos();
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", X(rcCombo.left + 20), Y((rcCombo.top + rcCombo.bottom) / 2), "click", "1"}));
+  HWND popup = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (popup = ::FindWindowA("ComboWnd", nullptr)) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return combo->GetItemAt(2)->GetHeight() > 0; }));
+  RECT rcPopup;
+  ::GetWindowRect(popup, &rcPopup);
+  const RECT rcItem = combo->GetItemAt(2)->GetPos();
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", std::to_string(rcPopup.left + rcItem.left + 10),
+                   std::to_string(rcPopup.top + (rcItem.top + rcItem.bottom) / 2), "click", "1"}));
+  ASSERT_TRUE(PumpUntil([&] { return combo->GetCurSel() == 2 && ::FindWindowA("ComboWnd", nullptr) == nullptr; }));
+  EXPECT_STREQ(combo->GetText(), "two");
+
+  // Escape in the open list keeps the earlier choice.
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", X(rcCombo.left + 20), Y((rcCombo.top + rcCombo.bottom) / 2), "click", "1"}));
+  ASSERT_TRUE(PumpUntil([&] { return ::FindWindowA("ComboWnd", nullptr) != nullptr; }));
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  ASSERT_TRUE(PumpUntil([&] { return ::FindWindowA("ComboWnd", nullptr) == nullptr; }));
+  EXPECT_EQ(combo->GetCurSel(), 2);
+  EXPECT_STREQ(combo->GetText(), "two");
+}
+
+}  // namespace
