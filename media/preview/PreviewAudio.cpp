@@ -8,6 +8,8 @@
 #include "media/audio/AudioVideo.h"
 #include "media/audio/FileAudio.h"
 #include "media/preview/PreviewUI.h"
+#include "media/robot/AudioRobot.h"
+#include "media/robot/UIRobot.h"
 
 namespace SkyvaneLib {
 
@@ -112,6 +114,22 @@ bool CPreviewUI::AddMediaAudio(void* path) {
     TraceFailure("SkyvaneLib::CPreviewUI::AddMediaAudio", __LINE__, "Open Error", "UIFileAudio");
   } else {
     return InstallAudio(AUDIO_FILE, audio, false, "UIFileAudio");
+  }
+  delete audio;
+  return false;
+}
+
+bool CPreviewUI::AddMediaRobotAudio(UIRobot* robot) {
+  std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+  DropAudio(AUDIO_ROBOT);
+  CAudioRobotUI* audio = new (std::nothrow) CAudioRobotUI;
+  if (audio == nullptr) return false;
+  if (audio->InitAudio(m_iOutputAudio, robot->GetCurrentPlugin(), robot) != 0) {
+    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaRobot", __LINE__, "InitAudio Error", "CAudioRobotUI");
+  } else if (audio->Open() != 0) {
+    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaRobot", __LINE__, "Open Error", "CAudioRobotUI");
+  } else {
+    return InstallAudio(AUDIO_ROBOT, audio, true, "CAudioRobotUI");
   }
   delete audio;
   return false;

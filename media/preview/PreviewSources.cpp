@@ -8,6 +8,8 @@
 #include "media/audio/AudioMain.h"
 #include "media/audio/AudioVideo.h"
 #include "media/preview/PreviewUI.h"
+#include "media/robot/UICaptureRobot.h"
+#include "media/robot/UIRobot.h"
 #include "media/sources/UIBankImage.h"
 #include "media/sources/UICaptureDevice.h"
 #include "media/sources/UICaptureScreen.h"
@@ -142,10 +144,22 @@ bool CPreviewUI::AddMediaScreen(int slot, int mode) {
   return true;
 }
 
-bool CPreviewUI::AddMediaRobot(int, void* robot) {
-  // No robot link is built yet: a robot source cannot be made.
-  (void)robot;
-  return false;
+bool CPreviewUI::AddMediaRobot(int slot, void* data) {
+  UIRobot* robot = static_cast<UIRobot*>(data);
+  if (robot == nullptr || robot->GetCurrentPlugin() < 0) return false;
+  const StructConfigRobot* conf = robot->GetConfRobot(robot->GetCurrentPlugin());
+  if (conf == nullptr) return false;
+  bool ok = true;
+  if (conf->captureVideo) {
+    std::unique_ptr<UICaptureRobot> source(new (std::nothrow) UICaptureRobot);
+    if (source && source->vcCaptureVideo(static_cast<void*>(robot)) == 0) {
+      InstallSource(slot, Pending(source.release()), Release::Slot, nullptr);
+    } else {
+      ok = false;  // the original answered true here all the same
+    }
+  }
+  if (conf->captureAudio) ok = AddMediaRobotAudio(robot) && ok;
+  return ok;
 }
 
 bool CPreviewUI::AddMediaImage(int slot, void* path, int width, int height) {

@@ -27,6 +27,7 @@ namespace SkyvaneLib {
 
 class UICaptureMain;
 class CAudioMainUI;
+class UIRobot;
 
 // The name under which the preview caches a still image's picture: its path, unless the path holds a quote,
 // which an image string cannot carry.
@@ -245,6 +246,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   bool InstallAudio(int index, CAudioMainUI* source, bool play, const char* name);
   CAudioMainUI* PrepareVideoAudio(UICaptureMain* video, bool& ok);
   bool InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video);
+  bool AddMediaRobotAudio(UIRobot* robot);
   template <class F>
   void ForKind(EEnumTypeMedia kind, F f);
 

@@ -672,8 +672,6 @@ static uint32_t SysBrushPixel(uintptr_t v) {
   }
 }
 
-DWORD GetSysColor(int index) { return ColorOf(SysBrushPixel(static_cast<uintptr_t>(index) + 1)); }
-
 static bool BrushPixel(Dc& dc, HBRUSH brush, uint32_t& out) {
   const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
   if (v > 0 && v <= 64) {

@@ -272,8 +272,6 @@ BOOL GdiFlush();
 
 // Brushes, pens, colours.
 HBRUSH CreateSolidBrush(COLORREF color);
-// The colour of a system colour index (COLOR_BTNFACE and the others the system brushes stand for).
-DWORD GetSysColor(int index);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* lp);

@@ -1469,9 +1469,6 @@
 #ifndef COLOR_WINDOW
 #define COLOR_WINDOW 5
 #endif
-#ifndef COLOR_BTNFACE
-#define COLOR_BTNFACE 15
-#endif
 
 // System metrics and parameters.
 #ifndef SM_CXSCREEN

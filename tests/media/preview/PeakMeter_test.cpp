@@ -6,6 +6,7 @@
 
 #include "media/preview/LayerUI.h"
 #include "media/preview/PeakMeterUI.h"
+#include "plat/user.h"
 #include "plat/winconst.h"
 
 using namespace SkyvaneLib;

@@ -10,6 +10,9 @@
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
 #include "plat/testing.h"
+#include "media/robot/ListPluginUI.h"
+#include "media/robot/UIRobot.h"
+#include "media/robot/support/RobotTestSupport.h"
 
 using namespace previewtest;
 
@@ -155,6 +158,44 @@ TEST_F(PreviewSources, ReplacingASourceFreesTheSoundThatBelongsToIt) {
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0));
   EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
   EXPECT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_AUDIO), nullptr);
+}
+
+TEST_F(PreviewSources, TheRobotGivesItsPictureAndSoundByItsConfiguration) {
+  ASSERT_NE(Open(), nullptr);
+  QuietSound(4);
+  robottest::PluginFolder folder;
+  const std::string plugin = folder.Add("RobotPluginGood", "robot.so");
+  UIRobot robot{CStdString(folder.path().c_str())};
+  ASSERT_EQ(robot.GetNumConfRobot(), 1);
+  EXPECT_FALSE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, nullptr, 0, 0));
+  EXPECT_FALSE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, &robot, 0, 0));  // no plug-in selected
+  robottest::ConfigureRobot(plugin, robottest::RobotConf(1, true, true));
+  ASSERT_TRUE(robot.ConnectionRobot(0));
+  ASSERT_TRUE(CListPluginUI::GetPluginAt(0)->LoadPlugin());  // bound, as the link's init does
+
+  const struct {
+    bool video, audio;
+    int type;
+    bool sound;
+  } cases[] = {{true, true, TYPE_MEDIA_ROBOT, true}, {false, true, -1, true}, {true, false, TYPE_MEDIA_ROBOT, false}};
+  for (const auto& c : cases) {
+    preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0);
+    preview_->AllStopAudio();
+    robottest::ConfigureRobot(plugin, robottest::RobotConf(1, c.video, c.audio));
+    EXPECT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, &robot, 0, 0)) << c.video << c.audio;
+    EXPECT_EQ(preview_->GetTypeCaptureArray(), c.video ? TYPE_MEDIA_ROBOT : TYPE_MEDIA_BANK);
+    EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT) != nullptr, c.sound) << c.video << c.audio;
+    Ticks(8);
+  }
+  // A still image in the robot's place stops and frees the robot's sound.
+  robottest::ConfigureRobot(plugin, robottest::RobotConf(1, true, true));
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, &robot, 0, 0));
+  ASSERT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT), nullptr);
+  std::string image = "/nonexistent/still.png";  // a still image is drawn, never opened by its source
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_IMAGE, 0, image.data(), 320, 240));
+  EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT), nullptr);
+  preview_->DestroyPreviewUI();  // the sources go before the facade
+  CListPluginUI::GetPluginAt(0)->ClosePlugin();
 }
 
 TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
