@@ -88,6 +88,9 @@ struct Mixer {
   }
   ~Mixer() {
     preview->DestroyPreviewUI();
+    // The window's tree goes with it, so the next mixer is the only preview alive again (and publishes).
+    ::DestroyWindow(window.GetHWND());
+    delete window.pm.GetRoot();
     plat::testing::SetSectionNameSuffix(nullptr);
     for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
       shm_unlink(plat::testing::SectionPosixName(name).c_str());
@@ -101,7 +104,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 void Compose(benchmark::State& state, Load load) {
   Mixer mixer(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), load);
-  mixer.preview->ToggleStreamLive();  // composition only
+  if (mixer.preview->_GetStreamLive()) mixer.preview->ToggleStreamLive();  // composition only
   for (auto _ : state) mixer.preview->TimerSaveNotify(0);
 }
 
@@ -118,7 +121,7 @@ void Publish(benchmark::State& state, bool live) {
   mixer.preview->InstallCapture(0, nullptr);
   mixer.preview->AddMediaBank(0);
   mixer.preview->TimerSaveNotify(0);
-  if (!live) mixer.preview->ToggleStreamLive();
+  if (mixer.preview->_GetStreamLive() != live) mixer.preview->ToggleStreamLive();
   const uint64_t before = mixer.preview->GetPublishedCount();
   for (auto _ : state) mixer.preview->TimerSaveNotify(0);
   state.counters["published"] = static_cast<double>(mixer.preview->GetPublishedCount() - before);

@@ -155,15 +155,22 @@ int main(int argc, char** argv) {
   UITimer::enumTimer[entry].callback = original;
   const uint64_t pictures = preview->GetPublishedCount() - published;
   preview->DestroyPreviewUI();
+  ::DestroyWindow(window.GetHWND());
+  delete window.pm.GetRoot();
   for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
     shm_unlink(plat::testing::SectionPosixName(name).c_str());
 
+  // The ticks that did work (a grab, a composition or a publication); the others only count.
+  std::vector<double> busy;
+  for (double d : timed.durations)
+    if (d > 0.1) busy.push_back(d);
   size_t late = 0;
   for (double i : timed.intervals) late += i > 15.0;
   printf("B5 soak: %d s, %zu ticks (%.1f per second)\n", seconds, timed.durations.size(),
          timed.durations.size() / wall);
   printf("  tick p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(timed.durations, 0.5),
          Percentile(timed.durations, 0.99), Percentile(timed.durations, 1.0));
+  printf("  working ticks %zu: p50 %.2f ms, p99 %.2f ms\n", busy.size(), Percentile(busy, 0.5), Percentile(busy, 0.99));
   printf("  late ticks (more than 15 ms after the previous one): %zu of %zu (%.2f %%)\n", late,
          timed.intervals.size(), timed.intervals.empty() ? 0.0 : 100.0 * late / timed.intervals.size());
   printf("  publications %.2f per second\n", pictures / wall);

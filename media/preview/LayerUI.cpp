@@ -115,7 +115,10 @@ bool CLayerUI::DrawLayer(HDC target) {
     SetStretchBltMode(target, mode);
     return true;
   }
-  if (m_bUseImage && m_pImage) {
+  // Without any adjustment the kit would only copy the picture: the layer is copied as it is.
+  const bool adjusted = m_bFlip || m_bMirror || m_iRotate != 0 || m_bGray || m_lBrightness != 0 || m_lContrast != 0 ||
+                        m_lSature != 0 || m_lBlue != 0 || m_lRed != 0 || m_lGreen != 0;
+  if (m_bUseImage && m_pImage && adjusted) {
     DrawAdjusted(target);
     return true;
   }

@@ -61,6 +61,9 @@ TEST(LayerUI, AdjustmentsApplyInTheirOrderAtEveryDraw) {
       {"grey ignores colour", [](CLayerUI& l) { l.SetGray(true); l.SetSature(80); l.SetRed(90); l.SetBrightness(20); },
        [](plat::CxImage& i) { i.GrayScale(); i.Light(20, 0); }},
       {"rotation of 450", [](CLayerUI& l) { l.SetRotate(450); }, [](plat::CxImage& i) { i.Rotate(450); }},
+      {"no adjustment", [](CLayerUI&) {}, [](plat::CxImage&) {}},
+      {"adjustments set back to none", [](CLayerUI& l) { l.SetFlip(true); l.SetFlip(false); l.SetRotate(360); },
+       [](plat::CxImage&) {}},
   };
   for (const auto& c : cases) {
     CLayerUI layer;

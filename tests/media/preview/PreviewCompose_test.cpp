@@ -48,24 +48,24 @@ TEST_F(PreviewCompose, TheFirstPaintGrabsAndPublishesNothing) {
 }
 
 TEST_F(PreviewCompose, SlotsAndOutputFollowTheirTickRates) {
-  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(Open(160, 120), nullptr);
   const struct {
     double sourceRate;
-    int grabsIn400;
-  } sources[] = {{30.0, 100}, {25.0, 100}, {0.5, 2}, {0.0, 0}, {60.0, 200}};
+    int ticks, grabs;
+  } sources[] = {{30.0, 100, 25}, {25.0, 100, 25}, {0.5, 200, 1}, {0.0, 100, 0}, {60.0, 100, 50}};
   for (const auto& s : sources) {
-    FakeSource* source = Put(0, TYPE_MEDIA_HARDWARE, s.sourceRate, 0x102030);
-    Ticks(400);
-    EXPECT_EQ(source->grabs, s.grabsIn400) << s.sourceRate;
+    FakeSource* source = Put(0, TYPE_MEDIA_HARDWARE, s.sourceRate, 0x102030, 64, 48);
+    Ticks(s.ticks);
+    EXPECT_EQ(source->grabs, s.grabs) << s.sourceRate;
   }
   const struct {
     double outputRate;
     unsigned published;
-  } outputs[] = {{25.0, 100}, {60.0, 200}, {1.0, 4}, {30.0, 100}};
+  } outputs[] = {{25.0, 25}, {60.0, 50}, {1.0, 1}, {30.0, 25}};
   for (const auto& o : outputs) {
     preview_->SetFrameRateOut(o.outputRate);
     const uint64_t before = preview_->GetPublishedCount();
-    Ticks(400);
+    Ticks(100);
     EXPECT_EQ(preview_->GetPublishedCount() - before, o.published) << o.outputRate;
   }
 }
@@ -98,10 +98,8 @@ TEST_F(PreviewCompose, MarksAreShownButNeverPublished) {
   // No source: the bank colour of slot 0 (red 120) with the slot number and the selection frame on screen.
   EXPECT_EQ(Pixel(0, 0), 0xFFFF64u);  // the frame pen, 0x64FFFF as a Windows colour
   EXPECT_EQ(Pixel(100, 100), 0x780000u);
-  int marked = 0;
-  for (int x = 180; x < 220; x++)
-    for (int y = 130; y < 170; y++) marked += Pixel(x, y) != 0x780000u;
-  EXPECT_GT(marked, 20);  // the "1"
+  const RECT middle = {180, 130, 220, 170};
+  EXPECT_GT(40 * 40 - Shot().Count(middle, 0x780000u), 20);  // the "1"
   const std::vector<unsigned char> section = PrivateSections::Read(CPreviewUI::kSectionWebcam);
   for (int y = 0; y < 240; y += 7)
     for (int x = 0; x < 320; x += 7) ASSERT_EQ(BmpPixel(section, x, y), 0x780000u) << x << "," << y;

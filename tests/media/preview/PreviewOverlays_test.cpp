@@ -20,12 +20,7 @@ class PreviewOverlays : public PreviewTest {
     skin_.Write("blank.png", testsupport::PngBytes(testsupport::Rgba(32, 32, 0x00000000)));
     skin_.Write("logo.png", testsupport::PngBytes(testsupport::Rgba(150, 60, 0x10E070FF)));
   }
-  int Count(RECT rc, uint32_t rgb) {
-    int n = 0;
-    for (int y = rc.top; y < rc.bottom; y++)
-      for (int x = rc.left; x < rc.right; x++) n += Pixel(x, y) == rgb;
-    return n;
-  }
+  int Count(RECT rc, uint32_t rgb) { return Shot().Count(rc, rgb); }
 };
 
 TEST_F(PreviewOverlays, LogoIsShownUntilSwitchedOffAndBackOn) {

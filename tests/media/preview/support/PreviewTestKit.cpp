@@ -122,6 +122,19 @@ void PreviewTest::Ticks(int n) {
 
 uint32_t PreviewTest::Pixel(int x, int y) { return plat::testing::WindowPixel(window_.GetHWND(), x, y) & 0xFFFFFF; }
 
+PreviewTest::WindowShot PreviewTest::Shot() {
+  WindowShot shot;
+  plat::testing::ReadWindowPixels(window_.GetHWND(), shot.px, shot.w, shot.h);
+  return shot;
+}
+
+int PreviewTest::WindowShot::Count(RECT rc, uint32_t rgb) const {
+  int n = 0;
+  for (int y = rc.top; y < rc.bottom; y++)
+    for (int x = rc.left; x < rc.right; x++) n += At(x, y) == rgb;
+  return n;
+}
+
 FakeSource* PreviewTest::Put(int slot, EEnumTypeMedia kind, double fps, uint32_t rgb, int width, int height) {
   auto* source = new FakeSource(kind, fps, width, height, rgb);
   preview_->InstallCapture(slot, source);

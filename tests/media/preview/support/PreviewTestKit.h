@@ -72,8 +72,16 @@ class PreviewTest : public uicore_test::HeadlessTest {
   void Paint();
   // n timer ticks, called the way the timer calls them.
   void Ticks(int n);
-  // 0xRRGGBB of a pixel of the window.
+  // 0xRRGGBB of a pixel of the window (each call reads the window: use Shot for many).
   uint32_t Pixel(int x, int y);
+  struct WindowShot {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    uint32_t At(int x, int y) const { return x < w && y < h ? px[static_cast<size_t>(y) * w + x] & 0xFFFFFF : 0; }
+    // How many pixels of a part of the window have this colour.
+    int Count(RECT rc, uint32_t rgb) const;
+  };
+  WindowShot Shot();
   // A fake source put straight into a slot, as the add operations do.
   FakeSource* Put(int slot, EEnumTypeMedia kind, double fps, uint32_t rgb, int width = 640, int height = 480);
 
