@@ -1,6 +1,7 @@
 // The preview's four sound entries (video-file sound, robot sound, audio file, capture-device sound), their
 // software volume and mute, the speakers line set-up of the system mixer, and the playback operations by kind.
 // Every entry is used under m_audioLock, on whatever thread calls.
+#include <functional>
 #include <new>
 
 #include "foundation/TraceFunc.h"
@@ -73,27 +74,33 @@ bool CPreviewUI::InstallAudio(int index, CAudioMainUI* source, bool play, const 
   return ok;
 }
 
+// A new source initialised through `init` and opened; null (the source deleted, the failure traced under the
+// calling operation's name) when a step fails.
+CAudioMainUI* CPreviewUI::OpenAudio(CAudioMainUI* audio, const std::function<long(CAudioMainUI*)>& init,
+                                    const char* function, const char* name) {
+  if (audio == nullptr) return nullptr;
+  if (init(audio) != 0) {
+    TraceFailure(function, __LINE__, "InitAudio Error", name);
+  } else if (audio->Open() != 0) {
+    TraceFailure(function, __LINE__, "Open Error", name);
+  } else {
+    return audio;
+  }
+  delete audio;
+  return nullptr;
+}
+
 CAudioMainUI* CPreviewUI::PrepareVideoAudio(UICaptureMain* video, bool& ok) {
   int output;
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
     output = m_iOutputAudio;
   }
-  CAudioVideoUI* audio = new (std::nothrow) CAudioVideoUI;
-  if (audio == nullptr) {
-    ok = false;
-    return nullptr;
-  }
-  if (audio->InitAudio(output, 0, video) != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaVideo", __LINE__, "InitAudio Error", "CAudioVideoUI");
-  } else if (audio->Open() != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaVideo", __LINE__, "Open Error", "CAudioVideoUI");
-  } else {
-    return audio;
-  }
-  delete audio;
-  ok = false;
-  return nullptr;
+  CAudioMainUI* audio = OpenAudio(
+      new (std::nothrow) CAudioVideoUI, [&](CAudioMainUI* a) { return a->InitAudio(output, 0, video); },
+      "SkyvaneLib::CPreviewUI::AddMediaVideo", "CAudioVideoUI");
+  if (audio == nullptr) ok = false;
+  return audio;
 }
 
 bool CPreviewUI::InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video) {
@@ -106,50 +113,31 @@ bool CPreviewUI::InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video) {
 bool CPreviewUI::AddMediaAudio(void* path) {
   std::lock_guard<std::recursive_mutex> lock(m_audioLock);
   DropAudio(AUDIO_FILE);
-  UIFileAudio* audio = new (std::nothrow) UIFileAudio;
-  if (audio == nullptr) return false;
-  if (audio->InitAudio(m_iOutputAudio, 0, path) != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaAudio", __LINE__, "InitAudio Error", "UIFileAudio");
-  } else if (audio->Open() != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaAudio", __LINE__, "Open Error", "UIFileAudio");
-  } else {
-    return InstallAudio(AUDIO_FILE, audio, false, "UIFileAudio");
-  }
-  delete audio;
-  return false;
+  CAudioMainUI* audio = OpenAudio(
+      new (std::nothrow) UIFileAudio, [&](CAudioMainUI* a) { return a->InitAudio(m_iOutputAudio, 0, path); },
+      "SkyvaneLib::CPreviewUI::AddMediaAudio", "UIFileAudio");
+  return audio != nullptr && InstallAudio(AUDIO_FILE, audio, false, "UIFileAudio");
 }
 
 bool CPreviewUI::AddMediaRobotAudio(UIRobot* robot) {
   std::lock_guard<std::recursive_mutex> lock(m_audioLock);
   DropAudio(AUDIO_ROBOT);
-  CAudioRobotUI* audio = new (std::nothrow) CAudioRobotUI;
-  if (audio == nullptr) return false;
-  if (audio->InitAudio(m_iOutputAudio, robot->GetCurrentPlugin(), robot) != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaRobot", __LINE__, "InitAudio Error", "CAudioRobotUI");
-  } else if (audio->Open() != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaRobot", __LINE__, "Open Error", "CAudioRobotUI");
-  } else {
-    return InstallAudio(AUDIO_ROBOT, audio, true, "CAudioRobotUI");
-  }
-  delete audio;
-  return false;
+  CAudioMainUI* audio = OpenAudio(
+      new (std::nothrow) CAudioRobotUI,
+      [&](CAudioMainUI* a) { return a->InitAudio(m_iOutputAudio, robot->GetCurrentPlugin(), robot); },
+      "SkyvaneLib::CPreviewUI::AddMediaRobot", "CAudioRobotUI");
+  return audio != nullptr && InstallAudio(AUDIO_ROBOT, audio, true, "CAudioRobotUI");
 }
 
 bool CPreviewUI::AddMediaHardwareAudio(int device) {
   std::lock_guard<std::recursive_mutex> lock(m_audioLock);
   DropAudio(AUDIO_DEVICE);
-  CAudioDeviceUI* audio = new (std::nothrow) CAudioDeviceUI;
+  CAudioMainUI* audio = OpenAudio(
+      new (std::nothrow) CAudioDeviceUI, [&](CAudioMainUI* a) { return a->InitAudio(device, m_iOutputAudio); },
+      "SkyvaneLib::CPreviewUI::AddMediaHardwareAudio", "CAudioDeviceUI");
   if (audio == nullptr) return false;
-  if (audio->InitAudio(device, m_iOutputAudio) != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaHardwareAudio", __LINE__, "InitAudio Error", "CAudioDeviceUI");
-  } else if (audio->Open() != 0) {
-    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaHardwareAudio", __LINE__, "Open Error", "CAudioDeviceUI");
-  } else {
-    m_iAudioDevice = device;
-    return InstallAudio(AUDIO_DEVICE, audio, true, "CAudioDeviceUI");
-  }
-  delete audio;
-  return false;
+  m_iAudioDevice = device;
+  return InstallAudio(AUDIO_DEVICE, audio, true, "CAudioDeviceUI");
 }
 
 bool CPreviewUI::SupMediaHardwareAudio() {

@@ -244,6 +244,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // Puts a new, opened source into entry `index` (the old one stopped and deleted first), then the volume and
   // the mixer set-up; false when the mixer set-up failed.
   bool InstallAudio(int index, CAudioMainUI* source, bool play, const char* name);
+  CAudioMainUI* OpenAudio(CAudioMainUI* audio, const std::function<long(CAudioMainUI*)>& init, const char* function,
+                          const char* name);
   CAudioMainUI* PrepareVideoAudio(UICaptureMain* video, bool& ok);
   bool InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video);
   bool AddMediaRobotAudio(UIRobot* robot);
