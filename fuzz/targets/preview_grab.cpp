@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/ui_bench_window.h"
 #include "media/preview/PreviewUI.h"
 #include "media/sources/UICaptureMain.h"
 #include "plat/shm_testing.h"
 #include "plat/testing.h"
 #include "target.h"
-#include "ui/core/UIBase.h"
 #include "ui/core/UIDlgBuilder.h"
 
 using namespace SkyvaneLib;
@@ -36,18 +36,6 @@ class InputSource : public UICaptureDefault {
   double GetFrameRate() override { return 25.0; }
 };
 
-class Window : public CWindowWnd {
- public:
-  const char* GetWindowClassName() const override { return "FuzzPreview"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_CREATE) pm.Init(m_hWnd);
-    LRESULT result = 0;
-    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-  CPaintManagerUI pm;
-};
-
 CPreviewUI* g_preview = nullptr;
 
 }  // namespace
@@ -56,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::testing::UseHeadless();
   plat::testing::UseManualClock();
   plat::testing::SetSectionNameSuffix(("_fuzz" + std::to_string(getpid())).c_str());
-  static Window window;
+  static UiBenchWindow window;
   window.Create(nullptr, "fuzz", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 150);
   CDialogBuilder builder;
   const char* kSkin = "<Window size=\"200,150\"><Container><Preview name=\"p\" /></Container></Window>";
