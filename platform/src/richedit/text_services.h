@@ -57,7 +57,8 @@ class TextServices final : public ITextServices {
   ~TextServices();
 
   // Host properties (text_services.cpp).
-  void ReadFormats(DWORD mask);
+  // Reads what the mask says changed; true when the lines must be broken again.
+  bool ReadFormats(DWORD mask);
   void ReadClient();
   bool Has(DWORD bit) const { return (props_ & bit) != 0; }
   bool Multiline() const { return Has(TXTBIT_MULTILINE); }

@@ -330,6 +330,30 @@ TEST_F(RichEditTest, TabStaysWithARichEditThatWantsIt) {
   EXPECT_EQ(window_.pm.GetFocus(), window_.pm.FindControl("first"));
 }
 
+TEST_F(RichEditTest, AMouseDragSelectsAndEndsWhereverTheButtonIsReleased) {
+  ProbeRichEdit* re = Attach();
+  ASSERT_NE(re, nullptr);
+  re->SetText("drag across this text");
+  const RECT rc = re->GetPos();
+  const int y = rc.top + 5;
+  Press(rc.left + 1, y);
+  EXPECT_EQ(window_.pm.GetFocus(), re);
+  EXPECT_TRUE(re->Host()->GetFlags() & CTxtWinHost::kCaptured);
+  Move(rc.left + 60, y);
+  long start = -1, end = -1;
+  re->GetSel(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_GT(end, 3);
+  // Released over another control: the text services still get the release.
+  Release(rc.left + 5, 5);
+  EXPECT_FALSE(re->Host()->GetFlags() & CTxtWinHost::kCaptured);
+  EXPECT_FALSE(window_.pm.IsCaptured());
+  Move(rc.right - 5, y);
+  long after = -1;
+  re->GetSel(start, after);
+  EXPECT_EQ(after, end);
+}
+
 TEST_F(RichEditTest, ReadsAreCheckedAndClampedAndASecondInitKeepsTheHost) {
   ProbeRichEdit* re = Attach({}, 150);
   ASSERT_NE(re, nullptr);

@@ -1,6 +1,6 @@
-// An edit box and a combo box on the X display, driven by real input from outside tools: text typed with the
-// keyboard (an accented letter included), a paste from the X clipboard that another program holds, Enter, a
-// choice in the combo's drop list, and Escape in the list keeping the earlier choice.
+// An edit box, a combo box and a rich edit on the X display, driven by real input from outside tools: text
+// typed with the keyboard (an accented letter included), a paste from the X clipboard that another program
+// holds, Enter, a choice in the combo's drop list, and Escape in the list keeping the earlier choice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "ui/controls/combo/UICombo.h"
 #include "ui/controls/edit/UIEdit.h"
+#include "ui/controls/richedit/UIRichEdit.h"
 #include "ui/core/UIDlgBuilder.h"
 #include "ui/core/support/UiTestTree.h"
 // Xlib last: its macros would clash with the names above.
@@ -143,6 +144,41 @@ TEST(UiTextInputE2E, TypingPastingAndChoosingWithRealInput) {
   ASSERT_TRUE(PumpUntil([&] { return ::FindWindowA("ComboWnd", nullptr) == nullptr; }));
   EXPECT_EQ(combo->GetCurSel(), 2);
   EXPECT_STREQ(combo->GetText(), "two");
+}
+
+TEST(UiTextInputE2E, TypingAndPastingIntoARichEditWithRealInput) {
+  if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
+  AccentKey accent;
+  TextWindow w;
+  ASSERT_NE(w.Create(nullptr, "Rich text input", WS_POPUP | WS_VISIBLE, 0, kX, kY, kW, kH), nullptr);
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create(
+      "<Window size=\"360,240\"><VerticalLayout bkcolor=\"#FFFFFFFF\" inset=\"10,10,10,10\" childpadding=\"10\">"
+      "<Button name=\"first\" height=\"24\" text=\"first\" />"
+      "<RichEdit name=\"rich\" height=\"120\" bkcolor=\"#FFEEEEEE\" vscrollbar=\"true\" />"
+      "<Control /></VerticalLayout></Window>",
+      nullptr, nullptr, &w.pm);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(w.pm.AttachDialog(root));
+  w.ShowWindow(true, true);
+  auto* rich = static_cast<CRichEditUI*>(w.pm.FindControl("rich")->GetInterface("RichEdit"));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetHeight() > 0; }));
+
+  // A click gives the rich edit the focus; typed text (an accented letter included), Enter and a paste from
+  // another program's clipboard reach its text services.
+  const RECT rc = rich->GetPos();
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", X(rc.left + 20), Y(rc.top + 10), "click", "1"}));
+  ASSERT_TRUE(PumpUntil([&] { return rich->IsFocused(); }));
+  ASSERT_TRUE(Xdo({"type", "--delay", "20", "ab \xC3\xA9"}));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetText() == "ab \xE9"; })) << rich->GetText().GetData();
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetLineCount() == 2; }));
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("clip.txt", "coll\xC3\xA9 ici");
+  ASSERT_EQ(RunProgram({"xclip", "-selection", "clipboard", "-loops", "1", "-i", file}), 0);
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetText() == "ab \xE9\rcoll\xE9 ici"; })) << rich->GetText().GetData();
+  EXPECT_STREQ(rich->GetLine(1, 100), "coll\xE9 ici");
 }
 
 }  // namespace
