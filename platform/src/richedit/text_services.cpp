@@ -113,15 +113,8 @@ bool TextServices::ReadFormats(DWORD mask) {
 
 HRESULT TextServices::OnTxPropertyBitsChange(DWORD dwMask, DWORD dwBits) {
   props_ = (props_ & ~(dwMask & kStateBits)) | (dwBits & dwMask & kStateBits);
-  if (ReadFormats(dwMask & (kChangeBits | kLayoutBits))) Relayout();
-  if (focused_ && (dwMask & TXTBIT_CHARFORMATCHANGE)) {
-    host_->TxCreateCaret(nullptr, 1, LineHeight());
-    caretShown_ = false;
-  }
-  UpdateScrollBars();
-  ScrollTo(scrollX_, scrollY_);
-  PlaceCaret();
-  InvalidateAll();
+  const bool relayout = ReadFormats(dwMask & (kChangeBits | kLayoutBits));
+  Refresh(relayout, (dwMask & TXTBIT_CHARFORMATCHANGE) != 0);
   return S_OK;
 }
 

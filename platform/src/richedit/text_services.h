@@ -122,6 +122,9 @@ class TextServices final : public ITextServices {
   void InvalidateLines(int first, int last);
   void InvalidateAll();
   void SetZoom(int num, int den);
+  // After a change of format, zoom or property: the lines broken again when asked, a caret of the new height
+  // when asked, the bars, the scroll position kept in range, and everything repainted.
+  void Refresh(bool relayout, bool newCaret);
   void Paint(HDC dc, const RECT& bounds, const RECT& update);
   void PaintLine(HDC dc, const Shape& shape, int line, int x, int y, bool showSelection);
 

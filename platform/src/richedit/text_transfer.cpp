@@ -12,17 +12,13 @@ namespace {
 
 constexpr LONG kChunk = 4096;
 
-std::u16string WithCrLf(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'\r') out += u"\r\n";
-    else out.push_back(c);
-  }
-  return out;
+// Only plain text streams: rich text gets an error and moves nothing.
+bool Refused(WPARAM format, EDITSTREAM* es) {
+  if (!es || !es->pfnCallback) return true;
+  if ((format & 0xF) == SF_TEXT) return false;
+  es->dwError = static_cast<DWORD>(E_NOTIMPL);
+  return true;
 }
-
-bool IsPlainText(WPARAM format) { return (format & 0xF) == SF_TEXT; }
 
 // CP1252 bytes of UTF-16 text, a pair as one character; `usedDefault` tells whether some had no byte.
 std::string Narrow(std::u16string_view text, char fallback, bool& usedDefault) {
@@ -55,11 +51,7 @@ long NarrowLength(std::u16string_view text) {
 }  // namespace
 
 LRESULT TextServices::StreamIn(WPARAM format, EDITSTREAM* es) {
-  if (!es || !es->pfnCallback) return 0;
-  if (!IsPlainText(format)) {
-    es->dwError = static_cast<DWORD>(E_NOTIMPL);
-    return 0;
-  }
+  if (Refused(format, es)) return 0;
   const bool unicode = (format & SF_UNICODE) != 0;
   // What could still fit: more would be cut by the maximum length anyway.
   const size_t cap = (static_cast<size_t>(std::min<DWORD>(maxLength_, 0x3FFFFFFF)) + 2) * 2 * (unicode ? 2 : 1);
@@ -92,11 +84,7 @@ LRESULT TextServices::StreamIn(WPARAM format, EDITSTREAM* es) {
 }
 
 LRESULT TextServices::StreamOut(WPARAM format, EDITSTREAM* es) {
-  if (!es || !es->pfnCallback) return 0;
-  if (!IsPlainText(format)) {
-    es->dwError = static_cast<DWORD>(E_NOTIMPL);
-    return 0;
-  }
+  if (Refused(format, es)) return 0;
   const bool unicode = (format & SF_UNICODE) != 0;
   const bool selection = (format & SFF_SELECTION) != 0;
   const long from = selection ? doc_.SelMin() : 0, to = selection ? doc_.SelMax() : doc_.Length();
@@ -282,15 +270,7 @@ LRESULT TextServices::SetCharFormat(WPARAM scope, const void* p) {
   if (!whole) return 0;
   Merge(in, cf_);
   font_.Set(cf_, dpi_, zoomNum_, zoomDen_);
-  Relayout();
-  if (focused_) {
-    host_->TxCreateCaret(nullptr, 1, LineHeight());
-    caretShown_ = false;
-  }
-  UpdateScrollBars();
-  ScrollTo(scrollX_, scrollY_);
-  PlaceCaret();
-  InvalidateAll();
+  Refresh(true, true);
   return 1;
 }
 
@@ -324,11 +304,7 @@ LRESULT TextServices::SetParaFormat(const void* p) {
   if (m & PFM_OFFSET) pf_.dxOffset = in.dxOffset;
   if (m & PFM_NUMBERING) pf_.wNumbering = in.wNumbering;
   pf_.dwMask |= m;
-  Relayout();
-  UpdateScrollBars();
-  ScrollTo(scrollX_, scrollY_);
-  PlaceCaret();
-  InvalidateAll();
+  Refresh(true, false);
   return 1;
 }
 
