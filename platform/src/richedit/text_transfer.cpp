@@ -155,6 +155,22 @@ LRESULT TextServices::GetTextLengthEx(const GETTEXTLENGTHEX* gtl) {
 
 namespace {
 
+// The fields after the face name, the same in the narrow and the wide record.
+template <class From, class To>
+void CopySecondPart(const From& f, To& t) {
+  t.wWeight = f.wWeight;
+  t.sSpacing = f.sSpacing;
+  t.crBackColor = f.crBackColor;
+  t.lcid = f.lcid;
+  t.dwReserved = f.dwReserved;
+  t.sStyle = f.sStyle;
+  t.wKerning = f.wKerning;
+  t.bUnderlineType = f.bUnderlineType;
+  t.bAnimation = f.bAnimation;
+  t.bRevAuthor = f.bRevAuthor;
+  t.bReserved1 = f.bReserved1;
+}
+
 void ToNarrow(const CHARFORMAT2W& w, CHARFORMAT2A& a) {
   const UINT size = a.cbSize;
   std::memcpy(&a, &w, offsetof(CHARFORMAT2W, szFaceName));
@@ -163,17 +179,7 @@ void ToNarrow(const CHARFORMAT2W& w, CHARFORMAT2A& a) {
   const std::string face = Utf16ToCp1252(std::u16string_view(w.szFaceName, n));
   std::memset(a.szFaceName, 0, sizeof a.szFaceName);
   face.copy(a.szFaceName, LF_FACESIZE - 1);
-  a.wWeight = w.wWeight;
-  a.sSpacing = w.sSpacing;
-  a.crBackColor = w.crBackColor;
-  a.lcid = w.lcid;
-  a.dwReserved = w.dwReserved;
-  a.sStyle = w.sStyle;
-  a.wKerning = w.wKerning;
-  a.bUnderlineType = w.bUnderlineType;
-  a.bAnimation = w.bAnimation;
-  a.bRevAuthor = w.bRevAuthor;
-  a.bReserved1 = w.bReserved1;
+  CopySecondPart(w, a);
   a.cbSize = size;
 }
 
@@ -182,17 +188,7 @@ void ToWide(const CHARFORMAT2A& a, CHARFORMAT2W& w) {
   const std::u16string face = Cp1252ToUtf16(std::string_view(a.szFaceName, strnlen(a.szFaceName, LF_FACESIZE)));
   std::memset(w.szFaceName, 0, sizeof w.szFaceName);
   face.copy(w.szFaceName, LF_FACESIZE - 1);
-  w.wWeight = a.wWeight;
-  w.sSpacing = a.sSpacing;
-  w.crBackColor = a.crBackColor;
-  w.lcid = a.lcid;
-  w.dwReserved = a.dwReserved;
-  w.sStyle = a.sStyle;
-  w.wKerning = a.wKerning;
-  w.bUnderlineType = a.bUnderlineType;
-  w.bAnimation = a.bAnimation;
-  w.bRevAuthor = a.bRevAuthor;
-  w.bReserved1 = a.bReserved1;
+  CopySecondPart(a, w);
 }
 
 // The narrow record without its second part (CHARFORMATA).

@@ -269,8 +269,8 @@ TEST_F(RichEditTest, EachChangeOfTheTextServicesSendsRichChange) {
 TEST_F(RichEditTest, TheTextLimitReachesTheTextServicesWithZeroAsTheDefault) {
   ProbeRichEdit* re = Attach();
   ASSERT_NE(re, nullptr);
-  re->SetLimitText(0);
   DWORD max = 0;
+  re->SetLimitText(0);
   re->Host()->TxGetMaxLength(&max);
   EXPECT_EQ(max, 32767u);
   EXPECT_EQ(re->GetLimitText(), 0);
@@ -278,6 +278,13 @@ TEST_F(RichEditTest, TheTextLimitReachesTheTextServicesWithZeroAsTheDefault) {
   re->SetFocus();
   Type("abcd");
   EXPECT_STREQ(re->GetText(), "abc");
+
+  // A limit of 0 set before the host exists is the same default once it does.
+  auto* early = new ProbeRichEdit;
+  early->SetLimitText(0);
+  ASSERT_TRUE(static_cast<CContainerUI*>(window_.pm.FindControl("root")->GetInterface("Container"))->Add(early));
+  early->Host()->TxGetMaxLength(&max);
+  EXPECT_EQ(max, 32767u);
 }
 
 TEST_F(RichEditTest, TheWheelScrollsThroughTheContainerAndCtrlWheelZooms) {
