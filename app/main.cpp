@@ -9,11 +9,14 @@
 #include "plat/codepage.h"
 #include "plat/display.h"
 #include "plat/kernel.h"
+#include "services/crash/CrashReportMode.h"
 
 using SkyvaneLib::CStdString;
 using SkyvaneLib::UITraceFunc;
 
-int main() {
+int main(int argc, char** argv) {
+  // The helper process of a crash shows the report window and nothing else.
+  if (IsCrashReportMode(argc, argv)) return RunCrashReportMode(argv[2]);
   const std::string folder = plat::ProgramFolder();
   if (folder.empty()) return 1;
   const std::string report = plat::Cp1252ToUtf8(folder + "report");
