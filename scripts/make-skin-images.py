@@ -125,7 +125,6 @@ def glyph_button(size, kind, colour, back):
 def main():
     os.makedirs(OUT, exist_ok=True)
     png("icon.png", 64, 64, icon(64))
-    png("logo.png", 128, 128, icon(128))
     png("btn_normal.png", 96, 30, button(96, 30, (72, 146, 222), (40, 100, 176), (30, 80, 150)))
     png("btn_hot.png", 96, 30, button(96, 30, (96, 168, 236), (56, 122, 198), (30, 80, 150)))
     png("btn_pushed.png", 96, 30, button(96, 30, (36, 92, 160), (52, 116, 190), (20, 60, 120)))
