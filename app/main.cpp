@@ -9,11 +9,14 @@
 #include "plat/codepage.h"
 #include "plat/display.h"
 #include "plat/kernel.h"
+#include "plat/oledate.h"
 
 using SkyvaneLib::CStdString;
 using SkyvaneLib::UITraceFunc;
 
 int main() {
+  // Date names in the user's language, before any other thread runs; numbers keep their ".".
+  plat::SetUserLocale();
   const std::string folder = plat::ProgramFolder();
   if (folder.empty()) return 1;
   const std::string report = plat::Cp1252ToUtf8(folder + "report");

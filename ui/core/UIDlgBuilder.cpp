@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "appcontrols/calendar/Calandar.h"
 #include "foundation/TraceFunc.h"
 #include "ui/controls/activex/UIActiveX.h"
 #include "ui/controls/button/UIOption.h"
@@ -68,7 +69,7 @@ TagEntry g_aTags[] = {
     {"ListContainerElement", New<CListContainerElementUI>, true},
     {"ActiveX", New<CActiveXUI>, true},
     {"Preview", nullptr, false},
-    {"Calandar", nullptr, false},
+    {"Calandar", New<CCalandarUI>, true},
 };
 
 TagEntry* FindTag(const char* pstrClass) {
