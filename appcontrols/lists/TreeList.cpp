@@ -114,8 +114,9 @@ void CTreeListUI::DoRemoveNode(Node* node) {
   std::vector<Node*> children;
   for (int i = 0; i < node->num_children(); i++) children.push_back(node->child(i));
   for (Node* child : children) DoRemoveNode(child);
-  CControlUI* pRow = node->data().list_elment_;
-  const bool removed = pRow != nullptr && CListUI::Remove(pRow);
+  // The list's own removal: the overrides refuse rows.
+  const int iRow = RowIndex(node->data().list_elment_);
+  const bool removed = iRow >= 0 && CListUI::RemoveAt(iRow);
   if (!removed && m_look.keepRefusedNodes) return;
   if (node->parent() != nullptr) node->parent()->remove_child(node);
   delete node;
