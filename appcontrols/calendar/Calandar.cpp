@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "foundation/TraceFunc.h"
 
@@ -85,15 +86,16 @@ void CCalandarUI::SetAttribute(const char* pstrName, const char* pstrValue) {
 bool CCalandarUI::IsBisextil(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int64_t CCalandarUI::DateToSeconds(const COleDateTime& date) const {
-  const double days = plat::OleDateToDays(date.m_dt);
-  const int64_t e = DaysToSeconds(days - kDaysFrom1899To1970);
-  const COleDateTime local = COleDateTime::FromInstant(static_cast<std::time_t>(e));
-  int64_t f = DaysToSeconds(days - plat::OleDateToDays(local.m_dt));
-  const int64_t base = e / 86400 * 86400;
-  // A local time that does not exist (a clock moved forward) lands an hour later.
-  const COleDateTime check = COleDateTime::FromInstant(static_cast<std::time_t>(base + f));
-  if (check.GetStatus() == COleDateTime::valid && date.GetStatus() == COleDateTime::valid && check < date) f += 3600;
-  return base + f;
+  // The local date's own start: mktime moves a local time that does not exist (clocks put forward) on by the
+  // change. Reading the date as UTC and shifting it by the offset found at that UTC instant was an hour off on
+  // days whose change falls between the local and the UTC midnight.
+  std::tm local{};
+  if (date.GetAsTm(local)) {
+    local.tm_isdst = -1;
+    const std::time_t start = std::mktime(&local);
+    if (start != static_cast<std::time_t>(-1)) return start;
+  }
+  return DaysToSeconds(plat::OleDateToDays(date.m_dt) - kDaysFrom1899To1970);
 }
 
 COleDateTime CCalandarUI::DateOfKey(int64_t key) const {

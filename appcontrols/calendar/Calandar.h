@@ -47,8 +47,8 @@ class CCalandarUI : public CContainerUI {
   void Goto(const COleDateTime& date, bool reselect);
   void UpdateCells();
   static bool IsBisextil(int year);
-  // The day key: the UTC second of the local date's start (one hour later when that local time does not
-  // exist); two cells are the same day when their keys are equal.
+  // The day key: the second (since 1970, UTC) at which the local date starts, later by the change when a
+  // daylight-saving change makes its midnight not exist; two cells are the same day when their keys are equal.
   int64_t DateToSeconds(const COleDateTime& date) const;
 
   CCalendarCell* GetCell(int64_t key);
