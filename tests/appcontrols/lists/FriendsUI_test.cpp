@@ -3,6 +3,8 @@
 // wheel, and calls from action threads.
 #include "appcontrols/lists/FriendsUI.h"
 
+#include "appcontrols/lists/DiagramListUI.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -323,6 +325,25 @@ TEST_F(FriendsTest, ACallForAControlThatIsGoneGetsTheFallback) {
   worker.join();
   EXPECT_EQ(result.load(), -1);
   EXPECT_FALSE(ran.load());
+}
+
+}  // namespace
+
+namespace {
+
+// The row templates the studio ships make rows with every part the lists look for.
+TEST_F(FriendsTest, TheShippedTemplatesMakeRows) {
+  CPaintManagerUI::SetResourcePath(TESSALY_TEST_FIXTURES "/../../skin/TessalyRes");
+  auto* diagram = new CDiagramListUI(&window_.pm);
+  ASSERT_TRUE(list->Add(diagram));  // a list may hold other controls: the media list owns it now
+  Node* media = list->AddNode(File("clip", "320 x 240", "logo.png"));
+  Node* command = diagram->AddNode(File("Zoom"));
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(command, nullptr);
+  for (const char* part : {"logo_container", "logo", "nickname", "description", "operation", "lst_sup"})
+    EXPECT_NE(window_.pm.FindSubControlByName(media->data().list_elment_, part), nullptr) << part;
+  for (const char* part : {"logo_container", "logo", "nickname", "description", "operation"})
+    EXPECT_NE(window_.pm.FindSubControlByName(command->data().list_elment_, part), nullptr) << part;
 }
 
 }  // namespace
