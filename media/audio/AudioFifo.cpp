@@ -43,6 +43,23 @@ long CAudioFifo::TakeFront(char* destination, size_t capacity) {
   return static_cast<long>(length);
 }
 
+bool CAudioFifo::PeekFront(TempBufferAudio& out) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count_ == 0) return false;
+  const TempBufferAudio& chunk = ring_[front_];
+  out.length = chunk.length;
+  std::memcpy(out.data, chunk.data, static_cast<size_t>(std::max<int32_t>(chunk.length, 0)));
+  return true;
+}
+
+bool CAudioFifo::DropFront() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count_ == 0) return false;
+  front_ = (front_ + 1) % limit_;
+  --count_;
+  return true;
+}
+
 void CAudioFifo::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   front_ = 0;

@@ -34,6 +34,10 @@ class CAudioFifo {
   void Append(const char* bytes, size_t length);
   // Copies the front chunk's first min(length, capacity) bytes and removes the chunk; -1 when empty.
   long TakeFront(char* destination, size_t capacity);
+  // Copies the front chunk whole, leaving it in place; false when empty.
+  bool PeekFront(TempBufferAudio& out) const;
+  // Removes the front chunk; false when empty.
+  bool DropFront();
   void Clear();
   size_t Size() const;
   uint64_t Dropped() const;

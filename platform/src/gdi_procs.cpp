@@ -60,6 +60,12 @@ void ResetBuiltinProcs() {
   FillDefaults(p.table);
 }
 
+int LoadedModuleCount() {
+  Procs& p = P();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  return static_cast<int>(p.modules.size());
+}
+
 }  // namespace plat::testing
 
 HMODULE LoadLibraryA(LPCSTR name) {

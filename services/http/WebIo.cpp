@@ -35,6 +35,12 @@ short blocked_on(WebConnection* conn, int result) {
   return errno == EAGAIN || errno == EWOULDBLOCK ? POLLOUT : 0;
 }
 
+// The reply made no progress for the send time-out: the connection ends, reset rather than drained.
+void give_up_stalled(WebConnection* conn) {
+  conn->must_close = true;
+  if (conn->owner != nullptr) conn->owner->abort_on_close = true;
+}
+
 // Sends as much as the socket takes. In PARK mode it stops at the first wait and sets *blocked; in WAIT mode it
 // waits up to the send time-out for each step of progress; in ONCE mode it gives up.
 size_t send_some(WebConnection* conn, const char* p, size_t len, bool* blocked) {
@@ -61,8 +67,7 @@ size_t send_some(WebConnection* conn, const char* p, size_t len, bool* blocked) 
     }
     if (conn->send_mode == WebSendMode::ONCE) break;
     if (!wait_ready(conn->ctx, conn->client.sock, wait_for, conn->ctx->timeouts.send_ms)) {
-      conn->must_close = true;
-      if (conn->owner != nullptr) conn->owner->abort_on_close = true;
+      give_up_stalled(conn);
       break;
     }
   }
@@ -80,6 +85,118 @@ void park_bytes(WebConnection* conn, const char* p, size_t len, bool is_body) {
   if (len == 0) return;
   reply.out.append(p, len);
   reply.runs.emplace_back(len, is_body);
+}
+
+// Through a buffer: small bodies ride with their head, and TLS needs the bytes in hand. Stops once parked.
+void push_file_buffered(WebConnection* conn, int fd, int64_t* offset, int64_t* len) {
+  std::vector<char> piece(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(*len, 1), kTlsChunk)));
+  bool sent_head = false;
+  while (*len > 0) {
+    const int want = static_cast<int>(std::min<int64_t>(*len, static_cast<int64_t>(piece.size())));
+    const ssize_t n = ::pread(fd, piece.data(), static_cast<size_t>(want), *offset);
+    if (n <= 0) break;
+    const int64_t taken = conn_push(conn, piece.data(), n);
+    sent_head = true;
+    *offset += n;
+    *len -= n;
+    if (conn->parked || taken != n) return;
+  }
+  if (!sent_head) conn_push(conn, "", 0);
+}
+
+// Sends the gathered head and keeps it in the socket for the first body bytes. False when the connection failed.
+bool push_head_first(WebConnection* conn) {
+  const int sock = conn->client.sock;
+  std::string& head = conn->pending;
+  size_t done = 0;
+  while (done < head.size()) {
+    const ssize_t n = ::send(sock, head.data() + done, head.size() - done, MSG_NOSIGNAL | MSG_MORE | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    if (parks(conn)) {
+      park_bytes(conn, head.data() + done, head.size() - done, false);
+      break;
+    }
+    if (!wait_ready(conn->ctx, sock, POLLOUT, conn->ctx->timeouts.send_ms)) {
+      give_up_stalled(conn);
+      return false;
+    }
+  }
+  head.clear();
+  return true;
+}
+
+// Plain sockets hand big bodies to the kernel. Stops once parked.
+void push_file_sendfile(WebConnection* conn, int fd, int64_t* offset, int64_t* len) {
+  const int sock = conn->client.sock;
+  while (*len > 0 && !conn->parked) {
+    off_t off = static_cast<off_t>(*offset);
+    const ssize_t n = ::sendfile(sock, fd, &off, static_cast<size_t>(std::min(*len, kFileChunk)));
+    if (n > 0) {
+      conn->num_bytes_sent += n;
+      *offset += n;
+      *len -= n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (full && parks(conn)) {
+      park_bytes(conn, "", 0, true);
+    } else if (!full) {
+      conn->must_close = true;
+      return;
+    } else if (!wait_ready(conn->ctx, sock, POLLOUT, conn->ctx->timeouts.send_ms)) {
+      give_up_stalled(conn);
+      return;
+    }
+  }
+}
+
+// Sends the parked bytes without waiting: 1 all out, 0 the socket is full (*events says what to wait for), -1 failed.
+int send_parked_bytes(WebClient* client, uint32_t* events) {
+  ParkedReply& reply = client->reply;
+  while (reply.out_off < reply.out.size()) {
+    const size_t left = reply.out.size() - reply.out_off;
+    const char* p = reply.out.data() + reply.out_off;
+    int n;
+    if (client->ssl) {
+      ERR_clear_error();
+      n = SSL_write(client->ssl.get(), p, static_cast<int>(std::min<size_t>(left, INT_MAX / 2)));
+    } else {
+      n = static_cast<int>(::send(client->rec.sock, p, left, MSG_NOSIGNAL | MSG_DONTWAIT));
+      if (n < 0 && errno == EINTR) continue;
+    }
+    if (n <= 0) {
+      if (client->ssl) {
+        const int err = SSL_get_error(client->ssl.get(), n);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return -1;
+        *events = err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+        return 0;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+      *events = POLLOUT;
+      return 0;
+    }
+    reply.out_off += static_cast<size_t>(n);
+    reply.progress += n;
+    // Only body bytes count in the access log.
+    size_t counted = static_cast<size_t>(n);
+    while (counted > 0 && !reply.runs.empty()) {
+      auto& run = reply.runs.front();
+      const size_t k = std::min(counted, run.first);
+      if (run.second) reply.body_sent += static_cast<int64_t>(k);
+      run.first -= k;
+      counted -= k;
+      if (run.first == 0) reply.runs.pop_front();
+    }
+  }
+  reply.out.clear();
+  reply.out_off = 0;
+  return 1;
 }
 
 }  // namespace
@@ -145,82 +262,10 @@ int64_t conn_push(WebConnection* conn, const void* data, int64_t len) {
 
 void conn_push_file(WebConnection* conn, UniqueFd file, int64_t offset, int64_t len) {
   if (conn->head_only) len = 0;
-  if (len <= kCoalesce || conn->ssl != nullptr || conn->parked) {
-    // Through a buffer: small bodies ride with their head, TLS needs the bytes in hand.
-    std::vector<char> piece(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(len, 1), kTlsChunk)));
-    bool sent_head = false;
-    while (len > 0 || !sent_head) {
-      const int want = static_cast<int>(std::min<int64_t>(len, static_cast<int64_t>(piece.size())));
-      const ssize_t n = want > 0 ? ::pread(file.get(), piece.data(), static_cast<size_t>(want), offset) : 0;
-      if (n < 0 || (n == 0 && want > 0)) break;
-      const int64_t taken = conn_push(conn, piece.data(), n);
-      sent_head = true;
-      offset += n;
-      len -= n;
-      if (conn->parked) break;
-      if (taken != n) return;
-    }
-    if (!sent_head) conn_push(conn, "", 0);
-    if (conn->parked && len > 0) {
-      ParkedReply& reply = conn->owner->reply;
-      reply.file = std::move(file);
-      reply.file_off = offset;
-      reply.file_left = len;
-    }
-    return;
-  }
-  // Plain sockets hand big bodies to the kernel. The head waits in the socket for the first body bytes.
-  const int sock = conn->client.sock;
-  size_t done = 0;
-  bool blocked = false;
-  while (done < conn->pending.size()) {
-    const ssize_t n =
-        ::send(sock, conn->pending.data() + done, conn->pending.size() - done, MSG_NOSIGNAL | MSG_MORE | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (parks(conn)) {
-        blocked = true;
-        break;
-      }
-      if (!wait_ready(conn->ctx, sock, POLLOUT, conn->ctx->timeouts.send_ms)) {
-        conn->must_close = true;
-        if (conn->owner != nullptr) conn->owner->abort_on_close = true;
-        return;
-      }
-    } else {
-      return;
-    }
-  }
-  if (blocked) {
-    park_bytes(conn, conn->pending.data() + done, conn->pending.size() - done, false);
-    conn->pending.clear();
-  } else {
-    conn->pending.clear();
-    while (len > 0) {
-      off_t off = static_cast<off_t>(offset);
-      const ssize_t n = ::sendfile(sock, file.get(), &off, static_cast<size_t>(std::min(len, kFileChunk)));
-      if (n > 0) {
-        conn->num_bytes_sent += n;
-        offset += n;
-        len -= n;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (parks(conn)) {
-          park_bytes(conn, "", 0, true);
-          break;
-        }
-        if (wait_ready(conn->ctx, sock, POLLOUT, conn->ctx->timeouts.send_ms)) continue;
-        if (conn->owner != nullptr) conn->owner->abort_on_close = true;
-      }
-      conn->must_close = true;
-      return;
-    }
-  }
+  const bool buffered = len <= kCoalesce || conn->ssl != nullptr || conn->parked;
+  if (buffered) push_file_buffered(conn, file.get(), &offset, &len);
+  else if (push_head_first(conn)) push_file_sendfile(conn, file.get(), &offset, &len);
+  // What the socket would not take yet goes out from the reader.
   if (conn->parked && len > 0) {
     ParkedReply& reply = conn->owner->reply;
     reply.file = std::move(file);
@@ -231,51 +276,13 @@ void conn_push_file(WebConnection* conn, UniqueFd file, int64_t offset, int64_t 
 
 int send_parked(WebClient* client, uint32_t* events) {
   ParkedReply& reply = client->reply;
-  std::vector<char> piece;
   while (true) {
-    while (reply.out_off < reply.out.size()) {
-      const size_t left = reply.out.size() - reply.out_off;
-      const char* p = reply.out.data() + reply.out_off;
-      int n;
-      if (client->ssl) {
-        ERR_clear_error();
-        n = SSL_write(client->ssl.get(), p, static_cast<int>(std::min<size_t>(left, INT_MAX / 2)));
-      } else {
-        n = static_cast<int>(::send(client->rec.sock, p, left, MSG_NOSIGNAL | MSG_DONTWAIT));
-        if (n < 0 && errno == EINTR) continue;
-      }
-      if (n <= 0) {
-        if (client->ssl) {
-          const int err = SSL_get_error(client->ssl.get(), n);
-          if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return -1;
-          *events = err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
-          return 0;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-          *events = POLLOUT;
-          return 0;
-        }
-        return -1;
-      }
-      reply.out_off += static_cast<size_t>(n);
-      reply.progress += n;
-      // Only body bytes count in the access log.
-      size_t counted = static_cast<size_t>(n);
-      while (counted > 0 && !reply.runs.empty()) {
-        auto& run = reply.runs.front();
-        const size_t k = std::min(counted, run.first);
-        if (run.second) reply.body_sent += static_cast<int64_t>(k);
-        run.first -= k;
-        counted -= k;
-        if (run.first == 0) reply.runs.pop_front();
-      }
-    }
-    reply.out.clear();
-    reply.out_off = 0;
+    const int r = send_parked_bytes(client, events);
+    if (r <= 0) return r;
     if (reply.file_left <= 0) return 1;
     if (client->ssl) {
       // TLS: the next piece of the file becomes bytes to send.
-      piece.resize(static_cast<size_t>(std::min<int64_t>(reply.file_left, kTlsChunk)));
+      std::vector<char> piece(static_cast<size_t>(std::min<int64_t>(reply.file_left, kTlsChunk)));
       const ssize_t n = ::pread(reply.file.get(), piece.data(), piece.size(), reply.file_off);
       if (n <= 0) return -1;
       reply.out.assign(piece.data(), static_cast<size_t>(n));

@@ -38,4 +38,10 @@ std::vector<unsigned char> BmpBytes(const Rgba& image) {
   return out;
 }
 
+std::vector<unsigned char> JpegBytes(const Rgba& image, int quality) {
+  std::vector<unsigned char> out;
+  stbi_write_jpg_to_func(Append, &out, image.width, image.height, 4, image.pixels.data(), quality);
+  return out;
+}
+
 }  // namespace testsupport

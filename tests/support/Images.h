@@ -17,5 +17,7 @@ struct Rgba {
 
 std::vector<unsigned char> PngBytes(const Rgba& image);
 std::vector<unsigned char> BmpBytes(const Rgba& image);
+// Baseline JPEG (alpha ignored), quality 1 to 100.
+std::vector<unsigned char> JpegBytes(const Rgba& image, int quality = 90);
 
 }  // namespace testsupport

@@ -12,6 +12,8 @@ namespace plat::testing {
 void SetBuiltinProc(const char* name, void* proc);
 // Puts every built-in name back to the layer's own function.
 void ResetBuiltinProcs();
+// Libraries loaded with LoadLibraryA and not yet freed (each load counts once).
+int LoadedModuleCount();
 
 // A memory DC holding a top-down 32-bit DIB section filled with one value, for tests and benchmarks.
 struct MemoryDib {

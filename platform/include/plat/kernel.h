@@ -174,6 +174,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -186,5 +187,8 @@ const char* LockFolder();
 // The running program's folder in CP1252, up to and including its last "/" ("beside the program" is this
 // folder); empty when it cannot be read.
 std::string ProgramFolder();
+// The names (CP1252) of the files of a folder whose extension, after the last ".", is `extension` (letter case
+// ignored, as the Windows file search does), sorted; empty when the folder cannot be read.
+std::vector<std::string> ListFiles(const std::string& cp1252Folder, const char* extension);
 
 }  // namespace plat

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 
 #include "services/http/support/http_test_support.h"
@@ -92,6 +97,65 @@ TEST(TlsPortTest, ServesOverTls12AndRefusesOlderProtocols) {
       EXPECT_EQ(r.body, "secure hello") << c.name;
     }
   }
+}
+
+// Reads one reply (by its Content-Length) from a TLS connection.
+std::string ReadTlsReply(SSL* ssl) {
+  std::string raw;
+  size_t want = std::string::npos;
+  char buf[16384];
+  while (want == std::string::npos || raw.size() < want) {
+    const int n = SSL_read(ssl, buf, sizeof buf);
+    if (n <= 0) break;
+    raw.append(buf, static_cast<size_t>(n));
+    const size_t end = raw.find("\r\n\r\n");
+    if (want == std::string::npos && end != std::string::npos) {
+      const httptest::Reply head = httptest::ParseReply(raw.substr(0, end + 4));
+      const auto it = head.headers.find("content-length");
+      want = end + 4 + (it != head.headers.end() ? std::stoul(it->second) : 0);
+    }
+  }
+  return raw;
+}
+
+TEST(TlsPortTest, AReaderTooSlowForTheSocketStillGetsTheWholeFile) {
+  TempDir dir;
+  const std::string root = dir.MakeDir("www");
+  std::string big(12 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  dir.Write("www/big.bin", big);
+  const std::string pem = dir.path() + "/server.pem";
+  ASSERT_TRUE(MakeCertificate(pem));
+  TestServer server({{"document_root", root},
+                     {"ssl_certificate", pem},
+                     {"enable_keep_alive", "yes"},
+                     {"listening_ports", "127.0.0.1:0s"}});
+  ASSERT_TRUE(server.started());
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  // A small receive buffer, set before the connection so that the window is small from the start.
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 16384;
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(static_cast<uint16_t>(server.port()));
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, sock);
+  ASSERT_EQ(SSL_connect(ssl), 1);
+  // The reply waits in the server for this reader; the connection then serves the next request.
+  for (int round = 0; round < 2; ++round) {
+    const std::string req = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(SSL_write(ssl, req.data(), static_cast<int>(req.size())), static_cast<int>(req.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const httptest::Reply r = httptest::ParseReply(ReadTlsReply(ssl));
+    EXPECT_EQ(r.status, 200) << round;
+    EXPECT_TRUE(r.body == big) << round << ": " << r.body.size() << " bytes";
+  }
+  SSL_free(ssl);
+  ::close(sock);
+  SSL_CTX_free(ctx);
 }
 
 TEST(ProxyPortTest, ForwardsAbsoluteUrisAndVerifiesTlsUpstreams) {
