@@ -117,6 +117,7 @@ TEST_F(DialogDouble, AnswersComeBackAsTheWindowsDialogsLeaveThem) {
   };
   for (const Case& c : cases) {
     std::fill(std::begin(file), std::end(file), 'z');
+    file[0] = '\0';  // no initial name; what the dialog does not write stays 'z'
     answer = {0, c.output};
     OPENFILENAMEA ofn = Record(nullptr, c.flags);
     ASSERT_TRUE(GetOpenFileNameA(&ofn)) << c.output;

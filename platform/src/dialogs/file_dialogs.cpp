@@ -67,7 +67,8 @@ std::string StartArgument(const OPENFILENAMEA& ofn) {
                            ? plat::dialogs::ToDialogText(ofn.lpstrInitialDir)
                            : plat::dialogs::CurrentFolder();
   if (folder.empty() || folder.back() != '/') folder += '/';
-  const std::string name = ofn.lpstrFile[0] != '\0' ? plat::dialogs::ToDialogText(ofn.lpstrFile) : std::string();
+  // The initial name is read within the buffer the record gives, ended or not.
+  const std::string name = plat::dialogs::ToDialogText(std::string(ofn.lpstrFile, strnlen(ofn.lpstrFile, ofn.nMaxFile)));
   if (name.empty()) return "--filename=" + folder;
   return "--filename=" + (name[0] == '/' ? name : folder + name);
 }
