@@ -4,7 +4,6 @@
 // core. TESSALY_AUDIO_BENCH_SECONDS shortens the run.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "foundation/TraceFunc.h"
 #include "media/audio/FileAudio.h"
 #include "plat/wave_testing.h"
@@ -25,6 +25,8 @@ extern "C" {
 
 using namespace SkyvaneLib;
 using Clock = std::chrono::steady_clock;
+using benchstats::CpuSeconds;
+using benchstats::Percentile;
 
 namespace {
 
@@ -40,18 +42,6 @@ class TimedFileAudio : public UIFileAudio {
   }
   std::vector<double> times_;
 };
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
-}
 
 void BM_FileAudioRefill(benchmark::State& state) {
   const char* env = std::getenv("TESSALY_AUDIO_BENCH_SECONDS");

@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "media/robot/UIRobot.h"
 #include "media/robot/support/FakeRobot.h"
 #include "support/Images.h"
 
 using namespace SkyvaneLib;
 using Clock = std::chrono::steady_clock;
+using benchstats::CpuSeconds;
+using benchstats::Percentile;
 
 namespace {
 
@@ -42,26 +44,15 @@ struct Shared {
 
 int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
-}
-
-// Thirty different camera-like pictures: gradients, a moving bar and some texture (about 40 KB each).
+// Thirty different camera-like pictures: gradients, a moving bar, texture and noise.
 std::vector<std::vector<unsigned char>> MakeFrames() {
   std::vector<std::vector<unsigned char>> frames;
   for (int f = 0; f < kFps; ++f) {
     testsupport::Rgba image(640, 480);
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
-        const unsigned r = (x + f * 8) & 0xFF, g = (y * 255 / 479) & 0xFF;
+        const unsigned noise = (x * 2654435761u ^ y * 40503u ^ f * 97u) >> 26;  // sensor noise, 6 bits
+        const unsigned r = ((x + f * 8) & 0xFF) ^ noise, g = ((y * 255 / 479) & 0xFF) ^ (noise >> 1);
         unsigned b = ((x / 16 + y / 16) & 1) ? 200 : 60;
         if (std::abs(x - f * 20) < 24) b = 255;
         b ^= (x * 31 + y * 17 + f * 7) & 0x1F;
@@ -74,14 +65,13 @@ std::vector<std::vector<unsigned char>> MakeFrames() {
 }
 
 // The robot: waits for the link's start commands, then streams until killed.
-[[noreturn]] void RunRobot(Shared* shared, int seconds) {
-  const std::vector<std::vector<unsigned char>> frames = MakeFrames();
+[[noreturn]] void RunRobot(Shared* shared, int seconds, const std::vector<std::vector<unsigned char>>& frames) {
   testsupport::FakeRobot robot;
   shared->port = robot.Port();
   if (!robot.WaitCommands(3, 30000)) _exit(1);
   const std::vector<unsigned char> pcm(8192, 0);  // 8192 bytes every 8192 / 88200 s
   const Clock::time_point start = Clock::now();
-  const int total = std::min(kMaxFrames, seconds * kFps + kFps);
+  const int total = std::min(kMaxFrames, (seconds + 3) * kFps);  // warm-up, the run, and a margin
   double nextChunk = 0;
   for (int i = 0; i < total; ++i) {
     std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(i * 1e6 / kFps)));
@@ -117,8 +107,11 @@ void BM_RobotLink(benchmark::State& state) {
       mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   shared->port = 0;
   shared->sent = 0;
+  const std::vector<std::vector<unsigned char>> frames = MakeFrames();
+  double frameBytes = 0;
+  for (const auto& f : frames) frameBytes += static_cast<double>(f.size());
   const pid_t child = fork();
-  if (child == 0) RunRobot(shared, seconds);
+  if (child == 0) RunRobot(shared, seconds, frames);
   while (shared->port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   for (auto _ : state) {
@@ -153,6 +146,7 @@ void BM_RobotLink(benchmark::State& state) {
     state.counters["p99_ms"] = Percentile(latencies, 0.99);
     state.counters["max_ms"] = Percentile(latencies, 1.0);
     state.counters["cpu_pct"] = 100.0 * cpu / wall;
+    state.counters["jpeg_kb"] = frameBytes / frames.size() / 1024.0;
   }
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);

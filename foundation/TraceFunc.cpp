@@ -4,12 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <time.h>
+#include <unistd.h>
+
+#include "plat/debughelp.h"
 #include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
 HANDLE UITraceFunc::trace_file_ = nullptr;
 std::atomic<bool> UITraceFunc::open_{false};
+std::atomic<int> UITraceFunc::raw_fd_{-1};
+std::atomic<bool> UITraceFunc::closed_by_crash_{false};
 UIMutex UITraceFunc::mutex_write;
 
 namespace {
@@ -83,6 +89,7 @@ void UITraceFunc::StartTrace_(CStdString path) {
     previous = trace_file_;
     trace_file_ = file;
     open_.store(file != nullptr, std::memory_order_relaxed);
+    raw_fd_.store(file ? plat::FileDescriptor(file) : -1);
   }
   if (previous) CloseHandle(previous);
 }
@@ -101,6 +108,7 @@ void UITraceFunc::CloseTrace_() {
     file = trace_file_;
     trace_file_ = nullptr;
     open_.store(false, std::memory_order_relaxed);
+    raw_fd_.store(-1);
   }
   if (file) {
     FlushFileBuffers(file);
@@ -109,6 +117,7 @@ void UITraceFunc::CloseTrace_() {
 }
 
 void UITraceFunc::WriteLine(const char* text, size_t length) {
+  if (closed_by_crash_.load(std::memory_order_relaxed)) return;
   try {
     // The prefix is built in storage of our own, before the lock is taken.
     SYSTEMTIME now;
@@ -127,6 +136,24 @@ void UITraceFunc::WriteLine(const char* text, size_t length) {
   } catch (...) {
     // The trace log never reports its own failures.
   }
+}
+
+void UITraceFunc::TraceFromHandler(const char* text) {
+  if (closed_by_crash_.exchange(true)) return;
+  open_.store(false, std::memory_order_relaxed);
+  const int fd = raw_fd_.load();
+  if (fd < 0 || !text) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  SYSTEMTIME t;
+  plat::LocalTimeOf(now.tv_sec, t);
+  char line[600];
+  const int n = plat::SafeFormatF(line, sizeof line, "%02d/%02d/%02d %02d:%02d:%02d.%d %d %s\r\n", t.wDay, t.wMonth,
+                                  t.wYear % 100, t.wHour, t.wMinute, t.wSecond,
+                                  static_cast<int>(now.tv_nsec / 1000000), static_cast<int>(GetCurrentThreadId()),
+                                  text);
+  ssize_t ignored = write(fd, line, static_cast<size_t>(n));
+  (void)ignored;
 }
 
 void UITraceFunc::__Trace2(const char* format, ...) {

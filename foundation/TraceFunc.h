@@ -38,6 +38,10 @@ class UITraceFunc {
   // The name of a window message, or "0x%04X" of its number in a buffer the next such call overwrites.
   static const char* __TraceMsg(unsigned int message);
 
+  // From a crash's signal handler: one line written straight to the file without the lock (async-signal-safe),
+  // after which the log takes no more lines, as if closed.
+  static void TraceFromHandler(const char* text);
+
   // A failure line: "<qualified name>.<line>: " followed by the formatted message, composed in 512 bytes and
   // written as one line without being formatted again.
   static void TraceAt(const char* name, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -55,6 +59,8 @@ class UITraceFunc {
 
  private:
   static std::atomic<bool> open_;  // follows trace_file_, written under the trace lock, read without it
+  static std::atomic<int> raw_fd_;  // the open file's descriptor, for the crash handler's line
+  static std::atomic<bool> closed_by_crash_;
 
   static void WriteLine(const char* text, size_t length);
 

@@ -108,6 +108,7 @@ void RobotSession::ReceiveLoop() {
     }
     UISocketClient* socket = socket_.get();
     const bool waited = select.IsSelectable(socket, nullptr, SELECT_TIMEOUT);
+    if (held_.load() || stop_.load()) continue;  // asked while it waited: nothing more is read
     if (!waited || !select.Readable(socket)) {
       // Nothing for a second, or no wait possible: ask again for streams that stopped.
       RestartCheck(static_cast<int64_t>(std::time(nullptr)));

@@ -180,12 +180,16 @@ void FillRegion(const Canvas& c, const Region& clip, const Region& area, uint32_
 
 // Text (text.cpp): the default font of a new DC.
 HFONT DefaultFont();
+// Wide text for the layer's own text services: the advance of a code point in a font, and UTF-16 text drawn
+// with (x, top) its top-left in logical units, in the DC's font, colours, background mode and clip.
+int WideAdvance(HFONT font, char32_t cp);
+bool WideTextOut(HDC dc, int x, int top, const char16_t* s, int n);
 
 // Printing (print.cpp). A printer DC is a memory DC over its page, with the printer's fixed capabilities.
 HDC CreatePrinterDc(std::shared_ptr<PrintJob> job, std::shared_ptr<Bitmap> page);
 int PrinterDeviceCaps(int index);
 // Text drawn on a printer DC goes to its page as text, (x, top) its top-left in page pixels.
-void PrintText(PrintJob& job, int x, int top, const char* text, int count, const Font* font, int ascent,
+void PrintText(PrintJob& job, int x, int top, const char32_t* text, int count, const Font* font, int ascent,
                COLORREF colour);
 // Frees cairo's caches when the layer unloads, before fontconfig goes (text.cpp calls it).
 void ReleasePrintLibraries();

@@ -1,6 +1,7 @@
 // Built-in libraries: the drawing functions that Windows programs look up by name in "msimg32.dll" (and the
-// layered-window call of "user32.dll"), so a caller's fallback for a missing function can be tested by nulling
-// the lookup. Other names load a shared object by absolute path.
+// layered-window call of "user32.dll"), and the text services' entry point of "msftedit.dll", so a caller's
+// fallback for a missing function can be tested by nulling the lookup. Other names load a shared object by
+// absolute path.
 #include <dlfcn.h>
 #include <strings.h>
 
@@ -11,6 +12,7 @@
 #include "gdi_internal.h"
 #include "plat/codepage.h"
 #include "plat/gdi_testing.h"
+#include "richedit/text_services.h"
 
 // Owned by the window system; weak so the drawing layer links without it.
 BOOL SetLayeredWindowAttributes(HWND, COLORREF, BYTE, DWORD) __attribute__((weak));
@@ -35,9 +37,11 @@ void FillDefaults(std::map<std::string, void*>& t) {
   t["GradientFill"] = reinterpret_cast<void*>(&GradientFill);
   t["TransparentBlt"] = reinterpret_cast<void*>(&TransparentBlt);
   t["SetLayeredWindowAttributes"] = reinterpret_cast<void*>(&SetLayeredWindowAttributes);
+  t["CreateTextServices"] = reinterpret_cast<void*>(&CreateTextServices);
 }
 
-const char* const kBuiltin[] = {"msimg32.dll", "msimg32", "user32.dll", "user32", "gdi32.dll", "gdi32"};
+const char* const kBuiltin[] = {"msimg32.dll", "msimg32", "user32.dll", "user32", "gdi32.dll", "gdi32",
+                                "msftedit.dll", "msftedit"};
 
 // Module handles live in their own range, clear of the handle tables' kinds.
 constexpr uintptr_t kModuleTag = uintptr_t{0x7E} << 24;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "plat/debughelp.h"
 #include "plat/codepage.h"
 #include "plat/kernel.h"
 
@@ -132,7 +133,10 @@ void* ThreadEntry(void* arg) {
     run = !self->cancelled;
   }
   DWORD code = 0;
-  if (run) code = self->start(self->parameter);
+  if (run) {
+    plat::PrepareThreadSignalStack();  // so that even a stack overflow on this thread reaches the crash report
+    code = self->start(self->parameter);
+  }
   {
     std::lock_guard<std::mutex> lock(g_wait);
     self->exitCode = code;
@@ -571,6 +575,13 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
                                                                                       : ERROR_SUCCESS);
   return ToHandle(g_files.Add(file));
 }
+
+namespace plat {
+int FileDescriptor(HANDLE h) {
+  std::shared_ptr<File> f = g_files.Get(plat::HandleValue(h));
+  return f ? f->fd : -1;
+}
+}  // namespace plat
 
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, void*) {
   if (written) *written = 0;

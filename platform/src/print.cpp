@@ -189,14 +189,24 @@ int PrinterDeviceCaps(int index) {
   }
 }
 
-void PrintText(PrintJob& job, int x, int top, const char* text, int count, const Font* font, int ascent,
+void PrintText(PrintJob& job, int x, int top, const char32_t* text, int count, const Font* font, int ascent,
                COLORREF colour) {
   if (!job.inPage || count <= 0) return;
   PageText t;
   t.x = x;
   t.baseline = top + ascent;
   t.ascent = ascent;
-  t.utf8 = plat::Cp1252ToUtf8(std::string(text, static_cast<size_t>(count)));
+  std::u16string units;
+  for (int i = 0; i < count; ++i) {
+    const char32_t cp = text[i];
+    if (cp < 0x10000) {
+      units.push_back(static_cast<char16_t>(cp));
+    } else {
+      units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+  }
+  t.utf8 = plat::Utf16ToUtf8(units);
   t.face = font && font->lf.lfFaceName[0] ? plat::Cp1252ToUtf8(font->lf.lfFaceName) : "sans-serif";
   t.bold = font && font->lf.lfWeight >= FW_SEMIBOLD;
   t.italic = font && font->lf.lfItalic;

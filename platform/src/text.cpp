@@ -232,10 +232,12 @@ Metrics MetricsOf(const Font* font) {
                  f->maxWidth};
 }
 
-int Advance(Font* font, unsigned char c) {
+int AdvanceOf(Font* font, char32_t cp) {
   if (!font || !font->face) return MetricsOf(font).aveWidth;
-  return GetGlyph(*font->face, Cp1252ToUnicode(c)).advance;
+  return GetGlyph(*font->face, cp).advance;
 }
+
+int Advance(Font* font, unsigned char c) { return AdvanceOf(font, Cp1252ToUnicode(c)); }
 
 int Extent(Font* font, const char* s, int n) {
   int w = 0;
@@ -250,7 +252,7 @@ inline uint32_t Div255(uint32_t x) {
 
 // Draws a run with its baseline at canvas y, left edge at canvas x. Coverage blends the text colour over the
 // pixels; touched pixels become opaque.
-void DrawRun(const Canvas& c, const Region& clip, Font* font, const char* s, int n, int x, int baseline,
+void DrawRun(const Canvas& c, const Region& clip, Font* font, const char32_t* s, int n, int x, int baseline,
              uint32_t color, const INT* dx) {
   if (!font || !font->face) return;
   FontFace& f = *font->face;
@@ -259,7 +261,7 @@ void DrawRun(const Canvas& c, const Region& clip, Font* font, const char* s, int
   const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&clip.r), &n2);
   int pen = x;
   for (int i = 0; i < n; ++i) {
-    const Glyph& g = GetGlyph(f, Cp1252ToUnicode(static_cast<unsigned char>(s[i])));
+    const Glyph& g = GetGlyph(f, s[i]);
     const int gx = pen + g.left, gy = baseline - g.top;
     for (int b = 0; b < n2 && g.width > 0; ++b) {
       const int l = std::max(gx, boxes[b].x1), r = std::min(gx + g.width, boxes[b].x2);
@@ -295,18 +297,21 @@ bool OpenText(HDC h, TextTarget& t) {
   return true;
 }
 
+// CP1252 text as the code points the glyph cache is keyed by.
+std::u32string Decode(const char* s, int n) {
+  std::u32string out(static_cast<size_t>(n), U'\0');
+  for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = Cp1252ToUnicode(static_cast<unsigned char>(s[i]));
+  return out;
+}
+
 // One line of text in logical coordinates, (x, top) its top-left, with the DC's colours and modes.
-void TextLine(TextTarget& t, int x, int top, const char* s, int n, const INT* dx, int underlineIndex = -1) {
+void TextLine(TextTarget& t, int x, int top, const char32_t* s, int n, const INT* dx, int underlineIndex = -1) {
   if (!t.c.Valid() || n <= 0) return;
   Font* font = t.dc->st.font.get();
   const Metrics m = MetricsOf(font);
   const int cx = x + t.dc->Dx(), cy = top + t.dc->Dy();
   int width = 0;
-  if (dx) {
-    for (int i = 0; i < n; ++i) width += dx[i];
-  } else {
-    width = Extent(font, s, n);
-  }
+  for (int i = 0; i < n; ++i) width += dx ? dx[i] : AdvanceOf(font, s[i]);
   if (t.dc->st.bkMode == OPAQUE) FillSolid(t.c, t.clip, cx, cy, cx + width, cy + m.height, PixelOf(t.dc->st.bkColor));
   if (t.dc->printJob) {
     // Printed text stays text: the PDF keeps it searchable and sharp.
@@ -325,8 +330,9 @@ void TextLine(TextTarget& t, int x, int top, const char* s, int n, const INT* dx
       FillSolid(t.c, t.clip, cx, sy, cx + width, sy + f.underlineThickness, color);
     }
     if (underlineIndex >= 0 && underlineIndex < n) {
-      const int ux = cx + Extent(font, s, underlineIndex);
-      const int uw = Advance(font, static_cast<unsigned char>(s[underlineIndex]));
+      int ux = cx;
+      for (int i = 0; i < underlineIndex; ++i) ux += AdvanceOf(font, s[i]);
+      const int uw = AdvanceOf(font, s[underlineIndex]);
       FillSolid(t.c, t.clip, ux, uy, ux + uw, uy + f.underlineThickness, color);
     }
   }
@@ -540,7 +546,8 @@ BOOL ExtTextOutA(HDC h, int x, int y, UINT options, const RECT* rc, LPCSTR text,
   // The opaque rectangle already holds the background.
   const int bkMode = dc.st.bkMode;
   if (rc && (options & ETO_OPAQUE)) dc.st.bkMode = TRANSPARENT;
-  TextLine(t, p.x, p.y, text, n, dx);
+  const std::u32string cps = Decode(text, n);
+  TextLine(t, p.x, p.y, cps.data(), n, dx);
   dc.st.bkMode = bkMode;
   t.clip = saved;
   if (dc.st.textAlign & TA_UPDATECP) dc.st.current.x = x + width;
@@ -690,7 +697,8 @@ int DrawTextA(HDC h, LPCSTR text, int count, LPRECT rc, UINT format) {
     else if (format & DT_RIGHT) x = rc->right - l.width;
     const int underline = (format & DT_HIDEPREFIX) ? -1 : l.underline;
     if (!(format & DT_PREFIXONLY)) {
-      TextLine(t, x, y, l.text.data(), static_cast<int>(l.text.size()), nullptr, underline);
+      const std::u32string cps = Decode(l.text.data(), static_cast<int>(l.text.size()));
+      TextLine(t, x, y, cps.data(), static_cast<int>(cps.size()), nullptr, underline);
     } else if (underline >= 0 && font && font->face && t.c.Valid()) {
       const int ux = x + dc.Dx() + Extent(font, l.text.data(), underline);
       const int uy = y + dc.Dy() + m.ascent + font->face->underlinePos;
@@ -702,3 +710,33 @@ int DrawTextA(HDC h, LPCSTR text, int count, LPRECT rc, UINT format) {
   t.clip = saved;
   return (format & (DT_VCENTER | DT_BOTTOM)) && (format & DT_SINGLELINE) ? top - rc->top + total : total;
 }
+
+namespace plat::gdi {
+
+int WideAdvance(HFONT font, char32_t cp) {
+  std::shared_ptr<Font> f = GetFont(font);
+  std::lock_guard<std::mutex> lock(TextMutex());
+  return AdvanceOf(f.get(), cp);
+}
+
+bool WideTextOut(HDC h, int x, int top, const char16_t* s, int n) {
+  TextTarget t;
+  if (!OpenText(h, t) || !s || n < 0) return false;
+  // Pairs make one code point; a lone half shows as the replacement character.
+  std::u32string cps;
+  cps.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cps.push_back(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      cps.push_back(c >= 0xD800 && c <= 0xDFFF ? U'\uFFFD' : static_cast<char32_t>(c));
+    }
+  }
+  std::lock_guard<std::mutex> lock(TextMutex());
+  TextLine(t, x, top, cps.data(), static_cast<int>(cps.size()), nullptr);
+  return true;
+}
+
+}  // namespace plat::gdi

@@ -3,6 +3,7 @@
 // reply to a slow reader goes out. Only whole heads reach the workers, so no client can hold one by being slow.
 #include "services/http/WebServerInternal.h"
 #include "services/http/WebTrace.h"
+#include "plat/debughelp.h"
 
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
@@ -443,11 +444,13 @@ void release_client(WebServerContext* ctx, std::unique_ptr<WebClient> client, We
 }  // namespace
 
 void master_thread(WebServerContext* ctx) {
+  plat::PrepareThreadSignalStack();  // a crash on this thread, even a stack overflow, reaches the crash report
   Reader reader(ctx);
   reader.Run();
 }
 
 void worker_thread(WebServerContext* ctx) {
+  plat::PrepareThreadSignalStack();
   std::unique_ptr<WebClient> client;
   while (ctx->max_request > 0 && ctx->stop_flag.load() == 0 && consume_socket(ctx, &client)) {
     WebConnection conn;

@@ -22,6 +22,7 @@
 #include "ui/controls/list/UIListHeaderItem.h"
 #include "ui/controls/list/UIListTextElement.h"
 #include "ui/controls/progress/UISlider.h"
+#include "ui/controls/richedit/UIRichEdit.h"
 #include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/core/UIContainerInterface.h"
 
@@ -60,7 +61,7 @@ TagEntry g_aTags[] = {
     {"Slider", New<CSliderUI>, true},
     {"Edit", New<CEditUI>, true},
     {"Combo", New<CComboUI>, true},
-    {"RichEdit", nullptr, false},
+    {"RichEdit", New<CRichEditUI>, true},
     {"List", New<CListUI>, true},
     {"ListHeader", New<CListHeaderUI>, true},
     {"ListHeaderItem", New<CListHeaderItemUI>, true},

@@ -369,7 +369,8 @@ int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rc, UINT format);
 #define DrawText DrawTextA
 
 // Built-in libraries: LoadLibraryA("msimg32.dll") and GetProcAddress reach AlphaBlend, GradientFill,
-// TransparentBlt and SetLayeredWindowAttributes; other names load a shared object by absolute path.
+// TransparentBlt and SetLayeredWindowAttributes, LoadLibraryA("msftedit.dll") the text services' entry point
+// "CreateTextServices" (plat/textserv.h); other names load a shared object by absolute path.
 typedef LONG_PTR(CALLBACK* FARPROC)();
 HMODULE LoadLibraryA(LPCSTR name);
 #define LoadLibrary LoadLibraryA

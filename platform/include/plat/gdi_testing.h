@@ -8,7 +8,7 @@
 namespace plat::testing {
 
 // Replaces what GetProcAddress returns for a built-in name (AlphaBlend, GradientFill, TransparentBlt,
-// SetLayeredWindowAttributes); null makes the lookup fail, so callers' own fallbacks run.
+// SetLayeredWindowAttributes, CreateTextServices); null makes the lookup fail, so callers' own fallbacks run.
 void SetBuiltinProc(const char* name, void* proc);
 // Puts every built-in name back to the layer's own function.
 void ResetBuiltinProcs();

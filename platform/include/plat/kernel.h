@@ -182,6 +182,9 @@ namespace plat {
 FILE* OpenFile(const char* cp1252Path, const char* mode);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
+// The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is
+// open (the trace log keeps it to write its last line from a crash handler).
+int FileDescriptor(HANDLE file);
 // The folder of the single-instance lock files.
 const char* LockFolder();
 // The running program's folder in CP1252, up to and including its last "/" ("beside the program" is this

@@ -54,4 +54,8 @@ int PendingSentMessages(DWORD threadId);
 // capture, tracking, key state and pending raw input. For test fixtures.
 void ResetThreadState();
 
+// Answers every MessageBoxA in place of the window (null: the window again); the hook sees its arguments.
+using MessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
+void SetMessageBoxHook(MessageBoxHook hook);
+
 }  // namespace plat::testing

@@ -265,3 +265,14 @@ bool SetClipboardText(const std::u16string& text);
 bool GetClipboardText(std::u16string& text);
 
 }  // namespace plat
+
+// Message boxes: a small modal window built by the layer (class "TessalyMessageBox") with the text and an OK
+// button; Enter, Escape, Space, the button or closing the window answer IDOK. Only MB_OK is offered.
+#ifndef MB_OK
+#define MB_OK 0x00000000u
+#endif
+#ifndef IDOK
+#define IDOK 1
+#endif
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+#define MessageBox MessageBoxA

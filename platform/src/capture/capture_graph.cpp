@@ -7,6 +7,7 @@
 
 #include "capture/capture_backend.h"
 #include "plat/bmp.h"
+#include "plat/debughelp.h"
 #include "plat/capture_testing.h"
 #include "plat/winconst.h"
 
@@ -95,7 +96,10 @@ HRESULT CaptureGraph::Run() {
   if (s.thread.joinable()) s.thread.join();  // the device had ended
   s.running = true;
   try {
-    s.thread = std::thread([&s] { s.Loop(); });
+    s.thread = std::thread([&s] {
+      plat::PrepareThreadSignalStack();  // the grabber's callbacks run the system's code
+      s.Loop();
+    });
   } catch (const std::system_error&) {
     s.running = false;
     return E_FAIL;

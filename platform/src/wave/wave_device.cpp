@@ -1,5 +1,7 @@
 #include "wave_device.h"
 
+#include "plat/debughelp.h"
+
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,7 +31,10 @@ bool Device::Begin(uintptr_t handle) {
   handle_ = handle;
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) return false;
-  worker_ = std::thread([this] { Run(); });
+  worker_ = std::thread([this] {
+    plat::PrepareThreadSignalStack();  // the callbacks run the system's code: a crash here is reported too
+    Run();
+  });
   // The open message is delivered before the open call returns.
   std::unique_lock<std::mutex> lock(mutex_);
   finished_.wait(lock, [this] { return opened_; });

@@ -28,7 +28,8 @@ TEST(BuilderTagsTest, EveryFrameworkTagMakesItsClass) {
                         {"Slider", "SliderUI"},               {"List", "ListUI"},
                         {"ListHeader", "ListHeaderUI"},       {"ListHeaderItem", "ListHeaderItemUI"},
                         {"ListLabelElement", "ListLabelElementUI"}, {"ListTextElement", "ListTextElementUI"},
-                        {"ListContainerElement", "ListContainerElementUI"}, {"Edit", "EditUI"}, {"Combo", "ComboUI"}};
+                        {"ListContainerElement", "ListContainerElementUI"}, {"Edit", "EditUI"}, {"Combo", "ComboUI"},
+                        {"RichEdit", "RichEditUI"}};
   for (const Case& c : cases) {
     CContainerUI parent;
     CDialogBuilder builder;

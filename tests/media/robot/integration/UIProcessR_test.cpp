@@ -168,6 +168,19 @@ TEST_F(LinkTest, CloseEndsTheReceiveThread) {
   EXPECT_TRUE(robot->WaitConnections(2));
 }
 
+// Stopped, the loop reads nothing more (nothing is suspended from outside) until the link is closed.
+TEST_F(LinkTest, StopHoldsTheLoopUntilClosed) {
+  Run();
+  EXPECT_EQ(link->stop_p(), PROCESS_STOPPED);
+  EXPECT_EQ(link->start_p(), PROCESS_STOPPED);
+  UIStreamR* stream = link->GetInterfaceStream();
+  const uint64_t before = stream->GetFrameCount();
+  ASSERT_TRUE(robot->SendVideo(robottest::TwoBandJpeg(32, 32)));
+  EXPECT_FALSE(stream->WaitFrame(before, 300));
+  link->close_p();
+  EXPECT_TRUE(trace.Has("Exit fonction close_p ok"));
+}
+
 // A plug-in that hangs in a receive call: close_p gives up after half a second without killing the thread, and
 // the thread leaves on its own once the plug-in returns.
 TEST_F(LinkTest, ThreadStuckInThePluginIsLeftToEnd) {

@@ -1,8 +1,6 @@
 // The robot facade as the main window drives it, against the fake robot: connect, init, commands, close,
 // disconnect, reconnect, errors and shutdown.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -124,12 +122,8 @@ TEST_F(FacadeTest, CaptureFlagsDecideTheStreams) {
 TEST_F(FacadeTest, PostQuitEndsAPendingConnection) {
   Make(true, true, 0);
   robot->Hold();
-  const int dummy = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // fills the robot's accept queue
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(robot->Port()));
-  ASSERT_EQ(::connect(dummy, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  const int dummy = testsupport::ConnectToLoopback(robot->Port());  // fills the robot's accept queue
+  ASSERT_GE(dummy, 0);
   ASSERT_TRUE(facade->ConnectionRobot(0));
   std::future<bool> init = std::async(std::launch::async, [&] { return facade->InitRobot(); });
   ASSERT_EQ(init.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);

@@ -12,6 +12,7 @@
 
 #include "media/robot/UISocketClient.h"
 #include "media/robot/UISocketSelect.h"
+#include "media/robot/support/FakeRobot.h"
 #include "support/TraceCapture.h"
 
 using namespace SkyvaneLib;
@@ -23,32 +24,14 @@ namespace {
 // (the server drops its SYN) until the queue is emptied.
 class Listener {
  public:
-  explicit Listener(int backlog = 4) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(fd_, backlog);
-    socklen_t n = sizeof(a);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-  }
+  explicit Listener(int backlog = 4) : fd_(testsupport::ListenOnLoopback(backlog, &port_)) {}
   ~Listener() {
     for (int fd : fds_) ::close(fd);
     ::close(fd_);
   }
   int Port() const { return port_; }
   // A connection that sits in the accept queue (with backlog 0, the queue is then full).
-  void Occupy() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port_));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    fds_.push_back(fd);
-  }
+  void Occupy() { fds_.push_back(testsupport::ConnectToLoopback(port_)); }
   int Accept() {
     const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) fds_.push_back(fd);
@@ -56,8 +39,8 @@ class Listener {
   }
 
  private:
-  int fd_ = -1;
   int port_ = 0;
+  int fd_ = -1;
   std::vector<int> fds_;
 };
 

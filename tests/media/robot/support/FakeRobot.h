@@ -14,6 +14,11 @@
 
 namespace testsupport {
 
+// A socket listening on 127.0.0.1 at an ephemeral port (written to *port); -1 on failure.
+int ListenOnLoopback(int backlog, int* port);
+// A blocking connection to 127.0.0.1:port (it completes once the listener's queue takes it); -1 on failure.
+int ConnectToLoopback(int port);
+
 class FakeRobot {
  public:
   // backlog 0 with an occupied queue makes connections wait (see Occupy).

@@ -1,0 +1,127 @@
+#include "services/crash/CrashMail.h"
+
+#include <sys/stat.h>
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "foundation/FileINI.h"
+#include "foundation/TraceFunc.h"
+#include "foundation/Zip.h"
+#include "plat/codepage.h"
+#include "plat/kernel.h"
+#include "services/crash/CrashHandler.h"
+
+using SkyvaneLib::CZip;
+using SkyvaneLib::UIFileINI;
+using SkyvaneLib::UITraceFunc;
+
+namespace {
+
+std::mutex g_pathLock;  // guards g_deploymentPath
+std::string g_deploymentPath;
+
+std::string Setting(UIFileINI& ini, const char* key, const char* path) {
+  char value[1024];
+  ini.FastGetPrivateProfileString("CrashMail", key, "", value, sizeof value, path);
+  return value;
+}
+
+SmtpSecurity SecurityOf(const std::string& text) {
+  if (strcasecmp(text.c_str(), "STARTTLS") == 0) return SECURITY_STARTTLS;
+  if (strcasecmp(text.c_str(), "NONE") == 0) return SECURITY_NONE;
+  return SECURITY_SSL;
+}
+
+}  // namespace
+
+void SetDeploymentPath(const char* path) {
+  std::lock_guard<std::mutex> hold(g_pathLock);
+  g_deploymentPath = path ? path : "";
+}
+
+std::string GetDeploymentPath() {
+  std::lock_guard<std::mutex> hold(g_pathLock);
+  return g_deploymentPath.empty() ? plat::ProgramFolder() + "deployment.ini" : g_deploymentPath;
+}
+
+bool LoadCrashMailSettings(const char* iniPath, CrashMailSettings& settings) {
+  settings = CrashMailSettings();
+  struct stat st{};
+  if (!iniPath || stat(plat::Cp1252ToUtf8(iniPath).c_str(), &st) != 0) {
+    UITraceFunc::TraceAt("LoadCrashMailSettings", __LINE__, "%s", "deployment.ini introuvable");
+    return false;
+  }
+  UIFileINI ini;
+  settings.relay = Setting(ini, "Relay", iniPath);
+  settings.port = ini.FastGetPrivateProfileInt("CrashMail", "Port", 465, iniPath);
+  settings.security = SecurityOf(Setting(ini, "Security", iniPath));
+  settings.login = Setting(ini, "Login", iniPath);
+  settings.password = Setting(ini, "Password", iniPath);
+  settings.sender = Setting(ini, "Sender", iniPath);
+  settings.recipient = Setting(ini, "Recipient", iniPath);
+  settings.caFile = Setting(ini, "CAFile", iniPath);
+  if (!settings.password.empty() && (st.st_mode & (S_IRWXG | S_IRWXO))) {
+    settings.password.clear();
+    UITraceFunc::TraceAt("LoadCrashMailSettings", __LINE__, "%s",
+                         "deployment.ini refuse : lisible par d'autres utilisateurs (chmod 600)");
+    return false;
+  }
+  if (settings.relay.empty() || settings.sender.empty() || settings.recipient.empty() || settings.port <= 0 ||
+      settings.port > 65535) {
+    UITraceFunc::TraceAt("LoadCrashMailSettings", __LINE__, "%s", "relais de messagerie non configure");
+    return false;
+  }
+  return true;
+}
+
+bool ZipReport(const char* zipPath) {
+  char* names[kZippedReportFiles];
+  char* sources[kZippedReportFiles];
+  for (int i = 0; i < kZippedReportFiles; ++i) {
+    names[i] = const_cast<char*>(kReportFiles[i]);
+    sources[i] = GetReportPath(kReportFiles[i]);
+  }
+  // The zip writer answers true when it could not create the archive: the archive itself tells.
+  const bool ok = CZip::ZipFile(zipPath, names, sources, kZippedReportFiles) && FileHasContent(zipPath);
+  for (char* source : sources) free(source);
+  return ok;
+}
+
+bool FileHasContent(const char* path) {
+  struct stat st{};
+  return path && stat(plat::Cp1252ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool SendCrashMail(const char* attachment, const char* body) {
+  CrashMailSettings settings;
+  if (!LoadCrashMailSettings(GetDeploymentPath().c_str(), settings)) return false;
+  try {
+    CSmtpClient client;
+    client.SetServerName(settings.relay.c_str());
+    client.SetPort(static_cast<uint16_t>(settings.port));
+    client.SetSecurity(settings.security);
+    if (!settings.caFile.empty()) client.SetCAFile(plat::Cp1252ToUtf8(settings.caFile.c_str()).c_str());
+    client.SetLogin(settings.login.c_str());
+    client.SetPassword(settings.password.c_str());
+    client.SetSenderName("webmaster");
+    client.SetSenderMail(settings.sender.c_str());
+    client.SetReplyTo(settings.sender.c_str());
+    client.SetSubject("Tessaly");
+    client.AppendRecipient(settings.recipient.c_str());
+    client.SetPriority(3);
+    client.SetXMailer("Mailer Tessaly");
+    client.AppendBodyLine("Rapport de bug");
+    client.AppendBodyLine("");
+    client.AppendBodyLine(body && *body ? body : "Unknown email");
+    client.AppendAttachment(plat::Cp1252ToUtf8(attachment ? attachment : "").c_str());
+    client.SendMail();
+    return true;
+  } catch (const ESmtpClient& error) {
+    UITraceFunc::TraceAt("SendCrashMail", __LINE__, "erreur smtp %d", error.GetErrorCode());
+    return false;
+  }
+}

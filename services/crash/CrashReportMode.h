@@ -1,0 +1,8 @@
+// The program's crash-report mode: the helper process that the crash-report handler starts shows the report
+// window for the report folder it is given, with its own message loop, and ends when the window closes.
+#pragma once
+
+// Whether the command line asks for the crash-report mode ("--crash-report <folder>").
+bool IsCrashReportMode(int argc, char** argv);
+// Shows the window for the report folder; the process's exit status.
+int RunCrashReportMode(const char* reportFolder);

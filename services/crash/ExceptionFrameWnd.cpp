@@ -1,0 +1,167 @@
+#include "services/crash/ExceptionFrameWnd.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "plat/user.h"
+#include "services/crash/CrashHandler.h"
+#include "services/crash/CrashMail.h"
+#include "ui/controls/containers/UITabLayout.h"
+#include "ui/core/UIControl.h"
+#include "ui/core/UIDlgBuilder.h"
+
+using namespace SkyvaneLib;
+
+namespace {
+
+constexpr const char* kCaption = "Tessaly";
+constexpr const char* kThanks = "Toute l'équipe vous remercie pour votre contribution.";
+
+void Say(const char* text) { MessageBoxA(nullptr, text, kCaption, MB_OK); }
+
+// A report file's text, or the text that says there is none.
+void SetReportText(CPaintManagerUI& pm, const char* control, const char* file) {
+  CControlUI* text = pm.FindControl(control);
+  if (!text) return;
+  char* content = ReadReportFile(file);
+  text->SetText(content && *content ? content : kNoInformation);
+  free(content);
+}
+
+}  // namespace
+
+CExceptionFrameWnd::CExceptionFrameWnd() = default;
+
+const char* CExceptionFrameWnd::GetWindowClassName() const { return "UIExceptionFrame"; }
+
+UINT CExceptionFrameWnd::GetClassStyle() const { return CS_DBLCLKS; }
+
+void CExceptionFrameWnd::OnFinalMessage(HWND) {}
+
+LRESULT CExceptionFrameWnd::OnCreate() {
+  LONG style = GetWindowLongA(m_hWnd, GWL_STYLE);
+  style &= ~static_cast<LONG>(WS_CAPTION);
+  SetWindowLongA(m_hWnd, GWL_STYLE, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  m_pm.Init(m_hWnd);
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create("exception.xml", nullptr, nullptr, &m_pm);
+  if (root) m_pm.AttachDialog(root);
+  m_pm.AddNotifier(this);
+  SetIcon(110);
+  m_pCloseBtn = m_pm.FindControl("closebtn");
+  m_pSendBtn = m_pm.FindControl("btnsend");
+  m_pSaveBtn = m_pm.FindControl("btnsave");
+  SetReportText(m_pm, "text_trace", "trace.log");
+  return 0;
+}
+
+// Drags by the caption band, except over the controls that take clicks there.
+LRESULT CExceptionFrameWnd::OnNcHitTest(LPARAM lParam) {
+  POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  ScreenToClient(m_hWnd, &pt);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const RECT caption = m_pm.GetCaptionRect();
+  if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= caption.top &&
+      pt.y < caption.bottom) {
+    CControlUI* control = m_pm.FindControl(pt);
+    if (control && strcmp(control->GetClass(), "ButtonUI") != 0 && strcmp(control->GetClass(), "OptionUI") != 0 &&
+        strcmp(control->GetClass(), "TextUI") != 0)
+      return HTCAPTION;
+  }
+  return HTCLIENT;
+}
+
+void CExceptionFrameWnd::OnSize(WPARAM wParam) {
+  const SIZE corner = m_pm.GetRoundCorner();
+  if (wParam == SIZE_MINIMIZED || (corner.cx == 0 && corner.cy == 0)) return;
+  RECT rc;
+  GetWindowRect(m_hWnd, &rc);
+  HRGN region = CreateRoundRectRgn(0, 0, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corner.cx, corner.cy);
+  SetWindowRgn(m_hWnd, region, TRUE);
+}
+
+void CExceptionFrameWnd::OnGetMinMaxInfo(LPARAM lParam) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoA(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
+  MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+  mm->ptMaxPosition = POINT{info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+  mm->ptMaxSize = POINT{info.rcWork.right - info.rcWork.left, info.rcWork.bottom - info.rcWork.top};
+}
+
+LRESULT CExceptionFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_CREATE: return OnCreate();
+    case WM_DESTROY: PostQuitMessage(0); break;
+    case WM_SIZE:
+      OnSize(wParam);
+      break;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(lParam); break;
+    case WM_NCHITTEST: return OnNcHitTest(lParam);
+    case WM_NCACTIVATE:
+      if (!IsIconic(m_hWnd)) return wParam == 0 ? TRUE : FALSE;
+      break;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT: return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        Close();
+        PostQuitMessage(0);
+        return 0;
+      }
+      return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    default: break;
+  }
+  LRESULT lRes = 0;
+  if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+  return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CExceptionFrameWnd::ShowTab(int page, const char* textName, const char* fileName) {
+  if (CControlUI* tabs = m_pm.FindControl("switch1"))
+    if (auto* layout = static_cast<CTabLayoutUI*>(tabs->GetInterface("TabLayout"))) layout->SelectItem(page);
+  SetReportText(m_pm, textName, fileName);
+}
+
+void CExceptionFrameWnd::Notify(tagTNotifyUI& msg) {
+  if (msg.sType == "click") {
+    if (msg.pSender == m_pCloseBtn) {
+      Close();
+      PostQuitMessage(0);
+    } else if (msg.pSender == m_pSendBtn) {
+      OnSend();
+    } else if (msg.pSender == m_pSaveBtn) {
+      OnSave();
+    }
+  } else if (msg.sType == "setfocus" && msg.pSender) {
+    const CStdString& name = msg.pSender->GetName();
+    if (name == "trace") ShowTab(0, "text_trace", "trace.log");
+    else if (name == "crash") ShowTab(1, "text_crash", "crash.log");
+    else if (name == "modules") ShowTab(2, "text_modules", "module.mdl");
+    else if (name == "processus") ShowTab(3, "text_processus", "process.proc");
+  }
+}
+
+void CExceptionFrameWnd::OnSend() {
+  char* zip = GetReportPath("RapportCrash.zip");
+  if (!ZipReport(zip)) Say("Internal Zip Error");
+  const char* result = "Internal Smtp Error";
+  if (FileHasContent(zip)) {
+    char* body = ReadReportFile("crash.log");
+    if (SendCrashMail(zip, body)) result = kThanks;
+    free(body);
+  }
+  free(zip);
+  Say(result);
+}
+
+void CExceptionFrameWnd::OnSave() {
+  char* folder = ChooseFolder();
+  if (!folder) return;
+  const std::string zip = std::string(folder) + "/" + "RapportCrash.zip";
+  free(folder);
+  if (!ZipReport(zip.c_str())) Say("Internal Zip Error");
+  if (!FileHasContent(zip.c_str())) Say("Internal Save Error");
+}

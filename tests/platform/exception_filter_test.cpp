@@ -1,0 +1,131 @@
+// The unhandled-exception filter over signals: codes and addresses of real faults, the ends the filter's answer
+// chooses, a fault inside the filter, a stack overflow on a thread of the layer, and the actions put back.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "plat/debughelp.h"
+#include "plat/kernel.h"
+
+namespace {
+
+int* volatile g_null = nullptr;
+volatile int g_zero = 0;
+
+LONG WINAPI PrintAndEnd(PEXCEPTION_POINTERS p) {
+  char line[160];
+  const int n = plat::SafeFormatF(line, sizeof line, "code=%08X params=%u info0=%llu info1=%llx crashing=%d\n",
+                                  static_cast<unsigned>(p->ExceptionRecord->ExceptionCode),
+                                  static_cast<unsigned>(p->ExceptionRecord->NumberParameters),
+                                  static_cast<unsigned long long>(p->ExceptionRecord->ExceptionInformation[0]),
+                                  static_cast<unsigned long long>(p->ExceptionRecord->ExceptionInformation[1]),
+                                  plat::IsCrashing() ? 1 : 0);
+  ssize_t ignored = write(STDERR_FILENO, line, static_cast<size_t>(n));
+  (void)ignored;
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+LONG WINAPI FaultsItself(PEXCEPTION_POINTERS) { return *g_null; }
+
+LONG WINAPI LetItGo(PEXCEPTION_POINTERS) { return EXCEPTION_CONTINUE_SEARCH; }
+
+volatile bool g_deeper = true;  // always true: keeps the compiler from seeing an endless recursion
+
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char pad[512];
+  pad[0] = static_cast<char>(depth);
+  return g_deeper ? Recurse(depth + 1) + pad[0] : 0;
+}
+
+DWORD WINAPI OverflowThread(LPVOID) { return static_cast<DWORD>(Recurse(0)); }
+
+using ExceptionFilterDeathTest = ::testing::Test;
+
+TEST_F(ExceptionFilterDeathTest, RealFaultsReachTheFilterWithTheirCodes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(PrintAndEnd);
+        *g_null = 1;
+      },
+      ::testing::ExitedWithCode(255), "code=C0000005 params=2 info0=1 info1=0 crashing=1");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(PrintAndEnd);
+        std::printf("%d", *g_null);
+      },
+      ::testing::ExitedWithCode(255), "code=C0000005 params=2 info0=0 info1=0");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(PrintAndEnd);
+        std::printf("%d", 7 / g_zero);
+      },
+      ::testing::ExitedWithCode(255), "code=C0000094");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(PrintAndEnd);
+        std::abort();
+      },
+      ::testing::ExitedWithCode(255), "code=E0000006");
+  EXPECT_EXIT(
+      {
+        // An exception that nothing catches ends in the terminate handler, which aborts.
+        SetUnhandledExceptionFilter(PrintAndEnd);
+        std::thread([] { throw 42; }).join();
+      },
+      ::testing::ExitedWithCode(255), "code=E0000006");
+}
+
+TEST_F(ExceptionFilterDeathTest, StackOverflowOnALayerThreadIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(PrintAndEnd);
+        HANDLE thread = CreateThread(nullptr, 256 * 1024, OverflowThread, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+      },
+      ::testing::ExitedWithCode(255), "code=C00000FD");
+}
+
+TEST_F(ExceptionFilterDeathTest, AFaultInsideTheFilterEndsTheProcessAndAnUnhandledOneKeepsItsSignal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(FaultsItself);
+        *g_null = 1;
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(LetItGo);
+        *g_null = 1;
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+void Before(int) {}
+
+TEST(ExceptionFilter, SettingNullPutsThePreviousActionsBack) {
+  struct sigaction mine{};
+  mine.sa_handler = Before;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction saved{};
+  ASSERT_EQ(sigaction(SIGFPE, &mine, &saved), 0);
+  EXPECT_EQ(SetUnhandledExceptionFilter(LetItGo), nullptr);
+  struct sigaction now{};
+  sigaction(SIGFPE, nullptr, &now);
+  EXPECT_NE(now.sa_handler, Before);
+  EXPECT_EQ(SetUnhandledExceptionFilter(PrintAndEnd), LetItGo);
+  EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), PrintAndEnd);
+  sigaction(SIGFPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, Before);
+  sigaction(SIGFPE, &saved, nullptr);
+}
+
+}  // namespace

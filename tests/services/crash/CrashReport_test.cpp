@@ -1,0 +1,281 @@
+// The crash reporter in process: the report folder's helpers, the filter chain's installation, the crash log
+// and its companion files written twice, the report zip, the mail settings and the report window (headless).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "plat/debughelp.h"
+#include "plat/testing.h"
+#include "services/crash/CrashHandler.h"
+#include "services/crash/CrashLog.h"
+#include "services/crash/CrashMail.h"
+#include "services/crash/ExceptionFrameWnd.h"
+#include "services/crash/support/MiniDumpReader.h"
+#include "support/Headless.h"
+#include "support/TempDir.h"
+#include "ui/controls/containers/UITabLayout.h"
+
+using namespace SkyvaneLib;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<std::string> g_boxes;
+
+int RecordBox(HWND, const char* text, const char* caption, UINT) {
+  g_boxes.push_back(std::string(caption) + ": " + text);
+  return IDOK;
+}
+
+std::string Text(char* owned) {
+  std::string s = owned ? owned : "<null>";
+  free(owned);
+  return s;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class CrashFolderTest : public testsupport::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    SetReportFolder(dir.path().c_str());
+    plat::SetDebugOutputFd(-1);
+    plat::testing::SetMessageBoxHook(RecordBox);
+    g_boxes.clear();
+  }
+  void TearDown() override {
+    plat::testing::SetMessageBoxHook(nullptr);
+    SetFolderChooser(nullptr);
+    SetDeploymentPath(nullptr);
+    SetReportFolder("");
+    plat::SetDebugOutputFd(STDERR_FILENO);
+    HeadlessTest::TearDown();
+  }
+  TempDir dir;
+};
+
+TEST_F(CrashFolderTest, WholeFileReadsDropTheLastByte) {
+  struct Case {
+    const char* name;
+    const char* bytes;  // null: no file
+    const char* expected;
+  };
+  const Case cases[] = {{"five", "abcd\n", "abcd"}, {"one", "x", ""}, {"empty", "", "<null>"}, {"missing", nullptr, "<null>"}};
+  for (const Case& c : cases) {
+    if (c.bytes) dir.Write(c.name, c.bytes);
+    EXPECT_EQ(Text(ReadReportFile(c.name)), c.expected) << c.name;
+  }
+  EXPECT_EQ(Text(ReadWholeFile(nullptr)), "<null>");
+  EXPECT_EQ(Text(GetReportPath("crash.log")), dir.path() + "/crash.log");
+}
+
+LONG WINAPI Before(PEXCEPTION_POINTERS) { return EXCEPTION_CONTINUE_SEARCH; }
+LONG WINAPI Probe(PEXCEPTION_POINTERS) { return EXCEPTION_CONTINUE_SEARCH; }
+
+TEST_F(CrashFolderTest, FiltersAreChainedLogFirstAndRestoredInReverse) {
+  SetUnhandledExceptionFilter(Before);
+  InstallCrashFilters();
+  EXPECT_EQ(SetUnhandledExceptionFilter(Probe), CrashLogFilter);
+  SetUnhandledExceptionFilter(CrashLogFilter);
+  RestoreCrashFilters();
+  EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), Before);
+}
+
+__attribute__((noinline)) void CaptureHere(CONTEXT& context) { RtlCaptureContext(&context); }
+
+// One entry of the crash log for a read of address 0 at the given address.
+void WriteEntry(uint64_t faultAddress) {
+  CONTEXT context;
+  CaptureHere(context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  record.ExceptionAddress = reinterpret_cast<PVOID>(faultAddress);
+  record.NumberParameters = 2;
+  EXCEPTION_POINTERS pointers{&record, &context};
+  ReportFile file(open(ReportFilePath(1), O_WRONLY | O_CREAT | O_APPEND, 0644));
+  WriteCrashLog(file, &pointers);
+}
+
+TEST_F(CrashFolderTest, CrashLogIsAppendedWhileTheCompanionFilesAreRewritten) {
+  plat::TakeSystemSnapshot();
+  WriteEntry(reinterpret_cast<uint64_t>(&CaptureHere));
+  WriteEntry(0x10);
+  const std::string log = dir.Read("crash.log");
+  EXPECT_EQ(Count(log, "Unhandled exception: "), 2);
+  EXPECT_EQ(Count(log, "Exception code: C0000005 ACCESS_VIOLATION\r\n"), 2);
+  EXPECT_EQ(Count(log, "Read from location 0000000000000000 caused an access violation.\r\n"), 2);
+  // Outside every module: section 00, offset 00000000 and no path.
+  EXPECT_EQ(Count(log, "Fault address:  0000000000000010 00:00000000 \r\n"), 1);
+  EXPECT_NE(log.find("CaptureHere"), std::string::npos);
+  EXPECT_NE(log.find("Call stack:\r\nAddress\tFrame\r\n"), std::string::npos);
+  EXPECT_EQ(log.rfind("\n-------------------\r\n"), log.size() - 22);
+
+  const std::string modules = dir.Read("module.mdl");
+  EXPECT_EQ(Count(modules, "Module 1\r\n"), 1);
+  std::regex base("Image Base: 0x([0-9a-f]{16})  Image Size: 0x[0-9a-f]{8}\r\n");
+  uint64_t last = 0;
+  int count = 0;
+  for (auto it = std::sregex_iterator(modules.begin(), modules.end(), base); it != std::sregex_iterator(); ++it) {
+    const uint64_t value = std::stoull((*it)[1].str(), nullptr, 16);
+    EXPECT_GT(value, last);
+    last = value;
+    ++count;
+  }
+  EXPECT_GT(count, 3);
+  EXPECT_NE(modules.find("   Company:    Skyvane\r\n"), std::string::npos);  // our libraries' version note
+
+  EXPECT_NE(dir.Read("process.proc").find("Process=" + std::to_string(getpid()) + " Parent="), std::string::npos);
+  crashtest::MiniDump dump;
+  std::string error;
+  ASSERT_TRUE(crashtest::ReadMiniDump(dir.Read("dump.dmp"), dump, error)) << error;
+  EXPECT_EQ(dump.exceptionCode, EXCEPTION_ACCESS_VIOLATION);
+  EXPECT_EQ(dump.exceptionAddress, 0x10u);
+  EXPECT_EQ(dump.modules.size(), static_cast<size_t>(count));
+}
+
+TEST(CrashLogNames, ExceptionNamesAndSignalDescriptions) {
+  EXPECT_STREQ(GetExceptionName(0xC0000094), "INT_DIVIDE_BY_ZERO");
+  EXPECT_STREQ(GetExceptionName(0xC00000FD), "STACK_OVERFLOW");
+  EXPECT_STREQ(GetExceptionName(0x80000003), "BREAKPOINT");
+  EXPECT_STREQ(GetExceptionName(0xE0000006), "Aborted");
+  EXPECT_STREQ(GetExceptionName(0x12345678), "");
+}
+
+std::vector<std::pair<std::string, std::string>> ZipEntries(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  unzFile zip = unzOpen64(path.c_str());
+  if (!zip) return entries;
+  for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
+    char name[256];
+    unz_file_info64 info;
+    unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string bytes(info.uncompressed_size, '\0');
+    unzOpenCurrentFile(zip);
+    unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+    unzCloseCurrentFile(zip);
+    entries.emplace_back(name, bytes);
+  }
+  unzClose(zip);
+  return entries;
+}
+
+TEST_F(CrashFolderTest, TheZipHoldsTheFiveFilesInOrderUnderTheirNames) {
+  const char* order[] = {"trace.log", "crash.log", "module.mdl", "process.proc", "dump.dmp"};
+  for (const char* name : order) dir.Write(name, std::string("content of ") + name);
+  const std::string zip = dir.File("RapportCrash.zip");
+  ASSERT_TRUE(ZipReport(zip.c_str()));
+  const auto entries = ZipEntries(zip);
+  ASSERT_EQ(entries.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(entries[i].first, order[i]);
+    EXPECT_EQ(entries[i].second, std::string("content of ") + order[i]);
+  }
+  EXPECT_FALSE(ZipReport("/nonexistent-folder/RapportCrash.zip"));
+}
+
+TEST_F(CrashFolderTest, MailSettingsRefuseAPasswordOthersMayRead) {
+  const std::string ini =
+      "[CrashMail]\nRelay=127.0.0.1\nPort=2465\nSecurity=STARTTLS\nLogin=me\nPassword=pw\nSender=s@x.test\n"
+      "Recipient=r@x.test\n";
+  CrashMailSettings settings;
+  EXPECT_FALSE(LoadCrashMailSettings(dir.Write("open.ini", ini, 0644).c_str(), settings));
+  EXPECT_TRUE(settings.password.empty());
+  ASSERT_TRUE(LoadCrashMailSettings(dir.Write("private.ini", ini, 0600).c_str(), settings));
+  EXPECT_EQ(settings.port, 2465);
+  EXPECT_EQ(settings.security, SECURITY_STARTTLS);
+  EXPECT_EQ(settings.password, "pw");
+  EXPECT_TRUE(LoadCrashMailSettings(dir.Write("nopass.ini", "[CrashMail]\nRelay=r\nSender=s\nRecipient=t\n", 0644).c_str(),
+                                    settings));
+  EXPECT_EQ(settings.port, 465);
+  EXPECT_EQ(settings.security, SECURITY_SSL);
+  EXPECT_FALSE(LoadCrashMailSettings(dir.Write("norelay.ini", "[CrashMail]\nSender=s\nRecipient=t\n").c_str(), settings));
+  EXPECT_FALSE(LoadCrashMailSettings(dir.File("none.ini").c_str(), settings));
+}
+
+// The report window on the headless display, its controls clicked with injected input.
+class ReportWindowTest : public CrashFolderTest {
+ protected:
+  void SetUp() override {
+    CrashFolderTest::SetUp();
+    CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
+    dir.Write("trace.log", "first trace line\r\n");
+    ASSERT_NE(frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), nullptr);
+    plat::testing::PumpPending();
+  }
+  void TearDown() override {
+    if (IsWindow(frame.GetHWND())) DestroyWindow(frame.GetHWND());
+    plat::testing::PumpPending();
+    CrashFolderTest::TearDown();
+  }
+  void Click(const char* name) {
+    CControlUI* control = frame.PaintManager().FindControl(name);
+    ASSERT_NE(control, nullptr) << name;
+    const RECT rc = control->GetPos();
+    plat::testing::InjectClick((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    plat::testing::PumpPending(&quit);
+  }
+  std::string TextOf(const char* name) { return frame.PaintManager().FindControl(name)->GetText().GetData(); }
+  int CurrentTab() {
+    return static_cast<CTabLayoutUI*>(frame.PaintManager().FindControl("switch1")->GetInterface("TabLayout"))->GetCurSel();
+  }
+
+  CExceptionFrameWnd frame;
+  int quit = -1;
+};
+
+char* NoFolder() { return nullptr; }
+char* MissingFolder() { return strdup("/nonexistent-folder"); }
+
+TEST_F(ReportWindowTest, TabsShowTheReportFilesOrSayThereIsNone) {
+  EXPECT_EQ(TextOf("text_trace"), "first trace line\r");
+  dir.Write("crash.log", "the crash\r\n");
+  Click("crash");
+  EXPECT_EQ(CurrentTab(), 1);
+  EXPECT_EQ(TextOf("text_crash"), "the crash\r");
+  Click("modules");
+  EXPECT_EQ(CurrentTab(), 2);
+  EXPECT_EQ(TextOf("text_modules"), kNoInformation);
+  Click("processus");
+  EXPECT_EQ(CurrentTab(), 3);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(ReportWindowTest, SendWithoutARelayAndSaveIntoAMissingFolderSayWhatFailed) {
+  SetDeploymentPath(dir.File("no-deployment.ini").c_str());
+  Click("btnsend");
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Tessaly: Internal Smtp Error"});
+  EXPECT_GT(dir.Read("RapportCrash.zip").size(), 0u);  // the zip stays for the handler to delete
+
+  g_boxes.clear();
+  SetFolderChooser(NoFolder);
+  Click("btnsave");
+  EXPECT_TRUE(g_boxes.empty());
+  SetFolderChooser(MissingFolder);
+  Click("btnsave");
+  EXPECT_EQ(g_boxes, (std::vector<std::string>{"Tessaly: Internal Zip Error", "Tessaly: Internal Save Error"}));
+  EXPECT_TRUE(IsWindow(frame.GetHWND()));
+  EXPECT_EQ(quit, -1);
+}
+
+TEST_F(ReportWindowTest, TheCloseButtonEndsTheLoop) {
+  Click("closebtn");
+  plat::testing::PumpPending(&quit);
+  EXPECT_EQ(quit, 0);
+  EXPECT_FALSE(IsWindow(frame.GetHWND()));
+}
+
+}  // namespace

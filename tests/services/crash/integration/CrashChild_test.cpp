@@ -1,0 +1,148 @@
+// Real crashes in forked children with the whole chain installed: the crash log with the fault's code, the
+// module list in address order and a minidump that our reader opens and lldb loads, while the report window's
+// stand-in (this program in its crash-report mode) sees every file; then the files are deleted and the child
+// ends with status 255.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "foundation/TraceFunc.h"
+#include "plat/debughelp.h"
+#include "plat/kernel.h"
+#include "services/crash/CrashHandler.h"
+#include "services/crash/support/MiniDumpReader.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+using SkyvaneLib::UITraceFunc;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+int* volatile g_null = nullptr;
+volatile int g_zero = 0;
+
+volatile bool g_deeper = true;  // always true: keeps the compiler from seeing an endless recursion
+
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char pad[1024];
+  pad[0] = static_cast<char>(depth);
+  return g_deeper ? Recurse(depth + 1) + pad[0] : 0;
+}
+
+DWORD WINAPI OverflowThread(LPVOID) { return static_cast<DWORD>(Recurse(0)); }
+
+enum class Fault { NullRead, DivideByZero, Abort, StackOverflowOnThread };
+
+[[noreturn]] void Crash(Fault fault) {
+  switch (fault) {
+    case Fault::NullRead: std::exit(*g_null);
+    case Fault::DivideByZero: std::exit(7 / g_zero);
+    case Fault::Abort: std::abort();
+    case Fault::StackOverflowOnThread: {
+      HANDLE thread = CreateThread(nullptr, 512 * 1024, OverflowThread, nullptr, 0, nullptr);
+      WaitForSingleObject(thread, INFINITE);
+      std::exit(1);
+    }
+  }
+  std::exit(1);
+}
+
+// The child's exit status, -1 when it did not exit.
+int RunCrashingChild(const std::string& folder, Fault fault) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    plat::SetDebugOutputFd(-1);
+    SetReportFolder(folder.c_str());
+    UITraceFunc::StartTrace_((folder + "/trace.log").c_str());
+    UITraceFunc::__Trace("before the crash");
+    InstallCrashFilters();
+    Crash(fault);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// lldb's output for the dump; the Debian package finds its Python modules only with this path.
+std::string LldbThreads(const std::string& dump) {
+  const std::string out = dump + ".lldb.txt";
+  const std::string command = "PYTHONPATH=/usr/lib/llvm-14/lib/python3.11/dist-packages timeout 60 lldb -b -x --core '" +
+                              dump + "' -o 'thread list' > '" + out + "' 2>&1";
+  if (std::system(command.c_str()) != 0) return "lldb failed: " + ReadFile(out);
+  return ReadFile(out);
+}
+
+struct CrashCase {
+  Fault fault;
+  const char* codeLine;
+  const char* detail;  // a further line the crash log holds
+};
+
+std::string CaseName(const ::testing::TestParamInfo<CrashCase>& info) {
+  static const char* const names[] = {"NullRead", "DivideByZero", "Abort", "StackOverflowOnThread"};
+  return names[static_cast<int>(info.param.fault)];
+}
+
+class CrashChildTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashChildTest, CrashLogModulesAndDumpReachTheWindowThenGo) {
+  const CrashCase& c = GetParam();
+  TempDir dir;
+  const std::string folder = dir.MakeDir("report");
+  ASSERT_EQ(RunCrashingChild(folder, c.fault), 255);
+  for (const char* name : kReportFiles) EXPECT_NE(access((folder + "/" + name).c_str(), F_OK), 0) << name;
+
+  const std::string seen = folder + ".seen/";
+  const std::string log = ReadFile(seen + "crash.log");
+  EXPECT_NE(log.find(c.codeLine), std::string::npos) << log;
+  EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+  EXPECT_NE(ReadFile(seen + "trace.log").find("Exception -- ?\r\n"), std::string::npos);
+
+  const std::string modules = ReadFile(seen + "module.mdl");
+  std::regex base("Image Base: 0x([0-9a-f]{16})");
+  uint64_t last = 0;
+  int count = 0;
+  for (auto it = std::sregex_iterator(modules.begin(), modules.end(), base); it != std::sregex_iterator(); ++it, ++count) {
+    const uint64_t value = std::stoull((*it)[1].str(), nullptr, 16);
+    EXPECT_GT(value, last);
+    last = value;
+  }
+  EXPECT_GT(count, 3);
+
+  crashtest::MiniDump dump;
+  std::string error;
+  ASSERT_TRUE(crashtest::ReadMiniDump(ReadFile(seen + "dump.dmp"), dump, error)) << error;
+  EXPECT_EQ(dump.threads, std::vector<uint32_t>{dump.exceptionThread});
+  EXPECT_EQ(dump.contextRip, dump.exceptionAddress);
+  EXPECT_GT(dump.stackSize, 0u);
+  EXPECT_EQ(dump.modules.size(), static_cast<size_t>(count));
+  for (const auto& module : dump.modules) EXPECT_FALSE(module.buildId.empty()) << module.name;
+
+  if (access("/usr/bin/lldb", X_OK) != 0) GTEST_SKIP() << "lldb is not installed (scripts/packages.txt lists it)";
+  char code[16];
+  snprintf(code, sizeof code, "0x%08x", dump.exceptionCode);
+  const std::string lldb = LldbThreads(seen + "dump.dmp");
+  EXPECT_NE(lldb.find("stop reason = Exception " + std::string(code)), std::string::npos) << lldb;
+  char tid[32];
+  snprintf(tid, sizeof tid, "tid = 0x%04x", dump.exceptionThread);
+  EXPECT_NE(lldb.find(tid), std::string::npos) << lldb;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CrashChildTest,
+    ::testing::Values(
+        CrashCase{Fault::NullRead, "Exception code: C0000005 ACCESS_VIOLATION\r\n",
+                  "Read from location 0000000000000000 caused an access violation.\r\n"},
+        CrashCase{Fault::DivideByZero, "Exception code: C0000094 INT_DIVIDE_BY_ZERO\r\n", "Crash"},
+        CrashCase{Fault::Abort, "Exception code: E0000006 Aborted\r\n", "abort"},
+        CrashCase{Fault::StackOverflowOnThread, "Exception code: C00000FD STACK_OVERFLOW\r\n", "Recurse"}),
+    CaseName);
+
+}  // namespace
