@@ -79,15 +79,7 @@ class CalendarTest : public uicore_test::HeadlessTest {
     const int h = (height - header) / 6;
     return POINT{column * 50 + 25, header + row * h + h / 2};
   }
-  void Send(int type, POINT pt, WORD keys = 0, char key = 0) {
-    tagTEventUI event{};
-    event.Type = type;
-    event.pSender = calendar;
-    event.ptMouse = pt;
-    event.wKeyState = keys;
-    event.chKey = key;
-    calendar->DoEvent(event);
-  }
+  void Send(int type, POINT pt, WORD keys = 0, char key = 0) { uicore_test::SendEvent(calendar, type, pt, keys, key); }
   void Click(POINT pt, WORD keys = 0) {
     Send(UIEVENT_BUTTONDOWN, pt, keys);
     Send(UIEVENT_BUTTONUP, pt, keys);
