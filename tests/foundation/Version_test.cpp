@@ -2,9 +2,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,10 +13,9 @@
 
 #include "foundation/CheckVersionUI.h"
 #include "foundation/MiniVersion.h"
+#include "support/Programs.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
-
-extern char** environ;
 
 using namespace SkyvaneLib;
 
@@ -141,12 +138,7 @@ TEST_F(VersionFiles, NoteOfOurLibraryAndOfItsStrippedCopy) {
     ASSERT_FALSE(library.empty());
     std::string copy = dir_ + "/stripped.so";
     std::filesystem::copy_file(library, copy);
-    pid_t pid;
-    char* argv[] = {const_cast<char*>("strip"), const_cast<char*>("--strip-all"), copy.data(), nullptr};
-    ASSERT_EQ(posix_spawnp(&pid, "strip", nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(testsupport::RunProgram({"strip", "--strip-all", copy}), 0);
     ASSERT_LT(std::filesystem::file_size(copy), std::filesystem::file_size(library));
 
     for (const std::string& path : {library, copy}) {
