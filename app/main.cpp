@@ -17,9 +17,10 @@
 #include "plat/com.h"
 #include "plat/display.h"
 #include "plat/kernel.h"
+#include "plat/oledate.h"
 #include "plat/user.h"
-#include "ui/core/UIManager.h"
 #include "services/crash/CrashReportMode.h"
+#include "ui/core/UIManager.h"
 
 using namespace SkyvaneLib;
 
@@ -45,6 +46,8 @@ bool RunLogin() {
 int main(int argc, char** argv) {
   // The helper process of a crash shows the report window and nothing else.
   if (IsCrashReportMode(argc, argv)) return RunCrashReportMode(argv[2]);
+  // Date names in the user's language, before any other thread runs; numbers keep their ".".
+  plat::SetUserLocale();
   const std::string folder = plat::ProgramFolder();
   if (folder.empty()) return 1;
   const std::string report = plat::Cp1252ToUtf8(folder + "report");

@@ -35,8 +35,6 @@ BOOL ChooseFontA(LPCHOOSEFONTA cf) {
   return chooser && chooser(*cf) ? TRUE : FALSE;
 }
 
-DWORD CommDlgExtendedError() { return 0; }
-
 namespace plat {
 
 void SetFontChooser(std::function<bool(CHOOSEFONTA&)> chooser) {
