@@ -33,6 +33,13 @@ void SetReportText(CPaintManagerUI& pm, const char* control, const char* file) {
 
 CExceptionFrameWnd::CExceptionFrameWnd() = default;
 
+// The paint manager leaves the tree attached last to its window: the controls go while the manager they
+// unregister from still exists, and a window still open goes first so no message reaches a dead object.
+CExceptionFrameWnd::~CExceptionFrameWnd() {
+  if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+  delete m_pm.GetRoot();
+}
+
 const char* CExceptionFrameWnd::GetWindowClassName() const { return "UIExceptionFrame"; }
 
 UINT CExceptionFrameWnd::GetClassStyle() const { return CS_DBLCLKS; }

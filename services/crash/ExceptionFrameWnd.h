@@ -9,6 +9,7 @@
 class CExceptionFrameWnd : public SkyvaneLib::CWindowWnd, public SkyvaneLib::INotifyUI {
  public:
   CExceptionFrameWnd();
+  ~CExceptionFrameWnd();
 
   const char* GetWindowClassName() const override;
   UINT GetClassStyle() const override;

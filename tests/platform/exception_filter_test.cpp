@@ -18,6 +18,13 @@ namespace {
 int* volatile g_null = nullptr;
 volatile int g_zero = 0;
 
+// The faults themselves carry no sanitizer checks: a sanitizer would report them before the processor raises
+// them, and the filter would never see a real fault.
+#define UNCHECKED_FAULT __attribute__((noinline, no_sanitize("address", "undefined", "thread")))
+UNCHECKED_FAULT void WriteNull() { *g_null = 1; }
+UNCHECKED_FAULT int ReadNull() { return *g_null; }
+UNCHECKED_FAULT int DivideByZero() { return 7 / g_zero; }
+
 LONG WINAPI PrintAndEnd(PEXCEPTION_POINTERS p) {
   char line[160];
   const int n = plat::SafeFormatF(line, sizeof line, "code=%08X params=%u info0=%llu info1=%llx crashing=%d\n",
@@ -31,7 +38,7 @@ LONG WINAPI PrintAndEnd(PEXCEPTION_POINTERS p) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-LONG WINAPI FaultsItself(PEXCEPTION_POINTERS) { return *g_null; }
+LONG WINAPI FaultsItself(PEXCEPTION_POINTERS) { return ReadNull(); }
 
 LONG WINAPI LetItGo(PEXCEPTION_POINTERS) { return EXCEPTION_CONTINUE_SEARCH; }
 
@@ -52,19 +59,19 @@ TEST_F(ExceptionFilterDeathTest, RealFaultsReachTheFilterWithTheirCodes) {
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(PrintAndEnd);
-        *g_null = 1;
+        WriteNull();
       },
       ::testing::ExitedWithCode(255), "code=C0000005 params=2 info0=1 info1=0 crashing=1");
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(PrintAndEnd);
-        std::printf("%d", *g_null);
+        std::printf("%d", ReadNull());
       },
       ::testing::ExitedWithCode(255), "code=C0000005 params=2 info0=0 info1=0");
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(PrintAndEnd);
-        std::printf("%d", 7 / g_zero);
+        std::printf("%d", DivideByZero());
       },
       ::testing::ExitedWithCode(255), "code=C0000094");
   EXPECT_EXIT(
@@ -98,13 +105,13 @@ TEST_F(ExceptionFilterDeathTest, AFaultInsideTheFilterEndsTheProcessAndAnUnhandl
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(FaultsItself);
-        *g_null = 1;
+        WriteNull();
       },
       ::testing::ExitedWithCode(255), "");
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(LetItGo);
-        *g_null = 1;
+        WriteNull();
       },
       ::testing::KilledBySignal(SIGSEGV), "");
 }

@@ -90,6 +90,15 @@ void FillRecord(int signo, const siginfo_t* info, const ucontext_t* uc) {
   }
 }
 
+// SA_NODEFER keeps them open, but a handler interposed before ours (ThreadSanitizer's) runs with every signal
+// blocked: a fault inside a filter would then end the process by the kernel's hand instead of coming back here.
+void UnblockFaultSignals() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int signo : kSignals) sigaddset(&faults, signo);
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+}
+
 void CrashSignal(int signo, siginfo_t* info, void* context) {
   const pid_t self = CurrentTid();
   pid_t expected = 0;
@@ -98,6 +107,7 @@ void CrashSignal(int signo, siginfo_t* info, void* context) {
     for (;;) pause();                  // another thread reports the crash; the process ends with it
   }
   g_crashing.store(true);
+  UnblockFaultSignals();
   FillRecord(signo, info, static_cast<const ucontext_t*>(context));
   EXCEPTION_POINTERS pointers{&g_record, &g_context};
   const LPTOP_LEVEL_EXCEPTION_FILTER filter = g_filter.load();

@@ -6,11 +6,19 @@
 namespace plat::richedit {
 namespace {
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 0xA0; }
 
 }  // namespace
+
+std::u16string WithCrLf(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == u'\r') out += u"\r\n";
+    else out.push_back(c);
+  }
+  return out;
+}
 
 long TextDoc::Clamp(long pos) const {
   pos = std::clamp(pos, 0L, Length());

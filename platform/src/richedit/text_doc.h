@@ -11,6 +11,12 @@
 
 namespace plat::richedit {
 
+// The two halves of a surrogate pair.
+inline bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// Paragraph ends as CR LF, as plain text outside the text services has them.
+std::u16string WithCrLf(std::u16string_view text);
+
 // A replacement of `removed` characters at `pos` by `inserted` characters.
 struct Change {
   long pos = 0;

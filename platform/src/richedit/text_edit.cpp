@@ -7,21 +7,6 @@
 #include "richedit/text_services.h"
 
 namespace plat::richedit {
-namespace {
-
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
-std::u16string WithCrLf(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'\r') out += u"\r\n";
-    else out.push_back(c);
-  }
-  return out;
-}
-
-}  // namespace
 
 std::u16string TextServices::Normalize(std::u16string_view text) const {
   std::u16string out;

@@ -172,6 +172,11 @@ bool TextServices::InputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res) {
     case WM_LBUTTONDOWN: OnButtonDown(pt, (wp & MK_SHIFT) != 0, false); return true;
     case WM_LBUTTONDBLCLK: OnButtonDown(pt, false, true); return true;
     case WM_MOUSEMOVE:
+      // A release we never saw ends the drag.
+      if (dragging_ && !(wp & MK_LBUTTON)) {
+        dragging_ = false;
+        host_->TxSetCapture(FALSE);
+      }
       if (dragging_) OnMouseMove(pt);
       return true;
     case WM_LBUTTONUP:

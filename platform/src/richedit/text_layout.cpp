@@ -5,8 +5,6 @@
 namespace plat::richedit {
 namespace {
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // The second half of a pair: it has no advance and nothing breaks before it.

@@ -76,7 +76,8 @@ void TextServices::ReadClient() {
   shownRangeV_ = shownRangeH_ = shownPosV_ = shownPosH_ = -1;
 }
 
-void TextServices::ReadFormats(DWORD mask) {
+bool TextServices::ReadFormats(DWORD mask) {
+  bool relayout = (mask & kLayoutBits & ~kClientBits) != 0;
   if (mask & TXTBIT_CHARFORMATCHANGE) {
     const CHARFORMATW* cf = nullptr;
     if (host_->TxGetCharFormat(&cf) == S_OK && cf) {
@@ -97,21 +98,23 @@ void TextServices::ReadFormats(DWORD mask) {
   if (mask & TXTBIT_MAXLENGTHCHANGE) host_->TxGetMaxLength(&maxLength_);
   if (mask & TXTBIT_SCROLLBARCHANGE) host_->TxGetScrollBars(&scrollBars_);
   if (mask & TXTBIT_BACKSTYLECHANGE) host_->TxGetBackStyle(&back_);
-  if (mask & kClientBits) ReadClient();
+  if (mask & kClientBits) {
+    const int width = ClientWidth();
+    ReadClient();
+    // Lines wrap at the client width: only a new width moves them.
+    if (ClientWidth() != width && Has(TXTBIT_WORDWRAP)) relayout = true;
+  }
   if (mask & (TXTBIT_USEPASSWORD | TXTBIT_CHARFORMATCHANGE)) {
     char c = 0;
     passwordChar_ = host_->TxGetPasswordChar(&c) == S_OK && c ? static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(c))) : 0;
   }
+  return relayout;
 }
 
 HRESULT TextServices::OnTxPropertyBitsChange(DWORD dwMask, DWORD dwBits) {
   props_ = (props_ & ~(dwMask & kStateBits)) | (dwBits & dwMask & kStateBits);
-  ReadFormats(dwMask & (kChangeBits | TXTBIT_USEPASSWORD));
-  if (dwMask & kLayoutBits) Relayout();
-  UpdateScrollBars();
-  ScrollTo(scrollX_, scrollY_);
-  PlaceCaret();
-  InvalidateAll();
+  const bool relayout = ReadFormats(dwMask & (kChangeBits | kLayoutBits));
+  Refresh(relayout, (dwMask & TXTBIT_CHARFORMATCHANGE) != 0);
   return S_OK;
 }
 

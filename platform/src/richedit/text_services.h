@@ -57,7 +57,8 @@ class TextServices final : public ITextServices {
   ~TextServices();
 
   // Host properties (text_services.cpp).
-  void ReadFormats(DWORD mask);
+  // Reads what the mask says changed; true when the lines must be broken again.
+  bool ReadFormats(DWORD mask);
   void ReadClient();
   bool Has(DWORD bit) const { return (props_ & bit) != 0; }
   bool Multiline() const { return Has(TXTBIT_MULTILINE); }
@@ -121,6 +122,9 @@ class TextServices final : public ITextServices {
   void InvalidateLines(int first, int last);
   void InvalidateAll();
   void SetZoom(int num, int den);
+  // After a change of format, zoom or property: the lines broken again when asked, a caret of the new height
+  // when asked, the bars, the scroll position kept in range, and everything repainted.
+  void Refresh(bool relayout, bool newCaret);
   void Paint(HDC dc, const RECT& bounds, const RECT& update);
   void PaintLine(HDC dc, const Shape& shape, int line, int x, int y, bool showSelection);
 

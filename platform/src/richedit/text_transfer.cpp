@@ -12,17 +12,13 @@ namespace {
 
 constexpr LONG kChunk = 4096;
 
-std::u16string WithCrLf(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'\r') out += u"\r\n";
-    else out.push_back(c);
-  }
-  return out;
+// Only plain text streams: rich text gets an error and moves nothing.
+bool Refused(WPARAM format, EDITSTREAM* es) {
+  if (!es || !es->pfnCallback) return true;
+  if ((format & 0xF) == SF_TEXT) return false;
+  es->dwError = static_cast<DWORD>(E_NOTIMPL);
+  return true;
 }
-
-bool IsPlainText(WPARAM format) { return (format & 0xF) == SF_TEXT; }
 
 // CP1252 bytes of UTF-16 text, a pair as one character; `usedDefault` tells whether some had no byte.
 std::string Narrow(std::u16string_view text, char fallback, bool& usedDefault) {
@@ -55,11 +51,7 @@ long NarrowLength(std::u16string_view text) {
 }  // namespace
 
 LRESULT TextServices::StreamIn(WPARAM format, EDITSTREAM* es) {
-  if (!es || !es->pfnCallback) return 0;
-  if (!IsPlainText(format)) {
-    es->dwError = static_cast<DWORD>(E_NOTIMPL);
-    return 0;
-  }
+  if (Refused(format, es)) return 0;
   const bool unicode = (format & SF_UNICODE) != 0;
   // What could still fit: more would be cut by the maximum length anyway.
   const size_t cap = (static_cast<size_t>(std::min<DWORD>(maxLength_, 0x3FFFFFFF)) + 2) * 2 * (unicode ? 2 : 1);
@@ -92,11 +84,7 @@ LRESULT TextServices::StreamIn(WPARAM format, EDITSTREAM* es) {
 }
 
 LRESULT TextServices::StreamOut(WPARAM format, EDITSTREAM* es) {
-  if (!es || !es->pfnCallback) return 0;
-  if (!IsPlainText(format)) {
-    es->dwError = static_cast<DWORD>(E_NOTIMPL);
-    return 0;
-  }
+  if (Refused(format, es)) return 0;
   const bool unicode = (format & SF_UNICODE) != 0;
   const bool selection = (format & SFF_SELECTION) != 0;
   const long from = selection ? doc_.SelMin() : 0, to = selection ? doc_.SelMax() : doc_.Length();
@@ -167,6 +155,22 @@ LRESULT TextServices::GetTextLengthEx(const GETTEXTLENGTHEX* gtl) {
 
 namespace {
 
+// The fields after the face name, the same in the narrow and the wide record.
+template <class From, class To>
+void CopySecondPart(const From& f, To& t) {
+  t.wWeight = f.wWeight;
+  t.sSpacing = f.sSpacing;
+  t.crBackColor = f.crBackColor;
+  t.lcid = f.lcid;
+  t.dwReserved = f.dwReserved;
+  t.sStyle = f.sStyle;
+  t.wKerning = f.wKerning;
+  t.bUnderlineType = f.bUnderlineType;
+  t.bAnimation = f.bAnimation;
+  t.bRevAuthor = f.bRevAuthor;
+  t.bReserved1 = f.bReserved1;
+}
+
 void ToNarrow(const CHARFORMAT2W& w, CHARFORMAT2A& a) {
   const UINT size = a.cbSize;
   std::memcpy(&a, &w, offsetof(CHARFORMAT2W, szFaceName));
@@ -175,17 +179,7 @@ void ToNarrow(const CHARFORMAT2W& w, CHARFORMAT2A& a) {
   const std::string face = Utf16ToCp1252(std::u16string_view(w.szFaceName, n));
   std::memset(a.szFaceName, 0, sizeof a.szFaceName);
   face.copy(a.szFaceName, LF_FACESIZE - 1);
-  a.wWeight = w.wWeight;
-  a.sSpacing = w.sSpacing;
-  a.crBackColor = w.crBackColor;
-  a.lcid = w.lcid;
-  a.dwReserved = w.dwReserved;
-  a.sStyle = w.sStyle;
-  a.wKerning = w.wKerning;
-  a.bUnderlineType = w.bUnderlineType;
-  a.bAnimation = w.bAnimation;
-  a.bRevAuthor = w.bRevAuthor;
-  a.bReserved1 = w.bReserved1;
+  CopySecondPart(w, a);
   a.cbSize = size;
 }
 
@@ -194,17 +188,7 @@ void ToWide(const CHARFORMAT2A& a, CHARFORMAT2W& w) {
   const std::u16string face = Cp1252ToUtf16(std::string_view(a.szFaceName, strnlen(a.szFaceName, LF_FACESIZE)));
   std::memset(w.szFaceName, 0, sizeof w.szFaceName);
   face.copy(w.szFaceName, LF_FACESIZE - 1);
-  w.wWeight = a.wWeight;
-  w.sSpacing = a.sSpacing;
-  w.crBackColor = a.crBackColor;
-  w.lcid = a.lcid;
-  w.dwReserved = a.dwReserved;
-  w.sStyle = a.sStyle;
-  w.wKerning = a.wKerning;
-  w.bUnderlineType = a.bUnderlineType;
-  w.bAnimation = a.bAnimation;
-  w.bRevAuthor = a.bRevAuthor;
-  w.bReserved1 = a.bReserved1;
+  CopySecondPart(a, w);
 }
 
 // The narrow record without its second part (CHARFORMATA).
@@ -282,15 +266,7 @@ LRESULT TextServices::SetCharFormat(WPARAM scope, const void* p) {
   if (!whole) return 0;
   Merge(in, cf_);
   font_.Set(cf_, dpi_, zoomNum_, zoomDen_);
-  Relayout();
-  if (focused_) {
-    host_->TxCreateCaret(nullptr, 1, LineHeight());
-    caretShown_ = false;
-  }
-  UpdateScrollBars();
-  ScrollTo(scrollX_, scrollY_);
-  PlaceCaret();
-  InvalidateAll();
+  Refresh(true, true);
   return 1;
 }
 
@@ -324,11 +300,7 @@ LRESULT TextServices::SetParaFormat(const void* p) {
   if (m & PFM_OFFSET) pf_.dxOffset = in.dxOffset;
   if (m & PFM_NUMBERING) pf_.wNumbering = in.wNumbering;
   pf_.dwMask |= m;
-  Relayout();
-  UpdateScrollBars();
-  ScrollTo(scrollX_, scrollY_);
-  PlaceCaret();
-  InvalidateAll();
+  Refresh(true, false);
   return 1;
 }
 

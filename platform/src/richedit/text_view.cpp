@@ -11,9 +11,6 @@
 namespace plat::richedit {
 namespace {
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 RECT Intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
               std::min(a.bottom, b.bottom)};
@@ -172,14 +169,18 @@ void TextServices::SetZoom(int num, int den) {
   zoomNum_ = num;
   zoomDen_ = den;
   font_.Set(cf_, dpi_, zoomNum_, zoomDen_);
-  Relayout();
-  if (focused_) {
+  Refresh(true, true);
+  ScrollToCaret();
+}
+
+void TextServices::Refresh(bool relayout, bool newCaret) {
+  if (relayout) Relayout();
+  if (newCaret && focused_) {
     host_->TxCreateCaret(nullptr, 1, LineHeight());
     caretShown_ = false;
   }
   UpdateScrollBars();
   ScrollTo(scrollX_, scrollY_);
-  ScrollToCaret();
   PlaceCaret();
   InvalidateAll();
 }

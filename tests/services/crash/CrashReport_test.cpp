@@ -278,4 +278,20 @@ TEST_F(ReportWindowTest, TheCloseButtonEndsTheLoop) {
   EXPECT_FALSE(IsWindow(frame.GetHWND()));
 }
 
+// The object owns its window and its controls: one left open goes with it (LeakSanitizer sees the controls).
+TEST_F(CrashFolderTest, TheReportWindowGoesWithItsObject) {
+  CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
+  HWND hwnd = nullptr;
+  {
+    CExceptionFrameWnd frame;
+    hwnd = frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+    ASSERT_NE(hwnd, nullptr);
+    plat::testing::PumpPending();
+  }
+  EXPECT_FALSE(IsWindow(hwnd));
+  int quit = -1;
+  plat::testing::PumpPending(&quit);
+  EXPECT_EQ(quit, 0);
+}
+
 }  // namespace

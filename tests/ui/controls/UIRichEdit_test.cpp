@@ -269,8 +269,8 @@ TEST_F(RichEditTest, EachChangeOfTheTextServicesSendsRichChange) {
 TEST_F(RichEditTest, TheTextLimitReachesTheTextServicesWithZeroAsTheDefault) {
   ProbeRichEdit* re = Attach();
   ASSERT_NE(re, nullptr);
-  re->SetLimitText(0);
   DWORD max = 0;
+  re->SetLimitText(0);
   re->Host()->TxGetMaxLength(&max);
   EXPECT_EQ(max, 32767u);
   EXPECT_EQ(re->GetLimitText(), 0);
@@ -278,6 +278,13 @@ TEST_F(RichEditTest, TheTextLimitReachesTheTextServicesWithZeroAsTheDefault) {
   re->SetFocus();
   Type("abcd");
   EXPECT_STREQ(re->GetText(), "abc");
+
+  // A limit of 0 set before the host exists is the same default once it does.
+  auto* early = new ProbeRichEdit;
+  early->SetLimitText(0);
+  ASSERT_TRUE(static_cast<CContainerUI*>(window_.pm.FindControl("root")->GetInterface("Container"))->Add(early));
+  early->Host()->TxGetMaxLength(&max);
+  EXPECT_EQ(max, 32767u);
 }
 
 TEST_F(RichEditTest, TheWheelScrollsThroughTheContainerAndCtrlWheelZooms) {
@@ -328,6 +335,30 @@ TEST_F(RichEditTest, TabStaysWithARichEditThatWantsIt) {
   EXPECT_TRUE(CPaintManagerUI::TranslateMessage(&msg));
   plat::testing::PumpPending();
   EXPECT_EQ(window_.pm.GetFocus(), window_.pm.FindControl("first"));
+}
+
+TEST_F(RichEditTest, AMouseDragSelectsAndEndsWhereverTheButtonIsReleased) {
+  ProbeRichEdit* re = Attach();
+  ASSERT_NE(re, nullptr);
+  re->SetText("drag across this text");
+  const RECT rc = re->GetPos();
+  const int y = rc.top + 5;
+  Press(rc.left + 1, y);
+  EXPECT_EQ(window_.pm.GetFocus(), re);
+  EXPECT_TRUE(re->Host()->GetFlags() & CTxtWinHost::kCaptured);
+  Move(rc.left + 60, y);
+  long start = -1, end = -1;
+  re->GetSel(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_GT(end, 3);
+  // Released over another control: the text services still get the release.
+  Release(rc.left + 5, 5);
+  EXPECT_FALSE(re->Host()->GetFlags() & CTxtWinHost::kCaptured);
+  EXPECT_FALSE(window_.pm.IsCaptured());
+  Move(rc.right - 5, y);
+  long after = -1;
+  re->GetSel(start, after);
+  EXPECT_EQ(after, end);
 }
 
 TEST_F(RichEditTest, ReadsAreCheckedAndClampedAndASecondInitKeepsTheHost) {

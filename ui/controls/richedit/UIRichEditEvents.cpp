@@ -41,9 +41,12 @@ void CRichEditUI::OnTxNotify(DWORD iNotify, void* pv) {
 }
 
 bool CRichEditUI::MouseMessageIsMine(UINT uMsg, WPARAM, LPARAM lParam) const {
+  // A drag of the text services ends with its release wherever it happens.
+  if (m_pTwh->GetFlags() & CTxtWinHost::kCaptured) return true;
   POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   if (uMsg >= WM_LBUTTONDOWN && uMsg <= WM_RBUTTONUP && m_pManager->FindControl(pt) != this) return false;
-  if (m_pTwh->GetFlags() & CTxtWinHost::kCaptured) return true;
+  // WM_SETCURSOR carries no point: the cursor's own position counts.
+  if (uMsg == WM_SETCURSOR) ::GetCursorPos(&pt);
   if (uMsg == WM_MOUSEWHEEL || uMsg == WM_SETCURSOR) ::ScreenToClient(m_pManager->GetPaintWindow(), &pt);
   return UIPtInRect(m_pTwh->GetClientRect(), pt) && !m_pManager->IsCaptured();
 }

@@ -69,7 +69,8 @@ bool CTxtWinHost::Init(CRichEditUI* re, const CREATESTRUCT* pcs) {
   m_pf.rgxTabs[0] = 720;
   m_dwStyle = ES_MULTILINE;
   SetFlag(kRich, re->IsRich());
-  m_cchTextMost = re->GetLimitText();
+  // As LimitText takes it: 0 or less is the default, not a text that can hold nothing.
+  m_cchTextMost = re->GetLimitText() <= 0 ? 32767 : re->GetLimitText();
   if (pcs != nullptr) {
     m_dwStyle = static_cast<DWORD>(pcs->style);
     if ((m_dwStyle & (ES_AUTOHSCROLL | WS_HSCROLL)) == 0) SetFlag(kWordWrap, true);

@@ -1,6 +1,6 @@
-// An edit box and a combo box on the X display, driven by real input from outside tools: text typed with the
-// keyboard (an accented letter included), a paste from the X clipboard that another program holds, Enter, a
-// choice in the combo's drop list, and Escape in the list keeping the earlier choice.
+// An edit box, a combo box and a rich edit on the X display, driven by real input from outside tools: text
+// typed with the keyboard (an accented letter included), a paste from the X clipboard that another program
+// holds, Enter, a choice in the combo's drop list, and Escape in the list keeping the earlier choice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "ui/controls/combo/UICombo.h"
 #include "ui/controls/edit/UIEdit.h"
+#include "ui/controls/richedit/UIRichEdit.h"
 #include "ui/core/UIDlgBuilder.h"
 #include "ui/core/support/UiTestTree.h"
 // Xlib last: its macros would clash with the names above.
@@ -85,23 +86,35 @@ bool Noted(const TextWindow& w, const char* type) {
   return false;
 }
 
+// Opens the window at its place with the controls of a skin.
+bool Open(TextWindow& w, const char* title, const char* skin) {
+  if (w.Create(nullptr, title, WS_POPUP | WS_VISIBLE, 0, kX, kY, kW, kH) == nullptr) return false;
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create(skin, nullptr, nullptr, &w.pm);
+  if (root == nullptr || !w.pm.AttachDialog(root)) return false;
+  w.ShowWindow(true, true);
+  return true;
+}
+
+// Another program takes the X clipboard with a UTF-8 text (serving it once) and Ctrl+V is pressed.
+bool PasteFromAnotherProgram(const char* utf8) {
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("clip.txt", utf8);
+  return RunProgram({"xclip", "-selection", "clipboard", "-loops", "1", "-i", file}) == 0 && Xdo({"key", "ctrl+v"});
+}
+
 TEST(UiTextInputE2E, TypingPastingAndChoosingWithRealInput) {
   if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
   AccentKey accent;
   TextWindow w;
-  ASSERT_NE(w.Create(nullptr, "Text input", WS_POPUP | WS_VISIBLE, 0, kX, kY, kW, kH), nullptr);
-  CDialogBuilder builder;
-  CControlUI* root = builder.Create(
-      "<Window size=\"360,240\"><VerticalLayout bkcolor=\"#FFFFFFFF\" inset=\"10,10,10,10\" childpadding=\"10\">"
-      "<Button name=\"first\" height=\"24\" text=\"first\" />"
-      "<Edit name=\"edit\" height=\"28\" bkcolor=\"#FFEEEEEE\" />"
-      "<Combo name=\"combo\" height=\"26\" bkcolor=\"#FFDDDDDD\">"
-      "<ListLabelElement text=\"zero\" height=\"22\" /><ListLabelElement text=\"one\" height=\"22\" />"
-      "<ListLabelElement text=\"two\" height=\"22\" /></Combo><Control /></VerticalLayout></Window>",
-      nullptr, nullptr, &w.pm);
-  ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(w.pm.AttachDialog(root));
-  w.ShowWindow(true, true);
+  ASSERT_TRUE(
+      Open(w, "Text input",
+           "<Window size=\"360,240\"><VerticalLayout bkcolor=\"#FFFFFFFF\" inset=\"10,10,10,10\" childpadding=\"10\">"
+           "<Button name=\"first\" height=\"24\" text=\"first\" />"
+           "<Edit name=\"edit\" height=\"28\" bkcolor=\"#FFEEEEEE\" />"
+           "<Combo name=\"combo\" height=\"26\" bkcolor=\"#FFDDDDDD\">"
+           "<ListLabelElement text=\"zero\" height=\"22\" /><ListLabelElement text=\"one\" height=\"22\" />"
+           "<ListLabelElement text=\"two\" height=\"22\" /></Combo><Control /></VerticalLayout></Window>"));
   auto* edit = static_cast<CEditUI*>(w.pm.FindControl("edit")->GetInterface("Edit"));
   auto* combo = static_cast<CComboUI*>(w.pm.FindControl("combo")->GetInterface("Combo"));
   ASSERT_TRUE(PumpUntil([&] { return combo->GetHeight() > 0; }));
@@ -114,10 +127,7 @@ TEST(UiTextInputE2E, TypingPastingAndChoosingWithRealInput) {
   ASSERT_TRUE(PumpUntil([&] { return edit->GetText() == "ab \xE9"; })) << edit->GetText().GetData();
 
   // A paste from the X clipboard that another program holds (served once, then it leaves).
-  testsupport::TempDir dir;
-  const std::string file = dir.Write("clip.txt", " coll\xC3\xA9");
-  ASSERT_EQ(RunProgram({"xclip", "-selection", "clipboard", "-loops", "1", "-i", file}), 0);
-  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  ASSERT_TRUE(PasteFromAnotherProgram(" coll\xC3\xA9"));
   ASSERT_TRUE(PumpUntil([&] { return edit->GetText() == "ab \xE9 coll\xE9"; })) << edit->GetText().GetData();
   ASSERT_TRUE(Xdo({"key", "Return"}));
   ASSERT_TRUE(PumpUntil([&] { return Noted(w, "return"); }));
@@ -143,6 +153,33 @@ TEST(UiTextInputE2E, TypingPastingAndChoosingWithRealInput) {
   ASSERT_TRUE(PumpUntil([&] { return ::FindWindowA("ComboWnd", nullptr) == nullptr; }));
   EXPECT_EQ(combo->GetCurSel(), 2);
   EXPECT_STREQ(combo->GetText(), "two");
+}
+
+TEST(UiTextInputE2E, TypingAndPastingIntoARichEditWithRealInput) {
+  if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
+  AccentKey accent;
+  TextWindow w;
+  ASSERT_TRUE(
+      Open(w, "Rich text input",
+           "<Window size=\"360,240\"><VerticalLayout bkcolor=\"#FFFFFFFF\" inset=\"10,10,10,10\" childpadding=\"10\">"
+           "<Button name=\"first\" height=\"24\" text=\"first\" />"
+           "<RichEdit name=\"rich\" height=\"120\" bkcolor=\"#FFEEEEEE\" vscrollbar=\"true\" />"
+           "<Control /></VerticalLayout></Window>"));
+  auto* rich = static_cast<CRichEditUI*>(w.pm.FindControl("rich")->GetInterface("RichEdit"));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetHeight() > 0; }));
+
+  // A click gives the rich edit the focus; typed text (an accented letter included), Enter and a paste from
+  // another program's clipboard reach its text services.
+  const RECT rc = rich->GetPos();
+  ASSERT_TRUE(Xdo({"mousemove", "--sync", X(rc.left + 20), Y(rc.top + 10), "click", "1"}));
+  ASSERT_TRUE(PumpUntil([&] { return rich->IsFocused(); }));
+  ASSERT_TRUE(Xdo({"type", "--delay", "20", "ab \xC3\xA9"}));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetText() == "ab \xE9"; })) << rich->GetText().GetData();
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetLineCount() == 2; }));
+  ASSERT_TRUE(PasteFromAnotherProgram("coll\xC3\xA9 ici"));
+  ASSERT_TRUE(PumpUntil([&] { return rich->GetText() == "ab \xE9\rcoll\xE9 ici"; })) << rich->GetText().GetData();
+  EXPECT_STREQ(rich->GetLine(1, 100), "coll\xE9 ici");
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// What a server object asks of a back-end. A back-end is made per server object by MakeBackend and lives until
+// the object is destroyed. Init and Start run on the program's thread, Loop on the program's loop thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace SablewickLib {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool Init() = 0;
+  virtual bool Start() = 0;
+  // Serves until stopRequested() answers true; it must ask at least every 10 ms and return soon after.
+  virtual bool Loop(const std::function<bool()>& stopRequested) = 0;
+};
+
+// The back-end this build serves with (BackendSelect.cpp); a network back-end replaces the null one there.
+std::unique_ptr<Backend> MakeBackend();
+// Serves nothing: initialises, starts and waits for the stop request.
+std::unique_ptr<Backend> MakeNullBackend();
+
+}  // namespace SablewickLib
