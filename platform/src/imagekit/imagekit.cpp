@@ -28,8 +28,12 @@ uint32_t TypeOf(ImageFormat f) {
   }
 }
 
+struct FileCloser {
+  void operator()(FILE* f) const { fclose(f); }
+};
+
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error) {
-  FilePtr f(path ? OpenFile(path, "rb") : nullptr);
+  std::unique_ptr<FILE, FileCloser> f(path ? OpenFile(path, "rb") : nullptr);
   if (!f) {
     error = "cannot open the file";
     return false;
