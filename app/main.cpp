@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   CheckVersionUI::GetVersion();
   RegisterShellResources();
   InstallFontChooser();
-  CPaintManagerUI::SetResourcePath((CPaintManagerUI::GetInstancePath() + "skin/TessalyRes").GetData());
+  // The skins beside the program, wherever it is started from.
+  CPaintManagerUI::SetResourcePath((folder + "skin/TessalyRes/").c_str());
   const bool logged = RunLogin();
   UITraceFunc::__Trace(logged ? "Connexion acceptee" : "Close Application");
   CheckVersionUI::FreeVersion();
