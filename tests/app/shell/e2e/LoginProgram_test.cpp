@@ -1,12 +1,11 @@
 // The studio itself on the test display: its login window appears (WM_CLASS "UILoginFrame") with the skin drawn,
 // and real keys typed by xdotool log the guest in or leave the program.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "support/Ports.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
 #include "support/X11Windows.h"
@@ -14,19 +13,6 @@
 namespace {
 
 using testsupport::RunProgram;
-
-// A port of 127.0.0.1 on which nothing listens: the vendor service is down.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class LoginProgramE2E : public ::testing::Test {
  protected:
@@ -43,7 +29,7 @@ class LoginProgramE2E : public ::testing::Test {
     for (const char* item : {"libCorvinel.so", "libMirelune.so", "libSablewick.so", "libplat.so", "skin", "www"})
       ASSERT_EQ(symlink((bin + item).c_str(), run_.File(item).c_str()), 0) << item;
     run_.Write("deployment.ini",
-               "[Vendor]\nHost=127.0.0.1\nHttpsPort=" + std::to_string(ClosedPort()) + "\nGuestAccount=invite\n",
+               "[Vendor]\nHost=127.0.0.1\nHttpsPort=" + std::to_string(testsupport::ClosedLoopbackPort()) + "\nGuestAccount=invite\n",
                0600);
   }
   void TearDown() override {
