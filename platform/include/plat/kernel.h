@@ -187,6 +187,7 @@ BOOL UnmapViewOfFile(LPCVOID base);
 // ERROR_INSUFFICIENT_BUFFER; other modules are unknown (0, ERROR_MOD_NOT_FOUND).
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -203,6 +204,11 @@ using FilePtr = std::unique_ptr<FILE, FileClose>;
 
 // fopen of a CP1252 path.
 FILE* OpenFile(const char* cp1252Path, const char* mode);
+
+enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
+// Reads a whole file (CP1252 path) into `bytes`, which is empty unless the result is Ok. A file of more than
+// maxBytes bytes is refused before anything is allocated for it.
+FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is
