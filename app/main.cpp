@@ -9,6 +9,7 @@
 #include "plat/codepage.h"
 #include "plat/display.h"
 #include "plat/kernel.h"
+#include "plat/oledate.h"
 #include "services/crash/CrashReportMode.h"
 
 using SkyvaneLib::CStdString;
@@ -17,6 +18,8 @@ using SkyvaneLib::UITraceFunc;
 int main(int argc, char** argv) {
   // The helper process of a crash shows the report window and nothing else.
   if (IsCrashReportMode(argc, argv)) return RunCrashReportMode(argv[2]);
+  // Date names in the user's language, before any other thread runs; numbers keep their ".".
+  plat::SetUserLocale();
   const std::string folder = plat::ProgramFolder();
   if (folder.empty()) return 1;
   const std::string report = plat::Cp1252ToUtf8(folder + "report");

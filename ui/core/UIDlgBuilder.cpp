@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "appcontrols/calendar/Calandar.h"
 #include "foundation/TraceFunc.h"
 #include "media/preview/PreviewUI.h"
 #include "ui/controls/activex/UIActiveX.h"
@@ -70,7 +71,7 @@ TagEntry g_aTags[] = {
     {"ListContainerElement", New<CListContainerElementUI>, true},
     {"ActiveX", New<CActiveXUI>, true},
     {"Preview", New<CPreviewUI>, true},
-    {"Calandar", nullptr, false},
+    {"Calandar", New<CCalandarUI>, true},
 };
 
 TagEntry* FindTag(const char* pstrClass) {
