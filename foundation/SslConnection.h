@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "foundation/CurlOwners.h"
+#include "foundation/OpenSslOwners.h"
 #include "foundation/StdString.h"
 
 namespace SkyvaneLib {
@@ -62,15 +64,15 @@ private:
     static int ClientCertCallback(SSL* ssl, X509** certificate, EVP_PKEY** key);
     static size_t WriteReply(char* data, size_t size, size_t count, void* self);
 
-    CURL* m_hSession;                // the transfer: session, connection and request in one
-    struct curl_slist* m_hRequest;   // the request's header lines
+    CurlPtr m_hSession;              // the transfer: session, connection and request in one
+    CurlSlistPtr m_hRequest;         // the request's header lines
     bool m_hConnect;                 // the server name and port were accepted
     CStdString m_strServerName;
     CStdString m_strObjectName;
     unsigned short m_wPort;
     unsigned int m_dwSecurityFlags;
-    EVP_PKEY* m_hStore;              // private key of the client certificate
-    X509* m_pContext;                // the client certificate
+    EvpPkeyPtr m_hStore;             // private key of the client certificate
+    X509Ptr m_pContext;              // the client certificate
     CertStoreType m_certStoreType;
     CStdString m_strUserName;
     CStdString m_strPassword;

@@ -188,10 +188,18 @@ BOOL UnmapViewOfFile(LPCVOID base);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace plat {
+
+struct FileClose {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+// The owner of a C library file: closed on every path. A writer that must know whether the last bytes reached
+// the file closes it itself with std::fclose(file.release()).
+using FilePtr = std::unique_ptr<FILE, FileClose>;
 
 // fopen of a CP1252 path.
 FILE* OpenFile(const char* cp1252Path, const char* mode);
