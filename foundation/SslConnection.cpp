@@ -28,6 +28,7 @@ constexpr unsigned int kErrorInternetTimeout = 12002;
 constexpr unsigned int kErrorInternetInternalError = 12004;
 constexpr unsigned int kErrorInternetInvalidUrl = 12005;
 constexpr unsigned int kErrorInternetNameNotResolved = 12007;
+constexpr unsigned int kErrorInternetOperationCancelled = 12017;
 constexpr unsigned int kErrorInternetIncorrectHandleState = 12019;
 constexpr unsigned int kErrorInternetCannotConnect = 12029;
 constexpr unsigned int kErrorInternetConnectionReset = 12031;
@@ -141,6 +142,10 @@ void CSslConnection::ClearHandles() {
 
 bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
     ClearHandles();
+    if (m_cancelled) {
+        SetError("Cannot perform http request", kErrorInternetOperationCancelled);
+        return false;
+    }
     CurlGlobalInit();
     m_hSession.reset(curl_easy_init());
     if (!m_hSession) {
@@ -183,6 +188,10 @@ bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
     set(CURLOPT_WRITEFUNCTION, &CSslConnection::WriteReply);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     set(CURLOPT_NOSIGNAL, 1L);
+    // The progress function lets Cancel end a transfer that waits on the network.
+    set(CURLOPT_XFERINFOFUNCTION, &CSslConnection::Progress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_CONNECTTIMEOUT, 60L);
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, 60L);
@@ -235,6 +244,7 @@ bool CSslConnection::SendHttpsRequest(const CStdString& body) {
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING: code = kErrorInternetConnectionReset; break;
     case CURLE_SSL_CONNECT_ERROR: code = kErrorInternetSecurityChannelError; break;
+    case CURLE_ABORTED_BY_CALLBACK: code = kErrorInternetOperationCancelled; break;
     case CURLE_PEER_FAILED_VERIFICATION: {
         long verify = 0;
         curl_easy_getinfo(m_hSession.get(), CURLINFO_SSL_VERIFYRESULT, &verify);
@@ -268,6 +278,10 @@ CStdString CSslConnection::GetRequestResult() {
         result += CStdString(piece, static_cast<int>(n));
     }
     return result;
+}
+
+int CSslConnection::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<CSslConnection*>(self)->m_cancelled ? 1 : 0;
 }
 
 size_t CSslConnection::WriteReply(char* data, size_t size, size_t count, void* self) {

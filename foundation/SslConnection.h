@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <string>
 
 #include "foundation/CurlOwners.h"
@@ -40,6 +41,8 @@ public:
     void SetCertStoreType(int storeType) { m_certStoreType = static_cast<CertStoreType>(storeType); }
 
     bool ConnectToHttpsServer(const CStdString& verb);
+    // Makes the request running now, and every later one of this connection, fail at once. Any thread.
+    void Cancel() { m_cancelled = true; }
     bool SendHttpsRequest(const CStdString& body);
     CStdString GetRequestResult();
     const char* GetLastErrorString() { return m_strLastError.GetData(); }
@@ -63,6 +66,7 @@ private:
     static CURLcode SslContextFunction(CURL* curl, void* sslContext, void* self);
     static int ClientCertCallback(SSL* ssl, X509** certificate, EVP_PKEY** key);
     static size_t WriteReply(char* data, size_t size, size_t count, void* self);
+    static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CurlPtr m_hSession;              // the transfer: session, connection and request in one
     CurlSlistPtr m_hRequest;         // the request's header lines
@@ -86,6 +90,7 @@ private:
     std::string m_url;
     bool m_certRequested;
     bool m_certFailed;
+    std::atomic<bool> m_cancelled{false};
 };
 
 }  // namespace SkyvaneLib

@@ -282,3 +282,6 @@ void GetLocalTime(LPSYSTEMTIME out) {
   out->wSecond = static_cast<WORD>(t.tm_sec);
   out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
+
+// The system version of a 6.1 build 7601 system: what the program's version checks expect of a current system.
+DWORD GetVersion() { return (7601u << 16) | (1u << 8) | 6u; }

@@ -1,15 +1,16 @@
-// Common dialogs: the open and save file dialogs and the shell's folder picker. Each one runs the dialog program
-// (zenity), started with an argument vector and never through a shell, and waits for its answer; they may be
-// called from any thread (they touch no window). A cancelled dialog is FALSE (or null) with no error.
-// Names are CP1252 here and UTF-8 for the dialog program; a chosen name with a character that CP1252 lacks is
-// not returned. Files of several folders chosen at once come back under their common folder, each name then
-// holding the rest of its path.
+// Common dialogs: the open and save file dialogs, the shell's folder picker and the font dialog.
+// The first three run the dialog program (zenity), started with an argument vector and never through a shell, and
+// wait for its answer; they may be called from any thread (they touch no window). A cancelled dialog is FALSE (or
+// null) with no error. Names are CP1252 here and UTF-8 for the dialog program; a chosen name with a character that
+// CP1252 lacks is not returned. Files of several folders chosen at once come back under their common folder, each
+// name then holding the rest of its path.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "plat/winconst.h"
 #include "plat/wintypes.h"
 
 #define OFN_READONLY 0x00000001
@@ -104,6 +105,34 @@ BOOL SHGetPathFromIDListEx(PCIDLIST_ABSOLUTE pidl, LPSTR path, DWORD cchPath, in
 #define SHBrowseForFolder SHBrowseForFolderA
 #define SHGetPathFromIDList SHGetPathFromIDListA
 
+// The font dialog is given by the program (a small dialog built from its skin); without one it answers
+// "cancelled".
+typedef UINT_PTR(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagCHOOSEFONTA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LPLOGFONTA lpLogFont;
+  INT iPointSize;
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  WORD nFontType;
+  WORD ___MISSING_ALIGNMENT__;
+  INT nSizeMin;
+  INT nSizeMax;
+} CHOOSEFONTA, *LPCHOOSEFONTA;
+static_assert(sizeof(CHOOSEFONTA) == 104);
+
+// TRUE when the user chose: *lpLogFont (and rgbColors with CF_EFFECTS) then hold the choice.
+BOOL ChooseFontA(LPCHOOSEFONTA cf);
+#define ChooseFont ChooseFontA
+
 namespace plat {
 
 // What the dialog program answered: its exit status (0 chosen, 1 cancelled; -1 when it could not be run or did
@@ -117,5 +146,11 @@ struct DialogAnswer {
 using DialogProgram = std::function<DialogAnswer(const std::vector<std::string>& argv)>;
 void SetDialogProgram(DialogProgram program);
 DialogAnswer RunDialogProgram(const std::vector<std::string>& argv);
+
+// The dialog ChooseFontA shows: it edits the record and returns true when the user chose. Null removes it.
+void SetFontChooser(std::function<bool(CHOOSEFONTA&)> chooser);
+// The font families of the system (fontconfig), sorted, in CP1252; families whose names CP1252 cannot write
+// are left out.
+std::vector<std::string> FontFamilies();
 
 }  // namespace plat

@@ -187,6 +187,14 @@ BOOL UnmapViewOfFile(LPCVOID base);
 // ERROR_INSUFFICIENT_BUFFER; other modules are unknown (0, ERROR_MOD_NOT_FOUND).
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 
+// The temporary folder with its final "/" ($TMPDIR, else /tmp; CP1252); the length written, or the size needed
+// (terminator included) when the buffer is too small.
+DWORD GetTempPathA(DWORD size, LPSTR out);
+#define GetTempPath GetTempPathA
+// The version of the system the program believes it runs on: major in the low byte, minor in the next, and the
+// build in the high word with the top bit clear (an NT-family system).
+DWORD GetVersion();
+
 #include <cstdio>
 #include <memory>
 #include <string>
