@@ -121,6 +121,14 @@ HANDLE GetCurrentThread();    // pseudo handle
 HANDLE GetCurrentProcess();   // pseudo handle, (HANDLE)-1
 DWORD GetCurrentProcessId();
 
+// Process priority classes. A class moves the nice value of every thread the process has now by its distance
+// from the normal class (threads made later take their priority around the process's first nice value); a raise
+// that Linux refuses to an unprivileged user still answers TRUE, as for thread priorities.
+#define NORMAL_PRIORITY_CLASS 0x00000020u
+#define IDLE_PRIORITY_CLASS 0x00000040u
+#define HIGH_PRIORITY_CLASS 0x00000080u
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+
 // Affinity masks count over the CPUs this process may use (sched_getaffinity at start): bit i is the i-th of them.
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
