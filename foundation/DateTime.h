@@ -8,6 +8,7 @@
 namespace SkyvaneLib {
 
 enum EEnumTypeDate {
+  TYPE_DATE_NONE = 0,        // no date part (the preview's date overlay)
   TYPE_DATE_DD_MM_YY = 1,    // "%d/%m/%y"
   TYPE_DATE_MM_DD_YY = 2,    // "%m/%d/%y"
   TYPE_DATE_DD_MM_YYYY = 3,  // "%d/%m/%Y"
@@ -15,6 +16,7 @@ enum EEnumTypeDate {
 };
 
 enum EEnumTypeTime {
+  TYPE_TIME_NONE = 0,  // no time part (the preview's date overlay)
   TYPE_TIME_12H = 1,  // twelve-hour clock with AM or PM
   TYPE_TIME_24H = 2,
 };

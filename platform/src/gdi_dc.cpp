@@ -191,6 +191,10 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, HRGN clip) {
 
 void DeleteSurfaceDC(HDC dc) { DeleteDC(dc); }
 
+void SetPresentWindow(HDC dc, HWND top) {
+  if (gdi::Dc* d = gdi::GetDc(dc)) d->presentWindow = top;
+}
+
 }  // namespace plat
 
 using namespace plat::gdi;

@@ -139,6 +139,9 @@ struct Dc {
   DcState st;
   std::vector<DcState> saved;
   std::vector<uint32_t> screenPixel;  // the screen DC draws nowhere visible
+  // A window's own DC (GetDC): what a blit draws on it is shown at once, as on Windows; paint DCs wait for
+  // EndPaint.
+  HWND presentWindow = nullptr;
   std::shared_ptr<PrintJob> printJob;  // set on a printer DC, whose bitmap is the current page
 
   Canvas View();

@@ -11,7 +11,7 @@ namespace plat {
 
 enum class HandleKind : uint8_t {
   Window = 1, Dc, Bitmap, Brush, Pen, Font, Region, Icon, Cursor, Menu, Event, Thread, Module, Resource, Mutex, File,
-  Palette, Other, WaveOut, WaveIn, Mixer, Accelerator
+  Palette, Other, WaveOut, WaveIn, Mixer, Accelerator, FileMapping
 };
 
 template <typename T>

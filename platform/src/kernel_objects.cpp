@@ -26,6 +26,7 @@
 
 namespace plat {
 DWORD ErrnoToError(int err);  // kernel_system.cpp
+bool CloseFileMapping(uintptr_t handle);  // shm.cpp
 }
 
 namespace {
@@ -662,6 +663,7 @@ BOOL CloseHandle(HANDLE h) {
       break;
     }
     case HandleKind::File: ok = g_files.Remove(v) != nullptr; break;
+    case HandleKind::FileMapping: ok = plat::CloseFileMapping(v); break;
     case HandleKind::Thread: {
       std::shared_ptr<Thread> t = g_threads.Remove(v);
       ok = t != nullptr;

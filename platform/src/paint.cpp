@@ -304,7 +304,24 @@ HDC GetDC(HWND hwnd) {
   pixman_region32_fini(&clip);
   HDC dc = view.surface ? CreateSurfaceDC(view.surface, view.origin, rgn) : nullptr;
   DeleteObject(rgn);
+  if (dc) SetPresentWindow(dc, view.top);
   return dc;
+}
+
+void plat::PresentSurfaceRect(HWND top, const RECT& rect) {
+  bool presentable = false;
+  RECT r = rect;
+  {
+    std::lock_guard<std::mutex> lock(UserLock());
+    Window* w = FindWindowLocked(top);
+    if (!w || !w->created || !w->surface) return;
+    presentable = true;
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, w->surface->width);
+    r.bottom = std::min<LONG>(r.bottom, w->surface->height);
+  }
+  if (presentable && r.right > r.left && r.bottom > r.top) CurrentBackend().Present(top, r);
 }
 
 HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }

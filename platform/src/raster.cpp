@@ -808,6 +808,10 @@ static BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, i
                for (int i = 0; i < k; ++i) o[i] = Rop3(rop, sp[i], o[i], pat);
              });
            });
+  if (d.dc->presentWindow) {
+    const int l = x + d.dc->Dx(), t = y + d.dc->Dy();
+    plat::PresentSurfaceRect(d.dc->presentWindow, RECT{l, t, l + w, t + h});
+  }
   return TRUE;
 }
 

@@ -32,6 +32,13 @@ struct Surface {
 // means the whole surface). The window system releases it with DeleteSurfaceDC.
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, HRGN clip);
 void DeleteSurfaceDC(HDC dc);
+// Marks a DC made by CreateSurfaceDC as the window DC of the top-level window `top`: blits onto it present the
+// rectangle they drew (through PresentSurfaceRect).
+void SetPresentWindow(HDC dc, HWND top);
+
+// Provided by the window system: shows a rectangle (surface coordinates) of a top-level window that was drawn
+// outside painting.
+void PresentSurfaceRect(HWND top, const RECT& rect);
 
 // Provided by the region code: whether a region (in its own coordinates) holds a point; false for a bad handle.
 bool RegionContainsPoint(HRGN rgn, int x, int y);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/TraceFunc.h"
+#include "media/preview/PreviewUI.h"
 #include "ui/controls/activex/UIActiveX.h"
 #include "ui/controls/button/UIOption.h"
 #include "ui/controls/combo/UICombo.h"
@@ -68,7 +69,7 @@ TagEntry g_aTags[] = {
     {"ListTextElement", New<CListTextElementUI>, true},
     {"ListContainerElement", New<CListContainerElementUI>, true},
     {"ActiveX", New<CActiveXUI>, true},
-    {"Preview", nullptr, false},
+    {"Preview", New<CPreviewUI>, true},
     {"Calandar", nullptr, false},
 };
 

@@ -83,6 +83,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL BringWindowToTop(HWND hwnd);
+// Rectangle helpers (right and bottom edges excluded).
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rc, POINT pt);
+BOOL OffsetRect(LPRECT rc, int dx, int dy);
+BOOL InflateRect(LPRECT rc, int dx, int dy);
+
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);  // screen coordinates
 BOOL GetClientRect(HWND hwnd, LPRECT rect);  // no non-client area: the window's size at (0, 0)
 BOOL ClientToScreen(HWND hwnd, LPPOINT pt);

@@ -56,10 +56,14 @@ bool CxImage::Saturate(long saturation, long) {
   if (!IsValid()) return false;
   if (gray_) return true;  // no colour to move: the picture stays grey
   const long f = 100 + std::clamp<long>(saturation, -100, 100);
-  ForEachPixel(pixels_, [f](uint32_t p) {
+  // The scaled difference for every in - grey (-255..255), worked out once rather than at every pixel.
+  std::array<long, 511> scaled;
+  for (long d = -255; d <= 255; ++d) scaled[static_cast<size_t>(d + 255)] = d * f / 100;
+  ForEachPixel(pixels_, [&scaled](uint32_t p) {
     const long g = static_cast<long>(Luma(p));
     auto ch = [&](int shift) {
-      return static_cast<uint32_t>(Clamp(g + (static_cast<long>((p >> shift) & 0xFF) - g) * f / 100)) << shift;
+      return static_cast<uint32_t>(Clamp(g + scaled[static_cast<size_t>(static_cast<long>((p >> shift) & 0xFF) - g + 255)]))
+             << shift;
     };
     return (p & 0xFF000000u) | ch(16) | ch(8) | ch(0);
   });
@@ -70,10 +74,15 @@ bool CxImage::Saturate(long saturation, long) {
 bool CxImage::ShiftRGB(long red, long green, long blue) {
   if (!IsValid()) return false;
   if (gray_) return true;  // the picture stays grey, as its flag says
-  ForEachPixel(pixels_, [=](uint32_t p) {
-    return (p & 0xFF000000u) | (static_cast<uint32_t>(Clamp(static_cast<long>((p >> 16) & 0xFF) + red)) << 16) |
-           (static_cast<uint32_t>(Clamp(static_cast<long>((p >> 8) & 0xFF) + green)) << 8) |
-           Clamp(static_cast<long>(p & 0xFF) + blue);
+  std::array<uint8_t, 256> r, g, b;
+  for (long v = 0; v < 256; ++v) {
+    r[static_cast<size_t>(v)] = Clamp(v + red);
+    g[static_cast<size_t>(v)] = Clamp(v + green);
+    b[static_cast<size_t>(v)] = Clamp(v + blue);
+  }
+  ForEachPixel(pixels_, [&](uint32_t p) {
+    return (p & 0xFF000000u) | (static_cast<uint32_t>(r[(p >> 16) & 0xFF]) << 16) |
+           (static_cast<uint32_t>(g[(p >> 8) & 0xFF]) << 8) | b[p & 0xFF];
   });
   return true;
 }

@@ -35,6 +35,15 @@ bool CxImage::Rotate180() {
 // Each destination pixel centre, turned back by the angle about the picture's centre, picks the source pixel
 // it falls in: src = c + R(-a) (dst - c). Along a row the source moves by a constant step, so the inner loop
 // only adds.
+namespace {
+// floor(v + 0.5) as an integer without a library call per pixel (the live mixer turns every frame).
+inline long Nearest(double v) {
+  const double f = v + 0.5;
+  const long i = static_cast<long>(f);
+  return i - (f < static_cast<double>(i) ? 1 : 0);
+}
+}  // namespace
+
 bool CxImage::Rotate(float degrees) {
   if (!IsValid()) return false;
   const double a = static_cast<double>(degrees) * M_PI / 180.0;
@@ -55,7 +64,7 @@ bool CxImage::Rotate(float degrees) {
     double sy = cy + cx * sn + dy * cs;
     uint32_t* dst = out.data() + static_cast<size_t>(y) * width_;
     for (int x = 0; x < width_; ++x, sx += cs, sy -= sn) {
-      const long ix = std::lround(std::floor(sx + 0.5)), iy = std::lround(std::floor(sy + 0.5));
+      const long ix = Nearest(sx), iy = Nearest(sy);
       if (ix >= 0 && iy >= 0 && ix < width_ && iy < height_) dst[x] = pixels_[static_cast<size_t>(iy) * width_ + ix];
     }
   }

@@ -1,0 +1,180 @@
+// B5, the live mixer's soak: a headless preview runs its own 10 ms timer on the message loop for a while with a
+// 1280x720 video file in the main slot, a 640x480 capture device at 30 frames per second in the inset (FFmpeg's
+// lavfi test source), a text, the date and the logo, publishing live. Prints the tick durations (p50, p99,
+// max), the late ticks, publications per second, the process's CPU share and its resident memory.
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/Timer.h"
+#include "media/preview/PreviewUI.h"
+#include "plat/capture.h"
+#include "plat/capture_testing.h"
+#include "plat/shm_testing.h"
+#include "plat/testing.h"
+#include "plat/user.h"
+#include "ui/core/UIDlgBuilder.h"
+#include "ui_bench_window.h"
+
+using namespace SkyvaneLib;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+long ResidentKb() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f) {
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double CpuSeconds() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Stands in the timer table for the preview's own callback, timing each tick it passes on.
+class TimedTick : public UITimerCallbackBase {
+ public:
+  explicit TimedTick(UITimerCallbackBase* inner) : inner_(inner) {}
+  void Execute(int id) override {
+    const Clock::time_point start = Clock::now();
+    if (last_ != Clock::time_point()) intervals.push_back(Ms(start - last_));
+    last_ = start;
+    inner_->Execute(id);
+    durations.push_back(Ms(Clock::now() - start));
+    const double seconds = std::chrono::duration<double>(start - begin).count();
+    if (rssAt5s == 0 && seconds >= 5.0) rssAt5s = ResidentKb();
+  }
+  std::vector<double> durations, intervals;
+  Clock::time_point begin = Clock::now();
+  long rssAt5s = 0;
+
+ private:
+  UITimerCallbackBase* inner_;
+  Clock::time_point last_;
+};
+
+void CALLBACK Quit(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 30;
+  std::string video;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (strcmp(argv[i], "--seconds") == 0) seconds = atoi(argv[i + 1]);
+    if (strcmp(argv[i], "--video") == 0) video = argv[i + 1];
+  }
+  if (video.empty() || seconds <= 0) {
+    fprintf(stderr, "usage: preview_soak --video FILE_1280x720 [--seconds N]\n");
+    return 1;
+  }
+  plat::testing::UseHeadless();
+  plat::testing::SetSectionNameSuffix(("_soak" + std::to_string(getpid())).c_str());
+  CPaintManagerUI::SetResourcePath(TESSALY_SKIN_FOLDER);
+  plat::testing::AddLavfiCaptureDevice("soak camera", "testsrc2=size=640x480:rate=30,realtime");
+  int camera = -1;
+  const auto devices = plat::EnumVideoCaptureDevices();
+  for (size_t i = 0; i < devices.size(); i++)
+    if (devices[i].friendlyName == "soak camera") camera = static_cast<int>(i);
+
+  UiBenchWindow window;
+  window.Create(nullptr, "soak", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300);
+  CDialogBuilder builder;
+  window.pm.AttachDialog(builder.Create("<Window size=\"400,300\"><Container><Preview name=\"p\" /></Container></Window>",
+                                        nullptr, nullptr, &window.pm));
+  plat::testing::PumpPending();
+  auto* preview = static_cast<CPreviewUI*>(window.pm.FindControl("p")->GetInterface("Preview"));
+  if (!preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, video.data(), 0, 0)) {
+    fprintf(stderr, "preview_soak: cannot open %s\n", video.c_str());
+    return 1;
+  }
+  preview->PlayVideo();
+  preview->SetVisibleSmallRect(true);
+  if (!preview->ActivateMedia(TYPE_MEDIA_HARDWARE, camera, nullptr, 0, 0)) {
+    fprintf(stderr, "preview_soak: the lavfi capture device does not start\n");
+    return 1;
+  }
+  preview->SetText(0, "Soak : 30 s en direct");
+  preview->SetText(1, "1280x720 + 640x480");
+  preview->SetLigneText(2);
+  preview->SetShowText(true);
+  preview->SetTypeDate(TYPE_DATE_DD_MM_YYYY);
+  preview->SetTypeTime(TYPE_TIME_24H);
+  preview->SetShowDate(true);
+
+  // The preview's timer is the only one in the table.
+  UITimerCallbackBase* original = nullptr;
+  int entry = -1;
+  for (int i = 0; i < UITimer::kMaxTimers && entry < 0; i++)
+    if (UITimer::enumTimer[i].callback) entry = i;
+  if (entry < 0) {
+    fprintf(stderr, "preview_soak: the preview's timer is not running\n");
+    return 1;
+  }
+  original = UITimer::enumTimer[entry].callback;
+  TimedTick timed(original);
+  UITimer::enumTimer[entry].callback = &timed;
+
+  const uint64_t published = preview->GetPublishedCount();
+  const double cpu = CpuSeconds();
+  const Clock::time_point start = Clock::now();
+  timed.begin = start;
+  SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, Quit);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpuShare = (CpuSeconds() - cpu) / wall * 100.0;
+  const long rssEnd = ResidentKb();
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  UITimer::enumTimer[entry].callback = original;
+  const uint64_t pictures = preview->GetPublishedCount() - published;
+  preview->DestroyPreviewUI();
+  ::DestroyWindow(window.GetHWND());
+  delete window.pm.GetRoot();
+  for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
+    shm_unlink(plat::testing::SectionPosixName(name).c_str());
+
+  // The ticks that did work (a grab, a composition or a publication); the others only count.
+  std::vector<double> busy;
+  for (double d : timed.durations)
+    if (d > 0.1) busy.push_back(d);
+  size_t late = 0;
+  for (double i : timed.intervals) late += i > 15.0;
+  printf("B5 soak: %d s, %zu ticks (%.1f per second)\n", seconds, timed.durations.size(),
+         timed.durations.size() / wall);
+  printf("  tick p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(timed.durations, 0.5),
+         Percentile(timed.durations, 0.99), Percentile(timed.durations, 1.0));
+  printf("  working ticks %zu: p50 %.2f ms, p99 %.2f ms\n", busy.size(), Percentile(busy, 0.5), Percentile(busy, 0.99));
+  printf("  late ticks (more than 15 ms after the previous one): %zu of %zu (%.2f %%)\n", late,
+         timed.intervals.size(), timed.intervals.empty() ? 0.0 : 100.0 * late / timed.intervals.size());
+  printf("  publications %.2f per second\n", pictures / wall);
+  printf("  CPU %.1f %% of one core (whole process)\n", cpuShare);
+  printf("  RSS %ld kB at 5 s, %ld kB at the end, peak %ld kB\n", timed.rssAt5s, rssEnd, u.ru_maxrss);
+  return 0;
+}

@@ -1,0 +1,244 @@
+// The composition cycle: each timer tick (and each framework paint) takes new frames from the slots' sources,
+// refreshes the overlays, draws the layers, publishes on output ticks and shows the picture with its marks.
+#include <cstring>
+#include <new>
+
+#include "foundation/Time.h"
+#include "foundation/TraceFunc.h"
+#include "media/preview/PreviewGeometry.h"
+#include "media/preview/PreviewUI.h"
+#include "media/sources/UICaptureMain.h"
+#include "plat/bmp.h"
+#include "ui/core/UIRender.h"
+
+namespace SkyvaneLib {
+
+namespace {
+// A frame is kept 2 bytes into its block, so that its pixels (at byte 54) are 4-byte aligned for the 32-bit rows
+// the drawing code reads in place.
+constexpr size_t kFrameLead = 2;
+}  // namespace
+
+void CPreviewUI::TimerSaveNotify(int) {
+  if (m_pManager == nullptr) return;
+  m_iTick++;
+  DoInternalPaint(m_pManager->GetPaintDC(), m_rcPaintLast, true);
+  UpdateFPS();
+}
+
+void CPreviewUI::UpdateFPS() {
+  m_iFrames++;
+  const float now = UITime::GetFrameTime();
+  const float elapsed = now - m_fLastTime;
+  if (elapsed > m_fInterval) {
+    m_fLastTime = now;
+    m_fFPS = static_cast<float>(m_iFrames) / elapsed;
+    m_iFrames = 0;
+  }
+}
+
+void CPreviewUI::DoPaint(HDC hDC, const RECT& rcPaint) {
+  m_rcPaintLast = rcPaint;
+  m_bRedraw = true;
+  m_rcControl = GetPos();
+  DoInternalPaint(hDC, m_rcPaintLast, m_bPaintedOnce);
+  m_bPaintedOnce = true;
+  CControlUI::DoPaint(hDC, rcPaint);
+}
+
+void CPreviewUI::ReleaseMemoryDC() {
+  if (m_hMemDC == nullptr) return;
+  SelectObject(m_hMemDC, m_hOldPen);
+  SelectObject(m_hMemDC, m_hOldBrush);
+  SetTextColor(m_hMemDC, m_crOldText);
+  SelectObject(m_hMemDC, m_hOldFont);
+  SetBkMode(m_hMemDC, m_iOldBkMode);
+  SelectObject(m_hMemDC, m_hOldBitmap);
+  DeleteObject(m_hMemBitmap);
+  DeleteDC(m_hMemDC);
+  m_hMemDC = nullptr;
+  m_hMemBitmap = nullptr;
+}
+
+void CPreviewUI::MakeMemoryDC(HDC hdc, const RECT& r) {
+  ReleaseMemoryDC();
+  m_hMemDC = CreateCompatibleDC(hdc);
+  m_hMemBitmap = CreateCompatibleBitmap(hdc, r.right - r.left, r.bottom - r.top);
+  m_hOldBitmap = SelectObject(m_hMemDC, m_hMemBitmap);
+  m_iOldBkMode = SetBkMode(m_hMemDC, TRANSPARENT);
+  m_hOldFont = SelectObject(m_hMemDC, m_hFontPreview);
+  m_crOldText = SetTextColor(m_hMemDC, 0x64FFFF);
+  m_hOldBrush = SelectObject(m_hMemDC, GetStockObject(NULL_BRUSH));
+  m_hOldPen = SelectObject(m_hMemDC, m_hPenFrame);
+}
+
+void CPreviewUI::DoInternalPaint(HDC hdc, const RECT&, bool publish) {
+  RECT r = m_rcControl;
+  // Nothing to compose on before the control has been placed and painted once.
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  ComputeRectSelect(r);
+  if (!EqualRect(&r, &m_rcComposed) || m_hMemDC == nullptr) {
+    m_rcComposed = r;
+    MakeMemoryDC(hdc, r);
+  }
+  if ((m_pCaptureArray[0] || m_pCaptureArray[1]) && publish) PaintCaptureVideo(m_hMemDC);
+  PaintTextBk(m_hMemDC, r);
+  PaintDate(m_hMemDC, r);
+  PaintLogo(m_hMemDC, r);
+  PaintImage(m_hMemDC, r);
+  const int n = TicksPerFrame(m_dFrameRateOut);
+  const bool outputTick = publish && n != 0 && m_iTick % n == 0;
+  if (m_bRedraw) {
+    PaintLayer(m_hMemDC, r);
+    if (outputTick) Save(m_hMemDC);
+    // The marks come after the publication: they are never published.
+    PaintPrewiewInfo(m_hMemDC, r);
+    if (IsVisible() && hdc) BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, 0, 0, SRCCOPY);
+    m_bRedraw = false;
+  } else if (outputTick) {
+    PaintLayer(m_hMemDC, r);
+    Save(m_hMemDC);
+  }
+}
+
+void CPreviewUI::ComputeRectSelect(const RECT& r) {
+  if (!m_bVisibleSmallRect) return;
+  m_rcSelect = ComputeInsetRect(r, m_iSelectOffset[0], m_iSelectOffset[1]);
+}
+
+void CPreviewUI::RemoveLayer(CLayerUI*& layer) {
+  if (layer == nullptr) return;
+  const int place = m_Layers.Find(layer);
+  if (place >= 0) m_Layers.RemoveAtLayer(place);
+  layer->DestroyLayer();
+  delete layer;
+  layer = nullptr;
+}
+
+void CPreviewUI::PaintCaptureVideo(HDC dc) {
+  for (int slot = 0; slot < 2; slot++) {
+    if (m_pCaptureArray[slot]) PaintSlot(dc, slot);
+  }
+}
+
+void CPreviewUI::PaintSlot(HDC dc, int slot) {
+  UICaptureMain* source = m_pCaptureArray[slot];
+  const int n = TicksPerFrame(source->GetFrameRate());
+  const bool take = (n != 0 && m_iTick % n == 0) || (slot == 1 && m_bSelectDragging);
+  if (!take) return;
+  int length = 0;
+  BYTE* frame = GrabFrame(length, slot);
+  if (frame == nullptr || length <= 0) return;
+  // The info header sits at byte 14 of the image, not aligned for reading in place.
+  BITMAPINFO info = {};
+  memcpy(&info.bmiHeader, frame + sizeof(BITMAPFILEHEADER), sizeof(BITMAPINFOHEADER));
+  const BITMAPINFOHEADER* header = &info.bmiHeader;
+  RECT target = slot == 0 ? m_rcControl : m_rcSelect;
+  OffsetRect(&target, -m_rcControl.left, -m_rcControl.top);
+  // A source that does not know its size yet is placed by the size of the frame it gave.
+  int srcW = source->GetWidth(), srcH = source->GetHeight();
+  if (srcW <= 0 || srcH <= 0) {
+    srcW = header->biWidth;
+    srcH = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  }
+  RECT place = FitPicture(target.right - target.left, target.bottom - target.top, srcW, srcH, true);
+  if (slot == 1) OffsetRect(&place, m_rcSelect.left - m_rcControl.left, m_rcSelect.top - m_rcControl.top);
+  CLayerUI remembered;
+  bool hadLayer = false;
+  CLayerUI*& layer = m_pLayerCapture[slot];
+  if (layer) {
+    const RECT now = layer->GetRect();
+    if (!EqualRect(&now, &place) && m_Layers.Find(layer) >= 0) {
+      remembered.CopyAdjustments(*layer);
+      hadLayer = true;
+      RemoveLayer(layer);
+    }
+  }
+  if (layer == nullptr) {
+    layer = new (std::nothrow) CLayerUI;
+    if (layer) {
+      layer->PrepareLayer(place, true);
+      if (hadLayer) layer->CopyAdjustments(remembered);
+      m_Layers.AddLayer(layer, slot);
+    }
+  }
+  if (layer && layer->LayerGetDC()) {
+    HDC layerDC = layer->LayerGetDC();
+    const RECT rc = layer->GetRect();
+    const int mode = SetStretchBltMode(layerDC, HALFTONE);
+    const int rows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    StretchDIBits(layerDC, 0, 0, rc.right - rc.left, rc.bottom - rc.top, 0, 0, header->biWidth, rows,
+                  frame + plat::kBmpHeadersSize, &info, DIB_RGB_COLORS, SRCCOPY);
+    SetStretchBltMode(layerDC, mode);
+  }
+  m_bRedraw = true;
+}
+
+BYTE* CPreviewUI::GrabFrame(int& length, int slot) {
+  UICaptureMain* source = m_pCaptureArray[slot];
+  try {
+    unsigned char* data = source ? source->sgGrabData() : nullptr;
+    BITMAPINFOHEADER* header = source ? source->sgGetSampleGrabberInfoHeader() : nullptr;
+    // The header is checked against what the source really handed out, never trusted alone.
+    const unsigned long bytes = data && header ? GrabImageBytes(header, source->sgGrabDataLength()) : 0;
+    if (bytes == 0 || (header->biBitCount != 24 && header->biBitCount != 32)) {
+      length = -1;
+      return nullptr;
+    }
+    const int size = static_cast<int>(bytes + plat::kBmpHeadersSize);
+    if (m_pFrameBuffer[slot] == nullptr || m_iFrameLength[slot] != size) {
+      FreeFrame(slot);
+      m_pFrameBuffer[slot] = new BYTE[static_cast<size_t>(size) + kFrameLead] + kFrameLead;
+      m_iFrameLength[slot] = size;
+    }
+    memcpy(m_pFrameBuffer[slot], data, static_cast<size_t>(size));
+    // The pixels are read by the checked header, whatever the copied one says.
+    memcpy(m_pFrameBuffer[slot] + sizeof(BITMAPFILEHEADER), header, sizeof(BITMAPINFOHEADER));
+    length = size;
+    return m_pFrameBuffer[slot];
+  } catch (...) {
+    UITraceFunc::__Trace2("%s.%d: Exception non gérer", "SkyvaneLib::CPreviewUI::GrabFrame", __LINE__);
+    length = -1;
+    return nullptr;
+  }
+}
+
+void CPreviewUI::FreeFrame(int slot) {
+  if (m_pFrameBuffer[slot]) delete[] (m_pFrameBuffer[slot] - kFrameLead);
+  m_pFrameBuffer[slot] = nullptr;
+  m_iFrameLength[slot] = 0;
+}
+
+void CPreviewUI::PaintLayer(HDC dc, RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const RECT all = {0, 0, w, h};
+  RECT inset = m_rcSelect;
+  OffsetRect(&inset, -r.left, -r.top);
+  UICaptureMain* main = m_pCaptureArray[0];
+  UICaptureMain* small = m_pCaptureArray[1];
+  const bool smallBank = small && small->TypeMedia() == TYPE_MEDIA_BANK;
+  if (main == nullptr) {
+    FillRect(dc, &all, m_hBrushBank[0]);
+    if (smallBank) FillRect(dc, &inset, m_hBrushBank[1]);
+  } else {
+    FillRect(dc, &all, main->TypeMedia() == TYPE_MEDIA_BANK ? m_hBrushBank[0] : m_hBrushBlack);
+  }
+  m_Layers.DrawAllLayer(dc, inset, m_hBrushBlack);
+  PaintText(dc, r);
+  if (main && smallBank) FillRect(dc, &inset, m_hBrushBank[1]);
+}
+
+void CPreviewUI::PaintPrewiewInfo(HDC dc, RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  RECT all = {0, 0, w, h};
+  RECT inset = m_rcSelect;
+  OffsetRect(&inset, -r.left, -r.top);
+  const bool emptyInset = m_bVisibleSmallRect && m_pCaptureArray[1] == nullptr;
+  if (emptyInset) CRenderEngine::DrawColor(dc, inset, static_cast<DWORD>(m_iColorEmptyInset), 125);
+  const RECT& frame = m_bSelectSmallBase ? inset : all;
+  Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
+  if (m_pCaptureArray[0] == nullptr) DrawTextA(dc, "1", -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (emptyInset) DrawTextA(dc, "2", -1, &inset, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+}  // namespace SkyvaneLib

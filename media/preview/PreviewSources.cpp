@@ -1,0 +1,333 @@
+// Source management: what the main window puts into the selected slot, by kind, and the slot's play control.
+// New sources are opened and started on the calling thread; installing them and releasing the old ones happens
+// on the message-loop thread, which alone composes from the slots.
+#include <cstdio>
+#include <new>
+
+#include "foundation/TraceFunc.h"
+#include "media/audio/AudioMain.h"
+#include "media/audio/AudioVideo.h"
+#include "media/preview/PreviewUI.h"
+#include "media/robot/UICaptureRobot.h"
+#include "media/robot/UIRobot.h"
+#include "media/sources/UIBankImage.h"
+#include "media/sources/UICaptureDevice.h"
+#include "media/sources/UICaptureScreen.h"
+#include "media/sources/UIFileImage.h"
+#include "media/sources/UIFileVideo.h"
+#include "plat/capture.h"
+#include "videolib/Decoder.h"
+
+namespace SkyvaneLib {
+
+// A started source on its way to a slot, with the sound entry that plays from it. The sound is declared last so
+// that it goes first when the pair is dropped: it reads the source's decoder.
+struct CPreviewUI::PendingSource {
+  std::unique_ptr<UICaptureMain> source;
+  std::unique_ptr<CAudioMainUI> audio;
+  bool mixerOk = true;  // the sound's mixer set-up, known when the install ran at once
+};
+
+bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int width, int height) {
+  const int slot = SelectedSlot();
+  RunOnUi([this, slot, kind] {
+    m_bImageSlot[slot] = kind == TYPE_MEDIA_IMAGE;
+    if (kind >= TYPE_MEDIA_HARDWARE && kind <= TYPE_MEDIA_BANK) ClearBeforeChange(slot, kind);
+  });
+  switch (kind) {
+    case TYPE_MEDIA_HARDWARE: return AddMediaHardware(slot, value);
+    case TYPE_MEDIA_SCREEN: return AddMediaScreen(slot, value);
+    case TYPE_MEDIA_ROBOT: return AddMediaRobot(slot, data);
+    case TYPE_MEDIA_IMAGE: return AddMediaImage(slot, data, width, height);
+    case TYPE_MEDIA_VIDEO: return AddMediaVideo(slot, data);
+    case TYPE_MEDIA_BANK: return AddMediaBank(slot);
+    case TYPE_MEDIA_HARDWARE_AUDIO: return AddMediaHardwareAudio(value);
+    case TYPE_MEDIA_AUDIO: return AddMediaAudio(data);
+    case TYPE_MEDIA_LOGO: return AddMediaLogo();
+    default: return false;
+  }
+}
+
+// What goes with the old source of a slot before a new kind arrives: a still image's cached picture, and the
+// sound of a video file or of the robot when the new source is of another kind.
+void CPreviewUI::ClearBeforeChange(int slot, int kind) {
+  UICaptureMain* old = m_pCaptureArray[slot];
+  if (old == nullptr) return;
+  switch (old->TypeMedia()) {
+    case TYPE_MEDIA_IMAGE:
+      if (m_pManager && old->GetFileName()) {
+        m_pManager->RemoveImage(old->GetFileName());
+        m_pManager->RemoveImage(PreviewImageName(old->GetFileName()).GetData());
+      }
+      break;
+    case TYPE_MEDIA_VIDEO:
+      if (kind != TYPE_MEDIA_VIDEO) {
+        std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+        DropAudio(AUDIO_VIDEO);
+      }
+      break;
+    case TYPE_MEDIA_ROBOT:
+      if (kind != TYPE_MEDIA_ROBOT) {
+        std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+        DropAudio(AUDIO_ROBOT);
+      }
+      break;
+    default: break;
+  }
+}
+
+void CPreviewUI::DeleteSource(int slot) {
+  UICaptureMain* old = m_pCaptureArray[slot];
+  if (old == nullptr) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+    if (m_pAudioVideoOwner == old) DropAudio(AUDIO_VIDEO);
+  }
+  m_pCaptureArray[slot] = nullptr;
+  delete old;
+}
+
+void CPreviewUI::ReleaseSlot(int slot) {
+  DeleteSource(slot);
+  FreeFrame(slot);
+  if (m_Layers.Find(m_pLayerCapture[slot]) >= 0) RemoveLayer(m_pLayerCapture[slot]);
+}
+
+void CPreviewUI::InstallSource(int slot, std::shared_ptr<PendingSource> pending, Release release,
+                               std::function<void()> after) {
+  RunOnUi([this, slot, pending, release, after] {
+    switch (release) {
+      case Release::Slot: ReleaseSlot(slot); break;
+      case Release::SourceOnly: DeleteSource(slot); break;
+      case Release::SourceAndLayer:
+        DeleteSource(slot);
+        RemoveLayer(m_pLayerCapture[slot]);
+        break;
+    }
+    UICaptureMain* source = pending->source.release();
+    m_pCaptureArray[slot] = source;
+    if (pending->audio) pending->mixerOk = InstallVideoAudio(pending->audio.release(), source);
+    if (after) after();
+  });
+}
+
+std::shared_ptr<CPreviewUI::PendingSource> CPreviewUI::Pending(UICaptureMain* source) {
+  auto pending = std::make_shared<PendingSource>();
+  pending->source.reset(source);
+  return pending;
+}
+
+bool CPreviewUI::BindFilter(int device, void** filter) {
+  *filter = nullptr;
+  if (device < 0) return false;
+  // No device at that index leaves no filter, and the start that follows fails.
+  *filter = plat::BindVideoCaptureDevice(device);
+  return true;
+}
+
+bool CPreviewUI::AddMediaHardware(int slot, int device) {
+  char name[8];
+  snprintf(name, sizeof name, "SRC%02d", slot);
+  std::unique_ptr<UICaptureDevice> source(new (std::nothrow) UICaptureDevice);
+  if (!source) return false;
+  void* filter = nullptr;
+  if (!BindFilter(device, &filter)) return false;
+  if (source->vcCaptureVideo(CPaintManagerUI::GetHWNDParent(), nullptr, filter, name) != 0) return false;
+  InstallSource(slot, Pending(source.release()), Release::Slot, [this, slot, device] { m_iDeviceVideo[slot] = device; });
+  return true;
+}
+
+bool CPreviewUI::AddMediaScreen(int slot, int mode) {
+  std::unique_ptr<UICaptureScreen> source(new (std::nothrow) UICaptureScreen(static_cast<EEnumTypeScreen>(mode)));
+  if (!source || source->vcCaptureVideo(CPaintManagerUI::GetHWNDParent()) != 0) return false;
+  InstallSource(slot, Pending(source.release()), Release::Slot, nullptr);
+  return true;
+}
+
+bool CPreviewUI::AddMediaRobot(int slot, void* data) {
+  UIRobot* robot = static_cast<UIRobot*>(data);
+  if (robot == nullptr || robot->GetCurrentPlugin() < 0) return false;
+  const StructConfigRobot* conf = robot->GetConfRobot(robot->GetCurrentPlugin());
+  if (conf == nullptr) return false;
+  bool ok = true;
+  if (conf->captureVideo) {
+    std::unique_ptr<UICaptureRobot> source(new (std::nothrow) UICaptureRobot);
+    if (source && source->vcCaptureVideo(static_cast<void*>(robot)) == 0) {
+      InstallSource(slot, Pending(source.release()), Release::Slot, nullptr);
+    } else {
+      ok = false;  // the original answered true here all the same
+    }
+  }
+  if (conf->captureAudio) ok = AddMediaRobotAudio(robot) && ok;
+  return ok;
+}
+
+bool CPreviewUI::AddMediaImage(int slot, void* path, int width, int height) {
+  UIFileImage* source = new (std::nothrow) UIFileImage(static_cast<const char*>(path), width, height);
+  if (source == nullptr) return false;
+  // The frame buffer and the layer are left to the image step, which replaces the layer.
+  InstallSource(slot, Pending(source), Release::SourceOnly, [this, slot] { m_bImageDirty[slot] = true; });
+  return true;
+}
+
+bool CPreviewUI::AddMediaVideo(int slot, void* path) {
+  std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
+  if (!video || video->vcCaptureVideo(path) != 0) return false;
+  bool ok = true;
+  auto pending = std::make_shared<PendingSource>();
+  if (video->IsAudio()) pending->audio.reset(PrepareVideoAudio(video.get(), ok));
+  pending->source = std::move(video);
+  InstallSource(slot, pending, Release::Slot, nullptr);
+  return ok && pending->mixerOk;
+}
+
+bool CPreviewUI::AddMediaBank(int slot) {
+  UIBankImage* source = new (std::nothrow) UIBankImage;
+  if (source == nullptr) return false;
+  // The frame buffer stays; the bank paints no picture of its own.
+  InstallSource(slot, Pending(source), Release::SourceAndLayer, [this] { m_bRedraw = true; });
+  return true;
+}
+
+void CPreviewUI::InstallCapture(int slot, UICaptureMain* source) {
+  if (slot != 0 && slot != 1) {
+    delete source;
+    return;
+  }
+  InstallSource(slot, Pending(source), Release::Slot, nullptr);
+}
+
+bool CPreviewUI::SupMediaHardware() {
+  const int slot = SelectedSlot();
+  RunOnUi([this, slot] {
+    UICaptureMain* source = m_pCaptureArray[slot];
+    if (source == nullptr || source->TypeMedia() != TYPE_MEDIA_HARDWARE) return;
+    ReleaseSlot(slot);
+    m_iDeviceVideo[slot] = -1;
+  });
+  return true;
+}
+
+void CPreviewUI::SetVisibleSmallRect(bool visible) {
+  RunOnUi([this, visible] { DoSetVisibleSmallRect(visible); });
+}
+
+void CPreviewUI::DoSetVisibleSmallRect(bool visible) {
+  m_bVisibleSmallRect = visible;
+  if (visible) {
+    m_bSelectSmallBase = true;
+    m_bRedraw = true;
+    return;
+  }
+  if (UICaptureMain* source = m_pCaptureArray[1]) {
+    if (source->TypeMedia() == TYPE_MEDIA_IMAGE && m_pManager && source->GetFileName()) {
+      m_pManager->RemoveImage(source->GetFileName());
+      m_pManager->RemoveImage(PreviewImageName(source->GetFileName()).GetData());
+    }
+    DeleteSource(1);
+    FreeFrame(1);
+    if (m_Layers.Find(m_pLayerCapture[1]) >= 0) RemoveLayer(m_pLayerCapture[1]);
+  }
+  m_bSelectSmallBase = false;
+  m_bSelectDragging = false;
+  m_bRedraw = true;
+}
+
+void CPreviewUI::SetBackgroundColorBank(DWORD colour) {
+  const int slot = SelectedSlot();
+  RunOnUi([this, slot, colour] {
+    UICaptureMain* source = m_pCaptureArray[slot];
+    if (source == nullptr || source->TypeMedia() != TYPE_MEDIA_BANK) return;
+    m_dwBackgroundColorBank[slot] = colour;
+    if (m_hBrushBank[slot]) DeleteObject(m_hBrushBank[slot]);
+    m_hBrushBank[slot] = CreateSolidBrush(colour);
+  });
+}
+
+int CPreviewUI::GetTypeCaptureArray() {
+  const int slot = SelectedSlot();
+  return AskUi<int>([this, slot] { return m_pCaptureArray[slot] ? static_cast<int>(m_pCaptureArray[slot]->TypeMedia()) : -1; }, -1);
+}
+
+UICaptureMain* CPreviewUI::GetCaptureVideo(EEnumTypeMedia kind) {
+  const int slot = SelectedSlot();
+  return AskUi<UICaptureMain*>(
+      [this, slot, kind]() -> UICaptureMain* {
+        UICaptureMain* source = m_pCaptureArray[slot];
+        return source && source->TypeMedia() == kind ? source : nullptr;
+      },
+      nullptr);
+}
+
+int CPreviewUI::GetDeviceVideo() {
+  const int slot = SelectedSlot();
+  return AskUi<int>([this, slot] { return m_iDeviceVideo[slot]; }, -1);
+}
+
+namespace {
+
+UIFileVideo* AsVideo(UICaptureMain* source) {
+  return source && source->TypeMedia() == TYPE_MEDIA_VIDEO ? static_cast<UIFileVideo*>(source) : nullptr;
+}
+
+}  // namespace
+
+void CPreviewUI::PlayVideo() {
+  const int slot = SelectedSlot();
+  RunOnUi([this, slot] {
+    if (UIFileVideo* video = AsVideo(m_pCaptureArray[slot])) video->PlayVideo();
+  });
+}
+
+void CPreviewUI::PauseVideo() {
+  const int slot = SelectedSlot();
+  RunOnUi([this, slot] {
+    if (UIFileVideo* video = AsVideo(m_pCaptureArray[slot])) video->PauseVideo();
+  });
+}
+
+void CPreviewUI::PlaystopVideo() {
+  const int slot = SelectedSlot();
+  RunOnUi([this, slot] {
+    UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
+    if (video == nullptr) return;
+    {
+      // Closing the file frees the decoder its sound reads from: the sound goes first.
+      std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+      if (m_pAudioVideoOwner == video) DropAudio(AUDIO_VIDEO);
+    }
+    video->Playstop();
+  });
+}
+
+WaveStatus CPreviewUI::DeviceStatusVideo() {
+  const int slot = SelectedSlot();
+  return AskUi<WaveStatus>(
+      [this, slot] {
+        UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
+        return video ? video->DeviceStatusVideo() : WAVE_STATUS_CLOSED;
+      },
+      WAVE_STATUS_CLOSED);
+}
+
+double CPreviewUI::GetTimeVideo() {
+  const int slot = SelectedSlot();
+  return AskUi<double>(
+      [this, slot] {
+        UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
+        return video && video->IsVideo() ? video->GetDecoder()->getTime() : 0.0;
+      },
+      0.0);
+}
+
+bool CPreviewUI::IsVideoFileEnd() {
+  const int slot = SelectedSlot();
+  return AskUi<bool>(
+      [this, slot] {
+        UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
+        return video && video->IsVideo() ? video->IsVideoFileEnd() : true;
+      },
+      true);
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,349 @@
+// The live mixer: a control with two picture slots (main and inset), each fed by a video source, that composes
+// their pictures with the overlays every 10 ms, shows the result and publishes it as a BMP image in two
+// shared-memory sections. It also owns up to four sound sources.
+//
+// Threads: everything that the composition reads (the slots, frame buffers, layers, overlays) belongs to the
+// message-loop thread. The main window's worker threads may call the source and play operations: a new source is
+// opened and started on the calling thread, then installed (and the old one released) by a task posted to the
+// message-loop thread; queries from another thread are answered there too. The sound entries, which the
+// composition never reads, are guarded by their own lock and used on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "foundation/Timer.h"
+#include "media/MediaKinds.h"
+#include "media/audio/MixerDevice.h"
+#include "media/audio/WaveStatus.h"
+#include "media/preview/LayerUI.h"
+#include "media/preview/PeakMeterUI.h"
+#include "media/preview/PreviewIHM.h"
+#include "ui/core/UIControl.h"
+
+namespace SkyvaneLib {
+
+class UICaptureMain;
+class CAudioMainUI;
+class UIRobot;
+
+// The name under which the preview caches a still image's picture: its path, unless the path holds a quote,
+// which an image string cannot carry.
+CStdString PreviewImageName(const char* path);
+
+class CPreviewUI : public CPreviewIHM, public CControlUI {
+ public:
+  // The fixed names of the two sections: the virtual-webcam driver's and the RTSP server's.
+  static constexpr const char* kSectionWebcam = "vozovovi_shmem";
+  static constexpr const char* kSectionRtsp = "vozovovi_shmem_rtsp";
+  static constexpr DWORD kSectionSize = 0x400000;
+  enum { AUDIO_VIDEO = 0, AUDIO_ROBOT = 1, AUDIO_FILE = 2, AUDIO_DEVICE = 3, MAX_AUDIO = 4 };
+
+  CPreviewUI();
+  ~CPreviewUI() override;
+  // Owns sources, layers, sections and GDI objects once.
+  CPreviewUI(const CPreviewUI&) = delete;
+  CPreviewUI& operator=(const CPreviewUI&) = delete;
+
+  // Control.
+  const char* GetClass() const override;
+  LPVOID GetInterface(const char* pstrName) override;
+  UINT GetControlFlags() const override;
+  bool Activate() override;
+  void DoInit() override;
+  void DoEvent(tagTEventUI& event) override;
+  void SetAttribute(const char* pstrName, const char* pstrValue) override;
+  void DoPaint(HDC hDC, const RECT& rcPaint) override;
+
+  // Composition cycle.
+  void TimerSaveNotify(int id);
+  float GetFPS() const { return m_fFPS; }
+  void UpdateFPS();
+  CLayerUI* GetLayerCapture();
+  void SetBrightness(long v);
+  long GetBrightness();
+  void SetContrast(long v);
+  long GetContrast();
+  void SetSature(long v);
+  long GetSature();
+  void SetBlue(long v);
+  long GetBlue();
+  void SetRed(long v);
+  long GetRed();
+  void SetGreen(long v);
+  long GetGreen();
+  void SetRotate(int degrees);
+  int GetRotate();
+  void SetGray(bool v);
+  bool GetGray();
+  void SetFlip(bool v);
+  bool GetFlip();
+  void SetMirror(bool v);
+  bool GetMirror();
+  void DestroyPreviewUI();
+
+  // Overlays.
+  void SetShowText(bool show);
+  void SetText(int line, CStdString text);
+  void SetLigneText(int count);
+  void SetColorText(DWORD colour);
+  DWORD GetColorText() const { return m_dwColorText; }
+  void SetFontText(HFONT font);
+  HFONT GetFontText() const { return m_hFontText; }
+  void SetBackgroundColorText(DWORD colour);
+  void SetTransparencyText(BYTE alpha);
+  BYTE GetTransparencyText() const { return m_byTransparencyText; }
+  void SetTransparencyBackgroundText(BYTE alpha);
+  BYTE GetTransparencyBackgroundText() const { return m_byTransparencyBackgroundText; }
+  void SetShowDate(bool show);
+  void SetTypeDate(EEnumTypeDate type);
+  void SetTypeTime(EEnumTypeTime type);
+  void SetBackgroundColorDate(DWORD colour);
+  void SetTypeDateTimeSize(EEnumTypeDataTimeSize size);
+  bool AddMediaLogo();
+
+  // Publishing and snapshots.
+  void ToggleStreamLive();
+  void SetWidthOut(int width);
+  void SetHeightOut(int height);
+  void SetFrameRateOut(double rate);
+  void SetOutPutAudio(int device);
+  // Writes the composed picture as a new BMP file; an existing file is never replaced.
+  bool SnapShot(char* path);
+  BYTE* CaptureSnapShot(HDC hdc, int& length);
+  BYTE* SaveBitmapBufferTmp(HDC composed, int& length);
+  void FreeBitmapBufferTmp();
+  // "<folder><n>.bmp" for the first n from `counter` on whose file does not exist yet; counter moves past it.
+  static CStdString NextSnapshotFile(const char* folder, int& counter);
+  // Pictures written to the sections since the control was made.
+  uint64_t GetPublishedCount() const { return m_nPublished; }
+
+  // Source management.
+  bool ActivateMedia(int kind, int value, void* data, int width, int height);
+  bool AddMediaHardware(int slot, int device);
+  bool AddMediaScreen(int slot, int mode);
+  bool AddMediaRobot(int slot, void* robot);
+  bool AddMediaImage(int slot, void* path, int width, int height);
+  bool AddMediaVideo(int slot, void* path);
+  bool AddMediaBank(int slot);
+  // Puts an already started source into a slot, as the add operations do; the preview owns it from then on.
+  void InstallCapture(int slot, UICaptureMain* source);
+  bool SupMediaHardware();
+  void SetVisibleSmallRect(bool visible);
+  void SetBackgroundColorBank(DWORD colour);
+  int GetTypeCaptureArray();
+  UICaptureMain* GetCaptureVideo(EEnumTypeMedia kind);
+  int GetDeviceVideo();
+  void PlayVideo();
+  void PauseVideo();
+  void PlaystopVideo();
+  WaveStatus DeviceStatusVideo();
+  double GetTimeVideo();
+  bool IsVideoFileEnd();
+
+  // Sound entries.
+  bool AddMediaAudio(void* path);
+  bool AddMediaHardwareAudio(int device);
+  bool SupMediaHardwareAudio();
+  void AllStopAudio();
+  void PlayAudio(EEnumTypeMedia kind);
+  void PauseAudio(EEnumTypeMedia kind);
+  void PlaystopAudio(EEnumTypeMedia kind);
+  void TerminateAudio(EEnumTypeMedia kind);
+  void MuteAudio(EEnumTypeMedia kind);
+  WaveStatus DeviceStatusAudio(EEnumTypeMedia kind);
+  double GetTimeAudio(EEnumTypeMedia kind);
+  void SetTimeAudio(EEnumTypeMedia kind, double seconds);
+  bool IsAudioFileEnd(EEnumTypeMedia kind);
+  LRESULT MixerControlChange(EEnumTypeMedia kind, WPARAM wParam, LPARAM volume);
+  CAudioMainUI* GetCaptureAudio(EEnumTypeMedia kind);
+  int GetDeviceAudio();
+  long SetupMixer(EEnumTypeMedia kind, unsigned int mixer);
+
+  CPeakMeterUI& GetPeakMeter() { return m_PeakMeter; }
+
+ private:
+  // Threads.
+  bool OnUiThread() const;
+  // Runs a task on the message-loop thread: at once when called there, else posted. A task that finds the
+  // preview gone (or destroyed) does nothing; what it carries is freed with it.
+  void RunOnUi(std::function<void()> task);
+  // An answer computed on the message-loop thread; `otherwise` when it does not come within a few seconds.
+  template <class R>
+  R AskUi(std::function<R()> question, R otherwise);
+
+  // Composition (message-loop thread).
+  void DoInternalPaint(HDC hdc, const RECT& rect, bool publish);
+  void MakeMemoryDC(HDC hdc, const RECT& r);
+  void ReleaseMemoryDC();
+  void PaintCaptureVideo(HDC dc);
+  void PaintSlot(HDC dc, int slot);
+  BYTE* GrabFrame(int& length, int slot);
+  void FreeFrame(int slot);
+  void PaintLayer(HDC dc, RECT& r);
+  void PaintPrewiewInfo(HDC dc, RECT& r);
+  void ComputeRectSelect(const RECT& r);
+  void ComputeRectSelectPeak(const RECT& r);
+  // Clears the layer's place, destroys and deletes it and clears the pointer.
+  void RemoveLayer(CLayerUI*& layer);
+  void init_saver(int ms);
+  void close_saver();
+
+  // Events.
+  void OnButtonDown(const tagTEventUI& event);
+  void OnMouseMove(const tagTEventUI& event);
+
+  // Overlays.
+  struct TextMeasure {
+    int maxWidth = 0;
+    int lineHeight = 0;
+    int lastLength = 0;
+  };
+  TextMeasure MeasureText(HDC dc);
+  void PaintTextBk(HDC dc, RECT& r);
+  void PaintText(HDC dc, RECT& r);
+  void PaintDate(HDC dc, RECT& r);
+  void PaintLogo(HDC dc, RECT& r);
+  void PaintImage(HDC dc, RECT& r);
+  void ComputeRectSelectText(const RECT& r, int w, int h);
+  void ComputeRectText(const RECT& r, int w, int h);
+  void ComputeRectSelectDate(const RECT& r, int w, int h);
+  void ComposeForSnapshot();
+
+  // Publishing.
+  bool init_mapping();
+  void close_mapping();
+  void Save(HDC composed);
+  BYTE* SaveBitmapBuffer(HDC composed, int& length);
+  bool ReadOutputPixels(HBITMAP bitmap);
+  void ReleaseOutputDC();
+
+  // Sources (message-loop thread unless said otherwise).
+  int SelectedSlotNow() const { return SelectedSlot(); }
+  void ClearBeforeChange(int slot, int kind);
+  // Deletes a slot's source (and first the video-file sound that plays from it), leaving frame and layer.
+  void DeleteSource(int slot);
+  void ReleaseSlot(int slot);
+  // Installs a started source (any thread): `release` says how much of the old slot goes; `after` runs on the
+  // message-loop thread once it is in.
+  enum class Release { Slot, SourceOnly, SourceAndLayer };
+  struct PendingSource;
+  static std::shared_ptr<PendingSource> Pending(UICaptureMain* source);
+  void InstallSource(int slot, std::shared_ptr<PendingSource> pending, Release release, std::function<void()> after);
+  bool BindFilter(int device, void** filter);
+  UICaptureMain* SlotSource(int slot) const { return m_pCaptureArray[slot]; }
+  void DoSetVisibleSmallRect(bool visible);
+
+  // Sound entries (under m_audioLock).
+  int AudioIndex(EEnumTypeMedia kind) const;
+  void DropAudio(int index);
+  void CloseAudioMixer(int index);
+  void ApplyVolume(int index);
+  // Puts a new, opened source into entry `index` (the old one stopped and deleted first), then the volume and
+  // the mixer set-up; false when the mixer set-up failed.
+  bool InstallAudio(int index, CAudioMainUI* source, bool play, const char* name);
+  CAudioMainUI* OpenAudio(CAudioMainUI* audio, const std::function<long(CAudioMainUI*)>& init, const char* function,
+                          const char* name);
+  CAudioMainUI* PrepareVideoAudio(UICaptureMain* video, bool& ok);
+  bool InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video);
+  bool AddMediaRobotAudio(UIRobot* robot);
+  template <class F>
+  void ForKind(EEnumTypeMedia kind, F f);
+
+  // Frames and sources of the two slots.
+  BYTE* m_pFrameBuffer[2];
+  int m_iFrameLength[2];
+  UICaptureMain* m_pCaptureArray[2];
+  // Sound entries, guarded by m_audioLock (the composition never reads them).
+  CAudioMainUI* m_pCaptureAudio[MAX_AUDIO];
+  // The video source whose sound plays in the video-file entry: it must go after that entry.
+  UICaptureMain* m_pAudioVideoOwner;
+  RECT m_rcSelect;
+  int m_iSelectOffset[2];
+  bool m_bSelectDragging;
+  int m_iDragAnchor[2];
+  HFONT m_hFontPreview;
+  HPEN m_hPenFrame;
+  HANDLE m_hMapFile[2];
+  void* m_pBufMap[2];
+  UITimerCallback<CPreviewUI>* m_pCallback;
+  UITimer* m_pMyTimer;
+  HBRUSH m_hBrushBlack;
+  HBRUSH m_hBrushBank[2];
+  int m_iColorEmptyInset;
+  int m_iTick;
+  bool m_bLogoOn;
+  bool m_bLogoDrawn;
+  bool m_bTextDirty;
+  bool m_bTextDragging;
+  RECT m_rcText;
+  int m_iTextOffset[2];
+  bool m_bDateDragging;
+  RECT m_rcDate;
+  int m_iDateOffset[2];
+  CLayerUI* m_pLayerDate;
+  CLayerUI* m_pLayerCapture[2];
+  CLayerUI* m_pLayerText;
+  CLayerUI* m_pLayerLogo;
+  RECT m_rcControl;
+  RECT m_rcPaintLast;
+  RECT m_rcComposed;
+  HDC m_hMemDC;
+  HBITMAP m_hMemBitmap;
+  HGDIOBJ m_hOldBitmap;
+  int m_iOldBkMode;
+  HGDIOBJ m_hOldFont;
+  COLORREF m_crOldText;
+  HGDIOBJ m_hOldBrush;
+  HGDIOBJ m_hOldPen;
+  bool m_bImageDirty[2];
+  bool m_bImageSlot[2];
+  CMultiLayerUI m_Layers;
+  int m_iWidthOut;
+  int m_iHeightOut;
+  int m_iBitsOut;
+  double m_dFrameRateOut;
+  int m_iOutputAudio;
+  HDC m_hOutDC;
+  HBITMAP m_hOutBitmap;
+  HGDIOBJ m_hOutOldBitmap;
+  BITMAPINFOHEADER m_OutHeader;
+  BYTE* m_pOutImage;
+  int m_iOutLength;
+  int m_iCacheWidth;
+  int m_iCacheHeight;
+  int m_iCacheBits;
+  BYTE* m_pPixels;
+  BYTE* m_pSnapImage;
+  int m_iSnapLength;
+  MixerDevice m_Mixer;
+  float m_fVolume[MAX_AUDIO];
+  DWORD m_dwMaxVolume[MAX_AUDIO];
+  bool m_bMute[MAX_AUDIO];
+  DWORD m_dwMuteControl;
+  DWORD m_dwVolumeControl;
+  CPeakMeterUI m_PeakMeter;
+  bool m_bPeakEnabled;
+  bool m_bPeakDragging;
+  int m_iPeakOffset[2];
+  RECT m_rcPeak;
+  bool m_bRedraw;
+  bool m_bPaintedOnce;
+  int m_iDeviceVideo[2];
+  int m_iAudioDevice;
+  float m_fLastTime;
+  float m_fInterval;
+  int m_iFrames;
+  float m_fFPS;
+
+  std::recursive_mutex m_audioLock;
+  // Lives as long as the control; posted tasks hold it weakly to find out whether the control is still there.
+  std::shared_ptr<int> m_pAlive;
+  bool m_bDestroyed;   // DestroyPreviewUI ran: nothing is installed any more
+  bool m_bAudioStopped;  // the sound entries were stopped by DestroyPreviewUI
+  uint64_t m_nPublished;
+};
+
+}  // namespace SkyvaneLib

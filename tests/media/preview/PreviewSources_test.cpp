@@ -1,0 +1,242 @@
+// Source management: what each kind puts into the selected slot, what goes with the old source, failed starts,
+// and adding sources from a worker thread while the message-loop thread composes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "media/audio/AudioMain.h"
+#include "media/preview/support/PreviewTestKit.h"
+#include "plat/capture.h"
+#include "plat/capture_testing.h"
+#include "plat/testing.h"
+#include "media/robot/ListPluginUI.h"
+#include "media/robot/UIRobot.h"
+#include "media/robot/support/RobotTestSupport.h"
+
+using namespace previewtest;
+
+namespace {
+
+class PreviewSources : public PreviewTest {
+ protected:
+  void SetUp() override {
+    PreviewTest::SetUp();
+    QuietSound();
+    plat::testing::ClearTestCaptureDevices();
+  }
+  void TearDown() override {
+    PreviewTest::TearDown();
+    plat::testing::ClearTestCaptureDevices();
+  }
+  // The index of a fake capture device of 320 x 240 at 25 frames per second.
+  int FakeCamera(const char* name) {
+    plat::testing::AddFakeCaptureDevice(name, 320, 240, 400000);
+    const auto devices = plat::EnumVideoCaptureDevices();
+    for (size_t i = 0; i < devices.size(); i++)
+      if (devices[i].friendlyName == name) return static_cast<int>(i);
+    return -1;
+  }
+  MediaFiles media_;
+};
+
+TEST_F(PreviewSources, EachKindGoesWhereItBelongs) {
+  ASSERT_NE(Open(), nullptr);
+  const std::string video = media_.Video("clip.avi", false);
+  const std::string image = media_.Video("still.avi", false);  // any path: a still image is drawn, not opened
+  const int camera = FakeCamera("fake camera");
+  ASSERT_GE(camera, 0);
+  const struct {
+    int kind, value;
+    std::string path;
+    bool result;
+    int typeAfter;
+  } cases[] = {
+      {TYPE_MEDIA_BANK, 0, "", true, TYPE_MEDIA_BANK},
+      {0, 0, "", false, TYPE_MEDIA_BANK},
+      {7, 0, "", false, TYPE_MEDIA_BANK},
+      {8, 0, "", false, TYPE_MEDIA_BANK},
+      {12, 0, "", false, TYPE_MEDIA_BANK},
+      {TYPE_MEDIA_SCREEN, 1, "", true, TYPE_MEDIA_SCREEN},
+      {TYPE_MEDIA_HARDWARE, camera, "", true, TYPE_MEDIA_HARDWARE},
+      {TYPE_MEDIA_VIDEO, 0, video, true, TYPE_MEDIA_VIDEO},
+      {TYPE_MEDIA_IMAGE, 0, image, true, TYPE_MEDIA_IMAGE},
+      {TYPE_MEDIA_ROBOT, 0, "", false, TYPE_MEDIA_IMAGE},  // no robot link given
+      // A start that fails keeps the source there was.
+      {TYPE_MEDIA_HARDWARE, 99, "", false, TYPE_MEDIA_IMAGE},
+      {TYPE_MEDIA_VIDEO, 0, "/nonexistent.avi", false, TYPE_MEDIA_IMAGE},
+      {TYPE_MEDIA_HARDWARE, -1, "", false, TYPE_MEDIA_IMAGE},
+  };
+  for (const auto& c : cases) {
+    std::string path = c.path;
+    EXPECT_EQ(preview_->ActivateMedia(c.kind, c.value, path.empty() ? nullptr : path.data(), 320, 240), c.result)
+        << c.kind << " " << c.value;
+    EXPECT_EQ(preview_->GetTypeCaptureArray(), c.typeAfter) << c.kind << " " << c.value;
+    Ticks(4);
+  }
+  EXPECT_EQ(preview_->_GetSelectSmallBase(), false);
+
+  // With the inset selected, the same calls act on slot 1; the main slot keeps its image.
+  preview_->SetVisibleSmallRect(true);
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_HARDWARE, camera, nullptr, 0, 0));
+  EXPECT_EQ(preview_->GetTypeCaptureArray(), TYPE_MEDIA_HARDWARE);
+  EXPECT_EQ(preview_->GetDeviceVideo(), camera);
+  EXPECT_NE(preview_->GetCaptureVideo(TYPE_MEDIA_HARDWARE), nullptr);
+  EXPECT_EQ(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+  plat::testing::PushFakeCaptureFrame("fake camera", 0x40);
+  Ticks(4);
+  EXPECT_EQ(Pixel(100, 75), 0x404040u);
+  EXPECT_TRUE(preview_->SupMediaHardware());
+  EXPECT_EQ(preview_->GetTypeCaptureArray(), -1);
+  EXPECT_EQ(preview_->GetDeviceVideo(), -1);
+  preview_->_SetSelectSmallBase(false);
+  EXPECT_EQ(preview_->GetTypeCaptureArray(), TYPE_MEDIA_IMAGE);
+  // Hiding the inset removes its source.
+  preview_->SetVisibleSmallRect(true);
+  ASSERT_TRUE(preview_->AddMediaBank(1));
+  preview_->SetVisibleSmallRect(false);
+  preview_->_SetSelectSmallBase(true);
+  EXPECT_EQ(preview_->GetTypeCaptureArray(), -1);
+}
+
+TEST_F(PreviewSources, OperationsThatDoNotApplyChangeNothing) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_SCREEN, 1, nullptr, 0, 0));
+  EXPECT_TRUE(preview_->SupMediaHardware());  // a screen is no capture device
+  EXPECT_EQ(preview_->GetTypeCaptureArray(), TYPE_MEDIA_SCREEN);
+  preview_->PauseVideo();
+  preview_->PlaystopVideo();
+  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_CLOSED);
+  EXPECT_EQ(preview_->GetTimeVideo(), 0.0);
+  EXPECT_TRUE(preview_->IsVideoFileEnd());
+  // A bank colour is only taken by a bank, and not remembered for a later one.
+  preview_->SetBackgroundColorBank(RGB(1, 2, 3));
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0));
+  EXPECT_EQ(preview_->_GetBackgroundColorBank(0), 0x78u);
+  preview_->SetBackgroundColorBank(RGB(1, 2, 3));
+  EXPECT_EQ(preview_->_GetBackgroundColorBank(0), static_cast<DWORD>(RGB(1, 2, 3)));
+}
+
+TEST_F(PreviewSources, TheVideoPlaysOnlyWhenAsked) {
+  ASSERT_NE(Open(), nullptr);
+  std::string video = media_.Video("clip.avi", true);
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, video.data(), 0, 0));
+  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_CLOSED);
+  EXPECT_FALSE(preview_->IsVideoFileEnd());
+  preview_->PlayVideo();
+  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  preview_->PauseVideo();
+  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_PAUSED);
+  ASSERT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+  // Closing the file takes its sound with it (the sound reads the file's decoder).
+  preview_->PlaystopVideo();
+  EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+  Ticks(8);
+}
+
+TEST_F(PreviewSources, ReplacingASourceFreesTheSoundThatBelongsToIt) {
+  ASSERT_NE(Open(), nullptr);
+  QuietSound(4);
+  std::string withSound = media_.Video("a.avi", true);
+  std::string silent = media_.Video("b.avi", false);
+  std::string song = media_.Sound("song.mp2");
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, withSound.data(), 0, 0));
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_AUDIO, 0, song.data(), 0, 0));
+  CAudioMainUI* videoSound = preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO);
+  ASSERT_NE(videoSound, nullptr);
+  EXPECT_EQ(videoSound->TypeMedia(), TYPE_MEDIA_VIDEO);
+  // Another video with sound: its own sound replaces the old one.
+  std::string again = media_.Video("c.avi", true);
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, again.data(), 0, 0));
+  EXPECT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+  // A silent video: the old file's sound cannot outlive its file.
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, silent.data(), 0, 0));
+  EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, withSound.data(), 0, 0));
+  ASSERT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+  // A capture device (or anything but a video) in its place stops and frees the video's sound only.
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0));
+  EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+  EXPECT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_AUDIO), nullptr);
+}
+
+TEST_F(PreviewSources, TheRobotGivesItsPictureAndSoundByItsConfiguration) {
+  ASSERT_NE(Open(), nullptr);
+  QuietSound(4);
+  robottest::PluginFolder folder;
+  const std::string plugin = folder.Add("RobotPluginGood", "robot.so");
+  UIRobot robot{CStdString(folder.path().c_str())};
+  ASSERT_EQ(robot.GetNumConfRobot(), 1);
+  EXPECT_FALSE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, nullptr, 0, 0));
+  EXPECT_FALSE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, &robot, 0, 0));  // no plug-in selected
+  robottest::ConfigureRobot(plugin, robottest::RobotConf(1, true, true));
+  ASSERT_TRUE(robot.ConnectionRobot(0));
+  ASSERT_TRUE(CListPluginUI::GetPluginAt(0)->LoadPlugin());  // bound, as the link's init does
+
+  const struct {
+    bool video, audio;
+    int type;
+    bool sound;
+  } cases[] = {{true, true, TYPE_MEDIA_ROBOT, true}, {false, true, -1, true}, {true, false, TYPE_MEDIA_ROBOT, false}};
+  for (const auto& c : cases) {
+    preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0);
+    preview_->AllStopAudio();
+    robottest::ConfigureRobot(plugin, robottest::RobotConf(1, c.video, c.audio));
+    EXPECT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, &robot, 0, 0)) << c.video << c.audio;
+    EXPECT_EQ(preview_->GetTypeCaptureArray(), c.video ? TYPE_MEDIA_ROBOT : TYPE_MEDIA_BANK);
+    EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT) != nullptr, c.sound) << c.video << c.audio;
+    Ticks(8);
+  }
+  // A still image in the robot's place stops and frees the robot's sound.
+  robottest::ConfigureRobot(plugin, robottest::RobotConf(1, true, true));
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, &robot, 0, 0));
+  ASSERT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT), nullptr);
+  std::string image = "/nonexistent/still.png";  // a still image is drawn, never opened by its source
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_IMAGE, 0, image.data(), 320, 240));
+  EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT), nullptr);
+  preview_->DestroyPreviewUI();  // the sources go before the facade
+  CListPluginUI::GetPluginAt(0)->ClosePlugin();
+}
+
+TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
+  ASSERT_NE(Open(), nullptr);
+  // The first round's video has a sound track (its sound is handed over with it), the others do not.
+  std::string videos[] = {media_.Video("clip.avi", true, 320, 240, 50), media_.Video("mute.avi", false, 320, 240, 50)};
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::thread worker([&] {
+    for (int round = 0; round < 3; round++) {
+      if (!preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, videos[round > 0].data(), 0, 0)) failures++;
+      preview_->PlayVideo();
+      if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO) failures++;
+      if (!preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0)) failures++;
+      if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_BANK) failures++;
+      preview_->SetBackgroundColorBank(RGB(0, 0, 200));
+      if (!preview_->ActivateMedia(TYPE_MEDIA_SCREEN, 1, nullptr, 0, 0)) failures++;
+    }
+    done = true;
+  });
+  // The message-loop thread composes all the while.
+  for (int i = 0; i < 100000 && !done; i++) {
+    plat::testing::PumpPending();
+    Ticks(1);
+  }
+  worker.join();
+  plat::testing::PumpPending();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(preview_->GetTypeCaptureArray(), TYPE_MEDIA_SCREEN);
+  EXPECT_EQ(preview_->_GetBackgroundColorBank(0), static_cast<DWORD>(RGB(0, 0, 200)));
+}
+
+TEST_F(PreviewSources, SourcesPostedAfterTheEndAreFreed) {
+  ASSERT_NE(Open(), nullptr);
+  const int before = FakeSource::destroyed;
+  std::thread worker([&] { preview_->InstallCapture(0, new FakeSource(TYPE_MEDIA_HARDWARE, 25, 8, 8, 0)); });
+  worker.join();
+  preview_->DestroyPreviewUI();
+  plat::testing::PumpPending();  // the posted install finds the preview ended
+  EXPECT_EQ(FakeSource::destroyed, before + 1);
+}
+
+}  // namespace
