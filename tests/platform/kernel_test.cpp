@@ -347,7 +347,11 @@ TEST(KernelModule, ProgramPathAndFolder) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(std::string(small), full.substr(0, sizeof small - 1));
 
-  // Only the program itself is known.
+  // Only the program itself is known, by a null handle or by its own.
+  HMODULE program = GetModuleHandleA(nullptr);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(std::string(path, GetModuleFileNameA(program, path, sizeof path)), full);
+  EXPECT_EQ(GetModuleHandleA("libother.so"), nullptr);
   EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(1), path, sizeof path), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }

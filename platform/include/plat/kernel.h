@@ -191,9 +191,12 @@ HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID base);
 
-// The running program's path (CP1252) for the null module, cut to size - 1 characters with
+// The running program's path (CP1252) for the null module or the program's own handle, cut to size - 1 characters with
 // ERROR_INSUFFICIENT_BUFFER; other modules are unknown (0, ERROR_MOD_NOT_FOUND).
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
+// The program's own module for a null name (the handle the program's entry gets as its instance); other modules
+// are unknown (null, ERROR_MOD_NOT_FOUND).
+HMODULE GetModuleHandleA(LPCSTR name);
 
 #include <cstdio>
 #include <string>

@@ -1,0 +1,103 @@
+// The clicks the main window handles itself: its frame buttons and page tabs, the live switch, the menus, the
+// device, colour-bank and robot sources. (Without the page switch "switch" in the skin no click is handled.)
+#include <strings.h>
+
+#include <cstring>
+
+#include "app/main/HalvorneFrameWnd.h"
+#include "app/shell/FontChooser.h"
+#include "app/shell/MenuWindow.h"
+#include "app/shell/SystemTray.h"
+#include "media/preview/PreviewUI.h"
+#include "ui/controls/combo/UICombo.h"
+#include "ui/controls/containers/UITabLayout.h"
+#include "ui/controls/progress/UIProgress.h"
+
+namespace SkyvaneLib {
+
+namespace {
+
+enum FrameControl { CLOSE, MAX, RESTORE, MIN, SKYVANE, CALANDAR, AUTOMATE, SETTINGS, HOME, SOCIAL };
+
+bool Named(CControlUI* control, const char* name) { return strcasecmp(control->GetName(), name) == 0; }
+
+}  // namespace
+
+void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
+  auto* pages = static_cast<CTabLayoutUI*>(m_pm.FindControl("switch"));
+  if (!pages || std::strcmp(pages->GetClass(), "TabLayoutUI") != 0) return;
+  CControlUI* sender = msg.pSender;
+  if (sender == m_pFrame[CLOSE]) {
+    if (m_pTray) HideToTray(m_hWnd);
+    return;
+  }
+  if (sender == m_pFrame[MIN] || sender == m_pFrame[MAX] || sender == m_pFrame[RESTORE]) {
+    const WPARAM command = sender == m_pFrame[MIN] ? SC_MINIMIZE : sender == m_pFrame[MAX] ? SC_MAXIMIZE : SC_RESTORE;
+    SendMessage(WM_SYSCOMMAND, command, 0);
+    return;
+  }
+  const struct {
+    FrameControl control;
+    int page;
+  } tabs[] = {{SKYVANE, 0}, {HOME, 1}, {SOCIAL, 2}, {CALANDAR, 3}, {AUTOMATE, 4}, {SETTINGS, 5}};
+  for (const auto& tab : tabs) {
+    if (sender == m_pFrame[tab.control]) {
+      pages->SelectItem(tab.page);
+      return;
+    }
+  }
+
+  CPreviewUI* preview = CurrentPreview();
+  if (Named(sender, "play_btn") || Named(sender, "pause_btn")) {
+    const char* other = Named(sender, "play_btn") ? "pause_btn" : "play_btn";
+    if (CControlUI* button = m_pm.FindControl(other)) {
+      sender->SetVisible(false);
+      button->SetVisible(true);
+      if (preview) preview->ToggleStreamLive();
+    }
+  } else if (Named(sender, "menubtn")) {
+    RECT anchor;
+    ::GetWindowRect(m_hWnd, &anchor);
+    anchor.top += sender->GetPos().bottom;
+    MenuWindow::Open(m_hWnd, anchor);
+  } else if (Named(sender, "sel_file_i_btn") || Named(sender, "sel_file_v_btn") || Named(sender, "sel_file_a_btn")) {
+    const int kind = Named(sender, "sel_file_i_btn") ? 5 : Named(sender, "sel_file_v_btn") ? 6 : 11;
+    RECT window, anchor = sender->GetPos();
+    ::GetWindowRect(m_hWnd, &window);
+    ::OffsetRect(&anchor, window.left, window.top);
+    MenuSearchFile::Open(m_hWnd, anchor, kind);
+  } else if (Named(sender, "appbtn") || Named(sender, "appbtn_a")) {
+    const bool audio = Named(sender, "appbtn_a");
+    auto* combo = static_cast<CComboUI*>(m_pm.FindControl(audio ? "device_a" : "device"));
+    if (!combo || std::strcmp(combo->GetClass(), "ComboUI") != 0 || !preview) return;
+    // The item's own device, whatever its place in the list.
+    const int device = DeviceOfItem(combo, combo->GetCurSel());
+    if (device < 0) return;
+    const int active = audio ? preview->GetDeviceAudio() : preview->GetDeviceVideo();
+    if (device == active) {
+      ProcessThread(audio ? DISCONNECT_DEVICE_AUDIO : DISCONNECT_DEVICE_VIDEO, 0, 0);
+    } else {
+      ProcessThread(audio ? CONNECT_DEVICE_AUDIO : CONNECT_DEVICE_VIDEO, device, 0);
+    }
+  } else if (Named(sender, "app_bankbtn")) {
+    if (!preview) return;
+    preview->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0);
+    CControlUI* r = m_pm.FindControl("AdjustColorSliderR_b");
+    CControlUI* g = m_pm.FindControl("AdjustColorSliderG_b");
+    CControlUI* b = m_pm.FindControl("AdjustColorSliderB_b");
+    if (r && g && b) {
+      COLORREF colour = 0;
+      HslToRgb(colour, static_cast<float>(static_cast<CProgressUI*>(r)->GetValue()),
+               static_cast<CProgressUI*>(g)->GetValue() / 100.0f, static_cast<CProgressUI*>(b)->GetValue() / 100.0f);
+      preview->SetBackgroundColorBank(colour);
+    }
+  } else if (Named(sender, "app_robotbtn")) {
+    if (preview) preview->ActivateMedia(TYPE_MEDIA_ROBOT, 0, m_pRobot, 0, 0);
+  } else if (Named(sender, "connect_robotbtn")) {
+    ProcessThread(CONNECT_ROBOT, 0, 0);
+  } else if (Named(sender, "deconnect_robotbtn")) {
+    ProcessThread(DECONNECT_ROBOT, 0, 0);
+  }
+}
+
+}  // namespace SkyvaneLib
