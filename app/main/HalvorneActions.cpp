@@ -106,10 +106,8 @@ void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) {
     }
   }
   if (action == CONNECT_ROBOT || action == DECONNECT_ROBOT) {
-    auto* profiles = static_cast<CComboUI*>(m_pm.FindControl("profil_robot"));
-    arg1 = profiles && std::strcmp(profiles->GetClass(), "ComboUI") == 0
-               ? DeviceOfItem(profiles, profiles->GetCurSel())
-               : -1;
+    auto* profiles = FindAs<CComboUI>("profil_robot");
+    arg1 = profiles ? DeviceOfItem(profiles, profiles->GetCurSel()) : -1;
   }
   m_pool->StartAction(action, arg1, arg2);
 }
@@ -447,9 +445,8 @@ void CHalvorneFrameWnd::ShowDeviceLabels() {
 }
 
 void CHalvorneFrameWnd::SetSlider(const char* name, int maximum, int value, bool enabled) {
-  CControlUI* control = m_pm.FindControl(name);
-  if (!control) return;
-  auto* slider = static_cast<CProgressUI*>(control);
+  auto* slider = FindAs<CProgressUI>(name);
+  if (!slider) return;
   if (maximum >= 0) slider->SetMaxValue(maximum);
   if (value >= 0) slider->SetValue(value);
   slider->SetEnabled(enabled);

@@ -24,8 +24,8 @@ bool Named(CControlUI* control, const char* name) { return strcasecmp(control->G
 }  // namespace
 
 void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
-  auto* pages = static_cast<CTabLayoutUI*>(m_pm.FindControl("switch"));
-  if (!pages || std::strcmp(pages->GetClass(), "TabLayoutUI") != 0) return;
+  auto* pages = FindAs<CTabLayoutUI>("switch");
+  if (!pages) return;
   CControlUI* sender = msg.pSender;
   if (sender == m_pFrame[CLOSE]) {
     if (m_pTray) HideToTray(m_hWnd);
@@ -68,8 +68,8 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
     MenuSearchFile::Open(m_hWnd, anchor, kind);
   } else if (Named(sender, "appbtn") || Named(sender, "appbtn_a")) {
     const bool audio = Named(sender, "appbtn_a");
-    auto* combo = static_cast<CComboUI*>(m_pm.FindControl(audio ? "device_a" : "device"));
-    if (!combo || std::strcmp(combo->GetClass(), "ComboUI") != 0 || !preview) return;
+    auto* combo = FindAs<CComboUI>(audio ? "device_a" : "device");
+    if (!combo || !preview) return;
     // The item's own device, whatever its place in the list.
     const int device = DeviceOfItem(combo, combo->GetCurSel());
     if (device < 0) return;
@@ -82,13 +82,12 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (Named(sender, "app_bankbtn")) {
     if (!preview) return;
     preview->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0);
-    CControlUI* r = m_pm.FindControl("AdjustColorSliderR_b");
-    CControlUI* g = m_pm.FindControl("AdjustColorSliderG_b");
-    CControlUI* b = m_pm.FindControl("AdjustColorSliderB_b");
+    auto* r = FindAs<CProgressUI>("AdjustColorSliderR_b");
+    auto* g = FindAs<CProgressUI>("AdjustColorSliderG_b");
+    auto* b = FindAs<CProgressUI>("AdjustColorSliderB_b");
     if (r && g && b) {
       COLORREF colour = 0;
-      HslToRgb(colour, static_cast<float>(static_cast<CProgressUI*>(r)->GetValue()),
-               static_cast<CProgressUI*>(g)->GetValue() / 100.0f, static_cast<CProgressUI*>(b)->GetValue() / 100.0f);
+      HslToRgb(colour, static_cast<float>(r->GetValue()), g->GetValue() / 100.0f, b->GetValue() / 100.0f);
       preview->SetBackgroundColorBank(colour);
     }
   } else if (Named(sender, "app_robotbtn")) {

@@ -61,12 +61,6 @@ static_assert(std::size(kTools) == 34);
 // Margins of the diagram prints in hundredths of a millimetre, for the whole run.
 RECT g_printMargins = {250, 500, 250, 500};
 
-CDiagramEditorUI* EditorOf(CPaintManagerUI& pm) {
-  CControlUI* control = pm.FindControl("uiDiagramEditor");
-  return control && std::strcmp(control->GetClass(), "DiagramEditorUI") == 0 ? static_cast<CDiagramEditorUI*>(control)
-                                                                              : nullptr;
-}
-
 }  // namespace
 
 RECT& DiagramPrintMargins() { return g_printMargins; }
@@ -91,9 +85,8 @@ void PageSetupDiagram(HWND owner) {
 }
 
 void CHalvorneFrameWnd::FillDiagramToolbar() {
-  CControlUI* control = m_pm.FindControl("list_btn_diagram");
-  if (!control || std::strcmp(control->GetClass(), "DiagramListUI") != 0) return;
-  auto* list = static_cast<CDiagramListUI*>(control);
+  auto* list = FindAs<CDiagramListUI>("list_btn_diagram");
+  if (!list) return;
   m_aDiagramTools.clear();
   if (list->GetCount() > 0) list->RemoveAll();
   Node* folder = nullptr;
@@ -114,7 +107,7 @@ void CHalvorneFrameWnd::OnDiagramTool(int item) {
   if (item < 0 || item >= static_cast<int>(m_aDiagramTools.size())) return;
   const FriendListItemInfo& record = m_aDiagramTools[item];
   if (record.folder) return;
-  CDiagramEditorUI* editor = EditorOf(m_pm);
+  CDiagramEditorUI* editor = DiagramEditor();
   const int tool = std::atoi(record.id);
   static const ETypeEntity kShapes[] = {ID_TERMINATOR, ID_LINKABLE_LINE_SEGMENT, ID_LINE_SEGMENT, ID_LABEL,
                                         ID_IO,         ID_CONNECTOR,             ID_CONDITION,    ID_BOX};

@@ -85,9 +85,7 @@ void CHalvorneFrameWnd::PostToWindow(std::weak_ptr<CHalvorneFrameWnd*> alive,
 }
 
 CPreviewUI* CHalvorneFrameWnd::CurrentPreview() const {
-  CControlUI* control = m_pm.FindControl(m_sPreviewName);
-  if (!control || std::strcmp(control->GetClass(), "PreviewUI") != 0) return nullptr;
-  return static_cast<CPreviewUI*>(control);
+  return FindAs<CPreviewUI>(m_sPreviewName);
 }
 
 LRESULT CHalvorneFrameWnd::Framework(UINT uMsg, WPARAM wParam, LPARAM lParam) {

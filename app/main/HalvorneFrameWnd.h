@@ -106,6 +106,11 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // The control of the current preview name ("live" unless "lst_prev" chose another); null when absent.
   CPreviewUI* CurrentPreview() const;
   CPaintManagerUI& PaintManager() { return m_pm; }
+  // The control of that name when it is a T (a skin may hold any control under a name).
+  template <class T>
+  T* FindAs(const char* name) const {
+    return dynamic_cast<T*>(m_pm.FindControl(name));
+  }
   // Whether a thread left running past its shutdown wait may still use this object: it must then stay.
   bool MustOutliveShutdown() const { return m_bKeepAlive; }
   // Runs fn on the UI thread later, with this window if it still exists then. Any thread; never waits.

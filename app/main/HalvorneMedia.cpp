@@ -51,8 +51,7 @@ bool CHalvorneFrameWnd::RecordAt(int kind, int index, FriendListItemInfo& record
 
 CFriendsUI* CHalvorneFrameWnd::MediaList(int kind) {
   const char* name = ListName(kind);
-  CControlUI* control = name ? m_pm.FindControl(name) : nullptr;
-  return control && std::strcmp(control->GetClass(), "FriendsUI") == 0 ? static_cast<CFriendsUI*>(control) : nullptr;
+  return name ? FindAs<CFriendsUI>(name) : nullptr;
 }
 
 void CHalvorneFrameWnd::ShowFlashProcess(int kind, bool show) {
@@ -268,9 +267,7 @@ void CHalvorneFrameWnd::ActionDiagram(const ActionSlot& s) {
 }
 
 CDiagramEditorUI* CHalvorneFrameWnd::DiagramEditor() {
-  CControlUI* control = m_pm.FindControl("uiDiagramEditor");
-  return control && std::strcmp(control->GetClass(), "DiagramEditorUI") == 0 ? static_cast<CDiagramEditorUI*>(control)
-                                                                              : nullptr;
+  return FindAs<CDiagramEditorUI>("uiDiagramEditor");
 }
 
 // Save: into the diagram's own file when it has one, else through "save as" in the "autom" folder.

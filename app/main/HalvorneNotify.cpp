@@ -29,9 +29,11 @@ namespace {
 
 using R = NotifyRoute;
 
-int ValueOf(CControlUI* control) { return control ? static_cast<CProgressUI*>(control)->GetValue() : 0; }
+int ValueOf(CControlUI* control) {
+  auto* progress = dynamic_cast<CProgressUI*>(control);
+  return progress ? progress->GetValue() : 0;
+}
 
-bool IsClass(CControlUI* control, const char* cls) { return control && std::strcmp(control->GetClass(), cls) == 0; }
 
 }  // namespace
 
@@ -77,19 +79,17 @@ void CHalvorneFrameWnd::Notify(TNotifyUI& msg) {
 }
 
 void CHalvorneFrameWnd::OnRichChange() {
-  auto* edit = static_cast<CRichEditUI*>(m_pm.FindControl("text_over"));
+  auto* edit = FindAs<CRichEditUI>("text_over");
   CPreviewUI* preview = CurrentPreview();
-  if (!IsClass(edit, "RichEditUI") || !preview) return;
+  if (!edit || !preview) return;
   const int lines = edit->GetLineCount();
   preview->SetLigneText(lines);
   for (int i = 0; i < lines; ++i) preview->SetText(i, edit->GetLine(i, 100));
 }
 
 void CHalvorneFrameWnd::OnCalendar(NotifyRoute route) {
-  auto* general = static_cast<CCalandarUI*>(m_pm.FindControl("cal_general"));
-  auto* mini = static_cast<CCalandarUI*>(m_pm.FindControl("cal_mini"));
-  if (!IsClass(general, "CalandarUI")) general = nullptr;
-  if (!IsClass(mini, "CalandarUI")) mini = nullptr;
+  auto* general = FindAs<CCalandarUI>("cal_general");
+  auto* mini = FindAs<CCalandarUI>("cal_mini");
   if (route == R::CalChanged) {
     if (general && mini) general->Goto(mini->GetOleDateChanged(), false);
     return;
@@ -117,13 +117,13 @@ void CHalvorneFrameWnd::OnClickPreview(NotifyRoute route) {
   if (!preview) return;
   if (route == R::ClickDate || route == R::ClickText) {
     const int page = route == R::ClickDate ? 7 : 6;
-    if (auto* tab = static_cast<CTabLayoutUI*>(m_pm.FindControl("select_source"))) tab->SelectItem(page);
+    if (auto* tab = FindAs<CTabLayoutUI>("select_source")) tab->SelectItem(page);
     SelectOption(route == R::ClickDate ? "option_7" : "option_6");
     return;
   }
   const int k = preview->GetTypeCaptureArray() - 1;
   if (k >= 0) {
-    if (auto* tab = static_cast<CTabLayoutUI*>(m_pm.FindControl("select_source"))) tab->SelectItem(k);
+    if (auto* tab = FindAs<CTabLayoutUI>("select_source")) tab->SelectItem(k);
     char name[32];
     std::snprintf(name, sizeof name, "option_%d", k);
     SelectOption(name);
@@ -132,21 +132,20 @@ void CHalvorneFrameWnd::OnClickPreview(NotifyRoute route) {
 }
 
 void CHalvorneFrameWnd::OnLink(TNotifyUI& msg) {
-  auto* text = static_cast<CTextUI*>(msg.pSender);
-  if (!IsClass(text, "TextUI")) return;
+  auto* text = dynamic_cast<CTextUI*>(msg.pSender);
+  if (!text) return;
   // The shell opens web addresses only (http and https), as one argument.
   if (CStdString* target = text->GetLinkContent(static_cast<int>(msg.wParam)))
     ::ShellExecuteA(m_hWnd, "open", *target, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CHalvorneFrameWnd::SelectOption(const char* name) {
-  if (auto* option = static_cast<COptionUI*>(m_pm.FindControl(name)); IsClass(option, "OptionUI"))
-    option->Selected(true);
+  if (auto* option = FindAs<COptionUI>(name)) option->Selected(true);
 }
 
 void CHalvorneFrameWnd::SelectTab(const char* name, int page) {
-  auto* tab = static_cast<CTabLayoutUI*>(m_pm.FindControl(name));
-  if (IsClass(tab, "TabLayoutUI") && tab->GetCurSel() != page) tab->SelectItem(page);
+  auto* tab = FindAs<CTabLayoutUI>(name);
+  if (tab && tab->GetCurSel() != page) tab->SelectItem(page);
 }
 
 void CHalvorneFrameWnd::OnSelectChanged(const NotifyTarget& target) {
@@ -172,10 +171,10 @@ void CHalvorneFrameWnd::OnValueChanged(const NotifyTarget& target, TNotifyUI& ms
   CPreviewUI* preview = CurrentPreview();
   const int value = ValueOf(msg.pSender);
   auto colour = [&](const char* suffix, COLORREF& out) {
-    CControlUI* sliders[3];
+    CProgressUI* sliders[3];
     const char* names[3] = {"AdjustColorSliderR", "AdjustColorSliderG", "AdjustColorSliderB"};
     for (int i = 0; i < 3; ++i) {
-      sliders[i] = m_pm.FindControl((CStdString(names[i]) + suffix).GetData());
+      sliders[i] = FindAs<CProgressUI>((CStdString(names[i]) + suffix).GetData());
       if (!sliders[i]) return false;
     }
     HslToRgb(out, static_cast<float>(ValueOf(sliders[0])), ValueOf(sliders[1]) / 100.0f, ValueOf(sliders[2]) / 100.0f);
@@ -262,9 +261,9 @@ void CHalvorneFrameWnd::OnItemSelect(const NotifyTarget& target, TNotifyUI& msg)
 // A device combo's choice: its button offers to activate the chosen device, or to stop it when it is the one
 // the preview shows. Items stand for devices by identity, not by place (virtual devices are left out).
 void CHalvorneFrameWnd::OnDeviceSelected(const char* comboName, const char* buttonName, int activeDevice) {
-  auto* combo = static_cast<CComboUI*>(m_pm.FindControl(comboName));
+  auto* combo = FindAs<CComboUI>(comboName);
   CControlUI* button = m_pm.FindControl(buttonName);
-  if (!IsClass(combo, "ComboUI") || !button) return;
+  if (!combo || !button) return;
   const int device = DeviceOfItem(combo, combo->GetCurSel());
   if (device < 0) {
     button->SetText("...");
@@ -311,7 +310,7 @@ void CHalvorneFrameWnd::OnItemClickSup(TNotifyUI& msg) {
     int kind;
   } kLists[] = {{"list_file_i", 5}, {"list_file_v", 6}, {"list_file_a", 11}};
   for (const auto& l : kLists) {
-    auto* list = static_cast<CTreeListUI*>(m_pm.FindControl(l.list));
+    auto* list = FindAs<CTreeListUI>(l.list);
     if (!list || list->GetItemIndex(msg.pSender) == -1) continue;
     if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) continue;
     m_pCurrentNode = reinterpret_cast<Node*>(msg.pSender->GetTag());
@@ -321,7 +320,7 @@ void CHalvorneFrameWnd::OnItemClickSup(TNotifyUI& msg) {
 
 void CHalvorneFrameWnd::OnItemClick(TNotifyUI& msg) {
   for (const char* name : {"list_file_v", "list_file_i", "list_file_a", "list_btn_diagram"}) {
-    auto* list = static_cast<CTreeListUI*>(m_pm.FindControl(name));
+    auto* list = FindAs<CTreeListUI>(name);
     if (!list || list->GetItemIndex(msg.pSender) == -1) continue;
     if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) continue;
     Node* node = reinterpret_cast<Node*>(msg.pSender->GetTag());
@@ -334,9 +333,9 @@ void CHalvorneFrameWnd::ResetAdjustControls() {
   SetControlText("gray_btn", "Echelle de gris");
   for (const char* name : {"btn_sat", "btn_blue", "btn_red", "btn_green"}) EnableControl(name, true);
   for (const char* name : {"slider_lum", "slider_contrast", "slider_sat", "slider_blue", "slider_red", "slider_green"}) {
-    if (CControlUI* slider = m_pm.FindControl(name)) {
+    if (auto* slider = FindAs<CProgressUI>(name)) {
       slider->SetEnabled(true);
-      static_cast<CProgressUI*>(slider)->SetValue(0);
+      slider->SetValue(0);
     }
   }
 }
@@ -357,7 +356,7 @@ void CHalvorneFrameWnd::RefreshAdjustControls() {
                 {"slider_sat", preview->GetSature()},     {"slider_blue", preview->GetBlue()},
                 {"slider_red", preview->GetRed()},        {"slider_green", preview->GetGreen()}};
   for (const auto& v : values) {
-    if (CControlUI* slider = m_pm.FindControl(v.name)) static_cast<CProgressUI*>(slider)->SetValue(static_cast<int>(v.value));
+    if (auto* slider = FindAs<CProgressUI>(v.name)) slider->SetValue(static_cast<int>(v.value));
   }
 }
 

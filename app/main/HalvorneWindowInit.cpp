@@ -49,7 +49,6 @@ void SelectIfPresent(CComboUI* combo, int item) {
   }
 }
 
-bool IsCombo(CControlUI* control) { return control && std::strcmp(control->GetClass(), "ComboUI") == 0; }
 
 }  // namespace
 
@@ -107,13 +106,11 @@ void CHalvorneFrameWnd::OnWindowInit() {
     text.Format("%d", values[i]);
     SetControlText(edits[i], text);
   }
-  if (CControlUI* slider = m_pm.FindControl("slide_update_screen"))
-    m_dScreenRefresh = static_cast<CProgressUI*>(slider)->GetValue();
+  if (auto* slider = FindAs<CProgressUI>("slide_update_screen")) m_dScreenRefresh = slider->GetValue();
   if (CControlUI* delay = m_pm.FindControl("edit_delay_i")) m_dSlideshowDelay = std::atoi(delay->GetText());
   FillUserProfile();
   SetControlText("s_diffusion", UserRecord().m_sServer);
-  auto* calendar = static_cast<CCalandarUI*>(m_pm.FindControl("cal_general"));
-  if (calendar && std::strcmp(calendar->GetClass(), "CalandarUI") == 0) {
+  if (auto* calendar = FindAs<CCalandarUI>("cal_general")) {
     calendar->SetEventXml(UserRecord().m_pXmlEvents);
     CStdString server = UserRecord().m_sServer;
     calendar->SetServerDiffusion(server);
@@ -123,10 +120,7 @@ void CHalvorneFrameWnd::OnWindowInit() {
 }
 
 void CHalvorneFrameWnd::FillDeviceCombos() {
-  auto combo = [&](const char* name) {
-    CControlUI* control = m_pm.FindControl(name);
-    return IsCombo(control) ? static_cast<CComboUI*>(control) : nullptr;
-  };
+  auto combo = [&](const char* name) { return FindAs<CComboUI>(name); };
   EnumVideoDevices(combo("device"));
   EnumAudioDevices(combo("device_a"));
   CComboUI* outputs = combo("device_a_o");
