@@ -69,6 +69,8 @@ CHalvorneFrameWnd::~CHalvorneFrameWnd() {
   // Posted calls and queued actions reach this window no more.
   *m_pAlive = nullptr;
   if (m_pool) m_pool->Detach();
+  // The tree goes with the window, before its paint manager (which does not own it).
+  delete m_pm.GetRoot();
 }
 
 const char* CHalvorneFrameWnd::GetWindowClassName() const { return "UIMainFrame"; }
