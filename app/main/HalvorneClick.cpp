@@ -3,8 +3,11 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/main/HalvorneFrameWnd.h"
+#include "app/main/MediaRows.h"
+#include "appcontrols/browser/FindFile.h"
 #include "app/shell/FontChooser.h"
 #include "app/shell/MenuWindow.h"
 #include "app/shell/SystemTray.h"
@@ -17,7 +20,8 @@ namespace SkyvaneLib {
 
 namespace {
 
-enum FrameControl { CLOSE, MAX, RESTORE, MIN, SKYVANE, CALANDAR, AUTOMATE, SETTINGS, HOME, SOCIAL };
+// Places of the frame controls that Init found.
+enum FrameControl { F_CLOSE, F_MAX, F_RESTORE, F_MIN, F_SKYVANE, F_CALANDAR, F_AUTOMATE, F_SETTINGS, F_HOME, F_SOCIAL };
 
 bool Named(CControlUI* control, const char* name) { return strcasecmp(control->GetName(), name) == 0; }
 
@@ -27,19 +31,19 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
   auto* pages = FindAs<CTabLayoutUI>("switch");
   if (!pages) return;
   CControlUI* sender = msg.pSender;
-  if (sender == m_pFrame[CLOSE]) {
+  if (sender == m_pFrame[F_CLOSE]) {
     if (m_pTray) HideToTray(m_hWnd);
     return;
   }
-  if (sender == m_pFrame[MIN] || sender == m_pFrame[MAX] || sender == m_pFrame[RESTORE]) {
-    const WPARAM command = sender == m_pFrame[MIN] ? SC_MINIMIZE : sender == m_pFrame[MAX] ? SC_MAXIMIZE : SC_RESTORE;
+  if (sender == m_pFrame[F_MIN] || sender == m_pFrame[F_MAX] || sender == m_pFrame[F_RESTORE]) {
+    const WPARAM command = sender == m_pFrame[F_MIN] ? SC_MINIMIZE : sender == m_pFrame[F_MAX] ? SC_MAXIMIZE : SC_RESTORE;
     SendMessage(WM_SYSCOMMAND, command, 0);
     return;
   }
   const struct {
     FrameControl control;
     int page;
-  } tabs[] = {{SKYVANE, 0}, {HOME, 1}, {SOCIAL, 2}, {CALANDAR, 3}, {AUTOMATE, 4}, {SETTINGS, 5}};
+  } tabs[] = {{F_SKYVANE, 0}, {F_HOME, 1}, {F_SOCIAL, 2}, {F_CALANDAR, 3}, {F_AUTOMATE, 4}, {F_SETTINGS, 5}};
   for (const auto& tab : tabs) {
     if (sender == m_pFrame[tab.control]) {
       pages->SelectItem(tab.page);
@@ -55,6 +59,8 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
       button->SetVisible(true);
       if (preview) preview->ToggleStreamLive();
     }
+  } else if (Named(sender, "snapshot")) {
+    TakeSnapshot();
   } else if (Named(sender, "menubtn")) {
     RECT anchor;
     ::GetWindowRect(m_hWnd, &anchor);
@@ -97,6 +103,25 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (Named(sender, "deconnect_robotbtn")) {
     ProcessThread(DECONNECT_ROBOT, 0, 0);
   }
+}
+
+// The picture as it is now into snapshot/<n>.bmp, n the first number from the counter whose file does not exist
+// (earlier runs' snapshots stay), and a row for it in the image list.
+void CHalvorneFrameWnd::TakeSnapshot() {
+  CPreviewUI* preview = CurrentPreview();
+  if (!preview) return;
+  ShowControl("list_file_i", true);
+  const CStdString folder = CPaintManagerUI::GetInstancePath() + "snapshot";
+  const CStdString file = CPreviewUI::NextSnapshotFile((folder + "/").GetData(), m_nSnapshot);
+  std::string path(file.GetData());
+  if (!preview->SnapShot(path.data())) return;
+  CFindFile finder;
+  finder.AddFile(new CStdString(file));
+  const Metadata metadata = finder.GetInfoMetadata(FILE_IMAGE, 0);
+  const CStdString name = finder.GetFileName(0), ext = finder.GetFileExt(0);
+  Node* node = AddMediaItem(5, true, ShortFolderLabel(finder.GetFileDir(0), folder), "", "", metadata, nullptr, 0);
+  if (node) AddMediaItem(5, false, name.Left(name.GetLength() - ext.GetLength() - 1), ext, file, metadata, node, 0);
+  finder.CloseBroswer();
 }
 
 }  // namespace SkyvaneLib

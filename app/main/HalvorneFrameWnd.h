@@ -83,7 +83,7 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   enum : UINT { ID_ABOUT = 40005, ID_QUIT = 40006, ID_OPTIONS = 40007 };
 
   CHalvorneFrameWnd();
-  ~CHalvorneFrameWnd() override;
+  virtual ~CHalvorneFrameWnd();
   CHalvorneFrameWnd(const CHalvorneFrameWnd&) = delete;
   CHalvorneFrameWnd& operator=(const CHalvorneFrameWnd&) = delete;
 
@@ -174,6 +174,7 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
 
   // The click handlers the main window needs for its own frame and sources.
   void OnClick(TNotifyUI& msg);
+  void TakeSnapshot();
 
   // "windowinit": lists and labels.
   void FillDeviceCombos();
