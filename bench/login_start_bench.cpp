@@ -42,7 +42,7 @@ class StudioFolder {
 
  private:
   static constexpr const char* kLinked[] = {"libCorvinel.so", "libMirelune.so", "libSablewick.so", "libplat.so",
-                                           "skin", "www"};
+                                           "skin", "www", "plugin"};
   static void EvictFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -67,13 +67,15 @@ void StartToLogin(benchmark::State& state, bool cold) {
   XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
   XSync(dpy, False);
   StudioFolder folder;
+  testsupport::TempDir runtime("login-bench-runtime");  // the single-instance lock of these runs
   std::vector<double> ms;
   for (auto _ : state) {
     if (cold) folder.Evict();
     XSync(dpy, True);  // events of the previous run are dropped
     testsupport::ChildProcess studio;
     const auto start = std::chrono::steady_clock::now();
-    if (!studio.Start({folder.Program()})) return state.SkipWithError("the program did not start");
+    if (!studio.Start({folder.Program()}, {"XDG_RUNTIME_DIR=" + runtime.path(), "TESSALY_SOUND=null"}))
+      return state.SkipWithError("the program did not start");
     const Window login = testsupport::WaitForMapNotify(dpy, "UILoginFrame", 30000);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!login) return state.SkipWithError("no login window");

@@ -1,6 +1,8 @@
-// The studio itself on the test display: its login window appears (WM_CLASS "UILoginFrame") with the skin drawn,
-// and real keys typed by xdotool log the guest in or leave the program.
+// The studio itself on the test display: its login window appears (WM_CLASS "UILoginFrame") centred with the skin
+// drawn, and real keys typed by xdotool log the guest in while the vendor service is down (the main window
+// follows) or leave the program.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -26,7 +28,8 @@ class LoginProgramE2E : public ::testing::Test {
     // own, beside links to what it loads.
     const std::string bin = TESSALY_BIN_FOLDER;
     run_.Write("Tessaly", testsupport::ReadFile(bin + "Tessaly"), 0755);
-    for (const char* item : {"libCorvinel.so", "libMirelune.so", "libSablewick.so", "libplat.so", "skin", "www"})
+    for (const char* item :
+         {"libCorvinel.so", "libMirelune.so", "libSablewick.so", "libplat.so", "skin", "www", "plugin"})
       ASSERT_EQ(symlink((bin + item).c_str(), run_.File(item).c_str()), 0) << item;
     run_.Write("deployment.ini",
                "[Vendor]\nHost=127.0.0.1\nHttpsPort=" + std::to_string(testsupport::ClosedLoopbackPort()) + "\nGuestAccount=invite\n",
@@ -37,7 +40,8 @@ class LoginProgramE2E : public ::testing::Test {
   }
   // Starts the studio and waits for its login window; false when it did not appear.
   bool StartAndWaitForLogin() {
-    if (!studio_.Start({run_.File("Tessaly")})) return false;
+    // A runtime folder of its own: the single-instance lock lives there.
+    if (!studio_.Start({run_.File("Tessaly")}, {"XDG_RUNTIME_DIR=" + runtime_.path()})) return false;
     login_ = testsupport::WaitForMapNotify(dpy_, "UILoginFrame", 15000);
     if (!login_) return false;
     // Mapped as soon as it is made; it takes the skin's size and its place in the middle of the screen right
@@ -62,6 +66,7 @@ class LoginProgramE2E : public ::testing::Test {
 
   Display* dpy_ = nullptr;
   testsupport::TempDir run_{"studio"};
+  testsupport::TempDir runtime_{"runtime"};
   testsupport::ChildProcess studio_;
   Window login_ = 0;
   int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
@@ -87,8 +92,10 @@ TEST_F(LoginProgramE2E, TheGuestTypesHisNameAndIsLoggedInWhileTheServiceIsDown) 
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "mot de passe"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
+  EXPECT_NE(testsupport::WaitForMapNotify(dpy_, "UIMainFrame", 15000), 0u);
+  ASSERT_EQ(kill(studio_.pid(), SIGTERM), 0);
   EXPECT_EQ(studio_.Wait(15000), 0);
-  EXPECT_NE(Trace().find("Connexion acceptee"), std::string::npos);
+  EXPECT_NE(Trace().find("HalvorneFrameWnd 0x"), std::string::npos);
 }
 
 TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {
@@ -98,7 +105,7 @@ TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {
   EXPECT_EQ(studio_.Wait(15000), 0);
   const std::string trace = Trace();
   EXPECT_NE(trace.find("Close Application"), std::string::npos);
-  EXPECT_EQ(trace.find("Connexion acceptee"), std::string::npos);
+  EXPECT_EQ(trace.find("HalvorneFrameWnd"), std::string::npos);  // no main window
 }
 
 }  // namespace
