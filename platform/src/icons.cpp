@@ -85,7 +85,7 @@ HICON IconFromImage(const void* data, size_t size, int cx, int cy, UINT flags) {
 }
 
 bool ReadWholeFile(const char* cp1252Path, std::vector<uint8_t>& bytes) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(OpenFile(cp1252Path, "rb"), &std::fclose);
+  plat::FilePtr file(OpenFile(cp1252Path, "rb"));
   if (!file) return false;
   std::fseek(file.get(), 0, SEEK_END);
   const long size = std::ftell(file.get());

@@ -181,15 +181,14 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
 }
 
 BOOL GetSystemTimes(LPFILETIME idle, LPFILETIME kernel, LPFILETIME user) {
-  FILE* f = std::fopen("/proc/stat", "re");
+  plat::FilePtr f(std::fopen("/proc/stat", "re"));
   if (!f) {
     SetLastError(plat::ErrnoToError(errno));
     return FALSE;
   }
   unsigned long long v[8] = {};
-  const int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+  const int n = std::fscanf(f.get(), "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
                             &v[5], &v[6], &v[7]);
-  std::fclose(f);
   if (n < 4) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
@@ -283,3 +282,6 @@ void GetLocalTime(LPSYSTEMTIME out) {
   out->wSecond = static_cast<WORD>(t.tm_sec);
   out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
+
+// The system version of a 6.1 build 7601 system: what the program's version checks expect of a current system.
+DWORD GetVersion() { return (7601u << 16) | (1u << 8) | 6u; }

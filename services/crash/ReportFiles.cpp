@@ -63,24 +63,18 @@ char* GetReportPath(const char* name) {
 
 char* ReadWholeFile(const char* path) {
   if (!path) return nullptr;
-  FILE* file = plat::OpenFile(path, "rb");
+  plat::FilePtr file(plat::OpenFile(path, "rb"));
   if (!file) return nullptr;
   long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size <= 0) {
-    std::fclose(file);
-    return nullptr;
-  }
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
+  if (size <= 0) return nullptr;
   char* text = static_cast<char*>(calloc(static_cast<size_t>(size), 1));
-  if (!text) {
-    std::fclose(file);
-    return nullptr;
-  }
+  if (!text) return nullptr;
   // The text is the file's first size - 1 bytes: the last byte makes room for the terminator.
-  std::rewind(file);
+  std::rewind(file.get());
   const size_t want = static_cast<size_t>(size - 1);
-  const size_t got = std::fread(text, 1, want, file);
-  std::fclose(file);
+  const size_t got = std::fread(text, 1, want, file.get());
+  file.reset();
   if (got != want) {
     free(text);
     return nullptr;

@@ -2,9 +2,10 @@
 
 #include <minizip/unzip.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "plat/codepage.h"
 #include "plat/kernel.h"
@@ -12,6 +13,10 @@
 namespace SkyvaneLib {
 
 namespace {
+
+struct UnzipClose {
+  void operator()(void* zip) const { unzClose(zip); }
+};
 
 bool SameNameNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -28,8 +33,9 @@ bool SameNameNoCase(const char* a, const char* b) {
 ReadResult ReadZipItem(const char* zipPath, const char* name, size_t maxSize, std::vector<BYTE>& out) {
   out.clear();
   if (!zipPath || !name || std::strlen(name) >= 256) return ReadResult::NotFound;
-  unzFile zip = unzOpen64(plat::Cp1252ToUtf8(zipPath).c_str());
-  if (!zip) return ReadResult::NotFound;
+  std::unique_ptr<void, UnzipClose> owner(unzOpen64(plat::Cp1252ToUtf8(zipPath).c_str()));
+  if (!owner) return ReadResult::NotFound;
+  unzFile zip = owner.get();
   ReadResult result = ReadResult::NotFound;
   unz_file_info64 info;
   char itemName[256];
@@ -59,14 +65,14 @@ ReadResult ReadZipItem(const char* zipPath, const char* name, size_t maxSize, st
     }
     break;
   }
-  unzClose(zip);
   return result;
 }
 
 ReadResult ReadWholeFile(const char* path, size_t maxSize, std::vector<BYTE>& out) {
   out.clear();
-  FILE* f = path ? plat::OpenFile(path, "rb") : nullptr;
-  if (!f) return ReadResult::NotFound;
+  plat::FilePtr owner(path ? plat::OpenFile(path, "rb") : nullptr);
+  if (!owner) return ReadResult::NotFound;
+  FILE* f = owner.get();
   ReadResult result = ReadResult::ReadFailed;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
@@ -80,7 +86,6 @@ ReadResult ReadWholeFile(const char* path, size_t maxSize, std::vector<BYTE>& ou
       else out.clear();
     }
   }
-  std::fclose(f);
   return result;
 }
 

@@ -187,11 +187,27 @@ BOOL UnmapViewOfFile(LPCVOID base);
 // ERROR_INSUFFICIENT_BUFFER; other modules are unknown (0, ERROR_MOD_NOT_FOUND).
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 
+// The temporary folder with its final "/" ($TMPDIR, else /tmp; CP1252); the length written, or the size needed
+// (terminator included) when the buffer is too small.
+DWORD GetTempPathA(DWORD size, LPSTR out);
+#define GetTempPath GetTempPathA
+// The version of the system the program believes it runs on: major in the low byte, minor in the next, and the
+// build in the high word with the top bit clear (an NT-family system).
+DWORD GetVersion();
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace plat {
+
+struct FileClose {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+// The owner of a C library file: closed on every path. A writer that must know whether the last bytes reached
+// the file closes it itself with std::fclose(file.release()).
+using FilePtr = std::unique_ptr<FILE, FileClose>;
 
 // fopen of a CP1252 path.
 FILE* OpenFile(const char* cp1252Path, const char* mode);

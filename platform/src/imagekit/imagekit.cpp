@@ -155,11 +155,21 @@ uint32_t CxImage::GetTypeIdFromName(const char* extension) {
 bool CxImage::ProbeFile(const char* path, uint32_t& imageType, int& width, int& height) {
   imageType = CXIMAGE_FORMAT_UNKNOWN;
   width = height = 0;
-  std::vector<uint8_t> bytes;
-  std::string why;
-  if (!ReadWholeFile(path, bytes, why)) return false;
+  // The header is near the start: a first read of 64 KiB, and the whole file only when the size lies further
+  // (a JPEG with large metadata segments before its frame header).
+  constexpr size_t kFirstRead = 65536;
+  std::vector<uint8_t> bytes(kFirstRead);
+  std::unique_ptr<FILE, FileCloser> f(path ? OpenFile(path, "rb") : nullptr);
+  if (!f) return false;
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), f.get()));
+  const bool whole = bytes.size() < kFirstRead;
+  f.reset();
   imageType = TypeOf(ProbeImageFormat(bytes.data(), bytes.size()));
-  return imageType != CXIMAGE_FORMAT_UNKNOWN && ReadImageSize(bytes.data(), bytes.size(), width, height);
+  if (imageType == CXIMAGE_FORMAT_UNKNOWN) return false;
+  if (ReadImageSize(bytes.data(), bytes.size(), width, height)) return true;
+  std::string why;
+  if (whole || !ReadWholeFile(path, bytes, why)) return false;
+  return ReadImageSize(bytes.data(), bytes.size(), width, height);
 }
 
 }  // namespace plat
