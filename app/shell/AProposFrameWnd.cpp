@@ -1,6 +1,8 @@
 #include "app/shell/AProposFrameWnd.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "app/shell/WindowFrame.h"
 #include "foundation/CheckVersionUI.h"
@@ -10,19 +12,13 @@
 namespace SkyvaneLib {
 namespace {
 
-constexpr long kMaxLicence = 1 << 20;  // a licence text larger than this is not shown
+constexpr size_t kMaxLicence = 1 << 20;  // a licence text larger than this is not shown
 
-// The licence file's text, or the empty text when it is missing, empty or unreadable.
+// The licence file's text, or the empty text when it is missing, empty, unreadable or too large.
 CStdString ReadLicence(const CStdString& path) {
-  CStdString text;
-  FILE* f = plat::OpenFile(path.GetData(), "rb");
-  if (!f) return text;
-  char buffer[4096];
-  long total = 0;
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && total < kMaxLicence; total += static_cast<long>(n))
-    text += CStdString(buffer, static_cast<int>(n));
-  std::fclose(f);
-  return text;
+  std::vector<uint8_t> bytes;
+  if (plat::ReadWholeFile(path.GetData(), kMaxLicence, bytes) != plat::FileRead::Ok || bytes.empty()) return {};
+  return CStdString(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 }  // namespace

@@ -286,6 +286,37 @@ TEST(KernelFiles, CodePageNamesTruncationAndRoundTrip) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST(KernelFiles, WholeFileReadsKeepToTheirLimit) {
+  testsupport::TempDir scratch("kernel-read");
+  scratch.Write("\xC3\xA9t\xC3\xA9.bin", std::string("\0ab\xFF", 4));  // "été" in UTF-8 on disk
+  scratch.Write("empty", "");
+  scratch.MakeDir("folder");
+  const std::string cp1252 = scratch.File("\xE9t\xE9.bin");
+  struct Case {
+    std::string path;
+    size_t limit;
+    plat::FileRead result;
+    size_t size;
+  };
+  const Case cases[] = {
+      {cp1252, 4, plat::FileRead::Ok, 4},
+      {cp1252, 3, plat::FileRead::TooLarge, 0},
+      {scratch.File("empty"), 0, plat::FileRead::Ok, 0},
+      {scratch.File("missing"), 100, plat::FileRead::CannotOpen, 0},
+      {scratch.File("folder"), 100, plat::FileRead::CannotOpen, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(7, 1);  // whatever was there goes
+    EXPECT_EQ(plat::ReadWholeFile(c.path.c_str(), c.limit, bytes), c.result) << c.path << " " << c.limit;
+    EXPECT_EQ(bytes.size(), c.size) << c.path;
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(plat::ReadWholeFile(cp1252.c_str(), 4, bytes), plat::FileRead::Ok);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 'a', 'b', 0xFF}));
+  EXPECT_EQ(plat::ReadWholeFile(nullptr, 4, bytes), plat::FileRead::CannotOpen);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(KernelTimes, SystemAndProcessTimes) {
   FILETIME idle, kernel, user, creation, exit, pk, pu;
   ASSERT_TRUE(GetSystemTimes(&idle, &kernel, &user));

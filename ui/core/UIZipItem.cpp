@@ -3,7 +3,6 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -69,24 +68,12 @@ ReadResult ReadZipItem(const char* zipPath, const char* name, size_t maxSize, st
 }
 
 ReadResult ReadWholeFile(const char* path, size_t maxSize, std::vector<BYTE>& out) {
-  out.clear();
-  plat::FilePtr owner(path ? plat::OpenFile(path, "rb") : nullptr);
-  if (!owner) return ReadResult::NotFound;
-  FILE* f = owner.get();
-  ReadResult result = ReadResult::ReadFailed;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size == 0) {
-      result = ReadResult::Empty;
-    } else if (size > 0 && static_cast<unsigned long>(size) > maxSize) {
-      result = ReadResult::TooLarge;
-    } else if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      out.resize(static_cast<size_t>(size));
-      if (std::fread(out.data(), 1, out.size(), f) == out.size()) result = ReadResult::Ok;
-      else out.clear();
-    }
+  switch (plat::ReadWholeFile(path, maxSize, out)) {
+    case plat::FileRead::Ok: return out.empty() ? ReadResult::Empty : ReadResult::Ok;
+    case plat::FileRead::CannotOpen: return ReadResult::NotFound;
+    case plat::FileRead::TooLarge: return ReadResult::TooLarge;
+    default: return ReadResult::ReadFailed;
   }
-  return result;
 }
 
 }  // namespace SkyvaneLib

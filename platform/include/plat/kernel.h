@@ -195,6 +195,7 @@ DWORD GetTempPathA(DWORD size, LPSTR out);
 // build in the high word with the top bit clear (an NT-family system).
 DWORD GetVersion();
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -211,6 +212,11 @@ using FilePtr = std::unique_ptr<FILE, FileClose>;
 
 // fopen of a CP1252 path.
 FILE* OpenFile(const char* cp1252Path, const char* mode);
+
+enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
+// Reads a whole file (CP1252 path) into `bytes`, which is empty unless the result is Ok. A file of more than
+// maxBytes bytes is refused before anything is allocated for it.
+FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is
