@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "appcontrols/diagram/editor/DiagramEditor.h"
+#include "appcontrols/lists/DiagramListUI.h"
+#include "appcontrols/lists/FriendsUI.h"
 #include "ui/core/UIDlgBuilder.h"
 
 namespace SkyvaneLib {
@@ -52,11 +54,14 @@ CControlUI* CDialogBuilderCallbackEx::CreateControl(const char* tag) {
   return nullptr;
 }
 
-// The media tree list is made here once its class is part of the framework's application controls.
-CControlUI* CDialogBuilderCallbackEx1::CreateControl(const char* tag) { return nullptr; }
+CControlUI* CDialogBuilderCallbackEx1::CreateControl(const char* tag) {
+  if (tag && std::strcmp(tag, "FriendList") == 0) return new CFriendsUI(m_pManager);
+  return nullptr;
+}
 
 CControlUI* CDialogBuilderCallbackExEditor::CreateControl(const char* tag) {
   if (tag && std::strcmp(tag, "DiagramEditor") == 0) return new CDiagramEditorUI(m_pManager);
+  if (tag && std::strcmp(tag, "DiagramList") == 0) return new CDiagramListUI(m_pManager);
   return nullptr;
 }
 

@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -217,6 +219,40 @@ BOOL GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFIL
   ToFileTime(0, exit);
   ToFileTime(TimevalTo100ns(ru.ru_stime), kernel);
   ToFileTime(TimevalTo100ns(ru.ru_utime), user);
+  return TRUE;
+}
+
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
+  // Each class moves the threads' nice values by this much from the normal class.
+  static std::atomic<int> classShift{0};
+  int shift;
+  switch (priorityClass) {
+    case IDLE_PRIORITY_CLASS: shift = 10; break;
+    case NORMAL_PRIORITY_CLASS: shift = 0; break;
+    case HIGH_PRIORITY_CLASS: shift = -5; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  }
+  if (process != kCurrentProcess) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) {
+    SetLastError(plat::ErrnoToError(errno));
+    return FALSE;
+  }
+  const int delta = shift - classShift.exchange(shift);
+  while (dirent* e = readdir(dir)) {
+    if (delta == 0) break;
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    const id_t tid = static_cast<id_t>(std::atoi(e->d_name));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, tid);
+    if (errno != 0) continue;
+    // A refused raise leaves the thread as it was: the run goes on at the priority it may have.
+    setpriority(PRIO_PROCESS, tid, std::max(-20, std::min(19, current + delta)));
+  }
+  closedir(dir);
   return TRUE;
 }
 
