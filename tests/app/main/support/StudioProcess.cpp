@@ -130,6 +130,8 @@ std::string StudioProcess::WaitWindowNamed(const std::string& title, int ms) {
 bool StudioProcess::LogInAs(const std::string& account) {
   const std::string login = WaitWindow("UILoginFrame", 15000);
   if (login.empty()) return false;
+  // A user types once the window is up and has taken the focus.
+  Pause(300);
   RunProgram({"xdotool", "windowactivate", "--sync", login}, Output::Quiet);
   RunProgram({"xdotool", "windowfocus", "--sync", login}, Output::Quiet);
   // The account field has the focus; Return with an empty password moves to it, the second one logs in.
