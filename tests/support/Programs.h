@@ -11,6 +11,8 @@ enum class Output { Shown, Quiet };
 // Runs a program found on PATH with its arguments and waits for it; its exit code, -1 when it did not run
 // or did not exit normally. Quiet sends its standard output and error to /dev/null.
 int RunProgram(std::vector<std::string> args, Output output = Output::Shown);
+// The same, with the program's standard output in `out` (its standard error is shown).
+int RunProgramOutput(std::vector<std::string> args, std::string& out);
 
 // An RGB screenshot.
 struct Shot {
