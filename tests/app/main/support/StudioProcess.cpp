@@ -22,34 +22,6 @@ namespace testsupport {
 
 namespace {
 
-// Runs a program (no shell) and gives its standard output; its exit code, -1 when it did not run.
-int CaptureOutput(std::vector<std::string> args, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return -1;
-  }
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
@@ -111,7 +83,7 @@ namespace {
 std::string WaitFor(const char* how, const std::string& what, int ms) {
   for (int waited = 0; waited <= ms; waited += 100) {
     std::string out;
-    CaptureOutput({"xdotool", "search", "--onlyvisible", how, what}, out);
+    RunProgram({"xdotool", "search", "--onlyvisible", how, what}, out);
     if (!out.empty()) return out.substr(0, out.find('\n'));
     Pause(100);
   }
