@@ -2,7 +2,7 @@
 // section, served on 127.0.0.1 to Debian's ffmpeg (RTSP over TCP, decoding to raw frames; separate processes,
 // so their work is not counted).
 // - latency: from the publication of a changed colour to the first frame of that colour decoded by ffmpeg
-//   (p50, p90, max over TESSALY_RTSP_BENCH_CHANGES changes, default 20);
+//   (p50, p90, max over TESSALY_RTSP_BENCH_CHANGES changes, default 20), H.264 (0) and JPEG (1);
 // - cpu: the share of one core taken by the server (encoder, payloader, feeder, RTSP threads) with 1 and 4
 //   viewers of a moving picture, over TESSALY_RTSP_BENCH_SECONDS (default 10); the bench's own publisher and
 //   frame readers are measured on their threads and left out.
@@ -110,13 +110,16 @@ std::vector<std::vector<uint8_t>> MovingPictures() {
   return images;
 }
 
+// Argument: 0 H.264, 1 JPEG.
 void BM_RtspLatency(benchmark::State& state) {
+  const SablewickLib::RtspEncoder encoder =
+      state.range(0) == 0 ? SablewickLib::RtspEncoder::H264 : SablewickLib::RtspEncoder::Jpeg;
   const int changes = EnvInt("TESSALY_RTSP_BENCH_CHANGES", 20);
   const uint32_t colours[] = {0x20A040, 0xE0D010, 0x2040E0, 0xD02060};
   std::vector<double> ms;
   for (auto _ : state) {
     TestSection section;
-    TestServer server(section.Name());
+    TestServer server(section.Name(), encoder);
     Publisher publisher(section);
     publisher.Show({Solid(colours[0])});
     publisher.Start();
@@ -135,7 +138,11 @@ void BM_RtspLatency(benchmark::State& state) {
         break;
       }
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - publisher.FirstWritten()).count());
-      std::this_thread::sleep_for(std::chrono::milliseconds(150 + 37 * (i % 7)));  // off the tick's phase
+      // The viewer keeps being read while the picture stays (a viewer that is not read stops reading the
+      // network), for a while off the publishing tick's phase.
+      const Clock::time_point until = Clock::now() + std::chrono::milliseconds(150 + 37 * (i % 7));
+      while (Clock::now() < until && viewer.NextFrame(frame, std::chrono::seconds(5))) {
+      }
     }
   }
   state.counters["changes"] = static_cast<double>(ms.size());
@@ -143,7 +150,7 @@ void BM_RtspLatency(benchmark::State& state) {
   state.counters["p90_ms"] = benchstats::Percentile(ms, 0.9);
   state.counters["max_ms"] = benchstats::Percentile(ms, 1.0);
 }
-BENCHMARK(BM_RtspLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RtspLatency)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // A viewer whose frames are read and dropped on a thread of the bench.
 struct Watcher {

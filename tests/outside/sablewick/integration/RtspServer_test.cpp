@@ -100,6 +100,17 @@ TEST_P(RtspViewers, ColourChangeReachesAWatchingViewer) {
   EXPECT_TRUE(SeesColour(viewer, 0xE0D010, seconds(10), &last)) << Hex(last);
 }
 
+// The operator changes the output size and the section may hold 32-bit pictures: the stream follows without the
+// viewer reconnecting (ffmpeg scales what it gets to the size it started with).
+TEST_P(RtspViewers, NewSizeAndDepthReachAWatchingViewer) {
+  section_.PublishSolid(kW, kH, 0x30C0A0);
+  Viewer viewer(server_->Port(), kW, kH);
+  uint32_t last = 0;
+  ASSERT_TRUE(SeesColour(viewer, 0x30C0A0, kFrameWait, &last)) << Hex(last);
+  section_.PublishSolid(640, 480, 0xC06030, 32);
+  EXPECT_TRUE(SeesColour(viewer, 0xC06030, seconds(10), &last)) << Hex(last);
+}
+
 // Four viewers at once share one pipeline; stopping ends every stream within the program's first four waits of
 // 100 ms and closes the port.
 TEST_P(RtspViewers, FourViewersShareOneStreamAndStopEndsThem) {

@@ -27,9 +27,11 @@ Viewer::Viewer(int port, int width, int height, ViewerOptions options)
                                    options.udp ? "udp" : "tcp",
                                    "-timeout",
                                    std::to_string(options.timeoutSeconds * 1000000LL)};
-  if (options.lowDelay) args.insert(args.end(), {"-fflags", "nobuffer", "-flags", "low_delay"});
+  // No input buffering, no decoding threads (each holds a frame back), each frame written out at once.
+  if (options.lowDelay) args.insert(args.end(), {"-fflags", "nobuffer", "-flags", "low_delay", "-threads", "1"});
   args.insert(args.end(), {"-i", "rtsp://127.0.0.1:" + std::to_string(port) + "/live"});
   if (options.frames > 0) args.insert(args.end(), {"-frames:v", std::to_string(options.frames)});
+  if (options.lowDelay) args.insert(args.end(), {"-fps_mode", "passthrough", "-flush_packets", "1"});
   args.insert(args.end(), {"-an", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
