@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "foundation/Timer.h"
 #include "media/preview/PreviewUI.h"
 #include "plat/capture.h"
@@ -27,25 +28,12 @@
 using namespace SkyvaneLib;
 using Clock = std::chrono::steady_clock;
 
+using benchstats::CpuSeconds;
+using benchstats::ResidentKb;
+
 namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-long ResidentKb() {
-  long pages = 0, resident = 0;
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-double CpuSeconds() {
-  struct rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Stands in the timer table for the preview's own callback, timing each tick it passes on.
 class TimedTick : public UITimerCallbackBase {

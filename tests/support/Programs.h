@@ -13,8 +13,8 @@ enum class Output { Shown, Quiet };
 // Runs a program found on PATH with its arguments and waits for it; its exit code, -1 when it did not run
 // or did not exit normally. Quiet sends its standard output and error to /dev/null.
 int RunProgram(std::vector<std::string> args, Output output = Output::Shown);
-// The same, with the program's standard output appended to `out` (its standard error is left as it is).
-int RunProgram(std::vector<std::string> args, std::string& out);
+// The same, with the program's standard output in `out` (its standard error is shown).
+int RunProgramOutput(std::vector<std::string> args, std::string& out);
 
 // A program started in the background (argv only, never a shell), with extra "NAME=value" environment entries.
 // A program still running when the object goes is ended with SIGKILL and reaped.

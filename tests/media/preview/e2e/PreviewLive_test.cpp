@@ -120,7 +120,8 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
   std::string lines;
   int watchCode = -1;
   std::thread watcher([&] {
-    watchCode = testsupport::RunProgram({TESSALY_SHMREAD, "--section", section, "--watch", "--count", "3"}, lines);
+    watchCode =
+        testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", section, "--watch", "--count", "3"}, lines);
   });
   PumpUntil([&] { return watchCode != -1; }, 1000);
   watcher.join();
@@ -129,9 +130,9 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
 
   testsupport::TempDir out;
   std::string said;
-  ASSERT_EQ(testsupport::RunProgram({TESSALY_SHMREAD, "--section", section, out.File("live.bmp")}, said), 0);
+  ASSERT_EQ(testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", section, out.File("live.bmp")}, said), 0);
   const std::string rtsp = PrivateSections::PosixName(CPreviewUI::kSectionRtsp).substr(1);
-  ASSERT_EQ(testsupport::RunProgram({TESSALY_SHMREAD, "--section", rtsp, out.File("live.png")}, said), 0);
+  ASSERT_EQ(testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", rtsp, out.File("live.png")}, said), 0);
   EXPECT_EQ(out.Read("live.png").substr(1, 3), "PNG");
   BmpFile picture;
   ASSERT_TRUE(picture.Load(out.File("live.bmp")));
