@@ -18,6 +18,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
+#include "ui/controls/combo/UICombo.h"
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/progress/UIProgress.h"
 
@@ -177,6 +178,36 @@ TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
   EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 1);
   HalvorneTestAccess::ShowFlashProcess(*frame_, 3, true);
   EXPECT_TRUE(trace_->Has("Cas impossible"));
+}
+
+TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", false));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source 2", false));
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Microphone (Delvane Works Virtu", true));
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("MIDI (Delvane Works Virtual Aud", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Microphone (Delvane Works Virtual Audio)", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("microphone (delvane works virtu", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice(nullptr, true));
+}
+
+// Without a robot plug-in the profile list keeps the skin's first entry, unselected; the robot page is not
+// connected: only the connect button shows and no motion button works.
+TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
+  Open();
+  auto* profiles = frame_->FindAs<CComboUI>("profil_robot");
+  ASSERT_NE(profiles, nullptr);
+  EXPECT_EQ(profiles->GetCount(), 1);
+  EXPECT_EQ(profiles->GetCurSel(), -1);
+  NotifyFrom("connect_robotbtn", "click");  // item 0: nothing to connect
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(2000);
+  plat::testing::PumpPending();
+  EXPECT_TRUE(Control("connect_robotbtn")->IsEnabled());
+  EXPECT_FALSE(Control("deconnect_robotbtn")->IsVisible());
+  for (const char* name : AllRobotButtons()) {
+    ASSERT_NE(Control(name), nullptr) << name;
+    EXPECT_FALSE(Control(name)->IsEnabled()) << name;
+  }
 }
 
 }  // namespace
