@@ -180,6 +180,40 @@ TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
   EXPECT_TRUE(trace_->Has("Cas impossible"));
 }
 
+// Play starts the load of the selected file and its position timer; stop shows the file's start and closes it.
+TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 75.6;
+  metadata.bit_rate = 128;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "missing", "wav", "/nonexistent/missing.wav", metadata, folder, 0);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_a");
+  NotifyFrom("play_a_btn", "click");  // nothing selected: the folder, so nothing starts
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  list->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  EXPECT_TRUE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  EXPECT_FALSE(frame_->SetTimerDurationAudio());  // one at a time
+  NotifyFrom("stop_a_btn", "click");
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  EXPECT_EQ(Control("duration_a")->GetText(), "{p}{c #2F6F95}{b}/00:01:15{/b}{/c}{y 20}{n}{/p}");
+  EXPECT_EQ(Control("time_a")->GetText(), "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}");
+  auto* slider = frame_->FindAs<CProgressUI>("slide_time_a");
+  EXPECT_EQ(slider->GetMaxValue(), 75);
+  EXPECT_EQ(slider->GetValue(), 0);
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
+    plat::testing::PumpPending();
+    usleep(5000);
+  }
+  // With the timer stopped, a tick that still comes does no harm; pause on a stopped timer does nothing.
+  frame_->OnTimerDurationAudio(0);
+  NotifyFrom("pause_a_btn", "click");
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+}
+
 TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {
   EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", false));
   EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", true));
