@@ -140,6 +140,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // The folder the web server serves (the program's "www/TessalyWeb/" unless set).
   static void SetWebRoot(const char* folder);
 
+  // Whether a capture device is one of the system's own virtual devices (whole names, exactly), never offered.
+  static bool IsOwnDevice(const char* name, bool audio);
   // The device a capture combo's item stands for (its place in the device list), or -1 for the placeholder,
   // a missing item or a missing combo.
   static int DeviceOfItem(CComboUI* combo, int item);

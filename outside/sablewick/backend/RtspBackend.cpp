@@ -23,6 +23,36 @@ GSourceOwned Every(guint ms, GSourceFunc tick, gpointer data, GMainContext* cont
   return source;
 }
 
+// A tick on a fixed schedule (GLib's timeouts count from each dispatch and drift late): the feeder keeps the
+// frame rate its caps announce. A tick that comes late is not made up for.
+struct Ticker {
+  GSource source;
+  gint64 periodUs;
+  gint64 nextUs;
+};
+
+gboolean TickerDispatch(GSource* source, GSourceFunc tick, gpointer data) {
+  auto* ticker = reinterpret_cast<Ticker*>(source);
+  const gint64 now = g_source_get_time(source);
+  ticker->nextUs += ticker->periodUs;
+  if (ticker->nextUs <= now) ticker->nextUs = now + ticker->periodUs;
+  g_source_set_ready_time(source, ticker->nextUs);
+  return tick(data);
+}
+
+GSourceFuncs kTickerFuncs = {nullptr, nullptr, &TickerDispatch, nullptr, nullptr, nullptr};
+
+GSourceOwned OnSchedule(int perSecond, GSourceFunc tick, gpointer data, GMainContext* context) {
+  GSourceOwned source(g_source_new(&kTickerFuncs, sizeof(Ticker)));
+  auto* ticker = reinterpret_cast<Ticker*>(source.get());
+  ticker->periodUs = G_USEC_PER_SEC / perSecond;
+  ticker->nextUs = g_get_monotonic_time() + ticker->periodUs;
+  g_source_set_ready_time(source.get(), ticker->nextUs);
+  g_source_set_callback(source.get(), tick, data, nullptr);
+  g_source_attach(source.get(), context);
+  return source;
+}
+
 GstRTSPFilterResult EachClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }
 
 struct StopCheck {
@@ -97,7 +127,7 @@ bool RtspBackend::Start() {
   listening_.reset(listening);
   g_source_attach(listening, context_.get());
   port_ = gst_rtsp_server_get_bound_port(server_.get());
-  feeder_ = Every(1000 / settings_.framesPerSecond, &RtspBackend::FeedTick, this, context_.get());
+  feeder_ = OnSchedule(settings_.framesPerSecond, &RtspBackend::FeedTick, this, context_.get());
   cleanup_ = Every(kSessionCleanupMs, &RtspBackend::CleanupTick, this, context_.get());
   started_ = true;
   UITraceFunc::__Trace2("Sablewick: rtsp://%s:%d%s (%s)", settings_.address.c_str(), port_, settings_.mount.c_str(),

@@ -18,6 +18,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
+#include "ui/controls/combo/UICombo.h"
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/progress/UIProgress.h"
 
@@ -177,6 +178,70 @@ TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
   EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 1);
   HalvorneTestAccess::ShowFlashProcess(*frame_, 3, true);
   EXPECT_TRUE(trace_->Has("Cas impossible"));
+}
+
+// Play starts the load of the selected file and its position timer; stop shows the file's start and closes it.
+TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 75.6;
+  metadata.bit_rate = 128;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "missing", "wav", "/nonexistent/missing.wav", metadata, folder, 0);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_a");
+  NotifyFrom("play_a_btn", "click");  // nothing selected: the folder, so nothing starts
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  list->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  EXPECT_TRUE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  EXPECT_FALSE(frame_->SetTimerDurationAudio());  // one at a time
+  NotifyFrom("stop_a_btn", "click");
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  EXPECT_EQ(Control("duration_a")->GetText(), "{p}{c #2F6F95}{b}/00:01:15{/b}{/c}{y 20}{n}{/p}");
+  EXPECT_EQ(Control("time_a")->GetText(), "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}");
+  auto* slider = frame_->FindAs<CProgressUI>("slide_time_a");
+  EXPECT_EQ(slider->GetMaxValue(), 75);
+  EXPECT_EQ(slider->GetValue(), 0);
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
+    plat::testing::PumpPending();
+    usleep(5000);
+  }
+  // With the timer stopped, a tick that still comes does no harm; pause on a stopped timer does nothing.
+  frame_->OnTimerDurationAudio(0);
+  NotifyFrom("pause_a_btn", "click");
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+}
+
+TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", false));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source 2", false));
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Microphone (Delvane Works Virtu", true));
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("MIDI (Delvane Works Virtual Aud", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Microphone (Delvane Works Virtual Audio)", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("microphone (delvane works virtu", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice(nullptr, true));
+}
+
+// Without a robot plug-in the profile list keeps the skin's first entry, unselected; the robot page is not
+// connected: only the connect button shows and no motion button works.
+TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
+  Open();
+  auto* profiles = frame_->FindAs<CComboUI>("profil_robot");
+  ASSERT_NE(profiles, nullptr);
+  EXPECT_EQ(profiles->GetCount(), 1);
+  EXPECT_EQ(profiles->GetCurSel(), -1);
+  NotifyFrom("connect_robotbtn", "click");  // item 0: nothing to connect
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(2000);
+  plat::testing::PumpPending();
+  EXPECT_TRUE(Control("connect_robotbtn")->IsEnabled());
+  EXPECT_FALSE(Control("deconnect_robotbtn")->IsVisible());
+  for (const char* name : AllRobotButtons()) {
+    ASSERT_NE(Control(name), nullptr) << name;
+    EXPECT_FALSE(Control(name)->IsEnabled()) << name;
+  }
 }
 
 }  // namespace
