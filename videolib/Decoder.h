@@ -64,6 +64,9 @@ public:
   virtual uint8_t* getRGB();
   virtual char* getRGBA(char* buffer);
   virtual uint8_t* getRGBA();
+  // The current picture as bottom-up BGRA (getRGBA()'s bytes) converted straight into the caller's buffer of
+  // getWidth() x getHeight() x 4 bytes: no copy for a caller that keeps its own image.
+  char* getBGRA(char* buffer);
   virtual ReturnCode setFrame(uint64_t index);
   virtual ReturnCode setFrameByTime(int64_t milliseconds);
   virtual ReturnCode setFrameByTime(double seconds);

@@ -148,6 +148,14 @@ char* Decoder::getRGBA(char* buffer) {
   return buffer;
 }
 
+char* Decoder::getBGRA(char* buffer) {
+  DECODER_LOCK;
+  if (!buffer || !opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
+  int width = static_cast<int>(_getWidth());
+  if (!convertBottomUp(kBgra, reinterpret_cast<uint8_t*>(buffer), width * 4, AV_PIX_FMT_BGRA)) return nullptr;
+  return buffer;
+}
+
 uint8_t* Decoder::getRGB() {
   DECODER_LOCK;
   if (!opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
