@@ -71,6 +71,10 @@ struct PictureReadAhead::Shared {
   std::mutex lock;  // guards step, stop and ended, and next while the step is kWanted or kReady
   std::condition_variable changed;
   Step step = kWanted;
+  // Set when a grab has just taken the picture ahead: the next one is decoded after a pause, unless a grab waits
+  // for it (urgent).
+  bool deferred = false;
+  bool urgent = false;
   bool stop = false;
   bool ended = false;
   std::unique_ptr<Picture> next = std::make_unique<Picture>();
@@ -106,6 +110,12 @@ void PictureReadAhead::Run(std::shared_ptr<Shared> s) {
       s->changed.wait(lock);
       continue;
     }
+    if (s->deferred && !s->urgent) {
+      s->changed.wait_for(lock, std::chrono::milliseconds(kDeferMs),
+                          [&s] { return s->stop || s->urgent || s->step != Shared::kWanted; });
+      if (s->stop || s->step != Shared::kWanted) continue;
+    }
+    s->deferred = s->urgent = false;
     s->step = Shared::kDecoding;
     lock.unlock();
     s->next->Fill(*s->reader, s->reader->Next());
@@ -132,7 +142,11 @@ ReturnCode PictureReadAhead::PictureAt(int64_t ms, const BmpImage** image) {
   }
   Shared& s = *m_pShared;
   std::unique_lock<std::mutex> lock(s.lock);
-  if (m_bRunning) s.changed.wait(lock, [&s] { return s.step == Shared::kReady; });
+  if (m_bRunning && s.step != Shared::kReady) {
+    s.urgent = true;
+    s.changed.notify_all();
+    s.changed.wait(lock, [&s] { return s.step == Shared::kReady; });
+  }
   if (m_bRunning && ms > current->time) {
     const Picture& next = *s.next;
     if (next.code != OkCode) {
@@ -161,6 +175,7 @@ void PictureReadAhead::TakeNext() {
   Shared& s = *m_pShared;
   std::swap(m_pCurrent, s.next);
   s.step = Shared::kWanted;
+  s.deferred = true;
   s.changed.notify_all();
 }
 

@@ -1,6 +1,7 @@
 // Raster operations by hand: fills, blits, stretching, blending, gradients. Each operation clips first (destination,
 // clip region, source bounds), then loops over row pointers.
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 
 #include <algorithm>
@@ -286,6 +287,35 @@ static void SumColumns(const uint32_t* first, ptrdiff_t pitch, int rows, int spa
   }
 }
 
+// SumColumns eight columns at a time (columns [0, returned) done): an AVX2 load covers eight pixels, whose
+// in-lane unpacking gives columns 0 1 4 5 and 2 3 6 7, put back in order once per eight columns.
+template <int FY>
+__attribute__((target("avx2"))) static int SumColumnsAvx2(const uint32_t* first, ptrdiff_t pitch, int rows, int span,
+                                                          uint16_t* acc) {
+  if constexpr (FY != 0) rows = FY;
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= span; x += 8) {
+    __m256i lo = zero, hi = zero;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(first + x);
+    for (int r = 0; r < rows; ++r, p += pitch) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
+      hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x * 4), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x * 4 + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  return x;
+}
+
+template <int FY>
+static void SumColumnsFast(const uint32_t* first, ptrdiff_t pitch, int rows, int span, uint16_t* acc) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const int done = avx2 ? SumColumnsAvx2<FY>(first, pitch, rows, span, acc) : 0;
+  SumColumns<FY>(first + done, pitch, rows, span - done, acc + done * 4);
+}
+
 // The sums of up to 2 * K adjacent columns of acc, the first n of them, in the low four 16-bit lanes: K two-column
 // reads with the columns past n masked off (keep[j][n]).
 template <int K>
@@ -400,11 +430,11 @@ static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const R
       pitch = static_cast<ptrdiff_t>(span) * 4;
     }
     switch (rows) {
-      case 1: SumColumns<1>(first, pitch, rows, span, acc); break;
-      case 2: SumColumns<2>(first, pitch, rows, span, acc); break;
-      case 3: SumColumns<3>(first, pitch, rows, span, acc); break;
-      case 4: SumColumns<4>(first, pitch, rows, span, acc); break;
-      default: SumColumns<0>(first, pitch, rows, span, acc); break;
+      case 1: SumColumnsFast<1>(first, pitch, rows, span, acc); break;
+      case 2: SumColumnsFast<2>(first, pitch, rows, span, acc); break;
+      case 3: SumColumnsFast<3>(first, pitch, rows, span, acc); break;
+      case 4: SumColumnsFast<4>(first, pitch, rows, span, acc); break;
+      default: SumColumnsFast<0>(first, pitch, rows, span, acc); break;
     }
     if (widest <= 8 && widest * rows <= 256) {
       for (int m = 0; m <= widest; ++m) scale[m] = _mm_set1_ps(scaleOf(static_cast<int64_t>(m) * rows));

@@ -92,6 +92,10 @@ class NumberedPictures : public PictureReader {
     std::lock_guard<std::mutex> lock(m_);
     return seeks_;
   }
+  void WaitForNexts(int count) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return nexts_ >= count; });
+  }
 
  private:
   int Index() {
@@ -136,6 +140,18 @@ TEST(PictureReadAhead, GrabsOnePeriodApartTakeEveryPictureInOrderWithoutSeeking)
   // Jittered grabs as the preview's ticks give them, one picture each.
   const int at[] = {845, 883, 921, 962, 1001};
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Grab(ahead, at[i]), 21 + i);
+  EXPECT_EQ(reader->Seeks(), 0);
+}
+
+// After a grab took the picture ahead, the thread reads the next one by itself, a little later.
+TEST(PictureReadAhead, ThePictureAfterATakenOneIsReadWithoutAGrabAskingForIt) {
+  auto reader = std::make_shared<NumberedPictures>(100);
+  PictureReadAhead ahead(reader, kPeriod, 100 * kPeriod);
+  ASSERT_TRUE(ahead.Start());
+  reader->WaitForNexts(1);
+  EXPECT_EQ(Grab(ahead, 45), 1);
+  reader->WaitForNexts(2);
+  EXPECT_EQ(Grab(ahead, 85), 2);
   EXPECT_EQ(reader->Seeks(), 0);
 }
 
