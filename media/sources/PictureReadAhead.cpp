@@ -71,10 +71,8 @@ struct PictureReadAhead::Shared {
   std::mutex lock;  // guards step, stop and ended, and next while the step is kWanted or kReady
   std::condition_variable changed;
   Step step = kWanted;
-  // Set when a grab has just taken the picture ahead: the next one is decoded after a pause, unless a grab waits
-  // for it (urgent).
+  // Set when a grab has just taken the picture ahead: the thread decodes the next one after a pause.
   bool deferred = false;
-  bool urgent = false;
   bool stop = false;
   bool ended = false;
   std::unique_ptr<Picture> next = std::make_unique<Picture>();
@@ -110,12 +108,12 @@ void PictureReadAhead::Run(std::shared_ptr<Shared> s) {
       s->changed.wait(lock);
       continue;
     }
-    if (s->deferred && !s->urgent) {
+    if (s->deferred) {
+      s->deferred = false;
       s->changed.wait_for(lock, std::chrono::milliseconds(kDeferMs),
-                          [&s] { return s->stop || s->urgent || s->step != Shared::kWanted; });
-      if (s->stop || s->step != Shared::kWanted) continue;
+                          [&s] { return s->stop || s->step != Shared::kWanted; });
+      continue;
     }
-    s->deferred = s->urgent = false;
     s->step = Shared::kDecoding;
     lock.unlock();
     s->next->Fill(*s->reader, s->reader->Next());
@@ -142,11 +140,15 @@ ReturnCode PictureReadAhead::PictureAt(int64_t ms, const BmpImage** image) {
   }
   Shared& s = *m_pShared;
   std::unique_lock<std::mutex> lock(s.lock);
-  if (m_bRunning && s.step != Shared::kReady) {
-    s.urgent = true;
-    s.changed.notify_all();
-    s.changed.wait(lock, [&s] { return s.step == Shared::kReady; });
+  if (m_bRunning && s.step == Shared::kWanted) {
+    // The thread has not begun on the next picture: it is read here rather than waited for.
+    s.step = Shared::kHeld;
+    lock.unlock();
+    s.next->Fill(*s.reader, s.reader->Next());
+    lock.lock();
+    s.step = Shared::kReady;
   }
+  if (m_bRunning) s.changed.wait(lock, [&s] { return s.step == Shared::kReady; });
   if (m_bRunning && ms > current->time) {
     const Picture& next = *s.next;
     if (next.code != OkCode) {

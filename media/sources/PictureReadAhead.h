@@ -81,9 +81,10 @@ class PictureReadAhead {
   bool Stop(unsigned waitMs = kStopWaitMs);
 
   static constexpr unsigned kStopWaitMs = 2000;
-  // After a grab took the picture ahead, the next one is decoded this much later (or as soon as a grab waits for
-  // it), so that decoding does not compete with the rest of the grabbing thread's work on the same tick.
-  static constexpr unsigned kDeferMs = 12;
+  // After a grab took the picture ahead, the thread decodes the next one this much later (less than a 10 ms tick),
+  // so that decoding does not compete with the rest of the grabbing thread's work on the same tick; a grab that comes
+  // first reads it itself.
+  static constexpr unsigned kDeferMs = 8;
 
  private:
   struct Picture;
