@@ -11,6 +11,13 @@ function(tessaly_objects target dir)
   target_link_libraries(${target} PUBLIC plat)
 endfunction()
 
+# tessaly_unoptimised(<target>): test code is compiled without optimisation whatever the configuration. It builds
+# in about a third of the time of -O2 (most of CI's compile time is test code), and the product code it tests, in
+# the libraries, keeps the configuration's flags.
+function(tessaly_unoptimised target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # tessaly_test(<name> LABEL <unit|integration|e2e> SOURCES ... [LIBS ...] [ENV ...])
 # One GoogleTest program; every test case becomes a CTest test with the tier's label.
 find_package(GTest REQUIRED)
@@ -32,6 +39,7 @@ function(tessaly_test name)
     list(APPEND T_ENV "TESSALY_SOUND=null")
   endif()
   add_executable(${name} ${T_SOURCES})
+  tessaly_unoptimised(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/include ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main)
   # Small committed inputs (e.g. the ones that once broke a parser) are read from the source tree.

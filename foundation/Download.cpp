@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/CurlOwners.h"
 #include "foundation/SocialClient.h"
 #include "foundation/TraceFunc.h"
 #include "plat/codepage.h"
@@ -51,7 +52,8 @@ bool socialClient::curlDownLoadFile(const char* url, const char* path, void* pro
     DownLoadFileInfo file{path, nullptr};
     bool failed = true;
 
-    CURL* curl = curl_easy_init();
+    CurlPtr owner(curl_easy_init());
+    CURL* curl = owner.get();
     if (!curl) {
         UITraceFunc::__Trace("curl download : ");
     } else {
@@ -76,7 +78,7 @@ bool socialClient::curlDownLoadFile(const char* url, const char* path, void* pro
         } else {
             failed = false;
         }
-        curl_easy_cleanup(curl);
+        owner.reset();  // before the global clean-up below
     }
     if (file.stream) std::fclose(file.stream);
     curl_global_cleanup();

@@ -126,16 +126,13 @@ std::string UIFileINI::KeyText(const char* key) {
 StFichierINI* UIFileINI::OpenFichierINI(const char* path) {
   if (!path) return nullptr;
   const std::string full = FullPath(path);
-  FILE* f = plat::OpenFile(full.c_str(), "r");
+  plat::FilePtr f(plat::OpenFile(full.c_str(), "r"));
   if (!f) return nullptr;
   auto* file = new (std::nothrow) StFichierINI;
-  if (!file) {
-    std::fclose(f);
-    return nullptr;
-  }
+  if (!file) return nullptr;
   file->path = full;
   char buffer[kLineBuffer];
-  while (std::fgets(buffer, sizeof(buffer), f)) {
+  while (std::fgets(buffer, sizeof(buffer), f.get())) {
     SupprimeCRLFTab(buffer);
     std::string line = buffer;
     SupprimeBlancFinDeLigne(line);
@@ -148,7 +145,6 @@ StFichierINI* UIFileINI::OpenFichierINI(const char* path) {
     if (file->sections.empty()) file->sections.push_back(StSection{});
     file->sections.back().entries.push_back(line);
   }
-  std::fclose(f);
   return file;
 }
 
@@ -161,8 +157,9 @@ StFichierINI* UIFileINI::CreateFichierINI(const char* path) {
 
 bool UIFileINI::WriteFichierINI(const StFichierINI* file) {
   if (!file || file->sections.empty()) return true;
-  FILE* f = plat::OpenFile(file->path.c_str(), "wb");
-  if (!f) return false;
+  plat::FilePtr owner(plat::OpenFile(file->path.c_str(), "wb"));
+  if (!owner) return false;
+  FILE* f = owner.get();
   // Text mode of the system the files come from: every line end, inner ones included, is CR LF.
   auto putLine = [f](const std::string& line) {
     for (char c : line) {
@@ -177,7 +174,7 @@ bool UIFileINI::WriteFichierINI(const StFichierINI* file) {
     putLine("");
   }
   const bool ok = !std::ferror(f);
-  return std::fclose(f) == 0 && ok;
+  return std::fclose(owner.release()) == 0 && ok;
 }
 
 void UIFileINI::CloseFichierINI(StFichierINI* file) { delete file; }

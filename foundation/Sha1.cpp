@@ -8,8 +8,6 @@
 
 namespace SkyvaneLib {
 
-void Sha1Hash::ContextFree::operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-
 Sha1Hash::Sha1Hash() : m_context(EVP_MD_CTX_new()) {
     if (!m_context) throw std::bad_alloc();
     std::memset(m_digest, 0, sizeof m_digest);

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
+#include "foundation/OpenSslOwners.h"
 
 namespace SkyvaneLib {
 
@@ -24,10 +23,7 @@ public:
     void GetHash(unsigned char out[20]) const;
 
 private:
-    struct ContextFree {
-        void operator()(EVP_MD_CTX* context) const;
-    };
-    std::unique_ptr<EVP_MD_CTX, ContextFree> m_context;
+    EvpMdCtxPtr m_context;
     unsigned char m_digest[20];
 };
 

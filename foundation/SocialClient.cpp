@@ -28,18 +28,15 @@ bool CutBetween(const std::string& page, const char* start, const char* end, std
 }  // namespace
 
 socialClient::socialClient()
-    : m_curlHandle(nullptr), m_curlProxyParamsSet(false), m_curlLoginParamsSet(false),
+    : m_curlProxyParamsSet(false), m_curlLoginParamsSet(false),
       m_curlCallbackParamsSet(false), m_eApiFormatType(eSocialClientApiFormatXml), m_apiUrl(kDefaultApiUrl),
       m_searchUrl(kDefaultSearchUrl), m_webUrl(kDefaultWebUrl) {
     std::memset(m_errorBuffer, 0, sizeof m_errorBuffer);
     CurlGlobalInit();
-    m_curlHandle = curl_easy_init();
+    m_curlHandle.reset(curl_easy_init());
 }
 
-socialClient::~socialClient() {
-    if (m_curlHandle) curl_easy_cleanup(m_curlHandle);
-    m_curlHandle = nullptr;
-}
+socialClient::~socialClient() = default;
 
 void socialClient::setTwitterApiType(eSocialClientApiFormatType eType) {
     m_eApiFormatType = (eType == eSocialClientApiFormatJson) ? eSocialClientApiFormatJson : eSocialClientApiFormatXml;
@@ -137,17 +134,17 @@ std::string socialClient::apiUrl(const char* path) const {
 
 void socialClient::prepareCurlProxy() {
     if (m_curlProxyParamsSet) return;
-    curl_easy_setopt(m_curlHandle, CURLOPT_PROXY, nullptr);
-    curl_easy_setopt(m_curlHandle, CURLOPT_PROXYUSERPWD, nullptr);
-    curl_easy_setopt(m_curlHandle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_PROXY, nullptr);
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_PROXYUSERPWD, nullptr);
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
     if (!m_proxyServerIp.empty()) {
         std::string proxy;
         utilMakeCurlParams(proxy, m_proxyServerIp, m_proxyServerPort);
-        curl_easy_setopt(m_curlHandle, CURLOPT_PROXY, proxy.c_str());
+        curl_easy_setopt(m_curlHandle.get(), CURLOPT_PROXY, proxy.c_str());
         if (!m_proxyUserName.empty() && !m_proxyPassword.empty()) {
             std::string userPass;
             utilMakeCurlParams(userPass, m_proxyUserName, m_proxyPassword);
-            curl_easy_setopt(m_curlHandle, CURLOPT_PROXYUSERPWD, userPass.c_str());
+            curl_easy_setopt(m_curlHandle.get(), CURLOPT_PROXYUSERPWD, userPass.c_str());
         }
     }
     m_curlProxyParamsSet = true;
@@ -155,9 +152,9 @@ void socialClient::prepareCurlProxy() {
 
 void socialClient::prepareCurlCallback() {
     if (m_curlCallbackParamsSet) return;
-    curl_easy_setopt(m_curlHandle, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(m_curlHandle, CURLOPT_WRITEFUNCTION, curlCallback);
-    curl_easy_setopt(m_curlHandle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_WRITEFUNCTION, curlCallback);
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_WRITEDATA, this);
     m_curlCallbackParamsSet = true;
 }
 
@@ -165,12 +162,12 @@ void socialClient::prepareCurlUserPass() {
     if (m_curlLoginParamsSet) return;
     std::string userPass;
     utilMakeCurlParams(userPass, m_twitterUsername, m_twitterPassword);
-    curl_easy_setopt(m_curlHandle, CURLOPT_USERPWD, userPass.c_str());
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_USERPWD, userPass.c_str());
     m_curlLoginParamsSet = true;
 }
 
 void socialClient::prepareStandardParams() {
-    curl_easy_setopt(m_curlHandle, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_CUSTOMREQUEST, nullptr);
     clearCurlCallbackBuffers();
     prepareCurlProxy();
     prepareCurlCallback();
@@ -179,27 +176,25 @@ void socialClient::prepareStandardParams() {
 
 bool socialClient::performRequest(RequestKind kind, const std::string& url, const std::string& body,
                                   const std::string& oAuthHttpHeader) {
-    struct curl_slist* headers = nullptr;
-    if (!oAuthHttpHeader.empty()) headers = curl_slist_append(headers, oAuthHttpHeader.c_str());
-    curl_easy_setopt(m_curlHandle, CURLOPT_HTTPHEADER, headers);
+    CurlSlistPtr headers(oAuthHttpHeader.empty() ? nullptr : curl_slist_append(nullptr, oAuthHttpHeader.c_str()));
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_HTTPHEADER, headers.get());
     switch (kind) {
-    case kGet: curl_easy_setopt(m_curlHandle, CURLOPT_HTTPGET, 1L); break;
+    case kGet: curl_easy_setopt(m_curlHandle.get(), CURLOPT_HTTPGET, 1L); break;
     case kPost:
-        curl_easy_setopt(m_curlHandle, CURLOPT_POST, 1L);
+        curl_easy_setopt(m_curlHandle.get(), CURLOPT_POST, 1L);
         // Always set: an earlier request's body must never be sent again.
-        curl_easy_setopt(m_curlHandle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(m_curlHandle, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        curl_easy_setopt(m_curlHandle.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        curl_easy_setopt(m_curlHandle.get(), CURLOPT_COPYPOSTFIELDS, body.c_str());
         break;
     case kDelete:
-        curl_easy_setopt(m_curlHandle, CURLOPT_CUSTOMREQUEST, "DELETE");
-        curl_easy_setopt(m_curlHandle, CURLOPT_POSTFIELDSIZE, 0L);
-        curl_easy_setopt(m_curlHandle, CURLOPT_COPYPOSTFIELDS, "");
+        curl_easy_setopt(m_curlHandle.get(), CURLOPT_CUSTOMREQUEST, "DELETE");
+        curl_easy_setopt(m_curlHandle.get(), CURLOPT_POSTFIELDSIZE, 0L);
+        curl_easy_setopt(m_curlHandle.get(), CURLOPT_COPYPOSTFIELDS, "");
         break;
     }
-    curl_easy_setopt(m_curlHandle, CURLOPT_URL, url.c_str());
-    CURLcode rc = curl_easy_perform(m_curlHandle);
-    curl_easy_setopt(m_curlHandle, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_URL, url.c_str());
+    CURLcode rc = curl_easy_perform(m_curlHandle.get());
+    curl_easy_setopt(m_curlHandle.get(), CURLOPT_HTTPHEADER, nullptr);
     return rc == CURLE_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/CurlOwners.h"
 #include "foundation/Download.h"
 #include "foundation/OAuth.h"
 
@@ -116,7 +117,7 @@ private:
     std::string apiUrl(const char* path) const;
     static size_t curlCallback(char* data, size_t size, size_t nmemb, socialClient* pTwitterObj);
 
-    CURL* m_curlHandle;
+    CurlPtr m_curlHandle;
     char m_errorBuffer[1024];
     std::string m_callbackData;
     bool m_curlProxyParamsSet;

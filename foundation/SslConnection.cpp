@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "foundation/Download.h"
 #include "plat/codepage.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
@@ -26,6 +28,7 @@ constexpr unsigned int kErrorInternetTimeout = 12002;
 constexpr unsigned int kErrorInternetInternalError = 12004;
 constexpr unsigned int kErrorInternetInvalidUrl = 12005;
 constexpr unsigned int kErrorInternetNameNotResolved = 12007;
+constexpr unsigned int kErrorInternetOperationCancelled = 12017;
 constexpr unsigned int kErrorInternetIncorrectHandleState = 12019;
 constexpr unsigned int kErrorInternetCannotConnect = 12029;
 constexpr unsigned int kErrorInternetConnectionReset = 12031;
@@ -73,31 +76,36 @@ bool IssuerHasUnit(X509* certificate, const std::string& unit) {
     return false;
 }
 
-// Reads a certificate and its key from a PEM file or a PKCS#12 file without passphrase.
-bool LoadCertificateFile(const std::string& path, X509** certificate, EVP_PKEY** key) {
-    *certificate = nullptr;
-    *key = nullptr;
-    FILE* f = std::fopen(path.c_str(), "rb");
+struct Pkcs12Free {
+    void operator()(PKCS12* p12) const { PKCS12_free(p12); }
+};
+
+// A PKCS#12 file without passphrase (an empty one first, then none).
+void ReadPkcs12(FILE* f, X509Ptr& certificate, EvpPkeyPtr& key) {
+    std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12_fp(f, nullptr));
+    if (!p12) return;
+    X509* cert = nullptr;
+    EVP_PKEY* pkey = nullptr;
+    if (!PKCS12_parse(p12.get(), "", &pkey, &cert, nullptr)) PKCS12_parse(p12.get(), nullptr, &pkey, &cert, nullptr);
+    certificate.reset(cert);
+    key.reset(pkey);
+}
+
+// Reads a certificate and its key from a PEM file or a PKCS#12 file without passphrase (UTF-8 path); both
+// empty unless the key belongs to the certificate.
+bool LoadCertificateFile(const std::string& path, X509Ptr& certificate, EvpPkeyPtr& key) {
+    certificate.reset();
+    key.reset();
+    plat::FilePtr f(std::fopen(path.c_str(), "rbe"));
     if (!f) return false;
-    *certificate = PEM_read_X509(f, nullptr, nullptr, nullptr);
-    if (*certificate) {
-        std::rewind(f);
-        *key = PEM_read_PrivateKey(f, nullptr, nullptr, const_cast<char*>(""));
-    } else {
-        std::rewind(f);
-        PKCS12* p12 = d2i_PKCS12_fp(f, nullptr);
-        if (p12) {
-            if (!PKCS12_parse(p12, "", key, certificate, nullptr)) PKCS12_parse(p12, nullptr, key, certificate, nullptr);
-            PKCS12_free(p12);
-        }
-    }
-    std::fclose(f);
+    certificate.reset(PEM_read_X509(f.get(), nullptr, nullptr, nullptr));
+    std::rewind(f.get());
+    if (certificate) key.reset(PEM_read_PrivateKey(f.get(), nullptr, nullptr, const_cast<char*>("")));
+    else ReadPkcs12(f.get(), certificate, key);
     ERR_clear_error();
-    if (*certificate && *key && X509_check_private_key(*certificate, *key) == 1) return true;
-    X509_free(*certificate);
-    EVP_PKEY_free(*key);
-    *certificate = nullptr;
-    *key = nullptr;
+    if (certificate && key && X509_check_private_key(certificate.get(), key.get()) == 1) return true;
+    certificate.reset();
+    key.reset();
     ERR_clear_error();
     return false;
 }
@@ -115,9 +123,7 @@ void CSslConnection::SetClientCertificateFolder(const CStdString& path) {
 }
 
 CSslConnection::CSslConnection()
-    : m_hSession(nullptr), m_hRequest(nullptr), m_hConnect(false), m_wPort(443),
-      m_dwSecurityFlags(kDefaultSecurityFlags), m_hStore(nullptr), m_pContext(nullptr),
-      m_certStoreType(certStoreMY), m_lastErrorCode(0), m_ReqID(0), m_certRequested(false), m_certFailed(false) {}
+    : m_hConnect(false), m_wPort(443), m_dwSecurityFlags(kDefaultSecurityFlags), m_certStoreType(certStoreMY), m_lastErrorCode(0), m_ReqID(0), m_certRequested(false), m_certFailed(false) {}
 
 CSslConnection::~CSslConnection() { ClearHandles(); }
 
@@ -127,21 +133,21 @@ void CSslConnection::SetError(const char* text, unsigned int code) {
 }
 
 void CSslConnection::ClearHandles() {
-    if (m_hSession) curl_easy_cleanup(m_hSession);
-    m_hSession = nullptr;
-    if (m_hRequest) curl_slist_free_all(m_hRequest);
-    m_hRequest = nullptr;
+    m_hSession.reset();
+    m_hRequest.reset();
     m_hConnect = false;
-    X509_free(m_pContext);
-    m_pContext = nullptr;
-    EVP_PKEY_free(m_hStore);
-    m_hStore = nullptr;
+    m_pContext.reset();
+    m_hStore.reset();
 }
 
 bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
     ClearHandles();
+    if (m_cancelled) {
+        SetError("Cannot perform http request", kErrorInternetOperationCancelled);
+        return false;
+    }
     CurlGlobalInit();
-    m_hSession = curl_easy_init();
+    m_hSession.reset(curl_easy_init());
     if (!m_hSession) {
         SetError("Cannot open internet", kErrorNotEnoughMemory);
         return false;
@@ -165,10 +171,10 @@ bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
     }
     // Only "POST" (exactly) lists accepted types; libcurl's own default Accept line is removed otherwise.
     bool post = std::strcmp(verb.GetData(), "POST") == 0;
-    m_hRequest = curl_slist_append(nullptr, post ? "Accept: */*" : "Accept:");
-    struct curl_slist* more = m_hRequest ? curl_slist_append(m_hRequest, "Expect:") : nullptr;
+    m_hRequest.reset(curl_slist_append(nullptr, post ? "Accept: */*" : "Accept:"));
+    struct curl_slist* more = m_hRequest ? curl_slist_append(m_hRequest.get(), "Expect:") : nullptr;
     bool ok = m_hRequest && more;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(m_hSession, option, value) == CURLE_OK; };
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(m_hSession.get(), option, value) == CURLE_OK; };
     set(CURLOPT_URL, m_url.c_str());
     set(CURLOPT_CUSTOMREQUEST, verb.GetData());
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -182,6 +188,10 @@ bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
     set(CURLOPT_WRITEFUNCTION, &CSslConnection::WriteReply);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     set(CURLOPT_NOSIGNAL, 1L);
+    // The progress function lets Cancel end a transfer that waits on the network.
+    set(CURLOPT_XFERINFOFUNCTION, &CSslConnection::Progress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_CONNECTTIMEOUT, 60L);
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, 60L);
@@ -203,18 +213,19 @@ bool CSslConnection::SendHttpsRequest(const CStdString& body) {
     m_reply.clear();
     m_certRequested = m_certFailed = false;
 
-    struct curl_slist* headers = m_hRequest;
     if (!body.IsEmpty()) {
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-        if (headers) m_hRequest = headers;
-        curl_easy_setopt(m_hSession, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.GetLength()));
-        curl_easy_setopt(m_hSession, CURLOPT_COPYPOSTFIELDS, body.GetData());
+        // Appending keeps the list's head; only a list that did not exist yet is a new one to own.
+        struct curl_slist* headers =
+            curl_slist_append(m_hRequest.get(), "Content-Type: application/x-www-form-urlencoded");
+        if (headers && !m_hRequest) m_hRequest.reset(headers);
+        curl_easy_setopt(m_hSession.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.GetLength()));
+        curl_easy_setopt(m_hSession.get(), CURLOPT_COPYPOSTFIELDS, body.GetData());
     }
-    curl_easy_setopt(m_hSession, CURLOPT_HTTPHEADER, m_hRequest);
+    curl_easy_setopt(m_hSession.get(), CURLOPT_HTTPHEADER, m_hRequest.get());
 
     // The client certificate is chosen inside the handshake, when the server asks for it, so one attempt
     // answers the certificate request.
-    CURLcode rc = curl_easy_perform(m_hSession);
+    CURLcode rc = curl_easy_perform(m_hSession.get());
     if (rc == CURLE_OK) return true;
 
     if (m_certRequested && m_certFailed) {
@@ -233,9 +244,10 @@ bool CSslConnection::SendHttpsRequest(const CStdString& body) {
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING: code = kErrorInternetConnectionReset; break;
     case CURLE_SSL_CONNECT_ERROR: code = kErrorInternetSecurityChannelError; break;
+    case CURLE_ABORTED_BY_CALLBACK: code = kErrorInternetOperationCancelled; break;
     case CURLE_PEER_FAILED_VERIFICATION: {
         long verify = 0;
-        curl_easy_getinfo(m_hSession, CURLINFO_SSL_VERIFYRESULT, &verify);
+        curl_easy_getinfo(m_hSession.get(), CURLINFO_SSL_VERIFYRESULT, &verify);
         switch (verify) {
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
@@ -268,6 +280,10 @@ CStdString CSslConnection::GetRequestResult() {
     return result;
 }
 
+int CSslConnection::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<CSslConnection*>(self)->m_cancelled ? 1 : 0;
+}
+
 size_t CSslConnection::WriteReply(char* data, size_t size, size_t count, void* self) {
     static_cast<CSslConnection*>(self)->m_reply.append(data, size * count);
     return size * count;
@@ -289,10 +305,10 @@ int CSslConnection::ClientCertCallback(SSL* ssl, X509** certificate, EVP_PKEY** 
         return 0;
     }
     // OpenSSL frees what it is handed; the connection keeps its own references.
-    X509_up_ref(self->m_pContext);
-    EVP_PKEY_up_ref(self->m_hStore);
-    *certificate = self->m_pContext;
-    *key = self->m_hStore;
+    X509_up_ref(self->m_pContext.get());
+    EVP_PKEY_up_ref(self->m_hStore.get());
+    *certificate = self->m_pContext.get();
+    *key = self->m_hStore.get();
     return 1;
 }
 
@@ -308,8 +324,8 @@ bool CSslConnection::SetClientCert() {
         SetError("Cannot find the required certificate", kErrorInternetClientAuthCertNeeded);
         return false;
     }
-    m_pContext = certificate;
-    m_hStore = key;
+    m_pContext.reset(certificate);
+    m_hStore.reset(key);
     return true;
 }
 
@@ -321,21 +337,21 @@ bool CSslConnection::FindCertWithOUNITName(X509** certificate, EVP_PKEY** key) {
     if (m_certStoreType != certStoreMY) storeFolder += std::string("/") + kStoreNames[m_certStoreType];
 
     std::vector<std::string> files;
-    if (DIR* dir = opendir(storeFolder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') files.push_back(storeFolder + "/" + entry->d_name);
-        closedir(dir);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(storeFolder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name[0] != '.') files.push_back(storeFolder + "/" + name);
     }
     std::sort(files.begin(), files.end());
+    X509Ptr found;
+    EvpPkeyPtr foundKey;
     for (const std::string& path : files) {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 1024 * 1024) continue;
-        if (!LoadCertificateFile(path, certificate, key)) continue;
-        if (IssuerHasUnit(*certificate, unit)) return true;
-        X509_free(*certificate);
-        EVP_PKEY_free(*key);
-        *certificate = nullptr;
-        *key = nullptr;
+        if (!LoadCertificateFile(path, found, foundKey) || !IssuerHasUnit(found.get(), unit)) continue;
+        *certificate = found.release();
+        *key = foundKey.release();
+        return true;
     }
     return false;
 }

@@ -6,8 +6,11 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <string>
 
+#include "foundation/CurlOwners.h"
+#include "foundation/OpenSslOwners.h"
 #include "foundation/StdString.h"
 
 namespace SkyvaneLib {
@@ -38,6 +41,8 @@ public:
     void SetCertStoreType(int storeType) { m_certStoreType = static_cast<CertStoreType>(storeType); }
 
     bool ConnectToHttpsServer(const CStdString& verb);
+    // Makes the request running now, and every later one of this connection, fail at once. Any thread.
+    void Cancel() { m_cancelled = true; }
     bool SendHttpsRequest(const CStdString& body);
     CStdString GetRequestResult();
     const char* GetLastErrorString() { return m_strLastError.GetData(); }
@@ -61,16 +66,17 @@ private:
     static CURLcode SslContextFunction(CURL* curl, void* sslContext, void* self);
     static int ClientCertCallback(SSL* ssl, X509** certificate, EVP_PKEY** key);
     static size_t WriteReply(char* data, size_t size, size_t count, void* self);
+    static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-    CURL* m_hSession;                // the transfer: session, connection and request in one
-    struct curl_slist* m_hRequest;   // the request's header lines
+    CurlPtr m_hSession;              // the transfer: session, connection and request in one
+    CurlSlistPtr m_hRequest;         // the request's header lines
     bool m_hConnect;                 // the server name and port were accepted
     CStdString m_strServerName;
     CStdString m_strObjectName;
     unsigned short m_wPort;
     unsigned int m_dwSecurityFlags;
-    EVP_PKEY* m_hStore;              // private key of the client certificate
-    X509* m_pContext;                // the client certificate
+    EvpPkeyPtr m_hStore;             // private key of the client certificate
+    X509Ptr m_pContext;              // the client certificate
     CertStoreType m_certStoreType;
     CStdString m_strUserName;
     CStdString m_strPassword;
@@ -84,6 +90,7 @@ private:
     std::string m_url;
     bool m_certRequested;
     bool m_certFailed;
+    std::atomic<bool> m_cancelled{false};
 };
 
 }  // namespace SkyvaneLib

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "plat/codepage.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
@@ -279,13 +280,13 @@ int CXMLFile::LoadFromStream(const unsigned char* bytes, unsigned long length) {
 int CXMLFile::LoadFromFile(const char* path) {
     Unload();
     if (!path) return 0;
-    FILE* f = std::fopen(plat::Cp1252ToUtf8(path).c_str(), "rb");
+    plat::FilePtr f(plat::OpenFile(path, "rb"));
     if (!f) return 0;
     std::string text;
     char chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    std::fclose(f);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) text.append(chunk, n);
+    f.reset();
 
     // Read as a text file: each CR LF is one line feed.
     std::string bytes;
@@ -456,10 +457,10 @@ int CXMLFile::SaveToFile(const char* path) {
     std::string bytes;
     const int result = SaveToBytes(bytes);
     if (!m_pRoot || bytes.empty()) return 0;
-    FILE* f = std::fopen(plat::Cp1252ToUtf8(path).c_str(), "wb");
+    plat::FilePtr f(plat::OpenFile(path, "wb"));
     if (!f) return 0;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0) written = false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    if (std::fclose(f.release()) != 0) written = false;
     return written ? result : 0;
 }
 

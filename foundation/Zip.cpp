@@ -7,13 +7,19 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "plat/codepage.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
 namespace {
+
+struct ZipClose {
+    void operator()(void* zip) const { zipClose(zip, nullptr); }
+};
 
 // Entries whose extension marks an archive format are stored: deflating them again gains nothing.
 bool IsAlreadyCompressed(const std::string& name) {
@@ -32,13 +38,12 @@ void AddEntry(zipFile zip, const char* entryName, const char* sourcePath) {
         if (c == '\\') c = '/';
     if (name.empty()) return;
 
-    std::string source = plat::Cp1252ToUtf8(sourcePath);
-    FILE* in = std::fopen(source.c_str(), "rb");
+    plat::FilePtr in(plat::OpenFile(sourcePath, "rb"));
     if (!in) return;
 
     zip_fileinfo info{};
     struct stat st {};
-    if (fstat(fileno(in), &st) == 0) {
+    if (fstat(fileno(in.get()), &st) == 0) {
         struct tm local {};
         localtime_r(&st.st_mtime, &local);
         info.tmz_date.tm_sec = local.tm_sec;
@@ -53,11 +58,10 @@ void AddEntry(zipFile zip, const char* entryName, const char* sourcePath) {
                               store ? 0 : Z_DEFAULT_COMPRESSION, 1) == ZIP_OK) {
         char buffer[16384];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
             if (zipWriteInFileInZip(zip, buffer, static_cast<unsigned>(n)) != ZIP_OK) break;
         zipCloseFileInZip(zip);
     }
-    std::fclose(in);
 }
 
 }  // namespace
@@ -66,10 +70,9 @@ bool CZip::ZipFile(const char* zipPath, char** names, char** sources, int count)
     if (!names || !sources || count <= 0) return false;
     if (!zipPath) return true;
     std::string path = plat::Cp1252ToUtf8(zipPath);
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    std::unique_ptr<void, ZipClose> zip(zipOpen64(path.c_str(), APPEND_STATUS_CREATE));
     if (!zip) return true;  // the caller checks for the archive file itself
-    for (int i = 0; i < count; ++i) AddEntry(zip, names[i], sources[i]);
-    zipClose(zip, nullptr);
+    for (int i = 0; i < count; ++i) AddEntry(zip.get(), names[i], sources[i]);
     return true;
 }
 

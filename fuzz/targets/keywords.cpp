@@ -23,16 +23,6 @@ const char* NextPart(const char*& p, const char* end, int& length) {
   return start;
 }
 
-// The program's tables hold a few dozen keywords; longer ones (only the program sets them) are cut to that, so
-// the run weighs the page and the values.
-constexpr int kMaxKeyWords = 64;
-
-int FirstItems(const char* list, int length, int items) {
-  for (int i = 0; i < length; i++)
-    if (list[i] == ';' && --items == 0) return i + 1;
-  return length;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* list = NextPart(p, end, listLength);
   const char* values = NextPart(p, end, valuesLength);
   const char* page = NextPart(p, end, pageLength);
-  SetKeyWordList(list, FirstItems(list, listLength, kMaxKeyWords));
+  SetKeyWordList(list, listLength);
   SetKeyWordValues(values, valuesLength);
   KeyWordRequest request{"127.0.0.1", "8080", "studio", true};
   for (int pass = 0; pass < 2; pass++) {

@@ -1,10 +1,10 @@
 #include "media/audio/FileAudio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "foundation/TraceFunc.h"
-#include "plat/kernel.h"
 #include "videolib/Decoder.h"
 
 namespace SkyvaneLib {
@@ -12,8 +12,7 @@ namespace SkyvaneLib {
 namespace {
 const WaveOutTexts kTexts = {"UIFileAudio", "WaveOut File Audio opened", "WaveOut File Audio closed",
                              "WaveOut File Audio default"};
-constexpr int kDrainStepMs = 5;
-constexpr int kDrainSteps = 200;  // 1 s
+constexpr std::chrono::seconds kDrainWait{1};  // how long Pause waits for the queued buffers to come back
 }  // namespace
 
 UIFileAudio::UIFileAudio() : CAudioFileSource(kTexts, "Error") {}
@@ -66,7 +65,7 @@ long UIFileAudio::Play() {
 
 long UIFileAudio::Pause() {
   SetPausing(true);
-  for (int step = 0; step < kDrainSteps && Returned() < NUM_BUFFERS; ++step) Sleep(kDrainStepMs);
+  WaitForBuffers(kDrainWait, [this] { return Returned() >= NUM_BUFFERS; });
   return PauseDevice();
 }
 

@@ -1,22 +1,25 @@
 #include "media/audio/WaveOutEngine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <iterator>
+#include <numeric>
 
 #include "foundation/TraceFunc.h"
 #include "media/audio/AudioVolume.h"
-#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
 namespace {
 
-constexpr int kWaitStepMs = 5;
-constexpr int kWaitSteps = 200;  // 1 s
+constexpr auto kReturnWait = std::chrono::seconds(1);
 
 }  // namespace
 
 WaveOutEngine::WaveOutEngine(const WaveOutTexts& texts) : texts_(texts) {
   for (std::atomic<bool>& parked : parked_) parked.store(true);
+  for (unsigned long& held : held_) held = kNothingHeld;
 }
 
 WaveOutEngine::~WaveOutEngine() {
@@ -57,6 +60,7 @@ bool WaveOutEngine::CreateBuffers(uint64_t bytes, size_t analysisLength) {
     if (silence) std::memset(buffers[i].GetBuffer(), silence, bytes);
     buffers[i].SetFlags(0);
     parked_[i].store(true);
+    held_[i] = kNothingHeld;
   }
   buffers_ = std::move(buffers);
   bufferSize_ = bytes;
@@ -72,9 +76,14 @@ HRESULT WaveOutEngine::QueueBuffer(WaveBuffer& buffer) {
   return r;
 }
 
-void WaveOutEngine::Park(WaveBuffer* buffer, bool parked) {
+int WaveOutEngine::IndexOf(const WaveBuffer* buffer) const {
   const ptrdiff_t i = buffer - buffers_.get();
-  if (buffers_ && i >= 0 && i < NUM_BUFFERS) parked_[i].store(parked);
+  return buffers_ && i >= 0 && i < NUM_BUFFERS ? static_cast<int>(i) : -1;
+}
+
+void WaveOutEngine::Park(WaveBuffer* buffer, bool parked) {
+  const int i = IndexOf(buffer);
+  if (i >= 0) parked_[i].store(parked);
 }
 
 int WaveOutEngine::Queued() const {
@@ -108,6 +117,12 @@ long WaveOutEngine::Refill(WaveBuffer* buffer) {
   if (started) analysis_.ComputeFFT(buffer->GetBuffer(), buffer->GetBufferLength(), format_);
   const unsigned long filled = FillFromSource(buffer->GetBuffer(), static_cast<unsigned long>(bufferSize_));
   if (!started) {
+    // What it took from the source is the next sound to play: a late play queues it as it is, in its turn.
+    const int i = IndexOf(buffer);
+    if (i >= 0 && filled > 0) {
+      held_[i] = filled;
+      heldTurn_[i] = ++heldTurns_;
+    }
     Park(buffer, true);
     return unprepared;
   }
@@ -121,10 +136,21 @@ long WaveOutEngine::Refill(WaveBuffer* buffer) {
 void WaveOutEngine::RequeueParked() {
   std::lock_guard<std::mutex> lock(refill_);
   if (!buffers_ || device_.GetDeviceStatus() != WAVE_STATUS_STARTED) return;
-  for (int i = 0; i < NUM_BUFFERS; ++i) {
+  // Buffers that hold the source's data go first, in the order they took it; the others are refilled after them.
+  int order[NUM_BUFFERS];
+  std::iota(std::begin(order), std::end(order), 0);
+  std::stable_sort(std::begin(order), std::end(order), [this](int a, int b) {
+    const bool heldA = held_[a] != kNothingHeld, heldB = held_[b] != kNothingHeld;
+    return heldA != heldB ? heldA : heldA && heldTurn_[a] < heldTurn_[b];
+  });
+  for (int i : order) {
     if (!parked_[i].load() || !RefillAllowed()) continue;
     WaveBuffer& buffer = buffers_[i];
-    PutAudioData(buffer, FillFromSource(buffer.GetBuffer(), static_cast<unsigned long>(bufferSize_)), "Play");
+    const unsigned long filled = held_[i] != kNothingHeld
+                                     ? held_[i]
+                                     : FillFromSource(buffer.GetBuffer(), static_cast<unsigned long>(bufferSize_));
+    held_[i] = kNothingHeld;
+    PutAudioData(buffer, filled, "Play");
     QueueBuffer(buffer);
   }
 }
@@ -150,17 +176,32 @@ void WaveOutEngine::ProcessEvent(IWaveDevice* device, unsigned int message, Wave
       if (closing_.load()) {
         Park(buffer, true);
         returned_.fetch_add(1);
+        NotifyReturned();
         break;
       }
       if (AudioDataDone(0, reinterpret_cast<int64_t>(buffer)) != 0) {
         const CStdString text = CStdString(texts_.className) + "::ProcessEvent Error AudioDataDone";
         TraceFailure("ProcessEvent", __LINE__, text.GetData());
       }
-      if (pausing_.load()) returned_.fetch_add(1);
+      if (pausing_.load()) {
+        returned_.fetch_add(1);
+        NotifyReturned();
+      }
       break;
     default:
       UITraceFunc::__Trace(texts_.other);
   }
+}
+
+void WaveOutEngine::NotifyReturned() {
+  // Taken so that a change made between the waiter's check and its sleep is not lost.
+  { std::lock_guard<std::mutex> lock(returnedMutex_); }
+  returnedChanged_.notify_all();
+}
+
+void WaveOutEngine::WaitForBuffers(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(returnedMutex_);
+  returnedChanged_.wait_for(lock, limit, done);
 }
 
 void WaveOutEngine::TerminateEngine() {
@@ -171,9 +212,7 @@ void WaveOutEngine::TerminateEngine() {
   UITraceFunc::__Trace("WaveOut En attente ...");
   // The queued buffers come back as the device plays them; a device that holds them (paused) gives them all
   // back when it is closed.
-  for (int step = 0; step < kWaitSteps && device_.IsOpen() && returned_.load() < NUM_BUFFERS && Queued() > 0; ++step) {
-    Sleep(kWaitStepMs);
-  }
+  WaitForBuffers(kReturnWait, [this] { return !device_.IsOpen() || returned_.load() >= NUM_BUFFERS || Queued() == 0; });
   device_.Close();
   UITraceFunc::__Trace("WaveOut Terminer");
   device_.SetNotifyHandler(nullptr);

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -82,6 +85,9 @@ class WaveOutEngine : public IWaveNotifyHandler {
   // buffers and arrays freed.
   void TerminateEngine();
 
+  // Waits until `done` holds, checked again each time a buffer is counted back, for at most `limit` on the
+  // clock (not a count of sleeps, which a loaded machine stretches).
+  void WaitForBuffers(std::chrono::milliseconds limit, const std::function<bool()>& done);
   void SetPausing(bool pausing) { pausing_.store(pausing); }
   void ResetReturned() { returned_.store(0); }
   int Returned() const { return returned_.load(); }
@@ -92,8 +98,12 @@ class WaveOutEngine : public IWaveNotifyHandler {
   int outputDevice_ = -1;
 
  private:
+  // The buffer's place in the array, or -1 for one that is not the engine's.
+  int IndexOf(const WaveBuffer* buffer) const;
   void Park(WaveBuffer* buffer, bool parked);
   int Queued() const;
+  // Wakes Terminate's wait for the queued buffers.
+  void NotifyReturned();
 
   WaveOutTexts texts_;
   WaveFormat format_;
@@ -105,9 +115,17 @@ class WaveOutEngine : public IWaveNotifyHandler {
   std::atomic<bool> closing_{false};
   std::atomic<bool> pausing_{false};
   std::atomic<int> returned_{0};
+  std::mutex returnedMutex_;  // pairs with returnedChanged_, signalled when a buffer is counted back
+  std::condition_variable returnedChanged_;
 
   std::mutex refill_;  // guards the source's data and analysis_
   std::atomic<bool> parked_[NUM_BUFFERS];  // out of the device's queue (all of them before the first queueing)
+  // Bytes of the source a parked buffer already holds (taken when it came back before the first play), or
+  // kNothingHeld; guarded by refill_.
+  static constexpr unsigned long kNothingHeld = ~0ul;
+  unsigned long held_[NUM_BUFFERS];
+  uint64_t heldTurn_[NUM_BUFFERS] = {};  // when each took it, counted by heldTurns_; guarded by refill_
+  uint64_t heldTurns_ = 0;
 };
 
 }  // namespace SkyvaneLib

@@ -211,13 +211,13 @@ bool CPreviewUI::SnapShot(char* path) {
   BYTE* image = CaptureSnapShot(nullptr, length);
   if (image == nullptr || length <= 0) return false;
   // "x": an earlier snapshot of the same name is never replaced.
-  FILE* file = plat::OpenFile(path, "wbx");
+  plat::FilePtr file(plat::OpenFile(path, "wbx"));
   if (file == nullptr) {
     FreeBitmapBufferTmp();
     return false;
   }
-  const bool written = fwrite(image, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
-  const bool closed = fclose(file) == 0;
+  const bool written = fwrite(image, 1, static_cast<size_t>(length), file.get()) == static_cast<size_t>(length);
+  const bool closed = fclose(file.release()) == 0;
   FreeBitmapBufferTmp();
   return written && closed;
 }

@@ -327,7 +327,11 @@ BOOL DeleteObject(HGDIOBJ obj) {
       auto f = T().fonts.Remove(v);
       return f ? TRUE : FALSE;
     }
-    case plat::HandleKind::Region: return T().regions.Remove(v) ? TRUE : FALSE;
+    case plat::HandleKind::Region: {
+      plat::gdi::Region* r = plat::gdi::GetRegion(static_cast<HRGN>(obj));
+      if (r && r->ownedByWindow) return FALSE;
+      return T().regions.Remove(v) ? TRUE : FALSE;
+    }
     default: return FALSE;
   }
 }

@@ -32,6 +32,8 @@ struct Canvas {
 // A region: pixman's band list of rectangles.
 struct Region {
   pixman_region32_t r;
+  // A window's region belongs to the window (SetWindowRgn): DeleteObject refuses it, as Windows does.
+  bool ownedByWindow = false;
   Region() { pixman_region32_init(&r); }
   Region(int l, int t, int rr, int b) {
     if (rr > l && b > t) pixman_region32_init_rect(&r, l, t, static_cast<unsigned>(rr - l), static_cast<unsigned>(b - t));

@@ -14,7 +14,7 @@ namespace plat {
 namespace {
 
 constexpr int kMaxIconSide = 1024;                     // a side asked beyond this is a caller's mistake
-constexpr long kMaxIconFileBytes = 64L * 1024 * 1024;  // the decoder's pixel cap comes after this
+constexpr size_t kMaxIconFileBytes = 64L * 1024 * 1024;  // the decoder's pixel cap comes after this
 
 struct Icon {
   int width = 0;
@@ -84,17 +84,6 @@ HICON IconFromImage(const void* data, size_t size, int cx, int cy, UINT flags) {
   return AddIcon(std::move(icon));
 }
 
-bool ReadWholeFile(const char* cp1252Path, std::vector<uint8_t>& bytes) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(OpenFile(cp1252Path, "rb"), &std::fclose);
-  if (!file) return false;
-  std::fseek(file.get(), 0, SEEK_END);
-  const long size = std::ftell(file.get());
-  if (size < 0 || size > kMaxIconFileBytes) return false;
-  std::fseek(file.get(), 0, SEEK_SET);
-  bytes.resize(static_cast<size_t>(size));
-  return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-}
-
 // The resource's bytes: an icon group first, as Windows looks an icon up, then a single icon.
 bool IconResource(HINSTANCE instance, LPCSTR name, const void*& data, size_t& size) {
   HRSRC res = FindResourceA(instance, name, RT_GROUP_ICON);
@@ -128,7 +117,7 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
   }
   if (flags & LR_LOADFROMFILE) {
     std::vector<uint8_t> bytes;
-    if (IS_INTRESOURCE(name) || !ReadWholeFile(name, bytes)) {
+    if (IS_INTRESOURCE(name) || ReadWholeFile(name, kMaxIconFileBytes, bytes) != FileRead::Ok) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }

@@ -1,6 +1,7 @@
 // The running program's own file: its path and its folder ("beside the program").
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -25,8 +26,21 @@ std::string ProgramPath() {
 
 }  // namespace
 
+namespace {
+// Windows loads programs at this address; any fixed non-null value would do.
+const HMODULE kProgramModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
+}  // namespace
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return kProgramModule;
+}
+
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size) {
-  if (module != nullptr) {  // only the program itself is known to the layer
+  if (module != nullptr && module != kProgramModule) {  // only the program itself is known to the layer
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }

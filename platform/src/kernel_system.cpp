@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -181,15 +183,14 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
 }
 
 BOOL GetSystemTimes(LPFILETIME idle, LPFILETIME kernel, LPFILETIME user) {
-  FILE* f = std::fopen("/proc/stat", "re");
+  plat::FilePtr f(std::fopen("/proc/stat", "re"));
   if (!f) {
     SetLastError(plat::ErrnoToError(errno));
     return FALSE;
   }
   unsigned long long v[8] = {};
-  const int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+  const int n = std::fscanf(f.get(), "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
                             &v[5], &v[6], &v[7]);
-  std::fclose(f);
   if (n < 4) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
@@ -218,6 +219,40 @@ BOOL GetProcessTimes(HANDLE process, LPFILETIME creation, LPFILETIME exit, LPFIL
   ToFileTime(0, exit);
   ToFileTime(TimevalTo100ns(ru.ru_stime), kernel);
   ToFileTime(TimevalTo100ns(ru.ru_utime), user);
+  return TRUE;
+}
+
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
+  // Each class moves the threads' nice values by this much from the normal class.
+  static std::atomic<int> classShift{0};
+  int shift;
+  switch (priorityClass) {
+    case IDLE_PRIORITY_CLASS: shift = 10; break;
+    case NORMAL_PRIORITY_CLASS: shift = 0; break;
+    case HIGH_PRIORITY_CLASS: shift = -5; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  }
+  if (process != kCurrentProcess) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) {
+    SetLastError(plat::ErrnoToError(errno));
+    return FALSE;
+  }
+  const int delta = shift - classShift.exchange(shift);
+  while (dirent* e = readdir(dir)) {
+    if (delta == 0) break;
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    const id_t tid = static_cast<id_t>(std::atoi(e->d_name));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, tid);
+    if (errno != 0) continue;
+    // A refused raise leaves the thread as it was: the run goes on at the priority it may have.
+    setpriority(PRIO_PROCESS, tid, std::max(-20, std::min(19, current + delta)));
+  }
+  closedir(dir);
   return TRUE;
 }
 
@@ -283,3 +318,6 @@ void GetLocalTime(LPSYSTEMTIME out) {
   out->wSecond = static_cast<WORD>(t.tm_sec);
   out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
+
+// The system version of a 6.1 build 7601 system: what the program's version checks expect of a current system.
+DWORD GetVersion() { return (7601u << 16) | (1u << 8) | 6u; }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 
+#include "plat/mmsystem.h"
 #include "plat/testing.h"
 #include "user_internal.h"
 
@@ -112,4 +113,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   if (it == q.timers.end()) return FALSE;
   q.timers.erase(it);  // a pending tick goes with it
   return TRUE;
+}
+
+MMRESULT timeGetDevCaps(LPTIMECAPS caps, UINT size) {
+  if (!caps || size < sizeof(TIMECAPS)) return TIMERR_NOCANDO;
+  caps->wPeriodMin = 1;
+  caps->wPeriodMax = 1000000;
+  return TIMERR_NOERROR;
 }

@@ -53,6 +53,7 @@ struct Window {
   DWORD exStyle = 0;
   HWND parent = nullptr;         // child windows only
   HWND owner = nullptr;          // top-level windows only
+  HWND parkedUnder = nullptr;    // a top-level window given a parent with SetParent: shown only while it is
   std::vector<HWND> children;    // z-order, topmost first
   RECT rect{};                   // parent-client coordinates for a child, screen coordinates for a top-level
   RECT normalRect{};             // before maximise or minimise

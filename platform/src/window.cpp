@@ -5,11 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi_internal.h"
 #include "plat/gdi.h"
 #include "user_internal.h"
 
 namespace plat {
 namespace {
+
+// A window's region goes with the window (or with the region that replaces it).
+void ReleaseWindowRegion(HRGN region) {
+  if (gdi::Region* r = gdi::GetRegion(region)) r->ownedByWindow = false;
+  DeleteObject(region);
+}
 
 std::mutex g_userMutex;
 HandleTable<Window> g_windows(HandleKind::Window);
@@ -175,7 +182,7 @@ void FreeWindow(HWND hwnd) {
   }
   ForgetWindowInQueue(*q, hwnd);
   if (topLevel) CurrentBackend().DestroyTopLevel(hwnd);
-  if (gone && gone->shape) DeleteObject(gone->shape);
+  if (gone && gone->shape) ReleaseWindowRegion(gone->shape);
 }
 
 }  // namespace
@@ -223,6 +230,10 @@ HWND TopLevelOfLocked(HWND hwnd) {
 bool IsVisibleLocked(const Window* w) {
   for (const Window* c = w; c; c = c->IsChild() ? FindWindowLocked(c->parent) : nullptr) {
     if (!(c->style & WS_VISIBLE)) return false;
+    if (!c->IsChild() && c->parkedUnder) {
+      const Window* p = FindWindowLocked(c->parkedUnder);
+      return p && IsVisibleLocked(p);
+    }
   }
   return w != nullptr;
 }
@@ -237,7 +248,7 @@ bool IsDescendantLocked(HWND ancestor, HWND hwnd) {
 HWND HitTestLocked(POINT screen, const std::vector<HWND>& skip) {
   for (HWND top : g_topLevels) {
     Window* w = FindWindowLocked(top);
-    if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) continue;
+    if (!w || !IsVisibleLocked(w) || (w->style & WS_MINIMIZE)) continue;
     if (std::find(skip.begin(), skip.end(), top) != skip.end()) continue;
     if (screen.x < w->rect.left || screen.x >= w->rect.right || screen.y < w->rect.top || screen.y >= w->rect.bottom)
       continue;
@@ -690,7 +701,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-  std::lock_guard<std::mutex> lock(g_userMutex);
+  std::unique_lock<std::mutex> lock(g_userMutex);
   Window* w = FindWindowLocked(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -715,10 +726,16 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       old = reinterpret_cast<LONG_PTR>(w->menu);
       w->menu = reinterpret_cast<HMENU>(value);
       return old;
-    case GWL_STYLE:
+    case GWL_STYLE: {
       old = static_cast<LONG>(w->style);
       w->style = static_cast<DWORD>(value);
+      if (!w->IsChild() && w->created && ((old ^ value) & WS_CAPTION)) {
+        const DWORD style = w->style;
+        lock.unlock();  // the backend is never called under the lock
+        CurrentBackend().SetStyle(hwnd, style);
+      }
       return old;
+    }
     case GWL_EXSTYLE:
       old = static_cast<LONG>(w->exStyle);
       w->exStyle = static_cast<DWORD>(value);
@@ -837,20 +854,45 @@ HWND GetParent(HWND hwnd) {
   Window* w = FindWindowLocked(hwnd);
   if (!w) return nullptr;
   if (w->IsChild()) return w->parent;
+  if (w->parkedUnder) return w->parkedUnder;
   return (w->style & WS_POPUP) ? w->owner : nullptr;
 }
 
-HWND SetParent(HWND hwnd, HWND parent) {
-  std::lock_guard<std::mutex> lock(g_userMutex);
-  Window* w = FindWindowLocked(hwnd);
-  if (!w || !w->IsChild()) return nullptr;  // only child windows move between parents here
-  Window* p = FindWindowLocked(parent);
-  if (!p || IsDescendantLocked(hwnd, parent)) return nullptr;
-  HWND old = w->parent;
-  UnlinkLocked(w);
-  w->parent = parent;
-  LinkLocked(w, HWND_TOP);
+// A top-level window given a parent leaves the display while that parent is hidden (the way a window hides in
+// the tray); given no parent again it comes back as its own style says. The old parent is returned.
+static HWND ParkTopLevel(HWND hwnd, HWND parent) {
+  HWND old;
+  bool shown;
+  {
+    std::lock_guard<std::mutex> lock(g_userMutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || (parent && (!FindWindowLocked(parent) || parent == hwnd))) return nullptr;
+    old = w->parkedUnder;
+    w->parkedUnder = parent;
+    shown = IsVisibleLocked(w);
+  }
+  CurrentBackend().ShowTopLevel(hwnd, shown, false);
+  if (shown) InvalidateRect(hwnd, nullptr, TRUE);
   return old;
+}
+
+HWND SetParent(HWND hwnd, HWND parent) {
+  {
+    std::lock_guard<std::mutex> lock(g_userMutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return nullptr;
+    if (w->IsChild()) {
+      Window* p = FindWindowLocked(parent);
+      if (!p || IsDescendantLocked(hwnd, parent)) return nullptr;
+      HWND old = w->parent;
+      UnlinkLocked(w);
+      w->parent = parent;
+      LinkLocked(w, HWND_TOP);
+      return old;
+    }
+    if (w->parkedUnder == parent) return parent;
+  }
+  return ParkTopLevel(hwnd, parent);
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
@@ -1048,7 +1090,7 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindow
 // ---- Show, move, enable ----
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-  bool wasVisible, visible, activate, topLevel, sizeChanged = false;
+  bool wasVisible, visible, activate, topLevel, shown, sizeChanged = false;
   DWORD sizeType = SIZE_RESTORED;
   RECT newRect{};
   const RECT work = WorkAreaRect();
@@ -1097,11 +1139,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     (void)before;
     ResizeSurfaceLocked(w);
     newRect = w->rect;
+    // A window parked under a hidden parent stays off the display whatever its own style.
+    shown = IsVisibleLocked(w);
   }
   if (visible != wasVisible) CallWindowProcedure(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
   if (topLevel) {
     if (sizeChanged) CurrentBackend().MoveTopLevel(hwnd, newRect);
-    if (visible != wasVisible || sizeChanged) CurrentBackend().ShowTopLevel(hwnd, visible, activate);
+    if (visible != wasVisible || sizeChanged) CurrentBackend().ShowTopLevel(hwnd, shown, activate && shown);
   }
   if (sizeChanged) {
     RECT rc;
@@ -1207,7 +1251,7 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
     }
     if ((wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
       w->style |= WS_VISIBLE;
-      showNow = true;
+      showNow = IsVisibleLocked(w);  // a parked window stays off the display
     }
     if ((wp.flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
       w->style &= ~WS_VISIBLE;
@@ -1294,7 +1338,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     w->shape = region;
     topLevel = !w->IsChild() && w->created;
   }
-  if (old && old != region) DeleteObject(old);
+  if (gdi::Region* r = region ? gdi::GetRegion(region) : nullptr) r->ownedByWindow = true;
+  if (old && old != region) ReleaseWindowRegion(old);
   if (topLevel) CurrentBackend().SetShape(hwnd, region);
   if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
   return 1;

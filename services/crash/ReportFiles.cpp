@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plat/codepage.h"
 #include "plat/kernel.h"
@@ -62,30 +64,13 @@ char* GetReportPath(const char* name) {
 }
 
 char* ReadWholeFile(const char* path) {
-  if (!path) return nullptr;
-  FILE* file = plat::OpenFile(path, "rb");
-  if (!file) return nullptr;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size <= 0) {
-    std::fclose(file);
-    return nullptr;
-  }
-  char* text = static_cast<char*>(calloc(static_cast<size_t>(size), 1));
-  if (!text) {
-    std::fclose(file);
-    return nullptr;
-  }
+  std::vector<uint8_t> bytes;
+  if (plat::ReadWholeFile(path, SIZE_MAX, bytes) != plat::FileRead::Ok || bytes.empty()) return nullptr;
   // The text is the file's first size - 1 bytes: the last byte makes room for the terminator.
-  std::rewind(file);
-  const size_t want = static_cast<size_t>(size - 1);
-  const size_t got = std::fread(text, 1, want, file);
-  std::fclose(file);
-  if (got != want) {
-    free(text);
-    return nullptr;
-  }
-  text[got] = '\0';
+  char* text = static_cast<char*>(malloc(bytes.size()));
+  if (!text) return nullptr;
+  std::memcpy(text, bytes.data(), bytes.size() - 1);
+  text[bytes.size() - 1] = '\0';
   return text;
 }
 

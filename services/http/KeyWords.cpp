@@ -1,4 +1,7 @@
 #include "services/http/KeyWords.h"
+
+#include "services/http/KeyWordIndex.h"
+#include "services/http/KeyWordText.h"
 #include "services/http/WebOwners.h"
 
 #include <cstdlib>
@@ -14,6 +17,7 @@ struct KeyWordTables {
   std::shared_mutex lock;  // guards both tables: loads are exclusive, substitutions shared
   std::vector<std::string> keywords;
   std::vector<std::string> values;
+  tessaly_web::KeyWordIndex index{};  // of keywords
 };
 
 KeyWordTables& Tables() {
@@ -65,24 +69,20 @@ bool ReadIncluded(const std::string& path, std::string* out) {
 // A block's value is a decimal integer; text that is not a number counts as 0.
 long BlockValue(const std::string& value) { return std::strtol(value.c_str(), nullptr, 10); }
 
-std::string Slice(const std::string& text, size_t from, size_t to) {
-  if (to <= from || from >= text.size()) return std::string();
-  return text.substr(from, to - from);
-}
-
 struct Entry {
   const std::string* keyword;
   std::string value;
   Kind kind;
 };
 
-// The table as this request sees it: its own Host-derived values in place of the shared ones.
+// The table as this request sees it (one entry per keyword, in the table's order): its own Host-derived values
+// in place of the shared ones.
 std::vector<Entry> Entries(const KeyWordRequest* request) {
   const std::vector<std::string>& keywords = Tables().keywords;
   const std::vector<std::string>& values = Tables().values;
   std::vector<Entry> entries;
+  entries.reserve(keywords.size());
   for (size_t k = 0; k < keywords.size(); ++k) {
-    if (keywords[k].empty()) continue;
     std::string value = k < values.size() ? values[k] : std::string();
     if (request != nullptr) {
       if (keywords[k] == kIpKey) value = request->server_ip;
@@ -94,14 +94,41 @@ std::vector<Entry> Entries(const KeyWordRequest* request) {
   return entries;
 }
 
+// What an occurrence of a keyword at `pos` stands for: the text up to `region_end` gives way either to a value
+// (`insertion`, never searched again) or, for a block, to the part of its body that is kept, which is page text
+// and is searched like the rest of the page.
 struct Replacement {
   bool usable = true;
-  size_t region_end = 0;  // the end of the text the occurrence stands for
+  size_t region_end = 0;
   std::string insertion;
-  size_t grow = 0;        // room an included file adds to the bound
+  bool block = false;
+  size_t kept_from = 0, kept_to = 0;  // the kept part of a block's body, [kept_from, kept_to) of the text
+  size_t grow = 0;  // room an included file adds to the bound
 };
 
-Replacement Resolve(const Entry& e, const std::string& text, size_t keyword_end, const KeyWordRequest* request) {
+// The part of a block's body that stays: "if" part or "else" part; the character right after the keyword or
+// "{@else}" is dropped, and so is the one before "{@end}" after an "else" part.
+void KeepBody(const tessaly_web::KeyWordText& text, bool on, size_t keyword_end, size_t els, size_t end,
+              Replacement& r) {
+  r.kept_from = r.kept_to = 0;
+  if (els != tessaly_web::KeyWordText::npos && els < end) {
+    if (on) {
+      r.kept_from = text.Skip(keyword_end, 1);
+      r.kept_to = els;
+    } else {
+      r.kept_from = text.Skip(els, sizeof kElse);
+      const size_t last = text.Before(end);
+      r.kept_to = last == tessaly_web::KeyWordText::npos ? 0 : last;
+    }
+  } else if (on) {
+    r.kept_from = text.Skip(keyword_end, 1);
+    r.kept_to = end;
+  }
+  if (r.kept_to <= r.kept_from || r.kept_from >= text.size()) r.kept_from = r.kept_to = 0;
+}
+
+Replacement Resolve(const Entry& e, const tessaly_web::KeyWordText& text, size_t keyword_end,
+                    const KeyWordRequest* request) {
   Replacement r;
   r.region_end = keyword_end;
   if (e.kind == Kind::Plain) {
@@ -111,18 +138,14 @@ Replacement Resolve(const Entry& e, const std::string& text, size_t keyword_end,
     const bool allowed = request == nullptr || request->loopback_client;
     if (allowed && ReadIncluded(e.value, &r.insertion)) r.grow = r.insertion.size();
   } else {
-    const size_t end = text.find(kEnd, keyword_end);
-    if (end == std::string::npos) {
+    const size_t end = text.FindEnd(keyword_end);
+    if (end == tessaly_web::KeyWordText::npos) {
       r.usable = false;  // an unterminated block stays as written
       return r;
     }
-    r.region_end = end + sizeof kEnd - 1;
-    const size_t els = text.find(kElse, keyword_end);
-    const bool has_else = els != std::string::npos && els < end;
-    const bool on = BlockValue(e.value) != 0;
-    // The character right after the keyword or "{@else}" is dropped.
-    if (has_else) r.insertion = on ? Slice(text, keyword_end + 1, els) : Slice(text, els + sizeof kElse, end - 1);
-    else if (on) r.insertion = Slice(text, keyword_end + 1, end);
+    r.block = true;
+    r.region_end = text.Skip(end, sizeof kEnd - 1);
+    KeepBody(text, BlockValue(e.value) != 0, keyword_end, text.FindElse(keyword_end), end, r);
   }
   return r;
 }
@@ -131,8 +154,10 @@ Replacement Resolve(const Entry& e, const std::string& text, size_t keyword_end,
 
 void SetKeyWordList(const char* list, int length) {
   std::vector<std::string> items = SplitItems(list, length);
+  tessaly_web::KeyWordIndex index(items);
   std::unique_lock guard(Tables().lock);
   Tables().keywords = std::move(items);
+  Tables().index = std::move(index);
 }
 
 void SetKeyWordValues(const char* list, int length) {
@@ -165,50 +190,54 @@ char* ReplaceKeyWords(const char* page, int page_length, int* result_length, con
   if (page_length < 0) page_length = 0;
   std::shared_lock guard(Tables().lock);
   const std::vector<Entry> entries = Entries(request);
-  bool starts[256] = {};
-  for (const Entry& e : entries) starts[static_cast<unsigned char>(e.keyword->front())] = true;
+  // Keywords whose replacement would have reached the bound are not looked for again.
+  tessaly_web::KeyWordIndex::Search search(Tables().index, entries.size());
 
   // One pass from left to right: a value goes to the output and is never searched again, while a kept block
   // body is page text and is searched like the rest of the page.
+  tessaly_web::KeyWordText text(page, static_cast<size_t>(page_length));  // the page text not yet passed
   std::string out;
-  out.reserve(static_cast<size_t>(page_length));
-  std::string rest(page, static_cast<size_t>(page_length));  // the page text not yet passed
-  size_t pos = 0;
-  size_t bound = rest.size();
-  std::vector<bool> done(entries.size(), false);  // keywords whose replacement would have reached the bound
-  while (pos < rest.size()) {
-    size_t at = pos;
-    while (at < rest.size() && !starts[static_cast<unsigned char>(rest[at])]) ++at;
-    out.append(rest, pos, at - pos);
-    pos = at;
-    if (pos >= rest.size()) break;
-    size_t k = 0;
-    while (k < entries.size() && (done[k] || rest.compare(pos, entries[k].keyword->size(), *entries[k].keyword) != 0)) ++k;
-    if (k == entries.size()) {
-      out += rest[pos++];
+  out.reserve(text.size());
+  size_t pos = text.Alive(0);
+  size_t bound = text.size();
+  while (pos < text.size()) {
+    if (!Tables().index.Starts(text.At(pos))) {
+      out += text.At(pos);
+      pos = text.Alive(pos + 1);
       continue;
     }
-    const Entry& e = entries[k];
-    const size_t keyword_end = pos + e.keyword->size();
-    Replacement r = Resolve(e, rest, keyword_end, request);
+    const tessaly_web::KeyWordIndex::Found found = search.At(text, pos);
+    if (found.keyword == tessaly_web::KeyWordIndex::kNone) {
+      out += text.At(pos);
+      pos = text.Alive(pos + 1);
+      continue;
+    }
+    const Entry& e = entries[found.keyword];
+    const size_t keyword_end = found.end;
+    Replacement r = Resolve(e, text, keyword_end, request);
     // An occurrence followed by a letter is part of a longer word and stays as written.
-    if (!r.usable || (r.region_end < rest.size() && IsAsciiLetter(rest[r.region_end]))) {
+    if (!r.usable || (r.region_end < text.size() && IsAsciiLetter(text.At(r.region_end)))) {
       out.append(*e.keyword);
       pos = keyword_end;
       continue;
     }
     bound += r.grow;
-    const size_t length = out.size() + (rest.size() - pos);
-    if (length - (r.region_end - pos) + r.insertion.size() >= bound) {
-      done[k] = true;
+    const size_t length = out.size() + text.Count(pos, text.size());
+    const size_t inserted = r.block ? text.Count(r.kept_from, r.kept_to) : r.insertion.size();
+    if (length - text.Count(pos, r.region_end) + inserted >= bound) {
+      search.Skip(found.keyword);
       out.append(*e.keyword);
       pos = keyword_end;
       continue;
     }
-    if (e.kind == Kind::Block) {
-      rest.replace(pos, r.region_end - pos, r.insertion);
-    } else {
+    if (!r.block) {
       out += r.insertion;
+      pos = r.region_end;
+    } else if (r.kept_to > r.kept_from) {
+      // The kept part is followed by what comes after the block.
+      text.Cut(r.kept_to, r.region_end);
+      pos = r.kept_from;
+    } else {
       pos = r.region_end;
     }
   }

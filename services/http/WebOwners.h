@@ -4,24 +4,17 @@
 #include <dirent.h>
 #include <netdb.h>
 #include <unistd.h>
-#include <openssl/ssl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
+#include "foundation/OpenSslOwners.h"
+#include "plat/kernel.h"
+
 namespace tessaly_web {
 
-struct SslFree {
-  void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-struct SslCtxFree {
-  void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-struct FileClose {
-  void operator()(FILE* fp) const { std::fclose(fp); }
-};
 struct DirClose {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -32,9 +25,9 @@ struct MallocFree {
   void operator()(void* p) const { std::free(p); }
 };
 
-using SslPtr = std::unique_ptr<SSL, SslFree>;
-using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxFree>;
-using FilePtr = std::unique_ptr<FILE, FileClose>;
+using SkyvaneLib::SslCtxPtr;
+using SkyvaneLib::SslPtr;
+using plat::FilePtr;
 using DirPtr = std::unique_ptr<DIR, DirClose>;
 using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoFree>;
 using MallocPtr = std::unique_ptr<char, MallocFree>;

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <new>
 
-void MD5::ContextFree::operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-
 MD5::MD5() : m_context(EVP_MD_CTX_new()) {
   if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_md5(), nullptr) != 1) throw std::bad_alloc();
 }

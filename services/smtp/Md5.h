@@ -5,11 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
+#include "foundation/OpenSslOwners.h"
 
 class MD5 {
  public:
@@ -26,10 +25,7 @@ class MD5 {
   std::string hex_digest() const;  // 32 lower-case hexadecimal characters
 
  private:
-  struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const;
-  };
-  std::unique_ptr<EVP_MD_CTX, ContextFree> m_context;
+  SkyvaneLib::EvpMdCtxPtr m_context;
   uint8_t m_digest[16] = {};
   bool m_finalized = false;
 };

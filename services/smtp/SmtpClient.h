@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-typedef struct ssl_st SSL;
-typedef struct ssl_ctx_st SSL_CTX;
+#include "foundation/OpenSslOwners.h"
 
 enum SmtpSecurity { SECURITY_NONE = 0, SECURITY_STARTTLS = 1, SECURITY_SSL = 2 };
 
@@ -153,8 +152,8 @@ class CSmtpClient {
   bool m_html = false;
   SmtpSecurity m_security = SECURITY_NONE;
   std::string m_caFile;
-  SSL_CTX* m_ctx = nullptr;
-  SSL* m_ssl = nullptr;
+  SkyvaneLib::SslCtxPtr m_ctx;  // made for each session, from the settings of that moment
+  SkyvaneLib::SslPtr m_ssl;
 
   int m_socket = -1;
   bool m_inData = false;  // between an accepted DATA and the end-of-data reply: QUIT cannot be said then

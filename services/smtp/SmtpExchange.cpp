@@ -116,6 +116,19 @@ uint16_t MailPort() {
   return 25;
 }
 
+// A client context that verifies the server against the system's authorities and the configured file.
+SkyvaneLib::SslCtxPtr MakeTlsContext(const std::string& caFile) {
+  SkyvaneLib::SslCtxPtr context(SSL_CTX_new(TLS_client_method()));
+  if (!context) throw ESmtpClient(414);
+  SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+  SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+  SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+  if (SSL_CTX_set_default_verify_paths(context.get()) != 1) throw ESmtpClient(414);
+  if (!caFile.empty() && SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr) != 1)
+    throw ESmtpClient(414);
+  return context;
+}
+
 }  // namespace
 
 const SmtpCommandEntry& SmtpCommandRow(SmtpCommand command) {
@@ -132,7 +145,6 @@ CSmtpClient::~CSmtpClient() {
   } catch (const ESmtpClient&) {
   }
   CloseSocket();
-  if (m_ctx) SSL_CTX_free(m_ctx);
   // OpenSSL's global state stays: other TLS users of the process still need it.
 }
 
@@ -168,12 +180,12 @@ void CSmtpClient::WriteSsl(const SmtpCommandEntry& row, std::string_view text) {
     Wait(events, row.sendTimeout);
     events = POLLOUT;
     ERR_clear_error();
-    int sent = SSL_write(m_ssl, text.data(), int(std::min<size_t>(text.size(), 1 << 30)));
+    int sent = SSL_write(m_ssl.get(), text.data(), int(std::min<size_t>(text.size(), 1 << 30)));
     if (sent > 0) {
       text.remove_prefix(size_t(sent));
       continue;
     }
-    int error = SSL_get_error(m_ssl, sent);
+    int error = SSL_get_error(m_ssl.get(), sent);
     if (error == SSL_ERROR_WANT_READ) events = POLLOUT | POLLIN;
     else if (error != SSL_ERROR_WANT_WRITE) throw ESmtpClient(414);
   }
@@ -199,18 +211,18 @@ void CSmtpClient::ReadSsl(const SmtpCommandEntry& row, std::string& collected) {
   for (;;) {
     if (events) Wait(events, row.receiveTimeout);
     ERR_clear_error();
-    int got = SSL_read(m_ssl, piece, sizeof piece);
+    int got = SSL_read(m_ssl.get(), piece, sizeof piece);
     if (got > 0) {
       read += size_t(got);
       if (read > kReadMax) throw ESmtpClient(408);
       collected.append(piece, size_t(got));
-      if (SSL_pending(m_ssl) > 0) {
+      if (SSL_pending(m_ssl.get()) > 0) {
         events = 0;
         continue;
       }
       return;
     }
-    switch (SSL_get_error(m_ssl, got)) {
+    switch (SSL_get_error(m_ssl.get(), got)) {
       case SSL_ERROR_ZERO_RETURN:
         if (read == 0) throw ESmtpClient(400);
         return;
@@ -297,9 +309,8 @@ void CSmtpClient::Connect(const char* server, uint16_t port) {
 
 void CSmtpClient::CloseSocket() {
   if (m_ssl) {
-    SSL_shutdown(m_ssl);  // one try at close_notify; the socket closes anyway
-    SSL_free(m_ssl);
-    m_ssl = nullptr;
+    SSL_shutdown(m_ssl.get());  // one try at close_notify; the socket closes anyway
+    m_ssl.reset();
   }
   if (m_socket >= 0) {
     ::close(m_socket);
@@ -310,32 +321,32 @@ void CSmtpClient::CloseSocket() {
 }
 
 void CSmtpClient::StartSsl() {
-  m_ssl = SSL_new(m_ctx);
-  BIO* bio = SocketBioMethod() ? BIO_new(SocketBioMethod()) : nullptr;
-  if (!m_ssl || !bio) {
-    BIO_free(bio);
-    throw ESmtpClient(414);
-  }
-  BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(m_socket)));
-  SSL_set_bio(m_ssl, bio, bio);
-  SSL_set_mode(m_ssl, SSL_MODE_AUTO_RETRY);
+  m_ssl.reset(SSL_new(m_ctx.get()));
+  SkyvaneLib::BioPtr bio(SocketBioMethod() ? BIO_new(SocketBioMethod()) : nullptr);
+  if (!m_ssl || !bio) throw ESmtpClient(414);
+  BIO_set_data(bio.get(), reinterpret_cast<void*>(intptr_t(m_socket)));
+  BIO* both = bio.release();  // the connection owns it from here, for reading and writing
+  SSL_set_bio(m_ssl.get(), both, both);
+  SSL_set_mode(m_ssl.get(), SSL_MODE_AUTO_RETRY);
   // The server's certificate must name the server we were told to reach.
   if (IsIpLiteral(m_serverName)) {
-    if (!X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), m_serverName.c_str())) throw ESmtpClient(414);
+    if (!X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl.get()), m_serverName.c_str())) throw ESmtpClient(414);
   } else {
-    if (!SSL_set_tlsext_host_name(m_ssl, m_serverName.c_str()) || !SSL_set1_host(m_ssl, m_serverName.c_str()))
+    if (!SSL_set_tlsext_host_name(m_ssl.get(), m_serverName.c_str()) ||
+        !SSL_set1_host(m_ssl.get(), m_serverName.c_str()))
       throw ESmtpClient(414);
   }
   for (;;) {
     ERR_clear_error();
-    int result = SSL_connect(m_ssl);
+    int result = SSL_connect(m_ssl.get());
     if (result == 1) break;
-    int error = SSL_get_error(m_ssl, result);
+    int error = SSL_get_error(m_ssl.get(), result);
     if (error == SSL_ERROR_WANT_READ) Wait(POLLIN, kConnectTimeout);
     else if (error == SSL_ERROR_WANT_WRITE) Wait(POLLOUT, kConnectTimeout);
     else throw ESmtpClient(414);
   }
-  if (SSL_get_verify_result(m_ssl) != X509_V_OK || !SSL_get0_peer_certificate(m_ssl)) throw ESmtpClient(414);
+  if (SSL_get_verify_result(m_ssl.get()) != X509_V_OK || !SSL_get0_peer_certificate(m_ssl.get()))
+    throw ESmtpClient(414);
 }
 
 void CSmtpClient::SayHello() {
@@ -412,16 +423,7 @@ bool CSmtpClient::OpenSession(const char* server, uint16_t port) {
   Connect(m_serverName.c_str(), port);
   try {
     if (m_security == SECURITY_STARTTLS || m_security == SECURITY_SSL) {
-      if (!m_ctx) {
-        m_ctx = SSL_CTX_new(TLS_client_method());
-        if (!m_ctx) throw ESmtpClient(414);
-        SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION);
-        SSL_CTX_set_options(m_ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
-        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
-        if (SSL_CTX_set_default_verify_paths(m_ctx) != 1) throw ESmtpClient(414);
-        if (!m_caFile.empty() && SSL_CTX_load_verify_locations(m_ctx, m_caFile.c_str(), nullptr) != 1)
-          throw ESmtpClient(414);
-      }
+      m_ctx = MakeTlsContext(m_caFile);
       if (m_security == SECURITY_SSL) StartSsl();
     }
     ReadReply(SmtpCommandRow(SMTP_GREETING));

@@ -164,7 +164,13 @@ TEST(ImageKit, LoadsAndProbesFilesByTheirBytesAndFailsCleanly) {
     uint32_t type;
     int w, h;
   };
+  // A JPEG header whose frame comes after 196 KiB of metadata segments: the probe reads on past its first read.
+  std::string metadata = "\xFF\xD8";
+  for (int i = 0; i < 3; i++) metadata += std::string("\xFF\xE1\xFF\xFF", 4) + std::string(65533, 'm');
+  metadata += std::string("\xFF\xC0\x00\x0B\x08\x00\xC8\x01\x2C\x01\x01\x11\x00", 13);
+  const std::string late = dir.Write("late-frame.jpg", metadata);
   const Probe probes[] = {{png, true, CXIMAGE_FORMAT_PNG, 3, 2},
+                          {late, true, CXIMAGE_FORMAT_JPG, 300, 200},
                           {misnamed, true, CXIMAGE_FORMAT_PNG, 3, 2},
                           {bmp, true, CXIMAGE_FORMAT_BMP, 3, 2},
                           {dir.Write("notes.txt", "hello"), false, CXIMAGE_FORMAT_UNKNOWN, 0, 0},

@@ -1,10 +1,12 @@
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -179,6 +181,34 @@ TEST(KernelThreads, PriorityAndAffinity) {
   CloseHandle(t);
 }
 
+// A class moves every thread by its distance from the normal class; run in a child, whose threads it lowers.
+TEST(KernelThreads, PriorityClassMovesEveryThread) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<bool> done{false};
+    std::atomic<int> tid{0};
+    std::thread other([&] {
+      tid = static_cast<int>(GetCurrentThreadId());
+      while (!done) usleep(1000);
+    });
+    while (tid == 0) usleep(1000);
+    const int main = getpriority(PRIO_PROCESS, 0), second = getpriority(PRIO_PROCESS, tid);
+    bool ok = SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS) &&
+              getpriority(PRIO_PROCESS, 0) == std::min(19, main + 10) &&
+              getpriority(PRIO_PROCESS, tid) == std::min(19, second + 10);
+    ok = ok && !SetPriorityClass(GetCurrentProcess(), 0x1234) && GetLastError() == ERROR_INVALID_PARAMETER;
+    // Back to normal is a raise: refused to an unprivileged user, and answered TRUE all the same.
+    ok = ok && SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    done = true;
+    other.join();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(KernelThreads, LastErrorBelongsToEachThread) {
   SetLastError(1234);
   DWORD other = 0;
@@ -286,6 +316,37 @@ TEST(KernelFiles, CodePageNamesTruncationAndRoundTrip) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST(KernelFiles, WholeFileReadsKeepToTheirLimit) {
+  testsupport::TempDir scratch("kernel-read");
+  scratch.Write("\xC3\xA9t\xC3\xA9.bin", std::string("\0ab\xFF", 4));  // "été" in UTF-8 on disk
+  scratch.Write("empty", "");
+  scratch.MakeDir("folder");
+  const std::string cp1252 = scratch.File("\xE9t\xE9.bin");
+  struct Case {
+    std::string path;
+    size_t limit;
+    plat::FileRead result;
+    size_t size;
+  };
+  const Case cases[] = {
+      {cp1252, 4, plat::FileRead::Ok, 4},
+      {cp1252, 3, plat::FileRead::TooLarge, 0},
+      {scratch.File("empty"), 0, plat::FileRead::Ok, 0},
+      {scratch.File("missing"), 100, plat::FileRead::CannotOpen, 0},
+      {scratch.File("folder"), 100, plat::FileRead::CannotOpen, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(7, 1);  // whatever was there goes
+    EXPECT_EQ(plat::ReadWholeFile(c.path.c_str(), c.limit, bytes), c.result) << c.path << " " << c.limit;
+    EXPECT_EQ(bytes.size(), c.size) << c.path;
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(plat::ReadWholeFile(cp1252.c_str(), 4, bytes), plat::FileRead::Ok);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 'a', 'b', 0xFF}));
+  EXPECT_EQ(plat::ReadWholeFile(nullptr, 4, bytes), plat::FileRead::CannotOpen);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(KernelTimes, SystemAndProcessTimes) {
   FILETIME idle, kernel, user, creation, exit, pk, pu;
   ASSERT_TRUE(GetSystemTimes(&idle, &kernel, &user));
@@ -317,7 +378,11 @@ TEST(KernelModule, ProgramPathAndFolder) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(std::string(small), full.substr(0, sizeof small - 1));
 
-  // Only the program itself is known.
+  // Only the program itself is known, by a null handle or by its own.
+  HMODULE program = GetModuleHandleA(nullptr);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(std::string(path, GetModuleFileNameA(program, path, sizeof path)), full);
+  EXPECT_EQ(GetModuleHandleA("libother.so"), nullptr);
   EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(1), path, sizeof path), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }

@@ -1,6 +1,7 @@
 // Timers on the manual clock: coalescing, kill, re-set, thread timers and their ids.
 #include <set>
 
+#include "plat/mmsystem.h"
 #include "user_fixture.h"
 
 namespace {
@@ -175,3 +176,12 @@ TEST_F(TimersTest, DestroyingAWindowKillsItsTimers) {
 }
 
 }  // namespace
+
+TEST(TimerCaps, MultimediaTimerResolution) {
+  TIMECAPS caps{};
+  EXPECT_EQ(timeGetDevCaps(&caps, sizeof caps), TIMERR_NOERROR);
+  EXPECT_EQ(caps.wPeriodMin, 1u);
+  EXPECT_EQ(caps.wPeriodMax, 1000000u);
+  EXPECT_EQ(timeGetDevCaps(nullptr, sizeof caps), TIMERR_NOCANDO);
+  EXPECT_EQ(timeGetDevCaps(&caps, 4), TIMERR_NOCANDO);
+}

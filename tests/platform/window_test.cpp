@@ -357,3 +357,24 @@ TEST_F(WindowTest, LongsPropertiesRelationsAndCoordinates) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, ATopLevelWindowGivenAHiddenParentLeavesTheScreenUntilItHasNoneAgain) {
+  HWND hidden = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND main = Top(100, 100, 200, 150);
+  ASSERT_TRUE(IsWindowVisible(main));
+  EXPECT_EQ(SetParent(main, hidden), nullptr);
+  EXPECT_EQ(GetParent(main), hidden);
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_TRUE(GetWindowLongA(main, GWL_STYLE) & WS_VISIBLE);  // its own style is kept
+  // Input no longer finds it.
+  SeenLog().clear();
+  plat::testing::InjectClick(150, 150);
+  Pump();
+  EXPECT_TRUE(Of(WM_LBUTTONDOWN, main).empty());
+  EXPECT_EQ(SetParent(main, hidden), hidden);  // parked again under the same one
+  EXPECT_EQ(SetParent(main, nullptr), hidden);
+  EXPECT_TRUE(IsWindowVisible(main));
+  plat::testing::InjectClick(150, 150);
+  Pump();
+  EXPECT_EQ(Of(WM_LBUTTONDOWN, main).size(), 1u);
+}

@@ -1,5 +1,5 @@
-// Small readers and painters the controls share: skin values (colours, booleans, alignment words) and image
-// attributes that are tried only once.
+// Small readers and painters the controls share: skin values (rectangles, alignment words; colours and booleans
+// are read by ui/core's UIReadColor and UIIsTrue) and image attributes that are tried only once.
 #pragma once
 #include <cstdlib>
 #include <cstring>
@@ -8,14 +8,6 @@
 #include "ui/core/UIControl.h"
 
 namespace SkyvaneLib {
-
-// A colour written in hexadecimal AARRGGBB with an optional leading "#".
-inline DWORD UIReadColor(const char* pstrValue) {
-  if (*pstrValue == '#') pstrValue++;
-  return static_cast<DWORD>(strtoul(pstrValue, nullptr, 16));
-}
-
-inline bool UIIsTrue(const char* pstrValue) { return strcmp(pstrValue, "true") == 0; }
 
 // Four decimal integers left, top, right, bottom.
 inline RECT UIReadRect(const char* pstrValue) {

@@ -53,9 +53,7 @@ void UIReadInts(const char* p, int* out, int count) {
   }
 }
 
-namespace {
-
-DWORD ReadColor(const char* p, bool skipBlanks) {
+DWORD UIReadColor(const char* p, bool skipBlanks) {
   if (skipBlanks) {
     while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
   }
@@ -63,9 +61,7 @@ DWORD ReadColor(const char* p, bool skipBlanks) {
   return static_cast<DWORD>(strtoul(p, nullptr, 16));
 }
 
-bool IsTrue(const char* v) { return strcmp(v, "true") == 0; }
-
-}  // namespace
+bool UIIsTrue(const char* p) { return strcmp(p, "true") == 0; }
 
 CControlUI::CControlUI()
     : m_pManager(nullptr),
@@ -457,17 +453,17 @@ void CControlUI::SetAttribute(const char* pstrName, const char* pstrValue) {
     UIReadInts(v, a, 4);
     SetPadding(RECT{a[0], a[1], a[2], a[3]});
   } else if (strcmp(n, "bkcolor") == 0 || strcmp(n, "bkcolor1") == 0) {
-    SetBkColor(ReadColor(v, true));
+    SetBkColor(UIReadColor(v, true));
   } else if (strcmp(n, "bkcolor2") == 0) {
-    SetBkColor2(ReadColor(v, true));
+    SetBkColor2(UIReadColor(v, true));
   } else if (strcmp(n, "bkcolor3") == 0) {
-    SetBkColor3(ReadColor(v, true));
+    SetBkColor3(UIReadColor(v, true));
   } else if (strcmp(n, "bordercolor") == 0) {
-    SetBorderColor(ReadColor(v, false));
+    SetBorderColor(UIReadColor(v));
   } else if (strcmp(n, "focusbordercolor") == 0) {
-    SetFocusBorderColor(ReadColor(v, false));
+    SetFocusBorderColor(UIReadColor(v));
   } else if (strcmp(n, "colorhsl") == 0) {
-    SetColorHSL(IsTrue(v));
+    SetColorHSL(UIIsTrue(v));
   } else if (strcmp(n, "bordersize") == 0) {
     SetBorderSize(atoi(v));
   } else if (strcmp(n, "borderround") == 0) {
@@ -497,17 +493,17 @@ void CControlUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   } else if (strcmp(n, "userdata") == 0) {
     SetUserData(v);
   } else if (strcmp(n, "enabled") == 0) {
-    SetEnabled(IsTrue(v));
+    SetEnabled(UIIsTrue(v));
   } else if (strcmp(n, "mouse") == 0) {
-    SetMouseEnabled(IsTrue(v));
+    SetMouseEnabled(UIIsTrue(v));
   } else if (strcmp(n, "visible") == 0) {
-    SetVisible(IsTrue(v));
+    SetVisible(UIIsTrue(v));
   } else if (strcmp(n, "float") == 0) {
-    SetFloat(IsTrue(v));
+    SetFloat(UIIsTrue(v));
   } else if (strcmp(n, "shortcut") == 0) {
     SetShortcut(v[0]);
   } else if (strcmp(n, "menu") == 0) {
-    SetContextMenuUsed(IsTrue(v));
+    SetContextMenuUsed(UIIsTrue(v));
   }
 }
 

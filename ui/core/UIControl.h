@@ -208,5 +208,10 @@ bool UIPtInRect(const RECT* rc, POINT pt);
 // Reads up to `count` decimal integers of a skin value, each starting one character after the end of the
 // previous one; missing numbers are 0 and nothing past the end of the text is read.
 void UIReadInts(const char* p, int* out, int count);
+// A skin colour: hexadecimal AARRGGBB after one optional "#"; with skipBlanks, spaces, tabs and line ends
+// before it are skipped first (background colours allow them, border colours do not).
+DWORD UIReadColor(const char* p, bool skipBlanks = false);
+// A skin boolean: exactly "true".
+bool UIIsTrue(const char* p);
 
 }  // namespace SkyvaneLib

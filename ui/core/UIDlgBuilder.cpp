@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "appcontrols/calendar/Calandar.h"
 #include "foundation/TraceFunc.h"
 #include "media/preview/PreviewUI.h"
 #include "ui/controls/activex/UIActiveX.h"
@@ -70,7 +71,7 @@ TagEntry g_aTags[] = {
     {"ListContainerElement", New<CListContainerElementUI>, true},
     {"ActiveX", New<CActiveXUI>, true},
     {"Preview", New<CPreviewUI>, true},
-    {"Calandar", nullptr, false},
+    {"Calandar", New<CCalandarUI>, true},
 };
 
 TagEntry* FindTag(const char* pstrClass) {
@@ -81,13 +82,6 @@ TagEntry* FindTag(const char* pstrClass) {
   }
   return nullptr;
 }
-
-DWORD ReadColor(const char* p) {
-  if (*p == '#') p++;
-  return static_cast<DWORD>(strtoul(p, nullptr, 16));
-}
-
-bool IsTrue(const char* v) { return strcmp(v, "true") == 0; }
 
 }  // namespace
 
@@ -179,7 +173,7 @@ void CDialogBuilder::ApplyResources(CPaintManagerUI* pManager) {
         } else if (strcmp(pstrName, "restype") == 0) {
           pImageResType = pstrValue;
         } else if (strcmp(pstrName, "mask") == 0) {
-          mask = ReadColor(pstrValue);
+          mask = UIReadColor(pstrValue);
         }
       }
       if (pImageName) pManager->AddImage(pImageName, pImageResType, mask);
@@ -199,13 +193,13 @@ void CDialogBuilder::ApplyResources(CPaintManagerUI* pManager) {
         } else if (strcmp(pstrName, "size") == 0) {
           size = static_cast<int>(strtol(pstrValue, nullptr, 10));
         } else if (strcmp(pstrName, "bold") == 0) {
-          bold = IsTrue(pstrValue);
+          bold = UIIsTrue(pstrValue);
         } else if (strcmp(pstrName, "underline") == 0) {
-          underline = IsTrue(pstrValue);
+          underline = UIIsTrue(pstrValue);
         } else if (strcmp(pstrName, "italic") == 0) {
-          italic = IsTrue(pstrValue);
+          italic = UIIsTrue(pstrValue);
         } else if (strcmp(pstrName, "default") == 0) {
-          defaultfont = IsTrue(pstrValue);
+          defaultfont = UIIsTrue(pstrValue);
         }
       }
       if (pFontName) {
@@ -260,21 +254,21 @@ void CDialogBuilder::ApplyWindowSettings(CPaintManagerUI* pManager) {
       UIReadInts(pstrValue, a, 2);
       pManager->SetMaxInfo(a[0], a[1]);
     } else if (strcmp(pstrName, "showdirty") == 0) {
-      pManager->SetShowUpdateRect(IsTrue(pstrValue));
+      pManager->SetShowUpdateRect(UIIsTrue(pstrValue));
     } else if (strcmp(pstrName, "alpha") == 0) {
       pManager->SetTransparent(static_cast<int>(strtol(pstrValue, nullptr, 10)));
     } else if (strcmp(pstrName, "bktrans") == 0) {
-      pManager->SetBackgroundTransparent(IsTrue(pstrValue));
+      pManager->SetBackgroundTransparent(UIIsTrue(pstrValue));
     } else if (strcmp(pstrName, "disabledfontcolor") == 0) {
-      pManager->SetDefaultDisabledColor(ReadColor(pstrValue));
+      pManager->SetDefaultDisabledColor(UIReadColor(pstrValue));
     } else if (strcmp(pstrName, "defaultfontcolor") == 0) {
-      pManager->SetDefaultFontColor(ReadColor(pstrValue));
+      pManager->SetDefaultFontColor(UIReadColor(pstrValue));
     } else if (strcmp(pstrName, "linkfontcolor") == 0) {
-      pManager->SetDefaultLinkFontColor(ReadColor(pstrValue));
+      pManager->SetDefaultLinkFontColor(UIReadColor(pstrValue));
     } else if (strcmp(pstrName, "linkhoverfontcolor") == 0) {
-      pManager->SetDefaultLinkHoverFontColor(ReadColor(pstrValue));
+      pManager->SetDefaultLinkHoverFontColor(UIReadColor(pstrValue));
     } else if (strcmp(pstrName, "selectedcolor") == 0) {
-      pManager->SetDefaultSelectedBkColor(ReadColor(pstrValue));
+      pManager->SetDefaultSelectedBkColor(UIReadColor(pstrValue));
     }
   }
 }

@@ -2,9 +2,9 @@
 
 #include <minizip/unzip.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "plat/codepage.h"
 #include "plat/kernel.h"
@@ -12,6 +12,10 @@
 namespace SkyvaneLib {
 
 namespace {
+
+struct UnzipClose {
+  void operator()(void* zip) const { unzClose(zip); }
+};
 
 bool SameNameNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -28,8 +32,9 @@ bool SameNameNoCase(const char* a, const char* b) {
 ReadResult ReadZipItem(const char* zipPath, const char* name, size_t maxSize, std::vector<BYTE>& out) {
   out.clear();
   if (!zipPath || !name || std::strlen(name) >= 256) return ReadResult::NotFound;
-  unzFile zip = unzOpen64(plat::Cp1252ToUtf8(zipPath).c_str());
-  if (!zip) return ReadResult::NotFound;
+  std::unique_ptr<void, UnzipClose> owner(unzOpen64(plat::Cp1252ToUtf8(zipPath).c_str()));
+  if (!owner) return ReadResult::NotFound;
+  unzFile zip = owner.get();
   ReadResult result = ReadResult::NotFound;
   unz_file_info64 info;
   char itemName[256];
@@ -59,29 +64,16 @@ ReadResult ReadZipItem(const char* zipPath, const char* name, size_t maxSize, st
     }
     break;
   }
-  unzClose(zip);
   return result;
 }
 
 ReadResult ReadWholeFile(const char* path, size_t maxSize, std::vector<BYTE>& out) {
-  out.clear();
-  FILE* f = path ? plat::OpenFile(path, "rb") : nullptr;
-  if (!f) return ReadResult::NotFound;
-  ReadResult result = ReadResult::ReadFailed;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size == 0) {
-      result = ReadResult::Empty;
-    } else if (size > 0 && static_cast<unsigned long>(size) > maxSize) {
-      result = ReadResult::TooLarge;
-    } else if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      out.resize(static_cast<size_t>(size));
-      if (std::fread(out.data(), 1, out.size(), f) == out.size()) result = ReadResult::Ok;
-      else out.clear();
-    }
+  switch (plat::ReadWholeFile(path, maxSize, out)) {
+    case plat::FileRead::Ok: return out.empty() ? ReadResult::Empty : ReadResult::Ok;
+    case plat::FileRead::CannotOpen: return ReadResult::NotFound;
+    case plat::FileRead::TooLarge: return ReadResult::TooLarge;
+    default: return ReadResult::ReadFailed;
   }
-  std::fclose(f);
-  return result;
 }
 
 }  // namespace SkyvaneLib

@@ -76,6 +76,9 @@ typedef HRESULT (*LPFNGETCLASSOBJECT)(REFCLSID rclsid, REFIID riid, void** ppv);
 HRESULT CoInitialize(LPVOID reserved);
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize();
+// The task allocator: blocks handed between the layer and its callers (folder picker items).
+LPVOID CoTaskMemAlloc(SIZE_T size);
+void CoTaskMemFree(LPVOID block);
 
 // A class of the registry; aggregation is not offered (CLASS_E_NOAGGREGATION). Unknown class: REGDB_E_CLASSNOTREG.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv);

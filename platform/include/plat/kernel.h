@@ -121,6 +121,14 @@ HANDLE GetCurrentThread();    // pseudo handle
 HANDLE GetCurrentProcess();   // pseudo handle, (HANDLE)-1
 DWORD GetCurrentProcessId();
 
+// Process priority classes. A class moves the nice value of every thread the process has now by its distance
+// from the normal class (threads made later take their priority around the process's first nice value); a raise
+// that Linux refuses to an unprivileged user still answers TRUE, as for thread priorities.
+#define NORMAL_PRIORITY_CLASS 0x00000020u
+#define IDLE_PRIORITY_CLASS 0x00000040u
+#define HIGH_PRIORITY_CLASS 0x00000080u
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
+
 // Affinity masks count over the CPUs this process may use (sched_getaffinity at start): bit i is the i-th of them.
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
@@ -183,18 +191,43 @@ HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID base);
 
-// The running program's path (CP1252) for the null module, cut to size - 1 characters with
+// The running program's path (CP1252) for the null module or the program's own handle, cut to size - 1 characters with
 // ERROR_INSUFFICIENT_BUFFER; other modules are unknown (0, ERROR_MOD_NOT_FOUND).
 DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
+// The program's own module for a null name (the handle the program's entry gets as its instance); other modules
+// are unknown (null, ERROR_MOD_NOT_FOUND).
+HMODULE GetModuleHandleA(LPCSTR name);
 
+// The temporary folder with its final "/" ($TMPDIR, else /tmp; CP1252); the length written, or the size needed
+// (terminator included) when the buffer is too small.
+DWORD GetTempPathA(DWORD size, LPSTR out);
+#define GetTempPath GetTempPathA
+// The version of the system the program believes it runs on: major in the low byte, minor in the next, and the
+// build in the high word with the top bit clear (an NT-family system).
+DWORD GetVersion();
+
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace plat {
 
+struct FileClose {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+// The owner of a C library file: closed on every path. A writer that must know whether the last bytes reached
+// the file closes it itself with std::fclose(file.release()).
+using FilePtr = std::unique_ptr<FILE, FileClose>;
+
 // fopen of a CP1252 path.
 FILE* OpenFile(const char* cp1252Path, const char* mode);
+
+enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
+// Reads a whole file (CP1252 path) into `bytes`, which is empty unless the result is Ok. A file of more than
+// maxBytes bytes is refused before anything is allocated for it.
+FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is

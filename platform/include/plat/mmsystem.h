@@ -299,6 +299,15 @@ MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);
 MMRESULT waveOutSetPlaybackRate(HWAVEOUT device, DWORD rate);
 
+// The multimedia timer's resolution, as the system reports it at start-up: 1 ms to 1,000,000 ms.
+typedef struct timecaps_tag {
+  UINT wPeriodMin;
+  UINT wPeriodMax;
+} TIMECAPS, *LPTIMECAPS;
+#define TIMERR_NOERROR 0u
+#define TIMERR_NOCANDO 97u
+MMRESULT timeGetDevCaps(LPTIMECAPS caps, UINT size);
+
 UINT waveInGetNumDevs();
 MMRESULT waveInGetDevCapsA(UINT_PTR deviceId, LPWAVEINCAPSA caps, UINT size);
 MMRESULT waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,5 +59,20 @@ void ResetThreadState();
 // Answers every MessageBoxA in place of the window (null: the window again); the hook sees its arguments.
 using MessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
 void SetMessageBoxHook(MessageBoxHook hook);
+// The recording hook: each box is kept and answers `answer` at once, until recording stops.
+struct RecordedMessageBox {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+void RecordMessageBoxes(int answer);
+void StopRecordingMessageBoxes();
+std::vector<RecordedMessageBox> RecordedMessageBoxes();
+
+// Called once each popup menu (TrackPopupMenu) is shown, before its loop runs: a test can look at it and inject
+// the input that chooses or dismisses. Null removes the hook. MenuItemRect gives an item's screen rectangle.
+void SetPopupMenuHook(std::function<void(HWND menuWindow)> hook);
+bool MenuItemRect(HWND menuWindow, int pos, RECT* screenRect);
 
 }  // namespace plat::testing

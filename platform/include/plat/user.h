@@ -242,6 +242,34 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HICON CreateIconIndirect(PICONINFO info);
 BOOL DestroyIcon(HICON icon);
 
+// Menus: popup menus built by calls or loaded from an RT_MENU resource (the standard menu template: a header of
+// two zero words, then items of a WORD of flags, a WORD id unless MF_POPUP, and a zero-ended UTF-16 text; the
+// last item of each level carries MF_END). TrackPopupMenu shows the menu as a popup of the layer with a grab,
+// runs until an item is chosen or the menu is dismissed (Escape, a press outside, the focus lost), and posts
+// WM_COMMAND with the chosen id to the owner unless TPM_NONOTIFY or TPM_RETURNCMD is given.
+HMENU CreatePopupMenu();
+HMENU CreateMenu();
+BOOL DestroyMenu(HMENU menu);  // and its sub-menus
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, LPCSTR text);
+#define AppendMenu AppendMenuA
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
+#define LoadMenu LoadMenuA
+HMENU GetSubMenu(HMENU menu, int pos);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int pos);  // -1 for a sub-menu or no item
+int GetMenuStringA(HMENU menu, UINT item, LPSTR out, int max, UINT flags);
+#define GetMenuString GetMenuStringA
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
+BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
+UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
+
+// A modal message box of the layer: the text, a caption and the buttons of `type`; the owner is disabled while
+// it is open. Drawn by the layer alone, so it works before any skin is loaded. The answer is IDOK, IDCANCEL, ...
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+#define MessageBox MessageBoxA
+
 namespace plat {
 
 // An icon's pixels (0xAARRGGBB, straight alpha, rows from the top), for the tray and the displays.
@@ -271,14 +299,3 @@ bool SetClipboardText(const std::u16string& text);
 bool GetClipboardText(std::u16string& text);
 
 }  // namespace plat
-
-// Message boxes: a small modal window built by the layer (class "TessalyMessageBox") with the text and an OK
-// button; Enter, Escape, Space, the button or closing the window answer IDOK. Only MB_OK is offered.
-#ifndef MB_OK
-#define MB_OK 0x00000000u
-#endif
-#ifndef IDOK
-#define IDOK 1
-#endif
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-#define MessageBox MessageBoxA

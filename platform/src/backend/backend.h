@@ -52,6 +52,8 @@ class Backend {
   // The core moved or resized the window (the surface is already resized).
   virtual void MoveTopLevel(HWND hwnd, const RECT& screenRect) = 0;
   virtual void SetTitle(HWND hwnd, const std::string& cp1252Title) {}
+  // The window's style changed after creation (a window that drops its caption in WM_CREATE).
+  virtual void SetStyle(HWND hwnd, DWORD style) {}
   // Window shape (SetWindowRgn) in window coordinates; null means rectangular. The region stays owned by the
   // window; read it during the call.
   virtual void SetShape(HWND hwnd, HRGN region) {}
@@ -85,6 +87,17 @@ class Backend {
   // Where the pointer is on the whole screen, also outside our windows (GetCursorPos); false when the
   // backend only knows what the input router saw. Any thread.
   virtual bool QueryPointer(POINT& screenPt) { return false; }
+
+  // A popup menu takes the pointer and the keyboard of the whole display while it is open (presses outside our
+  // windows come to it), and gives them back; false when the backend cannot grab.
+  virtual bool GrabInput(HWND hwnd, bool grab) { return false; }
+
+  // Notification-area icons (UI thread), known by a key the core chooses. Add fails when no tray runs. The
+  // backend reports presses and releases on an icon, the tray's appearance and the loss of every icon through
+  // TrayEvents.
+  virtual bool TrayAdd(uintptr_t key, const IconImage& icon, const std::string& tip) { return false; }
+  virtual void TrayModify(uintptr_t key, const IconImage* icon, const std::string* tip) {}
+  virtual void TrayRemove(uintptr_t key) {}
 
   // The clipboard of the display (UI thread). Offer makes the text (UTF-8) the display's clipboard; Read gets
   // the display's clipboard text, waiting a bounded time for its owner: 1 with text, 0 without, -1 when the
@@ -123,5 +136,15 @@ void HostExposed(HWND hwnd, const RECT& windowRect);
 // The host gave or took the keyboard focus of a top-level window.
 void HostActivated(HWND hwnd, bool active);
 }  // namespace InputRouter
+
+// What a backend's tray reports (UI thread).
+namespace TrayEvents {
+// A mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONUP, ...) on the icon of `key`.
+void Mouse(uintptr_t key, UINT mouseMessage);
+// A tray now runs (it started, or came back): "TaskbarCreated" goes to every top-level window.
+void TrayAppeared();
+// The tray went away and every icon with it.
+void IconsLost();
+}  // namespace TrayEvents
 
 }  // namespace plat

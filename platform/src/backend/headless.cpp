@@ -2,6 +2,9 @@
 // when no display is reachable. It records what it is told so tests can look.
 #include <algorithm>
 #include <map>
+#include <utility>
+
+#include "plat/shell.h"
 
 #include "gdi_internal.h"
 #include "plat/testing.h"
@@ -75,6 +78,15 @@ class HeadlessBackend : public Backend {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? 0 : it->second.presents;
   }
+  bool TrayAdd(uintptr_t key, const IconImage&, const std::string&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trayPresent_;
+  }
+  // Whether the tray was there before.
+  bool SetTray(bool present) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(trayPresent_, present);
+  }
   std::vector<IconImage> Icons(HWND hwnd) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = windows_.find(hwnd);
@@ -93,6 +105,7 @@ class HeadlessBackend : public Backend {
   int desktopW_ = 0, desktopH_ = 0;
   std::vector<uint32_t> desktop_;
   std::map<HWND, State> windows_;
+  bool trayPresent_ = true;
 };
 
 std::mutex g_backendMutex;  // guards g_backend
@@ -155,6 +168,13 @@ std::vector<std::pair<int, int>> PresentedIconSizes(HWND hwnd, std::vector<std::
     if (pixels) pixels->push_back(icon.argb);
   }
   return sizes;
+}
+
+void SetTrayPresent(bool present) {
+  UseHeadless();
+  const bool was = Headless()->SetTray(present);
+  if (was && !present) TrayEvents::IconsLost();
+  if (!was && present) TrayEvents::TrayAppeared();
 }
 
 }  // namespace testing

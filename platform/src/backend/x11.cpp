@@ -11,6 +11,8 @@
 #undef CursorShape
 #undef FillSolid
 
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include "backend/x11_clipboard.h"
 #include "backend/x11_grab.h"
 #include "backend/x11_shm.h"
+#include "backend/x11_tray.h"
 #include "gdi_internal.h"
 #include "plat/codepage.h"
 #include "plat/display.h"
@@ -116,6 +119,7 @@ class X11Backend : public Backend {
     int eventBase, errorBase;
     shape_ = XShapeQueryExtension(dpy_, &eventBase, &errorBase);
     clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
+    tray_ = std::make_unique<X11Tray>(dpy_, root_, screen_);
     // The input method turns dead keys and compose sequences into characters; without one, keys are looked
     // up one by one.
     if (XSupportsLocale()) {
@@ -130,6 +134,7 @@ class X11Backend : public Backend {
     for (auto& [shape, c] : cursors_) XFreeCursor(dpy_, c);
     grabber_.reset();
     clipboard_.reset();
+    tray_.reset();
     if (im_) XCloseIM(im_);
     XCloseDisplay(dpy_);
   }
@@ -172,10 +177,7 @@ class X11Backend : public Backend {
     const long pid = static_cast<long>(getpid());
     XChangeProperty(dpy_, xw, atoms_[kPid], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    // Undecorated unless the window asks for a caption.
-    long motif[5] = {2 /* decorations given */, 0, (info.style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
-    XChangeProperty(dpy_, xw, atoms_[kMotifHints], atoms_[kMotifHints], 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(motif), 5);
+    SetDecorations(xw, info.style);
     XSizeHints hints{};
     hints.flags = PPosition | PSize;
     hints.x = info.rect.left;
@@ -208,6 +210,10 @@ class X11Backend : public Backend {
     if (visible) {
       XMapRaised(dpy_, w->xid);
       w->mapped = true;
+      if (w->activatePending) {
+        w->activatePending = false;
+        if (!w->popup) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
+      }
     } else {
       XUnmapWindow(dpy_, w->xid);
       w->mapped = false;
@@ -234,6 +240,13 @@ class X11Backend : public Backend {
     std::string latin1;
     for (unsigned char c : title) latin1 += (c >= 0x80 && c < 0xA0) ? '?' : static_cast<char>(c);
     XStoreName(dpy_, w->xid, latin1.c_str());
+    XFlush(dpy_);
+  }
+
+  void SetStyle(HWND hwnd, DWORD style) override {
+    Win* w = Find(hwnd);
+    if (!w) return;
+    SetDecorations(w->xid, style);
     XFlush(dpy_);
   }
 
@@ -316,13 +329,48 @@ class X11Backend : public Backend {
 
   void Activate(HWND hwnd) override {
     Win* w = Find(hwnd);
-    if (!w || !w->mapped) return;
+    if (!w) return;
+    // Activated before it is shown (its focus set while it was built): the focus follows when it is mapped.
+    w->activatePending = !w->mapped;
+    if (!w->mapped) return;
     XRaiseWindow(dpy_, w->xid);
     // An owned popup (drop list, menu) has the keyboard focus only in the window system: the display's focus
     // stays with its owner, whose keys the router sends on to the popup.
     if (!w->popup) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
     XFlush(dpy_);
   }
+
+  bool GrabInput(HWND hwnd, bool grab) override {
+    if (!grab) {
+      XUngrabPointer(dpy_, CurrentTime);
+      XUngrabKeyboard(dpy_, CurrentTime);
+      XFlush(dpy_);
+      return true;
+    }
+    Win* w = Find(hwnd);
+    if (!w || !w->mapped) return false;
+    XSync(dpy_, False);
+    // The window may not be viewable yet, or another client may hold a grab for a moment: try a little while.
+    constexpr unsigned kMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (XGrabPointer(dpy_, w->xid, True, kMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+          GrabSuccess) {
+        XGrabKeyboard(dpy_, w->xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        XFlush(dpy_);
+        return true;
+      }
+      usleep(2000);
+    }
+    return false;
+  }
+
+  bool TrayAdd(uintptr_t key, const IconImage& icon, const std::string& tip) override {
+    return tray_->Add(key, icon, tip);
+  }
+  void TrayModify(uintptr_t key, const IconImage* icon, const std::string* tip) override {
+    tray_->Modify(key, icon, tip);
+  }
+  void TrayRemove(uintptr_t key) override { tray_->Remove(key); }
 
   void OfferClipboard(const std::string& utf8) override { clipboard_->Offer(utf8); }
   int ReadClipboard(std::string& utf8) override { return clipboard_->Read(utf8); }
@@ -423,10 +471,18 @@ class X11Backend : public Backend {
     RECT rect{};
     bool mapped = false;
     bool popup = false;
+    bool activatePending = false;
     XIC ic = nullptr;
     // The MIT-SHM image, sized to the surface when it was made.
     ShmImage shm;
   };
+
+  // Undecorated unless the window asks for a caption.
+  void SetDecorations(Window xw, DWORD style) {
+    long motif[5] = {2 /* decorations given */, 0, (style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
+    XChangeProperty(dpy_, xw, atoms_[kMotifHints], atoms_[kMotifHints], 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+  }
 
   Win* Find(HWND hwnd) {
     auto it = windows_.find(hwnd);
@@ -475,6 +531,7 @@ class X11Backend : public Backend {
 
   void Handle(XEvent& ev) {
     if (clipboard_->Handle(ev)) return;
+    if (tray_->Handle(ev)) return;
     switch (ev.type) {
       case Expose: {
         if (HWND h = FindX(ev.xexpose.window))
@@ -607,6 +664,7 @@ class X11Backend : public Backend {
   std::map<unsigned, Cursor> cursors_;
   std::unique_ptr<X11ScreenGrabber> grabber_;
   std::unique_ptr<X11Clipboard> clipboard_;
+  std::unique_ptr<X11Tray> tray_;
   XIM im_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "civil_days.h"
 #include "debughelp/debughelp_internal.h"
 #include "plat/debughelp.h"
 
@@ -92,16 +93,8 @@ void LocalTimeOf(int64_t unixSeconds, SYSTEMTIME& out) {
   const int64_t t = unixSeconds + g_snapshot.utcOffsetSeconds;
   int64_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
   const int64_t secs = t - days * 86400;
-  // Days since 1970-01-01 to a civil date (proleptic Gregorian).
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  int year = 0, month = 0, day = 0;
+  plat::civil::CivilFromDays(days, year, month, day);
   memset(&out, 0, sizeof out);
   out.wYear = static_cast<WORD>(year);
   out.wMonth = static_cast<WORD>(month);

@@ -16,7 +16,7 @@ namespace plat {
 namespace {
 
 // Image files larger than this are not read at all: no picture under the pixel cap needs it.
-const long kMaxFileBytes = 256L << 20;
+const size_t kMaxFileBytes = size_t(256) << 20;
 
 uint32_t TypeOf(ImageFormat f) {
   switch (f) {
@@ -28,37 +28,16 @@ uint32_t TypeOf(ImageFormat f) {
   }
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::unique_ptr<FILE, FileCloser> f(path ? OpenFile(path, "rb") : nullptr);
-  if (!f) {
-    error = "cannot open the file";
-    return false;
+// The whole file, or why it could not be read.
+bool ReadImageFile(const char* path, std::vector<uint8_t>& bytes, std::string& error) {
+  switch (ReadWholeFile(path, kMaxFileBytes, bytes)) {
+    case FileRead::Ok: return true;
+    case FileRead::CannotOpen: error = "cannot open the file"; break;
+    case FileRead::TooLarge: error = "file too large for an image"; break;
+    case FileRead::NoMemory: error = "out of memory"; break;
+    default: error = "cannot read the file"; break;
   }
-  if (fseek(f.get(), 0, SEEK_END) != 0) {
-    error = "cannot read the file";
-    return false;
-  }
-  const long size = ftell(f.get());
-  if (size < 0 || size > kMaxFileBytes) {
-    error = size < 0 ? "cannot read the file" : "file too large for an image";
-    return false;
-  }
-  rewind(f.get());
-  try {
-    bytes.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    error = "out of memory";
-    return false;
-  }
-  if (size > 0 && fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
-    error = "cannot read the file";
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -89,7 +68,7 @@ bool CxImage::Assign(int width, int height) {
 bool CxImage::Load(const char* path, uint32_t imageType) {
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!ReadWholeFile(path, bytes, why)) return Fail(why);
+  if (!ReadImageFile(path, bytes, why)) return Fail(why);
   return Decode(bytes.data(), bytes.size(), imageType);
 }
 
@@ -155,11 +134,21 @@ uint32_t CxImage::GetTypeIdFromName(const char* extension) {
 bool CxImage::ProbeFile(const char* path, uint32_t& imageType, int& width, int& height) {
   imageType = CXIMAGE_FORMAT_UNKNOWN;
   width = height = 0;
-  std::vector<uint8_t> bytes;
-  std::string why;
-  if (!ReadWholeFile(path, bytes, why)) return false;
+  // The header is near the start: a first read of 64 KiB, and the whole file only when the size lies further
+  // (a JPEG with large metadata segments before its frame header).
+  constexpr size_t kFirstRead = 65536;
+  std::vector<uint8_t> bytes(kFirstRead);
+  FilePtr f(path ? OpenFile(path, "rb") : nullptr);
+  if (!f) return false;
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), f.get()));
+  const bool whole = bytes.size() < kFirstRead;
+  f.reset();
   imageType = TypeOf(ProbeImageFormat(bytes.data(), bytes.size()));
-  return imageType != CXIMAGE_FORMAT_UNKNOWN && ReadImageSize(bytes.data(), bytes.size(), width, height);
+  if (imageType == CXIMAGE_FORMAT_UNKNOWN) return false;
+  if (ReadImageSize(bytes.data(), bytes.size(), width, height)) return true;
+  std::string why;
+  if (whole || !ReadImageFile(path, bytes, why)) return false;
+  return ReadImageSize(bytes.data(), bytes.size(), width, height);
 }
 
 }  // namespace plat

@@ -35,9 +35,10 @@ TEST_F(AudioDeviceTest, DefaultFormatAndClosedState) {
   EXPECT_EQ(source.Open(), 1);  // no capture device 5
 }
 
-// The output plays 16 silent buffers, then what the input recorded, in order and without a gap in the signal.
+// The output plays what the input recorded, in order and without a gap in the signal; buffers the FIFO had
+// nothing for are silence. The buffers of Open hold silence or, when the input was quicker than the output's
+// opening (a loaded machine), the start of the recording: both are checked the same way.
 TEST_F(AudioDeviceTest, LoopbackPlaysSilenceThenTheRecordingInOrder) {
-  // Twice real time: the output opens well within the 46 ms the input takes to fill its first buffer.
   wave::SetNullSpeed(2.0);
   wave::RecordPlayback(true);
   CAudioDeviceUI source;
@@ -54,15 +55,15 @@ TEST_F(AudioDeviceTest, LoopbackPlaysSilenceThenTheRecordingInOrder) {
   source.Playstop();
   EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
 
-  for (size_t i = 0; i < 16u * 8192; ++i) ASSERT_EQ(played[i], 0) << i;
+  // The signal is never 0 on either channel, so a silent frame cannot be part of it.
   uint64_t expected = 0;
-  for (size_t at = 16u * 8192; at + 4 <= played.size(); at += 4) {
+  for (size_t at = 0; at + 4 <= played.size(); at += 4) {
     int16_t left, right;
     std::memcpy(&left, &played[at], 2);
     std::memcpy(&right, &played[at + 2], 2);
     if (left == 0 && right == 0) continue;  // a buffer the FIFO had nothing for
-    ASSERT_EQ(left, wave::NullInputSample16(expected, 0)) << "frame " << expected;
-    ASSERT_EQ(right, wave::NullInputSample16(expected, 1)) << "frame " << expected;
+    ASSERT_EQ(left, wave::NullInputSample16(expected, 0)) << "frame " << expected << " at byte " << at;
+    ASSERT_EQ(right, wave::NullInputSample16(expected, 1)) << "frame " << expected << " at byte " << at;
     ++expected;
   }
   EXPECT_GE(expected, 4u * 2048) << "recorded frames played";

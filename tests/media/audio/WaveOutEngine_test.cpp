@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "media/audio/AudioOutput.h"
@@ -34,11 +35,21 @@ class WaveOutEngineTest : public audiotest::NullSound {
   CAudioFifo fifo_{"Test"};
   std::vector<uint8_t> played_;
   bool Played(size_t bytes) {
+    return PlayedUntil([&] { return played_.size() >= bytes; });
+  }
+  // Collects what the device plays until the condition on it holds (at most 10 s).
+  bool PlayedUntil(const std::function<bool()>& done) {
     return Eventually([&] {
       std::vector<uint8_t> more = wave::TakePlayback();
       played_.insert(played_.end(), more.begin(), more.end());
-      return played_.size() >= bytes;
+      return done();
     });
+  }
+  // The first byte at or after `from` that is not silence; played_.size() when none is.
+  size_t FirstSound(size_t from) const {
+    size_t at = from;
+    while (at < played_.size() && played_[at] == 0) ++at;
+    return at;
   }
 };
 
@@ -61,13 +72,15 @@ TEST_F(WaveOutEngineTest, ShortChunksArePaddedWithSilence) {
   EXPECT_EQ(output.GetBufferSize(), 8192u);
   ASSERT_EQ(output.Play(), 0);
   Append(2000, 50);
-  ASSERT_TRUE(Played(20 * 8192));
+  // Up to 16 buffers of silence may be queued before the chunk comes: wait for the whole buffer that carries it.
+  size_t start = 0;
+  ASSERT_TRUE(PlayedUntil([&] {
+    start = FirstSound(16 * 8192);
+    return start < played_.size() && played_.size() >= (start / 8192 + 1) * 8192;
+  })) << "the second chunk never played";
   output.Terminate();
   for (int i = 0; i < 50; ++i) ASSERT_EQ(At(played_, 2 * i), 500);
   for (size_t i = 100; i < 16 * 8192; ++i) ASSERT_EQ(played_[i], 0) << i;
-  size_t start = 16 * 8192;
-  while (start < played_.size() && played_[start] == 0) ++start;
-  ASSERT_LT(start, played_.size()) << "the second chunk never played";
   EXPECT_EQ(start % 8192, 0u) << "a chunk starts its buffer";
   for (int i = 0; i < 50; ++i) ASSERT_EQ(At(played_, start + 2 * i), 1000);
   for (size_t i = start + 100; i < start + 8192; ++i) ASSERT_EQ(played_[i], 0) << i;
@@ -91,6 +104,25 @@ TEST_F(WaveOutEngineTest, LatePlayRefillsTheIdleBuffers) {
     return false;
   }));
   output.Terminate();
+}
+
+// What a buffer took from the FIFO when it came back before the source was played is played first, not lost.
+TEST_F(WaveOutEngineTest, ChunkTakenBeforePlayIsNotLost) {
+  wave::SetNullSpeed(50.0);
+  wave::RecordPlayback(true);
+  CAudioOutput output(Pcm(2, 22050, 16), &fifo_);
+  ASSERT_EQ(output.Open(-1), 0);
+  Append(200, 10);
+  ASSERT_TRUE(Eventually([&] { return fifo_.Size() == 0; }));  // a returned buffer took it
+  ASSERT_EQ(output.Play(), 0);
+  Append(300, 10);
+  size_t first = 0;
+  ASSERT_TRUE(PlayedUntil([&] {
+    first = FirstSound(16 * 8192);
+    return first < played_.size() && played_.size() >= first + 8192;
+  })) << "nothing played after the opening buffers";
+  output.Terminate();
+  EXPECT_EQ(At(played_, first), 200) << "at byte " << first;
 }
 
 // Terminate ends within about a second even when the device never hands a buffer back.

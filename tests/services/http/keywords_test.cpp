@@ -113,6 +113,61 @@ TEST_F(KeyWordsTest, AKeptBlockBodyIsPageTextAndIsSubstituted) {
   EXPECT_EQ(Replace("{@if servMgr.disabled} [{$servMgr.rootMsg}]{@else} no{@end}"), "[Hello Word]");
 }
 
+// Inputs saved by the fuzzer because their cost grew with the square of their length: a list, the values and a
+// page, split at the first two NUL bytes.
+struct SavedInput {
+  std::string list, values, page;
+};
+SavedInput LoadSaved(const char* name) {
+  const std::string data = testsupport::ReadFile(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/" + name);
+  SavedInput in;
+  const size_t first = data.find('\0');
+  const size_t second = data.find('\0', first + 1);
+  in.list = data.substr(0, first);
+  in.values = data.substr(first + 1, second - first - 1);
+  in.page = data.substr(second + 1, data.find('\0', second + 1) - second - 1);
+  return in;
+}
+
+// Large pages and tables: each case would take minutes if the work grew with blocks times page length or with
+// keywords times page length.
+TEST_F(KeyWordsTest, LargePagesAndTablesAreFilledInWhole) {
+  // A page of 35,000 loop blocks that never end (the saved page, 32 times) stays as written.
+  SavedInput loops = LoadSaved("keywords-page-of-1100-loop-blocks.bin");
+  SetKeyWordList(loops.list.data(), static_cast<int>(loops.list.size()));
+  SetKeyWordValues(loops.values.data(), static_cast<int>(loops.values.size()));
+  std::string page;
+  for (int i = 0; i < 32; ++i) page += loops.page;
+  ASSERT_GT(page.size(), 300000u);
+  EXPECT_TRUE(Replace(page) == page);
+
+  // 30,000 kept blocks, each followed by the page's rest.
+  LoadDefaultKeyWords(log_.path() + "/absent.log");
+  page.clear();
+  for (int i = 0; i < 30000; ++i) page += "{@if loop.indexEven0} x{@end}";
+  EXPECT_TRUE(Replace(page) == std::string(30000, 'x'));
+  // 10,000 blocks nested: the outer one ends at the first "{@end}"; its body, searched again, is followed by the
+  // other "{@end}"s, so each inner one ends at the next.
+  page = "[";
+  for (int i = 0; i < 10000; ++i) page += "{@if loop.indexEven0} ";
+  page += "x";
+  for (int i = 0; i < 10000; ++i) page += "{@end}";
+  EXPECT_EQ(Replace(page + "]"), "[x]");
+
+  // A table of 5,000 keywords, and a page that uses each of them in reverse order.
+  std::string list, values, expected;
+  page.clear();
+  for (int i = 0; i < 5000; ++i) {
+    list += "{$k" + std::to_string(i) + "};";
+    values += std::to_string(i % 10) + ";";
+    page += "{$k" + std::to_string(4999 - i) + "} ";
+    expected += std::to_string((4999 - i) % 10) + " ";
+  }
+  SetKeyWordList(list.data(), static_cast<int>(list.size()));
+  SetKeyWordValues(values.data(), static_cast<int>(values.size()));
+  EXPECT_TRUE(Replace(page) == expected);
+}
+
 TEST(HostHeaderTest, ReadsNameAndPort) {
   struct HostCase {
     const char* header;

@@ -75,7 +75,8 @@ TEST_F(RenderImageTest, OutsideInputIsBounded) {
   // Formats the engine does not read, among them headers that once cost gigabytes or read past their end.
   dir.Write("huge.tga", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\x3f\xff\x3f\x20\0\0", 19));
   dir.Write("grey.pgm", std::string("P5 1 1 255\n\x80"));
-  for (const char* f : {"wide.png", "garbage.png", "empty.png", "missing.png", "huge.tga", "grey.pgm"})
+  dir.MakeDir("folder.png");  // a folder opens as a stream whose end lies gigabytes away
+  for (const char* f : {"wide.png", "garbage.png", "empty.png", "missing.png", "huge.tga", "grey.pgm", "folder.png"})
     EXPECT_EQ(CRenderEngine::LoadImageA(f), nullptr) << f;
   auto wide = PngBytes(Rgba(CRenderEngine::MAX_IMAGE_DIMENSION + 1, 1));
   EXPECT_EQ(CRenderEngine::DIImageToBitmap(wide.data(), static_cast<DWORD>(wide.size())), nullptr);

@@ -137,47 +137,41 @@ void CRichEditUI::DoInit() {
 
 SIZE CRichEditUI::EstimateSize(SIZE szAvailable) { return CControlUI::EstimateSize(szAvailable); }
 
-namespace {
-
-bool IsTrue(const char* v) { return strcmp(v, "true") == 0; }
-
-}  // namespace
-
 void CRichEditUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   if (strcmp(pstrName, "vscrollbar") == 0) {
-    if (IsTrue(pstrValue)) m_lTwhStyle |= ES_DISABLENOSCROLL | WS_VSCROLL;
+    if (UIIsTrue(pstrValue)) m_lTwhStyle |= ES_DISABLENOSCROLL | WS_VSCROLL;
   } else if (strcmp(pstrName, "autovscroll") == 0) {
-    if (IsTrue(pstrValue)) m_lTwhStyle |= ES_AUTOVSCROLL;
+    if (UIIsTrue(pstrValue)) m_lTwhStyle |= ES_AUTOVSCROLL;
   } else if (strcmp(pstrName, "hscrollbar") == 0) {
-    if (IsTrue(pstrValue)) m_lTwhStyle |= ES_DISABLENOSCROLL | WS_HSCROLL;
+    if (UIIsTrue(pstrValue)) m_lTwhStyle |= ES_DISABLENOSCROLL | WS_HSCROLL;
   } else if (strcmp(pstrName, "autohscroll") == 0) {
-    if (IsTrue(pstrValue)) m_lTwhStyle |= ES_AUTOHSCROLL;
+    if (UIIsTrue(pstrValue)) m_lTwhStyle |= ES_AUTOHSCROLL;
   } else if (strcmp(pstrName, "wanttab") == 0) {
-    SetWantTab(IsTrue(pstrValue));
+    SetWantTab(UIIsTrue(pstrValue));
     return;
   } else if (strcmp(pstrName, "wantreturn") == 0) {
-    SetWantReturn(IsTrue(pstrValue));
+    SetWantReturn(UIIsTrue(pstrValue));
     return;
   } else if (strcmp(pstrName, "wantctrlreturn") == 0) {
-    SetWantCtrlReturn(IsTrue(pstrValue));
+    SetWantCtrlReturn(UIIsTrue(pstrValue));
     return;
   } else if (strcmp(pstrName, "rich") == 0) {
-    SetRich(IsTrue(pstrValue));
+    SetRich(UIIsTrue(pstrValue));
     return;
   } else if (strcmp(pstrName, "multiline") == 0) {
     if (strcmp(pstrValue, "false") == 0) m_lTwhStyle &= ~ES_MULTILINE;
     return;
   } else if (strcmp(pstrName, "readonly") == 0) {
-    if (IsTrue(pstrValue)) {
+    if (UIIsTrue(pstrValue)) {
       m_lTwhStyle |= ES_READONLY;
       m_bReadOnly = true;
     }
     return;
   } else if (strcmp(pstrName, "numberonly") == 0) {
-    if (IsTrue(pstrValue)) m_lTwhStyle |= ES_NUMBER;
+    if (UIIsTrue(pstrValue)) m_lTwhStyle |= ES_NUMBER;
     return;
   } else if (strcmp(pstrName, "password") == 0) {
-    if (IsTrue(pstrValue)) m_lTwhStyle |= ES_PASSWORD;
+    if (UIIsTrue(pstrValue)) m_lTwhStyle |= ES_PASSWORD;
     return;
   } else if (strcmp(pstrName, "align") == 0) {
     if (strstr(pstrValue, "left") != nullptr) m_lTwhStyle &= ~(ES_CENTER | ES_RIGHT);

@@ -128,15 +128,18 @@ TEST_F(SlowClientTest, IdleKeptAliveConnectionsHoldNoWorkerAndAreClosed) {
   web_set_idle_timeout(5000);
   ASSERT_TRUE(server.started());
   const std::vector<int> idle = httptest::OpenClients(server.port(), 10, "");
+  // A connection's idle time starts when its reply has gone, which is after its request was sent: measured
+  // from the sending, no delay of this thread (reading the other replies) can make it look closed early.
+  std::vector<double> asked;
   for (int sock : idle) {
+    asked.push_back(NowMs());
     ASSERT_TRUE(httptest::SendAll(sock, kGet));
     EXPECT_EQ(httptest::ReadOneReply(sock).headers["connection"], "keep-alive");
   }
-  const double idle_since = NowMs();
   EXPECT_LT(Probe(server.port()), 100.0);
-  for (int sock : idle) {
-    EXPECT_TRUE(EndedWithin(sock, 5000));
-    EXPECT_GE(NowMs() - idle_since, 250.0);
+  for (size_t i = 0; i < idle.size(); ++i) {
+    EXPECT_TRUE(EndedWithin(idle[i], 5000));
+    EXPECT_GE(NowMs() - asked[i], 300.0) << "connection " << i << " closed before its idle time";
   }
   CloseAll(idle);
 }

@@ -228,4 +228,18 @@ TEST_F(SmtpPeerTest, RefusedSessions) {
   }
 }
 
+// Each session verifies with the settings of its own moment: an authority corrected after a refused mail is used.
+TEST_F(SmtpPeerTest, AuthorityChangedBetweenMailsIsUsed) {
+  TempDir out;
+  SmtpPeer peer(*s_pki, "smtps", "server", out.path(), {});
+  ASSERT_NE(peer.port(), 0);
+  CSmtpClient client;
+  Prepare(client, peer.port(), SECURITY_SSL);
+  client.SetCAFile(s_pki->Path("otherca.pem").c_str());
+  EXPECT_EQ(Send(client), 414);
+  client.SetCAFile(s_pki->Path("ca.pem").c_str());
+  EXPECT_EQ(Send(client), 0);
+  EXPECT_TRUE(std::filesystem::exists(out.path() + "/report.txt"));
+}
+
 }  // namespace

@@ -144,6 +144,17 @@ class TestWindow : public CWindowWnd, public INotifyUI {
   std::vector<tagTNotifyUI> notifications;
 };
 
+// Hands an event straight to a control, as its paint manager would, with no window input involved.
+inline void SendEvent(CControlUI* to, int type, POINT pt, WORD keys = 0, char key = 0) {
+  tagTEventUI event{};
+  event.Type = type;
+  event.pSender = to;
+  event.ptMouse = pt;
+  event.wKeyState = keys;
+  event.chKey = key;
+  to->DoEvent(event);
+}
+
 // Headless window system with the manual clock, clean before and after every test, and an empty log.
 class HeadlessTest : public testsupport::HeadlessTest {
  protected:

@@ -29,15 +29,7 @@ class EditorTest : public uicore_test::HeadlessTest {
 
   CDiagramEntityContainer& Model() { return editor->GetModel(); }
 
-  void Send(int type, POINT pt, WORD keys = 0, char key = 0) {
-    tagTEventUI event{};
-    event.Type = type;
-    event.pSender = editor;
-    event.ptMouse = pt;
-    event.wKeyState = keys;
-    event.chKey = key;
-    editor->DoEvent(event);
-  }
+  void Send(int type, POINT pt, WORD keys = 0, char key = 0) { uicore_test::SendEvent(editor, type, pt, keys, key); }
   void Press(int x, int y, WORD keys = 0) { Send(UIEVENT_BUTTONDOWN, {x, y}, keys); }
   void MoveTo(int x, int y, WORD keys = 0) { Send(UIEVENT_MOUSEMOVE, {x, y}, keys); }
   void Release(int x, int y, WORD keys = 0) { Send(UIEVENT_BUTTONUP, {x, y}, keys); }

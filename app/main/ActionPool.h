@@ -1,0 +1,77 @@
+// The pool of user-action workers: at most 20 actions run at once, each in a slot from its start until its
+// worker ends. A start beyond that waits in a queue, without holding the UI thread, and starts again (from the
+// caller's first step) as soon as a worker frees a slot.
+//
+// Threads: the pool is made on the UI thread, which alone starts actions, runs the queue and shuts the pool
+// down; each worker releases its own slot and then posts the queue's turn to the UI thread. Workers and queued
+// calls hold the pool by shared ownership, so a worker left running past the shutdown wait still finds it.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "plat/wintypes.h"
+
+namespace SkyvaneLib {
+class UIThread;
+}
+
+struct ActionSlot {
+  int threadId = 0;
+  int action = 0;
+  int arg1 = 0;
+  int arg2 = 0;
+};
+
+class CActionPool : public std::enable_shared_from_this<CActionPool> {
+ public:
+  enum { MAX_ACTIONS = 20 };
+  enum class StartResult { Started, Queued, Refused };
+  // Runs an action on its worker.
+  using Work = std::function<void(const ActionSlot&)>;
+  // A queued start, made again on the UI thread.
+  using Retry = std::function<void(int action, int arg1, int arg2)>;
+
+  static std::shared_ptr<CActionPool> Create(Work work, Retry retry);
+  CActionPool(const CActionPool&) = delete;
+  CActionPool& operator=(const CActionPool&) = delete;
+
+  // UI thread. Starts the action in the first free slot at the highest priority; with every slot in use the
+  // start is queued ("Limite traitement atteint"); once stopping, it is refused.
+  StartResult StartAction(int action, int arg1, int arg2);
+
+  // UI thread, at shutdown: no queued start runs any more, and browses stop between files.
+  void RequestStop();
+  bool Stopping() const { return m_stop.load(); }
+  // UI thread: waits up to 10000 ms (in steps of RunSleep) for the running workers, with the shutdown's trace
+  // lines. Workers still running after it are left to end on their own; false then.
+  bool ShutdownWait();
+  // UI thread: the owner goes; queued calls and retries reach it no more.
+  void Detach();
+
+  int LiveCount() const;
+  int QueuedCount() const;
+  bool SlotInUse(int slot) const;
+  ActionSlot SlotAt(int slot) const;
+
+ private:
+  CActionPool(Work work, Retry retry);
+  static DWORD WINAPI ThreadActionUser(LPVOID parameter);
+  void RunWorker();
+  void ReleaseSlot(int slot);
+  void OnSlotFreed();
+
+  const DWORD m_uiThread;
+  Work m_work;
+  Retry m_retry;  // UI thread only
+  std::atomic<bool> m_stop{false};
+
+  mutable std::mutex m_lock;  // guards the slots, their thread objects, the live count and the queue
+  ActionSlot m_slots[MAX_ACTIONS];
+  SkyvaneLib::UIThread* m_threads[MAX_ACTIONS] = {};
+  int m_live = 0;
+  std::deque<ActionSlot> m_queue;
+};

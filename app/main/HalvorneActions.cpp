@@ -1,0 +1,455 @@
+// The user actions: ProcessThread on the UI thread (balloon, then a worker of the pool), and the work of each
+// action on its worker. What a worker changes on screen it posts to the UI thread; the preview's own worker
+// operations (adds, play controls) are called directly; the preview's records are read under m_recordsLock.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/main/HalvorneFrameWnd.h"
+#include "app/main/MediaRows.h"
+#include "app/shell/Deployment.h"
+#include "app/shell/SystemTray.h"
+#include "appcontrols/browser/FindFile.h"
+#include "appcontrols/diagram/editor/DiagramEditor.h"
+#include "foundation/TraceFunc.h"
+#include "media/preview/PreviewUI.h"
+#include "media/robot/UIRobot.h"
+#include "media/sources/UIFileImage.h"
+#include "media/sources/UIFileVideo.h"
+#include "plat/com.h"
+#include "plat/kernel.h"
+#include "plat/shell.h"
+#include "ui/controls/combo/UICombo.h"
+#include "ui/controls/progress/UIProgress.h"
+
+namespace SkyvaneLib {
+
+namespace {
+
+const char* const kImageTypes[] = {"gif", "jpeg", "jpg", "png", "bmp"};
+const char* const kVideoTypes[] = {"mpg", "mpeg", "avi", "asf", "ogg", "mp4", "wmv"};
+const char* const kAudioTypes[] = {"wav", "mp3", "mid", "wma"};
+
+template <size_t N>
+const char* TypeName(const char* const (&table)[N], int format) {
+  return format >= 0 && format < static_cast<int>(N) ? table[format] : "";
+}
+
+// "%02d:%02d:%02d" of a duration inside a format, without the shared buffer of the time texts (workers call it).
+CStdString TimeText(const char* format, double seconds) {
+  const int total = seconds > 0 ? static_cast<int>(seconds) : 0;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
+  CStdString text;
+  text.Format(format, clock);
+  return text;
+}
+
+constexpr const char* kZeroTime = "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}";
+constexpr const char* kZeroDuration = "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}";
+constexpr const char* kDurationFormat = "{p}{c #2F6F95}{b}/%s{/b}{/c}{y 20}{n}{/p}";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// On the UI thread.
+
+CStdString CHalvorneFrameWnd::BalloonText(int action, int arg1) {
+  CStdString text;
+  CPreviewUI* preview = CurrentPreview();
+  if (!preview) return text;
+  FriendListItemInfo record;
+  const int kind = action == LOAD_IMAGE ? 5 : action == LOAD_VIDEO ? 6 : action == LOAD_AUDIO ? 11 : 0;
+  if (kind == 0 || !RecordAt(kind, arg1, record)) {
+    if (kind == 0) text = ActionName(action);
+    return text;
+  }
+  const CStdString size = SizeText(record.size);
+  if (action == LOAD_IMAGE) {
+    text.Format("File = %s \nType = %s \nDimensions = %dx%d \nTaille = %s", record.nick_name.GetData(),
+                TypeName(kImageTypes, record.format), record.width, record.height, size.GetData());
+  } else if (action == LOAD_VIDEO) {
+    text.Format("File = %s \nType = %s \nDimensions = %dx%d \nDuration = %ds \nTaille = %s",
+                record.nick_name.GetData(), TypeName(kVideoTypes, record.format), record.width, record.height,
+                static_cast<int>(record.duration), size.GetData());
+  } else {
+    text.Format("File = %s \nType = %s \nBitRate = %dKb/s \nDuration = %ds \nTaille = %s",
+                record.nick_name.GetData(), TypeName(kAudioTypes, record.format), record.bit_rate,
+                static_cast<int>(record.duration), size.GetData());
+  }
+  return text;
+}
+
+void CHalvorneFrameWnd::ShowBalloon(const CStdString& text) {
+  if (!m_pTray || !m_pTray->IsShown()) return;
+  NOTIFYICONDATAA data{};
+  data.cbSize = NOTIFYICONDATAA_V2_SIZE;
+  data.hWnd = m_pTray->GetSafeHwnd();
+  data.uID = CSystemTray::kIconId;
+  data.uFlags = NIF_INFO;
+  std::snprintf(data.szInfo, sizeof data.szInfo, "%s", text.GetData());
+  data.uTimeout = 10000;
+  ::Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) {
+  ShowBalloon(BalloonText(action, arg1));
+  UITraceFunc scope("CHalvorneFrameWnd::ProcessThread");
+  // What a worker needs of the controls is read here, on their thread.
+  if (action == SAVE_AS_FILE_AUTOMATE) {
+    if (CDiagramEditorUI* editor = DiagramEditor()) {
+      const CStdString folder = editor->GetDirFile();
+      const CStdString proposed = (folder.IsEmpty() ? CPaintManagerUI::GetInstancePath() + "autom/" : folder) +
+                                  editor->GetFileName();
+      std::lock_guard<std::mutex> lock(m_recordsLock);
+      m_sProposedDiagram = proposed;
+    }
+  }
+  if (action == CONNECT_ROBOT || action == DECONNECT_ROBOT) {
+    auto* profiles = FindAs<CComboUI>("profil_robot");
+    arg1 = profiles ? DeviceOfItem(profiles, profiles->GetCurSel()) : -1;
+  }
+  m_pool->StartAction(action, arg1, arg2);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// On the workers.
+
+void CHalvorneFrameWnd::RunAction(const ActionSlot& s) {
+  switch (s.action) {
+    case CONNECT_ROBOT: ActionRobot(true, s.arg1); break;
+    case DECONNECT_ROBOT: ActionRobot(false, s.arg1); break;
+    case FIND_FILE_FOLDER:
+    case FIND_FILE: ActionBrowse(s); break;
+    case LOAD_IMAGE: ActionLoadImage(s); break;
+    case CONNECT_DEVICE_VIDEO: ActionConnectDevice(s, false); break;
+    case DISCONNECT_DEVICE_VIDEO: ActionDisconnectDevice(false); break;
+    case LOAD_VIDEO: ActionLoadVideo(s); break;
+    case LOAD_AUDIO: ActionLoadAudio(s); break;
+    case CONNECT_DEVICE_AUDIO: ActionConnectDevice(s, true); break;
+    case DISCONNECT_DEVICE_AUDIO: ActionDisconnectDevice(true); break;
+    case PAUSE_VIDEO:
+    case STOP_VIDEO:
+    case PAUSE_AUDIO:
+    case STOP_AUDIO: ActionMediaControl(s); break;
+    case FIND_FILE_AUTOMATE:
+    case SAVE_FILE_AUTOMATE:
+    case SAVE_AS_FILE_AUTOMATE: ActionDiagram(s); break;
+    case SUP_ITEM_LIST:
+    case SUP_ALL_ITEM_LIST:
+    case ADD_ALL_ITEM_LIST: {
+      // List rows belong to the UI thread: the whole action goes there.
+      const ActionSlot copy = s;
+      PostToUi([copy](CHalvorneFrameWnd& w) { w.ListAction(copy); });
+      break;
+    }
+    case WEB_HELP: ActionOpenPage("/pro/faq.php"); break;
+    case WEB_SITE: ActionOpenPage("/pro/"); break;
+    default: break;  // QUIT and PLAY_AUDIO do nothing
+  }
+}
+
+void CHalvorneFrameWnd::ActionConnectDevice(const ActionSlot& s, bool audio) {
+  const bool com = SUCCEEDED(::CoInitialize(nullptr));
+  if (!audio && !com) return;
+  UITraceFunc scope(audio ? "CONNECT_DEVICE_AUDIO" : "CONNECT_DEVICE_VIDEO");
+  const int kind = audio ? 10 : 2;
+  PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
+  CPreviewUI* preview = WorkerPreview();
+  const bool connected =
+      preview && preview->ActivateMedia(audio ? TYPE_MEDIA_HARDWARE_AUDIO : TYPE_MEDIA_HARDWARE, s.arg1, nullptr, 0, 0);
+  PostToUi([kind, audio, connected](CHalvorneFrameWnd& w) {
+    if (connected) {
+      w.SetControlText(audio ? "appbtn_a" : "appbtn", "Desactiver");
+      if (audio) {
+        w.EnableControl("audio_d_btn", true);
+        w.SetSlider("slide_mix_d", -1, 100, true);
+      } else {
+        w.ShowDeviceLabels();
+      }
+    }
+    w.ShowFlashProcess(kind, false);
+  });
+  if (com) ::CoUninitialize();
+}
+
+void CHalvorneFrameWnd::ActionDisconnectDevice(bool audio) {
+  const int kind = audio ? 10 : 2;
+  PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
+  CPreviewUI* preview = WorkerPreview();
+  const bool removed = preview && (audio ? preview->SupMediaHardwareAudio() : preview->SupMediaHardware());
+  PostToUi([kind, audio, removed](CHalvorneFrameWnd& w) {
+    if (removed) {
+      w.SetControlText(audio ? "appbtn_a" : "appbtn", "Activer");
+      if (audio) {
+        w.EnableControl("audio_d_btn", false);
+        w.SetSlider("slide_mix_d", -1, 0, false);
+      } else {
+        w.ShowDeviceLabels();
+      }
+    }
+    w.ShowFlashProcess(kind, false);
+  });
+}
+
+void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
+  UITraceFunc scope("LOAD_IMAGE");
+  std::lock_guard<std::mutex> lock(m_mediaLock);
+  PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(5, true); });
+  FriendListItemInfo record;
+  CPreviewUI* preview = WorkerPreview();
+  if (preview && RecordAt(5, s.arg1, record)) {
+    const CStdString path = record.path;
+    PostToUi([path](CHalvorneFrameWnd& w) { w.m_pm.AddImage(path, nullptr, 0, 1); });
+    CStdString file = record.path;
+    preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, &file, record.width, record.height);
+    const double delay = m_dSlideshowDelay > 0 ? m_dSlideshowDelay : 1;
+    PostToUi([delay](CHalvorneFrameWnd& w) {
+      if (CPreviewUI* p = w.CurrentPreview())
+        if (auto* image = static_cast<UIFileImage*>(p->GetCaptureVideo(TYPE_MEDIA_IMAGE))) image->SetFrameRate(1.0 / delay);
+    });
+  }
+  PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(5, false); });
+}
+
+void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
+  UITraceFunc scope("LOAD_VIDEO");
+  std::lock_guard<std::mutex> lock(m_mediaLock);
+  PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(6, true); });
+  FriendListItemInfo record;
+  CPreviewUI* preview = WorkerPreview();
+  if (preview && RecordAt(6, s.arg1, record)) {
+    CStdString file = record.path;
+    const int seconds = static_cast<int>(record.duration);
+    const CStdString duration = TimeText(kDurationFormat, record.duration);
+    auto showLoaded = [seconds, duration](CHalvorneFrameWnd& w) {
+      w.SetSlider("slide_time_v", seconds, -1, true);
+      w.SetControlText("duration_v", duration);
+      CPreviewUI* p = w.CurrentPreview();
+      auto* video = p ? static_cast<UIFileVideo*>(p->GetCaptureVideo(TYPE_MEDIA_VIDEO)) : nullptr;
+      if (video && video->IsAudio()) {
+        w.EnableControl("audio_fv_btn", true);
+        w.SetSlider("slide_mix_fv", -1, 100, true);
+      }
+    };
+    if (s.arg2 != 0) {
+      if (preview->DeviceStatusVideo() != 3) {
+        preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, &file, 0, 0);
+        PostToUi(showLoaded);
+      }
+      preview->PlayVideo();
+      preview->PlayAudio(TYPE_MEDIA_VIDEO);
+      PostToUi([](CHalvorneFrameWnd& w) {
+        w.ShowControl("play_v_btn", false);
+        w.ShowControl("pause_v_btn", true);
+      });
+    } else {
+      preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, &file, 0, 0);
+      PostToUi(showLoaded);
+      PostToUi([](CHalvorneFrameWnd& w) {
+        w.ShowControl("play_v_btn", true);
+        w.ShowControl("pause_v_btn", false);
+      });
+    }
+  }
+  PostToUi([](CHalvorneFrameWnd& w) {
+    w.ShowFlashProcess(6, false);
+    w.m_bReplayVideo = false;
+  });
+}
+
+void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
+  UITraceFunc scope("LOAD_AUDIO");
+  std::lock_guard<std::mutex> lock(m_mediaLock);
+  PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(11, true); });
+  FriendListItemInfo record;
+  CPreviewUI* preview = WorkerPreview();
+  if (preview && RecordAt(11, s.arg1, record)) {
+    CStdString file = record.path;
+    const int seconds = static_cast<int>(record.duration);
+    const CStdString duration = TimeText(kDurationFormat, record.duration);
+    auto soundControls = [](CHalvorneFrameWnd& w) {
+      w.EnableControl("audio_fa_btn", true);
+      w.SetSlider("slide_mix_fa", -1, 100, true);
+    };
+    if (s.arg2 != 0) {
+      if (preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) != 3) {
+        preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, &file, 0, 0);
+        PostToUi([seconds, duration, soundControls](CHalvorneFrameWnd& w) {
+          w.SetSlider("slide_time_a", seconds, -1, true);
+          w.SetControlText("duration_a", duration);
+          soundControls(w);
+        });
+      }
+      preview->PlayAudio(TYPE_MEDIA_AUDIO);
+      PostToUi([](CHalvorneFrameWnd& w) {
+        w.ShowControl("play_a_btn", false);
+        w.ShowControl("pause_a_btn", true);
+      });
+    } else {
+      preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, &file, 0, 0);
+      PostToUi([soundControls](CHalvorneFrameWnd& w) {
+        w.ShowControl("play_a_btn", true);
+        w.ShowControl("pause_a_btn", false);
+        soundControls(w);
+      });
+    }
+  }
+  PostToUi([](CHalvorneFrameWnd& w) {
+    w.ShowFlashProcess(11, false);
+    w.m_bReplayAudio = false;
+  });
+}
+
+// Pause and stop of the video and of the audio file.
+void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
+  std::lock_guard<std::mutex> lock(m_mediaLock);
+  const bool video = s.action == PAUSE_VIDEO || s.action == STOP_VIDEO;
+  const bool stop = s.action == STOP_VIDEO || s.action == STOP_AUDIO;
+  const int kind = video ? 6 : 11;
+  PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
+  if (CPreviewUI* preview = WorkerPreview()) {
+    if (video) {
+      stop ? preview->PlaystopAudio(TYPE_MEDIA_VIDEO) : preview->PauseAudio(TYPE_MEDIA_VIDEO);
+      stop ? preview->PlaystopVideo() : preview->PauseVideo();
+    } else {
+      stop ? preview->PlaystopAudio(TYPE_MEDIA_AUDIO) : preview->PauseAudio(TYPE_MEDIA_AUDIO);
+    }
+  }
+  PostToUi([kind, video, stop](CHalvorneFrameWnd& w) {
+    const char* x = video ? "v" : "a";
+    auto name = [x](const char* format) {
+      static thread_local char text[32];
+      std::snprintf(text, sizeof text, format, x);
+      return text;
+    };
+    w.ShowControl(name("play_%s_btn"), true);
+    w.ShowControl(name("pause_%s_btn"), false);
+    if (stop) {
+      w.SetControlText(name("duration_%s"), kZeroDuration);
+      w.SetControlText(name("time_%s"), kZeroTime);
+      w.SetSlider(name("slide_time_%s"), 100, 0, true);
+      w.EnableControl(video ? "audio_fv_btn" : "audio_fa_btn", false);
+      w.SetSlider(video ? "slide_mix_fv" : "slide_mix_fa", -1, 0, false);
+    }
+    w.ShowFlashProcess(kind, false);
+  });
+}
+
+void CHalvorneFrameWnd::ActionOpenPage(const char* path) {
+  const CStdString url = CStdString("http://") + Deployment().host + path;
+  ::ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CHalvorneFrameWnd::ActionRobot(bool connect, int profile) {
+  UITraceFunc scope(connect ? "CONNECT_ROBOT" : "DECONNECT_ROBOT");
+  PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(4, true); });
+  if (connect) {
+    ConnectRobotUI(profile);
+  } else {
+    DisconnectRobotUI(profile);
+  }
+  PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(4, false); });
+}
+
+void CHalvorneFrameWnd::ConnectRobotUI(int profile) {
+  if (profile < 0 || !m_pRobot) return;
+  auto status = [this](const char* text) { PostToUi([text](CHalvorneFrameWnd& w) { w.SetControlText("etat_robot", text); }); };
+  PostToUi([](CHalvorneFrameWnd& w) { w.EnableControl("connect_robotbtn", false); });
+  status("Connection en cours ...");
+  if (!m_pRobot->ConnectionRobot(profile)) {
+    status("<Echec de connection>");
+    return;
+  }
+  status("Initialisation en cours ...");
+  if (m_pRobot->InitRobot()) {
+    PostToUi([profile](CHalvorneFrameWnd& w) {
+      w.EnableRobotButtons(true, profile);
+      w.SetControlText("etat_robot", "Connected");
+      w.EnableControl("audio_r_btn", true);
+      w.SetSlider("slide_mix_r", -1, 100, true);
+    });
+  } else {
+    m_pRobot->CloseRobot();
+    m_pRobot->DeconnectionRobot();
+    status("<Echec d'initialisation>");
+    PostToUi([](CHalvorneFrameWnd& w) { w.EnableControl("connect_robotbtn", true); });
+  }
+}
+
+void CHalvorneFrameWnd::DisconnectRobotUI(int profile) {
+  if (!m_pRobot) return;
+  auto status = [this](const char* text) { PostToUi([text](CHalvorneFrameWnd& w) { w.SetControlText("etat_robot", text); }); };
+  PostToUi([](CHalvorneFrameWnd& w) { w.EnableControl("deconnect_robotbtn", false); });
+  status("Déconnection en cours ...");
+  if (!m_pRobot->CloseRobot()) status("<Echec de déconnection>");
+  if (!m_pRobot->DeconnectionRobot()) status("<Echec de déconnection>");
+  PostToUi([profile](CHalvorneFrameWnd& w) {
+    w.SetControlText("etat_robot", "Not connected ...");
+    w.EnableControl("deconnect_robotbtn", true);
+    w.EnableRobotButtons(false, profile);
+    w.EnableControl("audio_r_btn", false);
+    w.SetSlider("slide_mix_r", -1, 0, false);
+  });
+}
+
+// UI thread. The motion buttons the profile supports, and which of connect and disconnect shows.
+void CHalvorneFrameWnd::EnableRobotButtons(bool connected, int profile) {
+  if (profile < 0) return;
+  static const char* const kGroups[4][5] = {
+      {"arrow-l", "arrow-u", "center", "arrow-d", "arrow-r"},
+      {"arrow-ul", "arrow-ur", "arrow-dl", "arrow-dr", nullptr},
+      {"arrow-l-u", "arrow-l-d", nullptr, nullptr, nullptr},
+      {"cam_arrow-l", "cam_arrow-u", "cam_center", "cam_arrow-d", "cam_arrow-r"},
+  };
+  if (connected) {
+    if (!m_pRobot) return;
+    if (const StructConfigRobot* config = m_pRobot->GetConfRobot(profile)) {
+      const uint8_t flags[4] = {config->moveButtons, config->diagonalButtons, config->extraButtons,
+                                config->cameraButtons};
+      for (int g = 0; g < 4; ++g) {
+        if (flags[g] != 1) continue;
+        for (const char* name : kGroups[g])
+          if (name) EnableControl(name, true);
+      }
+    }
+  } else {
+    for (const auto& group : kGroups)
+      for (const char* name : group)
+        if (name) EnableControl(name, false);
+  }
+  CControlUI* show = m_pm.FindControl(connected ? "deconnect_robotbtn" : "connect_robotbtn");
+  CControlUI* hide = m_pm.FindControl(connected ? "connect_robotbtn" : "deconnect_robotbtn");
+  if (show && hide) {
+    show->SetVisible(true);
+    hide->SetVisible(false);
+    hide->SetEnabled(true);
+  }
+}
+
+// UI thread: the device source's picture in the four labels.
+void CHalvorneFrameWnd::ShowDeviceLabels() {
+  CPreviewUI* preview = CurrentPreview();
+  UICaptureMain* device = preview ? preview->GetCaptureVideo(TYPE_MEDIA_HARDWARE) : nullptr;
+  if (!device) return;
+  const BITMAPINFOHEADER* header = device->sgGetSampleGrabberInfoHeader();
+  CStdString text;
+  text.Format("{p}{c #2F6F95}Résolution :{/c} %dx%d{y 20}{n}{/p}", device->GetWidth(), device->GetHeight());
+  SetControlText("dev_dim", text);
+  text.Format("{p}{c #2F6F95}Rafraichissement :{/c} %.02f fps{y 20}{n}{/p}", device->GetFrameRate());
+  SetControlText("dev_refresh", text);
+  text.Format("{p}{c #2F6F95}Image type :{/c} RGB %d{y 20}{n}{/p}", header ? header->biBitCount : 0);
+  SetControlText("dev_image", text);
+  text.Format("{p}{c #2F6F95}Image size :{/c} %d o{y 20}{n}{/p}", header ? static_cast<int>(header->biSizeImage) : 0);
+  SetControlText("dev_taille", text);
+}
+
+void CHalvorneFrameWnd::SetSlider(const char* name, int maximum, int value, bool enabled) {
+  auto* slider = FindAs<CProgressUI>(name);
+  if (!slider) return;
+  if (maximum >= 0) slider->SetMaxValue(maximum);
+  if (value >= 0) slider->SetValue(value);
+  slider->SetEnabled(enabled);
+}
+
+}  // namespace SkyvaneLib

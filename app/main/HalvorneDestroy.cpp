@@ -1,0 +1,75 @@
+// The end of the main window: every service stopped in its order, each wait bounded. No thread is killed: one
+// that outlives its wait is traced and left to end on its own, and what it uses stays (the RTSP object, the
+// information thread's state, the action pool and this window).
+#include "app/main/HalvorneFrameWnd.h"
+#include "app/shell/SystemTray.h"
+#include "foundation/TraceFunc.h"
+#include "media/preview/PreviewUI.h"
+#include "media/robot/UIRobot.h"
+#include "services/http/WebServer.h"
+
+namespace SkyvaneLib {
+
+void CHalvorneFrameWnd::DestroyApplication() {
+  delete m_pTray;  // takes its icon out of the tray
+  m_pTray = nullptr;
+  UITraceFunc scope("CHalvorneFrameWnd::DestroyApplication");
+
+  UITraceFunc::__Trace("Enter Arret Thread Safe ");
+  m_ThreadSafe.CloseThreadSafe();
+  UITraceFunc::__Trace("Leave Arret Thread Safe ");
+
+  UITraceFunc::__Trace("Enter Arret Timer Load image ");
+  CloseTimer();
+  UITraceFunc::__Trace("Leave Arret Timer Load image ");
+
+  UITraceFunc::TraceLine("Nb Thread à fermer : ", UIThread::m_NbInstance.load());
+
+  UITraceFunc::__Trace("Enter Arret du serveur HTTP");
+  if (m_pWebContext) web_shutdown(m_pWebContext);
+  m_pWebContext = nullptr;
+  UITraceFunc::__Trace("Leave Arret du serveur HTTP");
+
+  UITraceFunc::__Trace("Enter Arret CaptureRobot");
+  if (m_pRobot) {
+    m_pRobot->CloseRobot();
+    m_pRobot->DeconnectionRobot();
+  }
+  UITraceFunc::__Trace("Leave Arret CaptureRobot");
+
+  DestroyPreview();
+
+  UITraceFunc::__Trace("Enter Arret Sablewick");
+  if (m_pSablewick) exit_srv(m_pSablewick);
+  UITraceFunc::__Trace("Leave Arret Sablewick");
+
+  UITraceFunc::__Trace("Enter Arret ThreadActionUser");
+  m_pool->RequestStop();
+  if (m_pRobot) m_pRobot->PostQuit();
+  UITraceFunc::__Trace("Leave Arret ThreadActionUser");
+
+  UITraceFunc::__Trace("Enter UIThread Sortie info CPU");
+  StopInfoThread(m_pThreadInfo, m_pInfo);
+  UITraceFunc::__Trace("Leave UIThread Sortie info CPU");
+
+  const bool workersEnded = m_pool->ShutdownWait();
+  if (workersEnded) {
+    delete m_pRobot;
+    m_pRobot = nullptr;
+  } else {
+    // A worker still running may be inside the robot link or this window: both stay for it.
+    m_bKeepAlive = true;
+  }
+  ReleaseRtspServer(m_pSablewick);
+
+  UITraceFunc::TraceLine("Nb Thread restant : ", UIThread::m_NbInstance.load());
+}
+
+void CHalvorneFrameWnd::CloseTimer() { m_pSlideshowTimer.reset(); }
+
+void CHalvorneFrameWnd::DestroyPreview() {
+  UITraceFunc scope("CHalvorneFrameWnd::DestroyPreview");
+  if (CPreviewUI* preview = CurrentPreview()) preview->DestroyPreviewUI();
+}
+
+}  // namespace SkyvaneLib

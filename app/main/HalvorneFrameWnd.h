@@ -1,0 +1,272 @@
+// The studio's main window: a borderless window built from "skin.xml" with its eleven pages, the services of a
+// run (load monitors, web server, RTSP server, robot link, tray icon, information thread) and the pool of
+// user-action workers.
+//
+// Threads: the window, its controls and its members belong to the UI thread. Workers (user actions, the
+// information thread) reach them only through PostToUi, which never waits; the preview's own operations that
+// are made for workers (adds, play controls, queries) are called from the workers directly.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/main/ActionPool.h"
+#include "app/main/InfoThread.h"
+#include "app/main/NotifyRoutes.h"
+#include "app/main/RtspServer.h"
+#include "appcontrols/browser/FindFile.h"
+#include "appcontrols/lists/MediaItem.h"
+#include "foundation/StdString.h"
+#include "foundation/Thread.h"
+#include "foundation/Timer.h"
+#include "ui/core/UIBase.h"
+#include "ui/core/UIManager.h"
+
+struct WebServerContext;
+
+namespace SkyvaneLib {
+
+class CDiagramEditorUI;
+class CFriendsUI;
+class CPreviewUI;
+class CSystemTray;
+class UIRobot;
+class CComboUI;
+class CTreeListUI;
+
+// The 25 user actions.
+enum TypeActionUser {
+  CONNECT_ROBOT = 0,
+  DECONNECT_ROBOT = 1,
+  QUIT = 2,
+  FIND_FILE_FOLDER = 3,
+  FIND_FILE = 4,
+  LOAD_IMAGE = 5,
+  CONNECT_DEVICE_VIDEO = 6,
+  DISCONNECT_DEVICE_VIDEO = 7,
+  LOAD_VIDEO = 8,
+  PAUSE_VIDEO = 9,
+  STOP_VIDEO = 10,
+  LOAD_AUDIO = 11,
+  CONNECT_DEVICE_AUDIO = 12,
+  DISCONNECT_DEVICE_AUDIO = 13,
+  PLAY_AUDIO = 14,
+  PAUSE_AUDIO = 15,
+  STOP_AUDIO = 16,
+  FIND_FILE_AUTOMATE = 17,
+  SAVE_FILE_AUTOMATE = 18,
+  SAVE_AS_FILE_AUTOMATE = 19,
+  SUP_ITEM_LIST = 20,
+  SUP_ALL_ITEM_LIST = 21,
+  ADD_ALL_ITEM_LIST = 22,
+  WEB_HELP = 23,
+  WEB_SITE = 24,
+};
+const char* ActionName(int action);
+// The media tab kinds' names of the traces ("NONE_TYPE" .. "MIXER_AUDIO"); "" outside the table.
+const char* OngletName(int kind);
+
+class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
+ public:
+  enum { FRAME_CONTROLS = 16 };
+  // Messages of the popup menus and the tray.
+  enum : UINT {
+    WM_FIND_FILE = 4025,
+    WM_FIND_FILE_FOLDER = 4026,
+    WM_WEB_HELP = 4027,
+    WM_WEB_SITE = 4028,
+    WM_TRAY_NOTIFY = 37768,
+  };
+  enum : UINT { ID_ABOUT = 40005, ID_QUIT = 40006, ID_OPTIONS = 40007 };
+
+  CHalvorneFrameWnd();
+  virtual ~CHalvorneFrameWnd();
+  CHalvorneFrameWnd(const CHalvorneFrameWnd&) = delete;
+  CHalvorneFrameWnd& operator=(const CHalvorneFrameWnd&) = delete;
+
+  const char* GetWindowClassName() const override;
+  UINT GetClassStyle() const override;
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+  void OnFinalMessage(HWND hWnd) override;
+  void Notify(TNotifyUI& msg) override;
+
+  void Init();
+  void DestroyApplication();
+  void DestroyPreview();
+  void ProcessThread(int action, int arg1, int arg2);
+  void OnWindowInit();
+  void RefreshAdjustControls();
+  void ResetAdjustControls();
+  // Stops the image slideshow's timer.
+  void CloseTimer();
+
+  // The control of the current preview name ("live" unless "lst_prev" chose another); null when absent.
+  CPreviewUI* CurrentPreview() const;
+  CPaintManagerUI& PaintManager() { return m_pm; }
+  // The control of that name when it is a T (a skin may hold any control under a name).
+  template <class T>
+  T* FindAs(const char* name) const {
+    return dynamic_cast<T*>(m_pm.FindControl(name));
+  }
+  // Whether a thread left running past its shutdown wait may still use this object: it must then stay.
+  bool MustOutliveShutdown() const { return m_bKeepAlive; }
+  // Runs fn on the UI thread later, with this window if it still exists then. Any thread; never waits.
+  void PostToUi(std::function<void(CHalvorneFrameWnd&)> fn);
+  // The same for a window held weakly (from a thread that may outlive it).
+  static void PostToWindow(std::weak_ptr<CHalvorneFrameWnd*> alive, std::function<void(CHalvorneFrameWnd&)> fn);
+
+  // What the initialisation started (tests).
+  WebServerContext* WebContext() const { return m_pWebContext; }
+  CSablewick* Sablewick() const { return m_pSablewick; }
+  UIRobot* Robot() const { return m_pRobot; }
+  CSystemTray* Tray() const { return m_pTray; }
+  bool InfoThreadRunning() const { return m_pThreadInfo != nullptr; }
+  const std::shared_ptr<CActionPool>& Pool() const { return m_pool; }
+
+  // The listening port of the web server (tests use a port of their own; "8080" otherwise).
+  static void SetWebPort(const char* port);
+  // The folder the web server serves (the program's "www/TessalyWeb/" unless set).
+  static void SetWebRoot(const char* folder);
+
+  // The device a capture combo's item stands for (its place in the device list), or -1 for the placeholder,
+  // a missing item or a missing combo.
+  static int DeviceOfItem(CComboUI* combo, int item);
+  // The item of a combo that stands for a device, or 0 (the placeholder) when none does.
+  static int ItemOfDevice(CComboUI* combo, int device);
+
+ private:
+  friend struct HalvorneTestAccess;
+  struct UiState;
+
+  // Window messages.
+  LRESULT OnCreate();
+  LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  LRESULT Framework(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  void ShowFromTray();
+
+  // Initialisation steps.
+  void StartWebServer();
+  void StartTray();
+  void StartInfoThread();
+  void PublishInfo(short cpu);
+
+  // Notification handlers other than the click.
+  void OnShowActiveX(TNotifyUI& msg);
+  void OnRichChange();
+  void OnCalendar(NotifyRoute route);
+  void OnClickPreview(NotifyRoute route);
+  void OnLink(TNotifyUI& msg);
+  void OnSelectChanged(const NotifyTarget& target);
+  void OnItemSelect(const NotifyTarget& target, TNotifyUI& msg);
+  void OnValueChanged(const NotifyTarget& target, TNotifyUI& msg);
+  void OnItemClickSup(TNotifyUI& msg);
+  void OnItemClick(TNotifyUI& msg);
+  void OnDeviceSelected(const char* combo, const char* button, int activeDevice);
+  void ChoosePreview(int item);
+  void OnDiagramTool(int item);
+  void SlotChangeRefresh();
+  void SelectTab(const char* tab, int page);
+  void SelectOption(const char* name);
+
+  // The click handlers the main window needs for its own frame and sources.
+  void OnClick(TNotifyUI& msg);
+  void TakeSnapshot();
+
+  // "windowinit": lists and labels.
+  void FillDeviceCombos();
+  void FillUserProfile();
+
+  // The automation page.
+  void FillDiagramToolbar();
+  CDiagramEditorUI* DiagramEditor();
+  void SaveDiagram(int kind);
+
+  // User actions: the work of each one on its worker (the pool's work function).
+  void RunAction(const ActionSlot& slot);
+  CStdString BalloonText(int action, int arg1);
+  void ShowBalloon(const CStdString& text);
+  void ActionConnectDevice(const ActionSlot& s, bool audio);
+  void ActionDisconnectDevice(bool audio);
+  void ActionLoadImage(const ActionSlot& s);
+  void ActionLoadVideo(const ActionSlot& s);
+  void ActionLoadAudio(const ActionSlot& s);
+  void ActionMediaControl(const ActionSlot& s);
+  void ActionBrowse(const ActionSlot& s);
+  void ActionDiagram(const ActionSlot& s);
+  void ActionOpenPage(const char* path);
+  void ActionRobot(bool connect, int profile);
+  void ConnectRobotUI(int profile);
+  void DisconnectRobotUI(int profile);
+  // What workers may read: the preview shown (set on the UI thread) and a copy of one of its records.
+  CPreviewUI* WorkerPreview() const;
+  bool RecordAt(int kind, int index, FriendListItemInfo& record);
+
+  // UI-thread helpers of the actions.
+  void ListAction(const ActionSlot& s);
+  void ShowFlashProcess(int kind, bool show);
+  void ShowMediaList(int kind);
+  Node* AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext, const CStdString& path,
+                     const Metadata& metadata, Node* parent, int index);
+  CFriendsUI* MediaList(int kind);
+  void SetRecentLabel(int kind);
+  void EnableRobotButtons(bool connected, int profile);
+  void ShowDeviceLabels();
+  void SetControlText(const char* name, const CStdString& text);
+  void ShowControl(const char* name, bool visible);
+  void EnableControl(const char* name, bool enabled);
+  // A negative maximum or value leaves it as it is.
+  void SetSlider(const char* name, int maximum, int value, bool enabled);
+
+  CPaintManagerUI m_pm;
+  Node* m_pCurrentNode = nullptr;  // the media row whose delete button was pressed last (not owned)
+  std::vector<FriendListItemInfo> m_aDiagramTools;
+  std::shared_ptr<CActionPool> m_pool;
+  bool m_bAudioSliderHeld = false;
+  bool m_bVideoSliderHeld = false;
+  bool m_bShuffleImage = false;
+  bool m_bLoopImage = false;
+  bool m_bLoopAudio = false;
+  bool m_bReplayAudio = false;
+  bool m_bLoopVideo = false;
+  bool m_bReplayVideo = false;
+  int m_nBusyImage = 0, m_nBusyVideo = 0, m_nBusyAudio = 0;  // UI thread
+  UIThread* m_pThreadInfo = nullptr;
+  std::shared_ptr<InfoThreadState> m_pInfo;
+  int m_rcCapture[4];  // x, y, width, height of the custom screen area
+  int m_nMaxWidth, m_nMaxHeight;
+  double m_dScreenRefresh = 0;
+  double m_dSlideshowDelay = 5;
+  CStdString m_sPreviewName = "live";
+  int m_nSnapshot = 1;
+  int m_nSoundOutput = -1;
+  int m_nResolution = 12;
+  int m_nFrameRate = 10;
+  CControlUI* m_pFrame[FRAME_CONTROLS] = {};
+  CSablewick* m_pSablewick = nullptr;
+  UIRobot* m_pRobot = nullptr;
+  UIThreadSafe m_ThreadSafe;
+  CSystemTray* m_pTray = nullptr;
+  std::unique_ptr<UITimer> m_pSlideshowTimer;  // the image slideshow, while it runs
+  WebServerContext* m_pWebContext = nullptr;
+  bool m_bKeepAlive = false;
+  std::mutex m_mediaLock;    // serialises the media actions among themselves
+  std::mutex m_recordsLock;  // guards the preview's media records and m_sProposedDiagram
+  CStdString m_sProposedDiagram;  // the file "save as" proposes, set on the UI thread for the worker
+  std::atomic<CPreviewUI*> m_pWorkerPreview{nullptr};
+  // Posted calls hold this weakly: once the window is gone they do nothing.
+  std::shared_ptr<CHalvorneFrameWnd*> m_pAlive;
+};
+
+// Printing of the automation page's diagram: the print dialog, then the editor's pages.
+void PrintDiagram(HWND owner, CDiagramEditorUI* editor);
+void PageSetupDiagram(HWND owner);
+RECT& DiagramPrintMargins();
+
+// The main window of the run (null outside the main phase); the crash handling reads it.
+extern CHalvorneFrameWnd* g_pMainFrame;
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,287 @@
+// The media lists of the image, video and audio pages and the busy animations (on the UI thread), the browse that
+// fills them and the diagram files (on workers).
+#include <cstring>
+#include <memory>
+
+#include "app/main/HalvorneFrameWnd.h"
+#include "app/main/MediaRows.h"
+#include "appcontrols/browser/FindFile.h"
+#include "appcontrols/diagram/editor/DiagramEditor.h"
+#include "appcontrols/lists/FriendsUI.h"
+#include "foundation/TraceFunc.h"
+#include "media/preview/PreviewUI.h"
+
+namespace SkyvaneLib {
+
+namespace {
+
+const char* ListName(int kind) {
+  return kind == 5 ? "list_file_i" : kind == 6 ? "list_file_v" : kind == 11 ? "list_file_a" : nullptr;
+}
+
+const char* RecentName(int kind) {
+  return kind == 5 ? "recent_file_i" : kind == 6 ? "recent_file_v" : kind == 11 ? "recent_file_a" : nullptr;
+}
+
+std::vector<FriendListItemInfo>* RecordsOf(CPreviewUI* preview, int kind) {
+  if (!preview) return nullptr;
+  if (kind == 5) return preview->_GetFriendListImagePointeur();
+  if (kind == 6) return preview->_GetFriendListVideoPointeur();
+  if (kind == 11) return preview->_GetFriendListAudioPointeur();
+  return nullptr;
+}
+
+CStdString RecentText(int count) {
+  CStdString text;
+  text.Format("{p}{c #2F6F95}{b}Fichier recent : (%d) {/b}{/c}{y 20}{n}{/p}", count);
+  return text;
+}
+
+}  // namespace
+
+CPreviewUI* CHalvorneFrameWnd::WorkerPreview() const { return m_pWorkerPreview.load(); }
+
+bool CHalvorneFrameWnd::RecordAt(int kind, int index, FriendListItemInfo& record) {
+  std::lock_guard<std::mutex> lock(m_recordsLock);
+  std::vector<FriendListItemInfo>* records = RecordsOf(m_pWorkerPreview.load(), kind);
+  if (!records || index < 0 || index >= static_cast<int>(records->size())) return false;
+  record = (*records)[index];
+  return true;
+}
+
+CFriendsUI* CHalvorneFrameWnd::MediaList(int kind) {
+  const char* name = ListName(kind);
+  return name ? FindAs<CFriendsUI>(name) : nullptr;
+}
+
+void CHalvorneFrameWnd::ShowFlashProcess(int kind, bool show) {
+  const char* name = nullptr;
+  int* counter = nullptr;
+  switch (kind) {
+    case 2: name = "flash_process_device_video"; break;
+    case 4: name = "flash_process_robot"; break;
+    case 10: name = "flash_process_device_audio"; break;
+    case 5: name = "flash_process_image"; counter = &m_nBusyImage; break;
+    case 6: name = "flash_process_video"; counter = &m_nBusyVideo; break;
+    case 11: name = "flash_process_audio"; counter = &m_nBusyAudio; break;
+    default: {
+      UITraceFunc scope("CHalvorneFrameWnd::ShowFlashProcess");
+      UITraceFunc::__Trace("Cas impossible");
+      return;
+    }
+  }
+  CControlUI* control = m_pm.FindControl(name);
+  if (!control) return;
+  if (!counter) {
+    control->SetVisible(show);
+  } else if (show) {
+    if (++*counter == 1) control->SetVisible(true);
+  } else if (*counter > 0) {
+    if (--*counter == 0) control->SetVisible(false);
+  }
+}
+
+void CHalvorneFrameWnd::ShowMediaList(int kind) {
+  if (const char* name = ListName(kind)) ShowControl(name, true);
+}
+
+void CHalvorneFrameWnd::SetRecentLabel(int kind) {
+  int files = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_recordsLock);
+    if (std::vector<FriendListItemInfo>* records = RecordsOf(CurrentPreview(), kind))
+      for (const FriendListItemInfo& r : *records) files += r.folder ? 0 : 1;
+  }
+  if (const char* name = RecentName(kind)) SetControlText(name, RecentText(files));
+}
+
+Node* CHalvorneFrameWnd::AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext,
+                                      const CStdString& path, const Metadata& metadata, Node* parent, int index) {
+  CPreviewUI* preview = CurrentPreview();
+  CFriendsUI* list = MediaList(kind);
+  if (!preview || !list || metadata.valid != 1) return nullptr;
+  FriendListItemInfo item;
+  item.nick_name = name;
+  Node* result = nullptr;
+  if (folder) {
+    item.id.Format("%d", index);
+    item.folder = true;
+    result = list->AddNode(item, nullptr);
+    item.folder_node = result;
+  } else {
+    item.id.Format("%d", index + 100);
+    MediaLogo(kind, ext, item.logo, item.format);
+    item.description = MediaDescription(kind, metadata);
+    item.path = path;
+    item.width = metadata.width;
+    item.height = metadata.height;
+    item.duration = metadata.duration;
+    item.size = metadata.size;
+    item.bit_rate = metadata.bit_rate;
+    item.folder_node = parent;
+    item.item_node = list->AddNode(item, parent);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_recordsLock);
+    RecordsOf(preview, kind)->push_back(item);
+  }
+  SetRecentLabel(kind);
+  return result;
+}
+
+// The list actions, whole on the UI thread: remove one row, empty a list, rebuild it from the records.
+void CHalvorneFrameWnd::ListAction(const ActionSlot& s) {
+  const int kind = s.arg2;
+  CPreviewUI* preview = CurrentPreview();
+  CFriendsUI* list = MediaList(kind);
+  if (s.action == SUP_ALL_ITEM_LIST) {
+    if (list) list->RemoveAll();
+    if (const char* recent = RecentName(kind)) SetControlText(recent, RecentText(0));
+    return;
+  }
+  if (!preview || !list) return;
+  std::vector<FriendListItemInfo>* records = RecordsOf(preview, kind);
+  if (s.action == SUP_ITEM_LIST) {
+    Node* node = m_pCurrentNode;
+    list->RemoveNode(node);
+    m_pCurrentNode = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_recordsLock);
+      for (auto it = records->begin(); node && it != records->end(); ++it) {
+        if (it->item_node == node) {
+          records->erase(it);
+          break;
+        }
+      }
+    }
+    SetRecentLabel(kind);
+    return;
+  }
+  // Rebuild: a folder record is a top-level row, a file record a row under the last folder.
+  std::lock_guard<std::mutex> lock(m_recordsLock);
+  Node* folder = nullptr;
+  for (FriendListItemInfo& record : *records) {
+    if (record.folder) {
+      folder = list->AddNode(record, nullptr);
+      record.folder_node = folder;
+      record.item_node = nullptr;
+    } else {
+      record.folder_node = folder;
+      record.item_node = list->AddNode(record, folder);
+    }
+  }
+  int files = 0;
+  for (const FriendListItemInfo& r : *records) files += r.folder ? 0 : 1;
+  if (const char* recent = RecentName(kind)) SetControlText(recent, RecentText(files));
+}
+
+// On a worker: the dialog and the folder scan with every file's metadata; the rows are added on the UI thread,
+// one post per file, so the list grows while the scan goes on.
+void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
+  const int kind = s.arg2;
+  const bool folderSearch = s.action == FIND_FILE_FOLDER;
+  CFindFile finder;
+  const CStdString chosen = finder.OpenBroswer(m_hWnd, folderSearch ? SEARCH_FOLDER : SEARCH_OPEN_FILES,
+                                               static_cast<EEnumTypeOnglet>(kind), nullptr);
+  if (!chosen.IsEmpty()) {
+    const char* label = kind == 5 ? "file_image" : kind == 6 ? "file_video" : kind == 11 ? "file_audio" : nullptr;
+    if (label) PostToUi([label, chosen](CHalvorneFrameWnd& w) { w.SetControlText(label, chosen); });
+  }
+  UITraceFunc scope(folderSearch ? "FIND_FILE_FOLDER" : "FIND_FILE");
+  UITraceFunc::__Trace(OngletName(kind));
+  const int count = finder.GetNumFile();
+  UITraceFunc::TraceLine("Nombre fichier : ", count);
+  if (count > 0) {
+    PostToUi([kind](CHalvorneFrameWnd& w) {
+      w.ShowFlashProcess(kind, true);
+      w.ShowMediaList(kind);
+    });
+    // The folder rows made so far; touched only on the UI thread.
+    struct Folder {
+      CStdString path;
+      Node* node = nullptr;
+    };
+    auto current = std::make_shared<Folder>();
+    for (int m = 0; m < count; ++m) {
+      if (m_pool->Stopping()) {
+        if (folderSearch) UITraceFunc::__Trace("Process : Quit");
+        break;
+      }
+      const CStdString path = finder.GetFile(m), name = finder.GetFileName(m), ext = finder.GetFileExt(m);
+      const CStdString dir = finder.GetFileDir(m);
+      const Metadata metadata = finder.GetInfoMetadata(static_cast<EEnumTypeOnglet>(kind), m);
+      const CStdString label = folderSearch ? ShortFolderLabel(dir, chosen) : dir;
+      const CStdString bare = ext.GetLength() < name.GetLength() ? name.Left(name.GetLength() - ext.GetLength() - 1) : name;
+      PostToUi([=](CHalvorneFrameWnd& w) {
+        if (dir != current->path) current->path = "";
+        if (current->path.IsEmpty()) {
+          current->path = dir;
+          current->node = w.AddMediaItem(kind, true, label, "", "", metadata, nullptr, m);
+          if (!current->node) current->path = "";
+        }
+        if (current->node) w.AddMediaItem(kind, false, bare, ext, path, metadata, current->node, m);
+      });
+    }
+    PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, false); });
+  }
+  finder.CloseBroswer();
+}
+
+// On a worker: the file dialogs. Reading and writing the diagram happen on the UI thread, which owns the editor.
+void CHalvorneFrameWnd::ActionDiagram(const ActionSlot& s) {
+  const int kind = s.arg2;
+  if (s.action == SAVE_FILE_AUTOMATE) {
+    PostToUi([kind](CHalvorneFrameWnd& w) { w.SaveDiagram(kind); });
+    return;
+  }
+  CFindFile finder;
+  const bool open = s.action == FIND_FILE_AUTOMATE;
+  char proposed[4096] = {};
+  if (!open) {
+    std::lock_guard<std::mutex> lock(m_recordsLock);
+    std::snprintf(proposed, sizeof proposed, "%s", m_sProposedDiagram.GetData());
+  }
+  finder.OpenBroswer(m_hWnd, open ? SEARCH_OPEN_FILES : SEARCH_SAVE_AS, static_cast<EEnumTypeOnglet>(kind),
+                     open ? nullptr : proposed);
+  UITraceFunc scope(open ? "FIND_FILE_AUTOMATE" : "SAVE_AS_FILE_AUTOMATE");
+  UITraceFunc::__Trace(OngletName(kind));
+  UITraceFunc::TraceLine("Nombre fichier : ", finder.GetNumFile());
+  if (finder.GetNumFile() > 0) {
+    const CStdString name = finder.GetFileName(0), dir = finder.GetFileDir(0);
+    PostToUi([open, name, dir](CHalvorneFrameWnd& w) {
+      CDiagramEditorUI* editor = w.DiagramEditor();
+      if (!editor) return;
+      if (open) editor->ClearUI();
+      editor->SetFileName(name);
+      editor->SetDirFile(dir);
+      if (open ? !editor->OnLoadEditor() : !editor->OnSaveEditor()) {
+        ::MessageBoxA(nullptr,
+                      open ? "Impossible d'ouvrir le fichier, /n ce fichier n'est pas compatible."
+                           : "Impossible de sauvegarder le fichier.",
+                      "Tessaly", MB_OK | MB_ICONERROR);
+      }
+      editor->Redraw();
+    });
+  }
+  finder.CloseBroswer();
+}
+
+CDiagramEditorUI* CHalvorneFrameWnd::DiagramEditor() {
+  return FindAs<CDiagramEditorUI>("uiDiagramEditor");
+}
+
+// Save: into the diagram's own file when it has one, else through "save as" in the "autom" folder.
+void CHalvorneFrameWnd::SaveDiagram(int kind) {
+  CDiagramEditorUI* editor = DiagramEditor();
+  if (!editor) return;
+  if (editor->GetDirFile().IsEmpty()) {
+    ProcessThread(SAVE_AS_FILE_AUTOMATE, 0, kind);
+    return;
+  }
+  UITraceFunc scope("SAVE_FILE_AUTOMATE");
+  UITraceFunc::__Trace(OngletName(kind));
+  if (!editor->OnSaveEditor()) ::MessageBoxA(nullptr, "Impossible de sauvegarder le fichier.", "Tessaly", MB_OK | MB_ICONERROR);
+  editor->Redraw();
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,149 @@
+#include "app/main/Startup.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "app/main/HalvorneFrameWnd.h"
+#include "app/main/QuitSignals.h"
+#include "app/shell/Deployment.h"
+#include "app/shell/FontChooserDialog.h"
+#include "app/shell/LoginFrameWnd.h"
+#include "app/shell/ShellResources.h"
+#include "app/shell/UserRecord.h"
+#include "foundation/CheckVersionUI.h"
+#include "foundation/Mutex.h"
+#include "foundation/Thread.h"
+#include "foundation/Time.h"
+#include "foundation/TraceFunc.h"
+#include "plat/codepage.h"
+#include "plat/com.h"
+#include "plat/kernel.h"
+#include "plat/mmsystem.h"
+#include "plat/user.h"
+#include "services/crash/CrashHandler.h"
+#include "ui/core/UIManager.h"
+
+namespace SkyvaneLib {
+
+namespace {
+
+UIMutex& InstanceGuard() {
+  static UIMutex& guard = *new UIMutex;
+  return guard;
+}
+
+bool MakeFolder(const std::string& cp1252Path) {
+  const std::string path = plat::Cp1252ToUtf8(cp1252Path);
+  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Shows the login window until it closes; whether the operator logged in.
+bool RunLogin() {
+  auto* login = new (std::nothrow) CLoginFrameWnd;
+  if (!login) return false;
+  HWND hwnd = login->Create(nullptr, "", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+                                             WS_SYSMENU, 0, 0, 0, 0, 0);
+  if (hwnd) {
+    login->CenterWindow();
+    UserRecord().m_hWnd = hwnd;
+    SetQuitTarget(hwnd, WM_CLOSE, 0);
+    login->ShowWindow(true);
+    CPaintManagerUI::MessageLoop();
+  }
+  SetQuitTarget(nullptr, 0, 0);
+  delete login;
+  return UserRecord().m_bLogged;
+}
+
+void RunMainWindow() {
+  auto* frame = new (std::nothrow) CHalvorneFrameWnd;
+  if (!frame) return;
+  HWND hwnd = frame->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 800, 572);
+  frame->CenterWindow();
+  g_pMainFrame = frame;
+  ::SetPriorityClass(::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+  UserRecord().m_hWnd = hwnd;
+  UITraceFunc::__Trace2("HalvorneFrameWnd 0x%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
+  SetQuitTarget(hwnd, WM_COMMAND, CHalvorneFrameWnd::ID_QUIT);
+  frame->ShowWindow(true);
+  CPaintManagerUI::MessageLoop();
+  SetQuitTarget(nullptr, 0, 0);
+  g_pMainFrame = nullptr;
+  if (frame->MustOutliveShutdown()) {
+    // A thread left running past its wait still uses the window's objects: they stay until the process ends.
+    UITraceFunc::__Trace("HalvorneFrameWnd conserve : un thread est encore actif");
+  } else {
+    delete frame;
+  }
+}
+
+}  // namespace
+
+bool MakeRunFolders(const std::string& programFolder) {
+  bool ok = true;
+  for (const char* name : {"report", "snapshot", "autom"}) ok = MakeFolder(programFolder + name) && ok;
+  return ok;
+}
+
+int RunStudio() {
+  if (FAILED(::CoInitialize(nullptr))) {
+    ::MessageBoxA(nullptr,
+                  "L'application Tessaly n'a pas pu démarrer. \nVeuillez réinstaller correctement l'application. ",
+                  "Information", MB_OK);
+    return 0;
+  }
+  char guardName[] = "Mutex Tessaly";
+  if (!InstanceGuard().InitMutex(guardName)) {
+    ::MessageBoxA(nullptr,
+                  "L'application Tessaly est déjà démarrée. \nVeuillez regarder en bas à droite, l'icône doit être "
+                  "visible dans la barre d'outils. ",
+                  "Information", MB_OK);
+    return 0;
+  }
+  CPaintManagerUI::SetInstance(::GetModuleHandleA(nullptr));
+  MakeRunFolders(CPaintManagerUI::GetInstancePath().GetData());
+  const CStdString tracePath = UITraceFunc::GetTracePath();
+  if (!tracePath.IsEmpty()) {
+    UITraceFunc::StartTrace_(tracePath);
+    UITraceFunc::__Trace(tracePath);
+  }
+  UITraceFunc::__Trace("WinMain");
+
+  DeploymentSettings settings;
+  CStdString refusal;
+  if (LoadDeployment(DeploymentPath(), settings, refusal) == DeploymentStatus::Refused) {
+    // A deployment file that others may read while it holds a secret: nothing of it is used.
+    ::MessageBoxA(nullptr, refusal, "Information", MB_OK);
+  }
+  ApplyDeployment(settings);
+
+  CheckVersionUI::GetVersion();
+  CheckVersionUI::ShowLogVersion();
+  CheckVersionUI::CheckVersion();
+  UserRecord().m_sServer += Deployment().host;
+  UITraceFunc::__Trace("Start Application");
+  UIThread::TraceCountHandleProcess();
+  TIMECAPS caps{};
+  timeGetDevCaps(&caps, sizeof caps);
+  UITraceFunc::__Trace2("Timer capacity : %d/%d", caps.wPeriodMin, caps.wPeriodMax);
+  UITime::InitFrameTime();
+  InstallCrashFilters();
+  RegisterShellResources();
+  InstallFontChooser();
+  CPaintManagerUI::SetResourcePath((CPaintManagerUI::GetInstancePath() + "skin/TessalyRes").GetData());
+
+  if (RunLogin() && !QuitRequested()) RunMainWindow();
+
+  UITraceFunc::__Trace("Close Application");
+  RestoreCrashFilters();
+  UIThread::TraceCountHandleProcess();
+  UITraceFunc::CloseTrace_();
+  CheckVersionUI::FreeVersion();
+  InstanceGuard().ExitMutex();
+  ::CoUninitialize();
+  return 0;
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,15 @@
+// The run of the studio: start-up in its order, the login window's loop, the main window's loop after a
+// successful login, and the release of the process-wide resources in the reverse order.
+#pragma once
+
+#include <string>
+
+namespace SkyvaneLib {
+
+// The whole run; 0 on every path (a second instance shows its box and ends).
+int RunStudio();
+// Makes report/, snapshot/ and autom/ in the program's folder (CP1252, with its final "/") when they are missing;
+// false when one of them cannot be made.
+bool MakeRunFolders(const std::string& programFolder);
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,10 @@
+#include "app/shell/UserRecord.h"
+
+namespace SkyvaneLib {
+
+CInfoUser& UserRecord() {
+  static CInfoUser record;
+  return record;
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,96 @@
+// The studio program on the X display: the guest of the deployment settings logs in without the vendor's
+// service and reaches the main window with the live picture published; SIGTERM ends the run through the tray's
+// quit path; a second instance shows its box and ends with 0; leaving the login opens no main window.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/Programs.h"
+#include "app/main/support/StudioProcess.h"
+#include "support/TempDir.h"
+
+using testsupport::SectionPicture;
+using testsupport::StudioProcess;
+
+namespace {
+
+class StudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    guest_ = StudioProcess::GuestAccount();
+    if (guest_.empty()) GTEST_SKIP() << "deployment.ini has no guest account";
+  }
+  // Lines of the trace in order; the position of each, -1 when missing.
+  static long At(const std::string& trace, const std::string& line, long from = 0) {
+    const size_t at = trace.find(line, static_cast<size_t>(from));
+    return at == std::string::npos ? -1 : static_cast<long>(at);
+  }
+  testsupport::TempDir runtime_{"runtime"};
+  std::string guest_;
+};
+
+TEST_F(StudioTest, GuestReachesTheLivePictureAndSigtermEndsTheRun) {
+  StudioProcess studio(runtime_.path());
+  ASSERT_TRUE(studio.Start());
+  ASSERT_TRUE(StudioProcess::LogInAs(guest_));
+  ASSERT_FALSE(StudioProcess::WaitWindow("UIMainFrame", 15000).empty());
+  // The live picture: both sections hold a 320x240 24-bit BMP.
+  SectionPicture webcam, rtsp;
+  bool published = false;
+  for (int i = 0; i < 100 && !published; ++i) {
+    published = testsupport::ReadSection("vozovovi_shmem", webcam) && webcam.bmp &&
+                testsupport::ReadSection("vozovovi_shmem_rtsp", rtsp) && rtsp.bmp;
+    if (!published) testsupport::RunProgram({"sleep", "0.1"});
+  }
+  ASSERT_TRUE(published);
+  EXPECT_EQ(webcam.width, 320);
+  EXPECT_EQ(webcam.height, 240);
+  EXPECT_EQ(webcam.bits, 24);
+  EXPECT_EQ(rtsp.width, 320);
+
+  // A second instance shows its box and ends with 0; the first one goes on.
+  {
+    StudioProcess second(runtime_.path());
+    ASSERT_TRUE(second.Start());
+    const std::string box = StudioProcess::WaitWindowNamed("Information", 15000);
+    ASSERT_FALSE(box.empty());
+    testsupport::RunProgram({"xdotool", "windowactivate", "--sync", box}, testsupport::Output::Quiet);
+    testsupport::RunProgram({"xdotool", "key", "--window", box, "Return"});
+    EXPECT_EQ(second.WaitExit(15000), 0);
+  }
+  EXPECT_EQ(studio.WaitExit(0), -1);  // still running
+
+  ASSERT_TRUE(studio.Signal(SIGTERM));
+  EXPECT_EQ(studio.WaitExit(15000), 0);
+  const std::string trace = StudioProcess::TraceText();
+  const long signal = At(trace, "Signal 15 : arret demande");
+  ASSERT_GE(signal, 0);
+  long previous = signal;
+  for (const char* line : {"Entered CHalvorneFrameWnd::OnClose", "Enter Arret Thread Safe ", "Leave Arret du serveur HTTP",
+                           "Exit fonction exit_srv ok", "Leave UIThread Sortie info CPU",
+                           "Leave WaitForMultipleObjects UIThread", "Nb Thread restant : ", "Close Application"}) {
+    const long at = At(trace, line, previous);
+    EXPECT_GT(at, previous) << line;
+    if (at > previous) previous = at;
+  }
+}
+
+TEST_F(StudioTest, LeavingTheLoginEndsTheRunWithoutAMainWindow) {
+  StudioProcess studio(runtime_.path());
+  ASSERT_TRUE(studio.Start());
+  const std::string login = StudioProcess::WaitWindow("UILoginFrame", 15000);
+  ASSERT_FALSE(login.empty());
+  testsupport::RunProgram({"xdotool", "windowactivate", "--sync", login}, testsupport::Output::Quiet);
+  testsupport::RunProgram({"xdotool", "key", "--window", login, "Escape"});
+  EXPECT_EQ(studio.WaitExit(15000), 0);
+  const std::string trace = StudioProcess::TraceText();
+  EXPECT_GE(At(trace, "Close Application"), 0);
+  EXPECT_EQ(At(trace, "HalvorneFrameWnd 0x"), -1);
+  EXPECT_EQ(At(trace, "CHalvorneFrameWnd::Init"), -1);
+}
+
+}  // namespace

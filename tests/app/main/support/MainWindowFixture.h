@@ -1,0 +1,57 @@
+// A main window built from the repository's skin on the headless backend, with its web server on a loopback
+// port of the system's choice, sections of its own and the fake RTSP library; the trace captured.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main/HalvorneFrameWnd.h"
+#include "support/Headless.h"
+#include "support/TraceCapture.h"
+
+namespace SkyvaneLib {
+// The main window's private state, for the tests.
+struct HalvorneTestAccess {
+  static int Resolution(const CHalvorneFrameWnd& w) { return w.m_nResolution; }
+  static int FrameRate(const CHalvorneFrameWnd& w) { return w.m_nFrameRate; }
+  static int SoundOutput(const CHalvorneFrameWnd& w) { return w.m_nSoundOutput; }
+  static int SnapshotCounter(const CHalvorneFrameWnd& w) { return w.m_nSnapshot; }
+  static const CStdString& PreviewName(const CHalvorneFrameWnd& w) { return w.m_sPreviewName; }
+  static size_t DiagramTools(const CHalvorneFrameWnd& w) { return w.m_aDiagramTools.size(); }
+  static int BusyImages(const CHalvorneFrameWnd& w) { return w.m_nBusyImage; }
+  static Node* AddMediaItem(CHalvorneFrameWnd& w, int kind, bool folder, const char* name, const char* ext,
+                            const char* path, const Metadata& metadata, Node* parent, int index) {
+    return w.AddMediaItem(kind, folder, name, ext, path, metadata, parent, index);
+  }
+};
+}  // namespace SkyvaneLib
+
+namespace testsupport {
+
+class MainWindowTest : public HeadlessTest {
+ public:
+  enum class Resources { All, None, IconOnly };
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Makes the window (its WM_CREATE runs the whole initialisation) and lets "windowinit" come.
+  void Open(Resources resources = Resources::All, bool trayPresent = true);
+  // Destroys the window as the tray's "Quitter" does (WM_CLOSE), pumping until the quit; the shutdown's lines
+  // are then in the trace.
+  void Quit();
+  // Sends a notification as the control of that name would.
+  void NotifyFrom(const char* name, const char* type, WPARAM wParam = 0);
+  SkyvaneLib::CControlUI* Control(const char* name);
+  // The index of a text line in the trace, or -1.
+  long LineOf(const std::string& text) const;
+
+  std::unique_ptr<TraceCapture> trace_;
+  SkyvaneLib::CHalvorneFrameWnd* frame_ = nullptr;
+  HWND hwnd_ = nullptr;
+  bool quit_ = false;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,53 @@
+// The studio program run as a user runs it, on the test display: started from the build's program folder with a
+// runtime folder of its own, its windows found by class through xdotool, its published picture read from the
+// shared memory, and its end awaited.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The published live picture's header, read from a section ("vozovovi_shmem" or "vozovovi_shmem_rtsp").
+struct SectionPicture {
+  bool bmp = false;  // starts with "BM"
+  int width = 0, height = 0, bits = 0;
+  unsigned checksum = 0;  // of the first 64 KB of pixels
+};
+bool ReadSection(const char* name, SectionPicture& picture);
+
+class StudioProcess {
+ public:
+  // `runtimeDir`: the XDG runtime folder (the single-instance lock lives there).
+  explicit StudioProcess(std::string runtimeDir);
+  ~StudioProcess();  // ends a process still running (SIGTERM, then SIGKILL after 15 s)
+  StudioProcess(const StudioProcess&) = delete;
+  StudioProcess& operator=(const StudioProcess&) = delete;
+
+  bool Start();
+  pid_t Pid() const { return pid_; }
+  // The X window of a class, polled for up to `ms`; empty when none came.
+  static std::string WaitWindow(const std::string& windowClass, int ms);
+  // The same by the window's title.
+  static std::string WaitWindowNamed(const std::string& title, int ms);
+  // Types the guest's name and a password into the login window and confirms.
+  static bool LogInAs(const std::string& account);
+  bool Signal(int signo);
+  // Waits for the end; its exit status, or -1 when it did not end within `ms` (or did not exit normally).
+  int WaitExit(int ms);
+
+  // The program's folder and its trace log (CP1252 text).
+  static std::string ProgramFolder();
+  static std::string TraceText();
+  // The guest account of the program's deployment.ini, which is made from the example when missing.
+  static std::string GuestAccount();
+
+ private:
+  std::string runtime_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace testsupport
