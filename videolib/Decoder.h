@@ -125,6 +125,8 @@ protected:
   // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
   ReturnCode takePacket(PacketBuffer* queue, AVPacket** packet);
   bool convertBottomUp(int kind, uint8_t* dst, int dstLinesize, AVPixelFormat dstFormat);
+  // The current picture as packed 32-bit `format` into a caller's buffer; null when there is none.
+  char* convertInto(char* buffer, int kind, AVPixelFormat format);
 
   // Consecutive read failures that are neither the end nor an I/O error before reading gives up.
   static constexpr int maxReadRetries = 256;
