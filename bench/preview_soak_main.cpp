@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "foundation/Timer.h"
 #include "media/preview/PreviewUI.h"
 #include "plat/capture.h"
@@ -29,19 +30,12 @@
 using namespace SkyvaneLib;
 using Clock = std::chrono::steady_clock;
 
+using benchstats::CpuSeconds;
+using benchstats::ResidentKb;
+
 namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-long ResidentKb() {
-  long pages = 0, resident = 0;
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // CPU time of the calling thread: a tick's own work, whatever the machine's other tenants take meanwhile.
 double ThreadCpuMs() {
@@ -75,12 +69,6 @@ void ThreadCpuSeconds(double& loop, double& others) {
     else others += seconds;
   }
   closedir(tasks);
-}
-
-double CpuSeconds() {
-  struct rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Stands in the timer table for the preview's own callback, timing each tick it passes on.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/shell/ShellResources.h"
 #include "media/preview/PreviewUI.h"
@@ -23,22 +24,10 @@
 using namespace SkyvaneLib;
 using Clock = std::chrono::steady_clock;
 
+using benchstats::CpuSeconds;
+using benchstats::ResidentKb;
+
 namespace {
-
-long ResidentKb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-double CpuSeconds() {
-  struct rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 struct Sample {
   double at;

@@ -50,6 +50,11 @@ function(tessaly_test name)
   if(T_ENV)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
+  # Nor does any listen on the real RTSP port: the studio's RTSP library serves nothing unless a test asks. A
+  # property of its own, as the test discovery passes no list value on whole.
+  if(NOT T_ENV MATCHES "TESSALY_RTSP=")
+    list(APPEND _props ENVIRONMENT_MODIFICATION "TESSALY_RTSP=set:null")
+  endif()
   # End-to-end tests share one display, pointer and keyboard: they run one at a time.
   if(T_LABEL STREQUAL "e2e")
     list(APPEND _props RUN_SERIAL TRUE)

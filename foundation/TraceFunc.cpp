@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <time.h>
 #include <unistd.h>
@@ -119,20 +120,22 @@ void UITraceFunc::CloseTrace_() {
 void UITraceFunc::WriteLine(const char* text, size_t length) {
   if (closed_by_crash_.load(std::memory_order_relaxed)) return;
   try {
-    // The prefix is built in storage of our own, before the lock is taken.
+    // The line is built in storage of our own, before the lock is taken, and written at once: the file is
+    // write-through, so each write waits for the disk.
     SYSTEMTIME now;
     GetLocalTime(&now);
     char prefix[80];
     const int n = std::snprintf(prefix, sizeof(prefix), "%02d/%02d/%02d %02d:%02d:%02d.%hu %d ", now.wDay,
                                 now.wMonth, now.wYear % 100, now.wHour, now.wMinute, now.wSecond,
                                 now.wMilliseconds, static_cast<int>(GetCurrentThreadId()));
+    if (n <= 0) return;
+    std::string line;
+    line.reserve(static_cast<size_t>(n) + length + 2);
+    line.append(prefix, static_cast<size_t>(n)).append(text, length).append("\r\n", 2);
     TraceLock lock;
-    if (!trace_file_ || n <= 0) return;
+    if (!trace_file_) return;
     DWORD written = 0;
-    WriteFile(trace_file_, prefix, static_cast<DWORD>(n), &written, nullptr);
-    WriteFile(trace_file_, text, static_cast<DWORD>(length), &written, nullptr);
-    WriteFile(trace_file_, "\r", 1, &written, nullptr);
-    WriteFile(trace_file_, "\n", 1, &written, nullptr);
+    WriteFile(trace_file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   } catch (...) {
     // The trace log never reports its own failures.
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/main/ClickSteps.h"
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/MediaRows.h"
 #include "app/shell/Deployment.h"
@@ -396,27 +397,15 @@ void CHalvorneFrameWnd::DisconnectRobotUI(int profile) {
 // UI thread. The motion buttons the profile supports, and which of connect and disconnect shows.
 void CHalvorneFrameWnd::EnableRobotButtons(bool connected, int profile) {
   if (profile < 0) return;
-  static const char* const kGroups[4][5] = {
-      {"arrow-l", "arrow-u", "center", "arrow-d", "arrow-r"},
-      {"arrow-ul", "arrow-ur", "arrow-dl", "arrow-dr", nullptr},
-      {"arrow-l-u", "arrow-l-d", nullptr, nullptr, nullptr},
-      {"cam_arrow-l", "cam_arrow-u", "cam_center", "cam_arrow-d", "cam_arrow-r"},
-  };
   if (connected) {
     if (!m_pRobot) return;
     if (const StructConfigRobot* config = m_pRobot->GetConfRobot(profile)) {
-      const uint8_t flags[4] = {config->moveButtons, config->diagonalButtons, config->extraButtons,
-                                config->cameraButtons};
-      for (int g = 0; g < 4; ++g) {
-        if (flags[g] != 1) continue;
-        for (const char* name : kGroups[g])
-          if (name) EnableControl(name, true);
-      }
+      for (const char* name : RobotButtonsOf(config->moveButtons, config->diagonalButtons, config->extraButtons,
+                                             config->cameraButtons))
+        EnableControl(name, true);
     }
   } else {
-    for (const auto& group : kGroups)
-      for (const char* name : group)
-        if (name) EnableControl(name, false);
+    for (const char* name : AllRobotButtons()) EnableControl(name, false);
   }
   CControlUI* show = m_pm.FindControl(connected ? "deconnect_robotbtn" : "connect_robotbtn");
   CControlUI* hide = m_pm.FindControl(connected ? "connect_robotbtn" : "deconnect_robotbtn");

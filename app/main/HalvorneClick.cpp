@@ -1,5 +1,6 @@
-// The clicks the main window handles itself: its frame buttons and page tabs, the live switch, the menus, the
-// device, colour-bank and robot sources. (Without the page switch "switch" in the skin no click is handled.)
+// The clicks of the main window: its frame buttons and page tabs, the live switch, the menus, the device,
+// colour-bank and robot sources; then the pages' buttons. (Without the page switch "switch" in the skin no click
+// is handled.)
 #include <strings.h>
 
 #include <cstring>
@@ -102,6 +103,8 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
     ProcessThread(CONNECT_ROBOT, 0, 0);
   } else if (Named(sender, "deconnect_robotbtn")) {
     ProcessThread(DECONNECT_ROBOT, 0, 0);
+  } else if (!OnPageClick(sender, preview)) {
+    OnPatternClick(sender, preview);
   }
 }
 

@@ -65,8 +65,6 @@ void CHalvorneFrameWnd::DestroyApplication() {
   UITraceFunc::TraceLine("Nb Thread restant : ", UIThread::m_NbInstance.load());
 }
 
-void CHalvorneFrameWnd::CloseTimer() { m_pSlideshowTimer.reset(); }
-
 void CHalvorneFrameWnd::DestroyPreview() {
   UITraceFunc scope("CHalvorneFrameWnd::DestroyPreview");
   if (CPreviewUI* preview = CurrentPreview()) preview->DestroyPreviewUI();

@@ -100,8 +100,17 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void OnWindowInit();
   void RefreshAdjustControls();
   void ResetAdjustControls();
-  // Stops the image slideshow's timer.
+  // The image slideshow (its period is the slideshow delay) and the position displays of the playing audio and
+  // video files (every 500 ms). A set on a running timer and a close on a stopped one do nothing.
+  bool SetTimer();
   void CloseTimer();
+  bool SetTimerDurationAudio();
+  void CloseTimerDurationAudio();
+  bool SetTimerDurationVideo();
+  void CloseTimerDurationVideo();
+  void OnTimerLoadImage(int id);
+  void OnTimerDurationAudio(int id);
+  void OnTimerDurationVideo(int id);
 
   // The control of the current preview name ("live" unless "lst_prev" chose another); null when absent.
   CPreviewUI* CurrentPreview() const;
@@ -131,6 +140,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // The folder the web server serves (the program's "www/TessalyWeb/" unless set).
   static void SetWebRoot(const char* folder);
 
+  // Whether a capture device is one of the system's own virtual devices (whole names, exactly), never offered.
+  static bool IsOwnDevice(const char* name, bool audio);
   // The device a capture combo's item stands for (its place in the device list), or -1 for the placeholder,
   // a missing item or a missing combo.
   static int DeviceOfItem(CComboUI* combo, int item);
@@ -175,6 +186,28 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // The click handlers the main window needs for its own frame and sources.
   void OnClick(TNotifyUI& msg);
   void TakeSnapshot();
+  // The page buttons by name; false when the name is not one of them.
+  bool OnPageClick(CControlUI* sender, CPreviewUI* preview);
+  bool OnPageClickRest(CControlUI* sender, CPreviewUI* preview);
+  // The colour swatches and the robot's motion buttons, by what their names contain.
+  void OnPatternClick(CControlUI* sender, CPreviewUI* preview);
+  void PlayMedia(bool video);
+  void StopMedia(bool video);
+  void StepImage(bool next);
+  void StepTextTransparency(CControlUI* sender, CPreviewUI* preview);
+  void ChooseScreenArea(int area, CPreviewUI* preview);
+  void ToggleGray(CPreviewUI* preview);
+  void ShowGrayState(bool gray);
+  // The record of a media kind at an index of the current preview (a copy); false when there is none.
+  bool CurrentRecordAt(int kind, int index, FriendListItemInfo& record);
+  // The selection of a media list (-1 counts as 0), or -1 when the list is missing or empty.
+  int MediaSelection(int kind);
+  // One position tick of the audio or video file.
+  void PositionTick(bool video);
+  // A timer and its callback, bound to a tick of this window; false (nothing kept) when one runs already or the
+  // timer table is full (traced with timerLine; a callback that cannot be made throws).
+  bool StartTimer(std::unique_ptr<UITimer>& timer, std::unique_ptr<UITimerCallbackBase>& callback,
+                  void (CHalvorneFrameWnd::*tick)(int), int period, const char* scope, const char* timerLine);
 
   // "windowinit": lists and labels.
   void FillDeviceCombos();
@@ -250,7 +283,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   UIRobot* m_pRobot = nullptr;
   UIThreadSafe m_ThreadSafe;
   CSystemTray* m_pTray = nullptr;
-  std::unique_ptr<UITimer> m_pSlideshowTimer;  // the image slideshow, while it runs
+  // The callbacks outlive their timers (the timers are declared after them, so they go first).
+  std::unique_ptr<UITimerCallbackBase> m_pCallbackSlideshow, m_pCallbackAudio, m_pCallbackVideo;
+  std::unique_ptr<UITimer> m_pSlideshowTimer, m_pTimerAudio, m_pTimerVideo;
   WebServerContext* m_pWebContext = nullptr;
   bool m_bKeepAlive = false;
   std::mutex m_mediaLock;    // serialises the media actions among themselves

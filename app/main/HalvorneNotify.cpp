@@ -340,15 +340,19 @@ void CHalvorneFrameWnd::ResetAdjustControls() {
   }
 }
 
-void CHalvorneFrameWnd::RefreshAdjustControls() {
-  ResetAdjustControls();
-  CPreviewUI* preview = CurrentPreview();
-  if (!preview) return;
-  const bool gray = preview->GetGray();
+// The grey button's text and the colour adjustments that grey leaves without effect.
+void CHalvorneFrameWnd::ShowGrayState(bool gray) {
   SetControlText("gray_btn", gray ? "Echelle de couleur" : "Echelle de gris");
   for (const char* name : {"btn_sat", "btn_blue", "btn_red", "btn_green", "slider_sat", "slider_blue", "slider_red",
                            "slider_green"})
     EnableControl(name, !gray);
+}
+
+void CHalvorneFrameWnd::RefreshAdjustControls() {
+  ResetAdjustControls();
+  CPreviewUI* preview = CurrentPreview();
+  if (!preview) return;
+  ShowGrayState(preview->GetGray());
   const struct {
     const char* name;
     long value;

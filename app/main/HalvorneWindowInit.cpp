@@ -3,6 +3,7 @@
 // devices' places.
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,6 @@ namespace {
 const char* const kExcludedVideo[] = {"Halvorne Video Source"};
 const char* const kExcludedAudio[] = {"Microphone (Delvane Works Virtu", "MIDI (Delvane Works Virtual Aud"};
 
-bool Excluded(const std::string& name, const char* const* names, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (name == names[i]) return true;
-  return false;
-}
 
 // An item for a device (tag = device + 1; 0 is no device).
 void AddItem(CComboUI* combo, const char* text, int device) {
@@ -52,6 +48,15 @@ void SelectIfPresent(CComboUI* combo, int item) {
 
 }  // namespace
 
+bool CHalvorneFrameWnd::IsOwnDevice(const char* name, bool audio) {
+  if (!name) return false;
+  const std::span<const char* const> own = audio ? std::span<const char* const>(kExcludedAudio)
+                                                 : std::span<const char* const>(kExcludedVideo);
+  for (const char* excluded : own)
+    if (std::strcmp(name, excluded) == 0) return true;
+  return false;
+}
+
 int CHalvorneFrameWnd::DeviceOfItem(CComboUI* combo, int item) {
   if (!combo || item < 0 || item >= combo->GetCount()) return -1;
   CControlUI* element = combo->GetItemAt(item);
@@ -69,7 +74,7 @@ void EnumVideoDevices(CComboUI* combo) {
   if (!combo) return;
   const std::vector<plat::CaptureDeviceInfo> devices = plat::EnumVideoCaptureDevices();
   for (size_t i = 0; i < devices.size(); ++i) {
-    if (!Excluded(devices[i].friendlyName, kExcludedVideo, std::size(kExcludedVideo)))
+    if (!CHalvorneFrameWnd::IsOwnDevice(devices[i].friendlyName.c_str(), false))
       AddItem(combo, devices[i].friendlyName.c_str(), static_cast<int>(i));
   }
 }
@@ -82,7 +87,7 @@ void EnumAudioDevices(CComboUI* combo) {
     WAVEINCAPSA caps{};
     if (waveInGetDevCapsA(i, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
     const std::string name(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
-    if (!Excluded(name, kExcludedAudio, std::size(kExcludedAudio))) AddItem(combo, name.c_str(), static_cast<int>(i));
+    if (!CHalvorneFrameWnd::IsOwnDevice(name.c_str(), true)) AddItem(combo, name.c_str(), static_cast<int>(i));
   }
 }
 

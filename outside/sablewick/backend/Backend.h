@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace SablewickLib {
 
@@ -16,8 +17,12 @@ class Backend {
   virtual bool Loop(const std::function<bool()>& stopRequested) = 0;
 };
 
-// The back-end this build serves with (BackendSelect.cpp); a network back-end replaces the null one there.
+// The back-end a new server object serves with: ChooseBackend with TESSALY_RTSP and deployment.ini beside the
+// program.
 std::unique_ptr<Backend> MakeBackend();
+// "null" serves nothing (tests that run the program set it, so no test listens on the real port); anything else
+// is the RTSP back-end with the settings of the INI file at iniPath.
+std::unique_ptr<Backend> ChooseBackend(const char* choice, const std::string& iniPath);
 // Serves nothing: initialises, starts and waits for the stop request.
 std::unique_ptr<Backend> MakeNullBackend();
 

@@ -33,7 +33,9 @@ bool ParseMapLine(const char* line, MapLine& out) {
   return true;
 }
 
-bool HasElfMagic(uint64_t address) {
+// Not instrumented by ThreadSanitizer: its own shadow mappings ("/tmp/tsan.rodata.<pid>") are listed as files
+// too, and an instrumented read of one looks up the shadow of a shadow, which faults at some layouts.
+__attribute__((no_sanitize("thread"))) bool HasElfMagic(uint64_t address) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(address);
   return bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F';
 }

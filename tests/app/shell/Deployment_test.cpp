@@ -82,6 +82,16 @@ TEST_F(DeploymentTest, MissingFileAndBadValuesKeepTheDefaults) {
   EXPECT_FALSE(trace.Contains("=ABC"));
 }
 
+TEST_F(DeploymentTest, TheShippedExampleIsAGuestRunWithoutAService) {
+  const std::string example = testsupport::ReadFile(TESSALY_SOURCE_FOLDER "deployment.ini.example");
+  ASSERT_FALSE(example.empty());
+  ASSERT_EQ(LoadDeployment(Write(example, 0644).c_str(), settings_, message_), DeploymentStatus::Loaded);
+  EXPECT_EQ(settings_.guestAccount, "invite");
+  EXPECT_TRUE(settings_.host.IsEmpty());
+  EXPECT_EQ(settings_.httpsPort, 443);
+  EXPECT_FALSE(settings_.HoldsSecret());
+}
+
 TEST(AccessCodeTest, ThirtyTwoLowerCaseHexadecimalDigits) {
   EXPECT_TRUE(IsAccessCode("0123456789abcdef0123456789abcdef"));
   for (const char* bad : {"", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcde",

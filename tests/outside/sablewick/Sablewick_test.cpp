@@ -1,5 +1,6 @@
 // The RTSP library stand-in with its null back-end, as the program drives it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <future>
 #include <thread>
@@ -10,7 +11,12 @@ using SablewickLib::CSablewick;
 
 namespace {
 
+// The entry points are driven with the null back-end even when the program runs outside CTest, which sets it too:
+// no test here listens on the real port.
+const bool kNullBackEnd = setenv("TESSALY_RTSP", "null", 1) == 0;
+
 TEST(Sablewick, NewObjectRunsNoLoopAndInitialisesAndStarts) {
+  ASSERT_TRUE(kNullBackEnd);
   CSablewick server;
   EXPECT_EQ(server.m_pThread, nullptr);
   EXPECT_EQ(SablewickLib::LoopDoneOf(server).load(), 1);

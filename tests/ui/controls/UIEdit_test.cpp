@@ -202,10 +202,15 @@ TEST_F(EditTest, PasswordTextPaintsAsOneMaskPerCharacter) {
       "<Edit name=\"plain\" height=\"30\" text=\"***\" textcolor=\"#FF000000\" /><Control /></VerticalLayout></Window>";
   ASSERT_NE(Build(skin), nullptr);
   const RECT a = window_.pm.FindControl("pw")->GetPos(), b = window_.pm.FindControl("plain")->GetPos();
+  // The window is read once: reading it for each pixel made this test take seconds under the sanitizers.
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(plat::testing::ReadWindowPixels(window_.GetHWND(), px, w, h));
+  const auto at = [&](int x, int y) { return x < w && y < h ? px[static_cast<size_t>(y) * w + x] & 0xFFFFFF : 0u; };
   int differing = 0, inked = 0;
   for (int y = 0; y < 30; y++)
     for (int x = 0; x < a.right - a.left; x++) {
-      const uint32_t pa = Pixel(a.left + x, a.top + y), pb = Pixel(b.left + x, b.top + y);
+      const uint32_t pa = at(a.left + x, a.top + y), pb = at(b.left + x, b.top + y);
       differing += pa != pb;
       inked += pa != 0xFFFFFF;
     }

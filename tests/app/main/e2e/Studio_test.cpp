@@ -62,7 +62,7 @@ TEST_F(StudioTest, GuestReachesTheLivePictureAndSigtermEndsTheRun) {
     testsupport::RunProgram({"xdotool", "key", "--window", box, "Return"});
     EXPECT_EQ(second.WaitExit(15000), 0);
   }
-  EXPECT_EQ(studio.WaitExit(0), -1);  // still running
+  EXPECT_EQ(studio.WaitExit(0), -2);  // still running
 
   ASSERT_TRUE(studio.Signal(SIGTERM));
   EXPECT_EQ(studio.WaitExit(15000), 0);

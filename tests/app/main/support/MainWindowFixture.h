@@ -20,6 +20,13 @@ struct HalvorneTestAccess {
   static const CStdString& PreviewName(const CHalvorneFrameWnd& w) { return w.m_sPreviewName; }
   static size_t DiagramTools(const CHalvorneFrameWnd& w) { return w.m_aDiagramTools.size(); }
   static int BusyImages(const CHalvorneFrameWnd& w) { return w.m_nBusyImage; }
+  static void SetSnapshotCounter(CHalvorneFrameWnd& w, int n) { w.m_nSnapshot = n; }
+  static void FillDiagramToolbar(CHalvorneFrameWnd& w) { w.FillDiagramToolbar(); }
+  static void ShowFlashProcess(CHalvorneFrameWnd& w, int kind, bool show) { w.ShowFlashProcess(kind, show); }
+  static bool SlideshowRunning(const CHalvorneFrameWnd& w) { return w.m_pSlideshowTimer != nullptr; }
+  static bool AudioTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerAudio != nullptr; }
+  static double SlideshowDelay(const CHalvorneFrameWnd& w) { return w.m_dSlideshowDelay; }
+  static bool LoopImage(const CHalvorneFrameWnd& w) { return w.m_bLoopImage; }
   static Node* AddMediaItem(CHalvorneFrameWnd& w, int kind, bool folder, const char* name, const char* ext,
                             const char* path, const Metadata& metadata, Node* parent, int index) {
     return w.AddMediaItem(kind, folder, name, ext, path, metadata, parent, index);

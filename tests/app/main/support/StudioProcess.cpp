@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,39 +14,9 @@
 
 #include "support/Programs.h"
 
-extern char** environ;
-
 namespace testsupport {
 
 namespace {
-
-// Runs a program (no shell) and gives its standard output; its exit code, -1 when it did not run.
-int CaptureOutput(std::vector<std::string> args, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return -1;
-  }
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -78,40 +46,20 @@ bool ReadSection(const char* name, SectionPicture& picture) {
 StudioProcess::StudioProcess(std::string runtimeDir) : runtime_(std::move(runtimeDir)) {}
 
 StudioProcess::~StudioProcess() {
-  if (pid_ <= 0) return;
+  if (child_.pid() <= 0) return;
   Signal(SIGTERM);
-  if (WaitExit(15000) == -1 && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  child_.Wait(15000);  // a process still running then is killed by the child's owner
 }
 
 bool StudioProcess::Start() {
-  const std::string program = ProgramFolder() + "Tessaly";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*e);
-  env.push_back("XDG_RUNTIME_DIR=" + runtime_);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) pid_ = -1;
-  return pid_ > 0;
+  return child_.Start({ProgramFolder() + "Tessaly"}, {"XDG_RUNTIME_DIR=" + runtime_});
 }
 
 namespace {
 std::string WaitFor(const char* how, const std::string& what, int ms) {
   for (int waited = 0; waited <= ms; waited += 100) {
     std::string out;
-    CaptureOutput({"xdotool", "search", "--onlyvisible", how, what}, out);
+    RunProgramOutput({"xdotool", "search", "--onlyvisible", how, what}, out);
     if (!out.empty()) return out.substr(0, out.find('\n'));
     Pause(100);
   }
@@ -140,21 +88,9 @@ bool StudioProcess::LogInAs(const std::string& account) {
          RunProgram({"xdotool", "key", "Return"}) == 0;
 }
 
-bool StudioProcess::Signal(int signo) { return pid_ > 0 && kill(pid_, signo) == 0; }
+bool StudioProcess::Signal(int signo) { return child_.pid() > 0 && kill(child_.pid(), signo) == 0; }
 
-int StudioProcess::WaitExit(int ms) {
-  if (pid_ <= 0) return status_;
-  for (int waited = 0; waited <= ms; waited += 20) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return status_;
-    }
-    Pause(20);
-  }
-  return -1;
-}
+int StudioProcess::WaitExit(int ms) { return child_.Wait(ms); }
 
 std::string StudioProcess::ProgramFolder() { return TESSALY_BIN_DIR "/"; }
 

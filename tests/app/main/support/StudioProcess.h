@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Programs.h"
+
 namespace testsupport {
 
 // The published live picture's header, read from a section ("vozovovi_shmem" or "vozovovi_shmem_rtsp").
@@ -27,7 +29,7 @@ class StudioProcess {
   StudioProcess& operator=(const StudioProcess&) = delete;
 
   bool Start();
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return child_.pid(); }
   // The X window of a class, polled for up to `ms`; empty when none came.
   static std::string WaitWindow(const std::string& windowClass, int ms);
   // The same by the window's title.
@@ -35,7 +37,7 @@ class StudioProcess {
   // Types the guest's name and a password into the login window and confirms.
   static bool LogInAs(const std::string& account);
   bool Signal(int signo);
-  // Waits for the end; its exit status, or -1 when it did not end within `ms` (or did not exit normally).
+  // Waits for the end: its exit status; -1 when it did not exit normally, -2 when it still runs after `ms`.
   int WaitExit(int ms);
 
   // The program's folder and its trace log (CP1252 text).
@@ -46,8 +48,7 @@ class StudioProcess {
 
  private:
   std::string runtime_;
-  pid_t pid_ = -1;
-  int status_ = -1;
+  ChildProcess child_;
 };
 
 }  // namespace testsupport

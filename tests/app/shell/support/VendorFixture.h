@@ -12,6 +12,7 @@
 #include "foundation/CheckVersionUI.h"
 #include "foundation/SslConnection.h"
 #include "app/shell/support/ShellTestKit.h"
+#include "support/Ports.h"
 #include "support/TempDir.h"
 #include "vendor/FakeVendor.h"
 
@@ -67,13 +68,7 @@ class VendorTest : public ShellTest {
     return "http://127.0.0.1:" + std::to_string(vendor_->HttpPort()) + "/pro/downloadexe.php";
   }
   // A port on which nothing listens.
-  static int ClosedPort() {
-    vendor::VendorOptions options;
-    testsupport::TempDir dir;
-    options.folder = dir.path();
-    vendor::FakeVendor probe(options);
-    return probe.HttpsPort();
-  }
+  static int ClosedPort() { return testsupport::ClosedLoopbackPort(); }
 
   testsupport::TempDir dir_;
   std::unique_ptr<vendor::FakeVendor> vendor_;

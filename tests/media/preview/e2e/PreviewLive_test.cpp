@@ -2,11 +2,6 @@
 // picture, a playing video file in the inset and a text overlay. The reader tool, run as the outside readers run,
 // finds the bank colour, the video's picture in the inset and the text box where the settings put them, and a
 // screenshot of the window shows the same composition.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,8 +18,6 @@
 #include "support/Pump.h"
 #include "ui/core/UIDlgBuilder.h"
 
-extern char** environ;
-
 using namespace previewtest;
 using testsupport::PumpUntil;
 
@@ -39,34 +32,6 @@ class LiveWindow : public uicore_test::TestWindow {
  public:
   const char* GetWindowClassName() const override { return "TessalyPreviewE2E"; }
 };
-
-// Runs a program with its arguments (no shell) and gives its standard output and exit code.
-int Capture(std::vector<std::string> args, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return -1;
-  }
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A BMP file as the reader writes it: pixel offset 54, 24-bit bottom-up rows.
 struct BmpFile {
@@ -155,7 +120,8 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
   std::string lines;
   int watchCode = -1;
   std::thread watcher([&] {
-    watchCode = Capture({TESSALY_SHMREAD, "--section", section, "--watch", "--count", "3"}, lines);
+    watchCode =
+        testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", section, "--watch", "--count", "3"}, lines);
   });
   PumpUntil([&] { return watchCode != -1; }, 1000);
   watcher.join();
@@ -164,9 +130,9 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
 
   testsupport::TempDir out;
   std::string said;
-  ASSERT_EQ(Capture({TESSALY_SHMREAD, "--section", section, out.File("live.bmp")}, said), 0);
+  ASSERT_EQ(testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", section, out.File("live.bmp")}, said), 0);
   const std::string rtsp = PrivateSections::PosixName(CPreviewUI::kSectionRtsp).substr(1);
-  ASSERT_EQ(Capture({TESSALY_SHMREAD, "--section", rtsp, out.File("live.png")}, said), 0);
+  ASSERT_EQ(testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", rtsp, out.File("live.png")}, said), 0);
   EXPECT_EQ(out.Read("live.png").substr(1, 3), "PNG");
   BmpFile picture;
   ASSERT_TRUE(picture.Load(out.File("live.bmp")));

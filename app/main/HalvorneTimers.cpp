@@ -1,0 +1,174 @@
+// The periodic jobs of the main window's thread: the position displays of the playing audio and video files and
+// the image slideshow. Their ticks run inside the message loop; the loads and stops they start are user actions.
+#include <cstdlib>
+
+#include "app/main/HalvorneFrameWnd.h"
+#include "app/main/PlaybackSteps.h"
+#include "appcontrols/lists/FriendsUI.h"
+#include "foundation/Time.h"
+#include "foundation/TraceFunc.h"
+#include "media/preview/PreviewUI.h"
+#include "ui/controls/progress/UIProgress.h"
+
+namespace SkyvaneLib {
+
+namespace {
+
+CStdString Markup(const char* format, double seconds) {
+  CStdString text;
+  text.Format(format, UITime::GetDurationToTxt(seconds));
+  return text;
+}
+
+constexpr const char* kElapsedFormat = "{p}{c #2F6F95}{b}%s{/b}{/c}{y 20}{n}{/p}";
+constexpr const char* kDurationFormat = "{p}{c #2F6F95}{b}/%s{/b}{/c}{y 20}{n}{/p}";
+constexpr const char* kStoppedText = "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}";
+
+// The image list and the preview's image records as the slideshow walks them.
+class ImageSlideshow : public SlideshowList {
+ public:
+  ImageSlideshow(CFriendsUI& list, std::vector<FriendListItemInfo>& records) : list_(list), records_(records) {}
+  int Count() override { return list_.GetCount(); }
+  int Selection() override { return list_.GetCurSel(); }
+  bool IsFolder(int index) override { return Record(index) && Record(index)->folder; }
+  void RevealFolder(int index) override {
+    if (const FriendListItemInfo* r = Record(index)) Expand(r->folder_node);
+  }
+  void Select(int index, bool expandFolder) override {
+    if (const FriendListItemInfo* r = Record(index); r && expandFolder) Expand(r->folder_node);
+    list_.SelectItem(index);
+  }
+
+ private:
+  const FriendListItemInfo* Record(int index) const {
+    return index >= 0 && index < static_cast<int>(records_.size()) ? &records_[index] : nullptr;
+  }
+  void Expand(Node* node) {
+    if (node && list_.CanExpand(node) && !node->data().child_visible_) list_.SetChildVisible(node, true);
+  }
+
+  CFriendsUI& list_;
+  std::vector<FriendListItemInfo>& records_;
+};
+
+}  // namespace
+
+bool CHalvorneFrameWnd::StartTimer(std::unique_ptr<UITimer>& timer, std::unique_ptr<UITimerCallbackBase>& callback,
+                                   void (CHalvorneFrameWnd::*tick)(int), int period, const char* scope,
+                                   const char* timerLine) {
+  if (callback) return false;
+  callback = std::make_unique<UITimerCallback<CHalvorneFrameWnd>>(this, tick);
+  timer = std::make_unique<UITimer>();
+  if (!timer->HasEntry()) {
+    // The table of timers is full: nothing runs and nothing is kept.
+    UITraceFunc trace(scope);
+    UITraceFunc::__Trace(timerLine);
+    timer.reset();
+    callback.reset();
+    return false;
+  }
+  timer->InitCallback(callback.get());
+  timer->UISetTimer(period, 0);
+  return true;
+}
+
+bool CHalvorneFrameWnd::SetTimer() {
+  const int period = static_cast<int>(m_dSlideshowDelay * 1000);
+  if (!StartTimer(m_pSlideshowTimer, m_pCallbackSlideshow, &CHalvorneFrameWnd::OnTimerLoadImage, period,
+                  "CHalvorneFrameWnd::SetTimer", "m_pMyTimer null KO"))
+    return false;
+  ShowControl("play_i_btn", false);
+  ShowControl("pause_i_btn", true);
+  return true;
+}
+
+void CHalvorneFrameWnd::CloseTimer() {
+  UITraceFunc scope("CHalvorneFrameWnd::CloseTimer");
+  ShowControl("play_i_btn", true);
+  ShowControl("pause_i_btn", false);
+  m_pSlideshowTimer.reset();
+  m_pCallbackSlideshow.reset();
+}
+
+bool CHalvorneFrameWnd::SetTimerDurationAudio() {
+  return StartTimer(m_pTimerAudio, m_pCallbackAudio, &CHalvorneFrameWnd::OnTimerDurationAudio, 500,
+                    "CHalvorneFrameWnd::SetTimerDurationAudio",
+                    "m_pTimerAudio null KO");
+}
+
+void CHalvorneFrameWnd::CloseTimerDurationAudio() {
+  UITraceFunc scope("CHalvorneFrameWnd::CloseTimerDurationAudio");
+  m_pTimerAudio.reset();
+  m_pCallbackAudio.reset();
+}
+
+bool CHalvorneFrameWnd::SetTimerDurationVideo() {
+  return StartTimer(m_pTimerVideo, m_pCallbackVideo, &CHalvorneFrameWnd::OnTimerDurationVideo, 500,
+                    "CHalvorneFrameWnd::SetTimerDurationVideo",
+                    "m_pTimerVideo null KO");
+}
+
+void CHalvorneFrameWnd::CloseTimerDurationVideo() {
+  UITraceFunc scope("CHalvorneFrameWnd::CloseTimerDurationVideo");
+  m_pTimerVideo.reset();
+  m_pCallbackVideo.reset();
+}
+
+void CHalvorneFrameWnd::OnTimerDurationAudio(int) { PositionTick(false); }
+
+void CHalvorneFrameWnd::OnTimerDurationVideo(int) { PositionTick(true); }
+
+void CHalvorneFrameWnd::PositionTick(bool video) {
+  CPreviewUI* preview = CurrentPreview();
+  if ((video ? m_bVideoSliderHeld : m_bAudioSliderHeld) || !preview) return;
+  const char* elapsed = video ? "time_v" : "time_a";
+  const char* total = video ? "duration_v" : "duration_a";
+  const char* slider = video ? "slide_time_v" : "slide_time_a";
+  const double position = video ? preview->GetTimeVideo() : preview->GetTimeAudio(TYPE_MEDIA_AUDIO);
+  SetControlText(elapsed, Markup(kElapsedFormat, position));
+  if (auto* s = FindAs<CProgressUI>(slider)) s->SetValue(static_cast<int>(position));
+
+  const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO);
+  bool& replayPending = video ? m_bReplayVideo : m_bReplayAudio;
+  const int kind = video ? 6 : 11;
+  const int selection = MediaSelection(kind);
+  FriendListItemInfo record;
+  const bool file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
+  const PositionTickPlan plan = PlanPositionTick(ended, replayPending, video ? m_bLoopVideo : m_bLoopAudio, file, video);
+  if (plan.showDuration) {
+    SetControlText(total, Markup(kDurationFormat, record.duration));
+    if (auto* s = FindAs<CProgressUI>(slider)) s->SetMaxValue(static_cast<int>(record.duration));
+  }
+  if (plan.resetElapsed) {
+    SetControlText(elapsed, kStoppedText);
+    if (auto* s = FindAs<CProgressUI>(slider)) s->SetValue(0);
+  }
+  if (plan.load) {
+    replayPending = true;
+    ProcessThread(video ? LOAD_VIDEO : LOAD_AUDIO, selection, kind);
+  }
+  if (plan.stop) ProcessThread(video ? STOP_VIDEO : STOP_AUDIO, 0, 0);
+  if (plan.closeTimer) {
+    if (video) {
+      CloseTimerDurationVideo();
+    } else {
+      CloseTimerDurationAudio();
+    }
+  }
+}
+
+void CHalvorneFrameWnd::OnTimerLoadImage(int) {
+  CPreviewUI* preview = CurrentPreview();
+  auto* list = FindAs<CFriendsUI>("list_file_i");
+  if (!preview || !list || list->GetCount() == 0) return;
+  // The records are copied: selecting an item loads its image through a worker that reads them too.
+  std::vector<FriendListItemInfo> records;
+  {
+    std::lock_guard<std::mutex> lock(m_recordsLock);
+    records = *preview->_GetFriendListImagePointeur();
+  }
+  ImageSlideshow slideshow(*list, records);
+  if (SlideshowStep(slideshow, m_bShuffleImage, m_bLoopImage, std::rand())) CloseTimer();
+}
+
+}  // namespace SkyvaneLib

@@ -1,0 +1,220 @@
+// The RTSP back-end at the studio's output: 320 x 240, 24 bits, published at 25 pictures a second into a private
+// section, served on 127.0.0.1 to Debian's ffmpeg (RTSP over TCP, decoding to raw frames; separate processes,
+// so their work is not counted).
+// - latency: from the publication of a changed colour to the first frame of that colour decoded by ffmpeg
+//   (p50, p90, max over TESSALY_RTSP_BENCH_CHANGES changes, default 20), H.264 (0) and JPEG (1);
+// - cpu: the share of one core taken by the server (encoder, payloader, feeder, RTSP threads) with 1 and 4
+//   viewers of a moving picture, over TESSALY_RTSP_BENCH_SECONDS (default 10); the bench's own publisher and
+//   frame readers are measured on their threads and left out.
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_stats.h"
+#include "outside/sablewick/support/TestSection.h"
+#include "outside/sablewick/support/TestServer.h"
+#include "outside/sablewick/support/Viewer.h"
+
+using namespace sablewicktest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kW = 320, kH = 240, kFps = 25;
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// CPU seconds of another running thread of this process.
+double CpuOf(std::thread& thread) {
+  clockid_t clock;
+  timespec t{};
+  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The studio's publishing tick: the current picture into the section every 40 ms; records when a picture was
+// first written.
+class Publisher {
+ public:
+  explicit Publisher(TestSection& section) : section_(section) {}
+  ~Publisher() { Stop(); }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Pictures published in turn, one per tick.
+  void Show(std::vector<std::vector<uint8_t>> images) {
+    std::lock_guard<std::mutex> hold(lock_);
+    images_ = std::move(images);
+    firstWritten_ = Clock::time_point{};
+  }
+  Clock::time_point FirstWritten() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return firstWritten_;
+  }
+  double CpuSeconds() { return CpuOf(thread_); }
+
+ private:
+  void Run() {
+    Clock::time_point next = Clock::now();
+    for (size_t tick = 0; !stop_; ++tick) {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!images_.empty()) {
+          section_.Write(images_[tick % images_.size()]);
+          if (firstWritten_ == Clock::time_point{}) firstWritten_ = Clock::now();
+        }
+      }
+      next += std::chrono::milliseconds(1000 / kFps);
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  TestSection& section_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;  // guards images_ and firstWritten_
+  std::vector<std::vector<uint8_t>> images_;
+  Clock::time_point firstWritten_;
+};
+
+std::vector<uint8_t> Solid(uint32_t rgb) {
+  return TestSection::Image(kW, kH, [rgb](int, int) { return rgb; });
+}
+
+// A second of camera-like pictures: gradients, a moving bar and sensor noise.
+std::vector<std::vector<uint8_t>> MovingPictures() {
+  std::vector<std::vector<uint8_t>> images;
+  for (int f = 0; f < kFps; ++f) {
+    images.push_back(TestSection::Image(kW, kH, [f](int x, int y) {
+      const unsigned noise = (x * 2654435761u ^ y * 40503u ^ f * 97u) >> 27;
+      const unsigned r = ((x + f * 8) & 0xFF) ^ noise, g = (y * 255 / (kH - 1)) ^ (noise >> 1);
+      const unsigned b = std::abs(x - f * 12) < 16 ? 255 : (((x / 16 + y / 16) & 1) ? 200 : 60);
+      return (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    }));
+  }
+  return images;
+}
+
+// Argument: 0 H.264, 1 JPEG.
+void BM_RtspLatency(benchmark::State& state) {
+  const SablewickLib::RtspEncoder encoder =
+      state.range(0) == 0 ? SablewickLib::RtspEncoder::H264 : SablewickLib::RtspEncoder::Jpeg;
+  const int changes = EnvInt("TESSALY_RTSP_BENCH_CHANGES", 20);
+  const uint32_t colours[] = {0x20A040, 0xE0D010, 0x2040E0, 0xD02060};
+  std::vector<double> ms;
+  for (auto _ : state) {
+    TestSection section;
+    TestServer server(section.Name(), encoder);
+    Publisher publisher(section);
+    publisher.Show({Solid(colours[0])});
+    publisher.Start();
+    Viewer viewer(server.Port(), kW, kH, {.lowDelay = true});
+    std::vector<uint8_t> frame;
+    // Settled on the first colour.
+    while (viewer.NextFrame(frame, std::chrono::seconds(20)) && !Near(MeanColour(frame, kW, 0, kH), colours[0])) {
+    }
+    for (int i = 1; i <= changes; ++i) {
+      const uint32_t next = colours[i % 4];
+      publisher.Show({Solid(next)});
+      bool seen = false;
+      while (!seen && viewer.NextFrame(frame, std::chrono::seconds(5))) seen = Near(MeanColour(frame, kW, 0, kH), next);
+      if (!seen) {
+        state.SkipWithError("a colour change did not reach the viewer");
+        break;
+      }
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - publisher.FirstWritten()).count());
+      // The viewer keeps being read while the picture stays (a viewer that is not read stops reading the
+      // network), for a while off the publishing tick's phase.
+      const Clock::time_point until = Clock::now() + std::chrono::milliseconds(150 + 37 * (i % 7));
+      while (Clock::now() < until && viewer.NextFrame(frame, std::chrono::seconds(5))) {
+      }
+    }
+  }
+  state.counters["changes"] = static_cast<double>(ms.size());
+  state.counters["p50_ms"] = benchstats::Percentile(ms, 0.5);
+  state.counters["p90_ms"] = benchstats::Percentile(ms, 0.9);
+  state.counters["max_ms"] = benchstats::Percentile(ms, 1.0);
+}
+BENCHMARK(BM_RtspLatency)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// A viewer whose frames are read and dropped on a thread of the bench.
+struct Watcher {
+  std::unique_ptr<Viewer> viewer;
+  std::thread reader;
+  std::atomic<int> frames{0};
+};
+
+void BM_RtspCpu(benchmark::State& state) {
+  const int viewers = static_cast<int>(state.range(0));
+  const int seconds = EnvInt("TESSALY_RTSP_BENCH_SECONDS", 10);
+  double share = 0, fps = 0;
+  for (auto _ : state) {
+    TestSection section;
+    TestServer server(section.Name());
+    Publisher publisher(section);
+    publisher.Show(MovingPictures());
+    publisher.Start();
+    std::vector<std::unique_ptr<Watcher>> watchers;
+    std::atomic<bool> done{false};
+    for (int i = 0; i < viewers; ++i) {
+      auto w = std::make_unique<Watcher>();
+      w->viewer = std::make_unique<Viewer>(server.Port(), kW, kH);
+      Watcher* self = w.get();
+      w->reader = std::thread([self, &done] {
+        std::vector<uint8_t> frame;
+        while (!done && self->viewer->NextFrame(frame, std::chrono::seconds(20))) ++self->frames;
+      });
+      watchers.push_back(std::move(w));
+    }
+    for (auto& w : watchers) {
+      while (w->frames == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // past the viewers' start
+    // The bench's own threads (publisher, frame readers) over the same span are left out.
+    auto ownCpu = [&] {
+      double own = publisher.CpuSeconds();
+      for (auto& w : watchers) own += CpuOf(w->reader);
+      return own;
+    };
+    int framesBefore = 0;
+    for (auto& w : watchers) framesBefore += w->frames;
+    const double ownBefore = ownCpu();
+    const double cpuBefore = benchstats::CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double cpu = benchstats::CpuSeconds() - cpuBefore;
+    const double own = ownCpu() - ownBefore;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    int framesAfter = 0;
+    for (auto& w : watchers) framesAfter += w->frames;
+    done = true;
+    server.Stop();
+    publisher.Stop();
+    for (auto& w : watchers) w->reader.join();
+    share = 100.0 * (cpu - own) / wall;
+    fps = (framesAfter - framesBefore) / wall / viewers;
+  }
+  state.counters["viewers"] = viewers;
+  state.counters["cpu_pct_of_core"] = share;
+  state.counters["fps_per_viewer"] = fps;
+}
+BENCHMARK(BM_RtspCpu)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,62 @@
+// The RTSP back-end on gst-rtsp-server: one mount (/live) whose media is shared by every viewer watching at the
+// same time, fed at the frame rate with the RTSP section's picture. Init and Start run on the program's thread;
+// the server, the feeder and the stop check run on the loop thread, in a main context of the back-end's own.
+// Viewers' requests are served on gst-rtsp-server's client thread and the pipelines run on their own threads:
+// they meet the loop thread only in the media list (RtspMediaList.h).
+#pragma once
+
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <memory>
+
+#include "outside/sablewick/backend/Backend.h"
+#include "outside/sablewick/backend/GstOwners.h"
+#include "outside/sablewick/backend/RtspSettings.h"
+#include "outside/sablewick/backend/SectionFeed.h"
+
+namespace SablewickLib {
+
+class RtspMediaList;
+
+class RtspBackend : public Backend {
+ public:
+  explicit RtspBackend(RtspSettings settings);
+  ~RtspBackend() override;
+
+  // Initialises GStreamer and builds the server and its mount; false (traced) when an element is missing.
+  bool Init() override;
+  // Listens on the port; false (traced) when it cannot, e.g. when another program holds it.
+  bool Start() override;
+  // Runs the server until stopRequested() answers true (asked every 10 ms), then stops listening, ends the
+  // viewers' streams and returns. False at once when the server was not started.
+  bool Loop(const std::function<bool()>& stopRequested) override;
+
+  const RtspSettings& Settings() const { return settings_; }
+  // The port listened on since Start (the free port taken for a port of 0); 0 before.
+  int BoundPort() const { return port_; }
+  // Media pipelines made so far: viewers at the same time share one.
+  int MediaMade() const;
+
+ private:
+  static gboolean FeedTick(gpointer self);
+  static gboolean CleanupTick(gpointer self);
+  void Feed();
+  // Stops listening and ends every stream; after it the server serves nothing more.
+  void Close();
+
+  RtspSettings settings_;
+  RtspEncoder encoder_ = RtspEncoder::H264;  // resolved by Init
+  SectionFeed feed_;                         // the loop thread's
+  std::shared_ptr<RtspMediaList> media_;
+  GMainContextOwned context_;
+  GOwned<GstRTSPServer> server_;
+  GOwned<GstRTSPMediaFactory> factory_;
+  gulong configureHandler_ = 0;
+  GSourceOwned listening_, feeder_, cleanup_;
+  bool initialised_ = false;
+  bool started_ = false;
+  bool closed_ = false;
+  int port_ = 0;
+};
+
+}  // namespace SablewickLib

@@ -1,0 +1,33 @@
+// What the RTSP back-end serves and where: the port is a deployment setting ([Rtsp] Port of deployment.ini); the
+// rest is fixed for the program and set otherwise only by tests (a free port on 127.0.0.1, a section of their own).
+#pragma once
+
+#include <string>
+
+namespace SablewickLib {
+
+enum class RtspEncoder {
+  Auto,  // H.264 (x264enc, tuned for zero latency) when the plug-in is there, else JPEG
+  H264,
+  Jpeg,
+};
+
+struct RtspSettings {
+  static constexpr int kDefaultPort = 8554;
+
+  int port = kDefaultPort;          // 0: any free port (see RtspBackend::BoundPort)
+  std::string address = "0.0.0.0";  // network viewers reach every interface
+  std::string mount = "/live";
+  std::string section = "vozovovi_shmem_rtsp";  // the POSIX name without its "/"
+  int framesPerSecond = 25;
+  RtspEncoder encoder = RtspEncoder::Auto;
+};
+
+// The settings with the port of section [Rtsp] of the INI file at iniPath (CP1252 path). A missing file or key
+// keeps 8554; a port that is not a number from 1 to 65535 keeps it too and is traced.
+RtspSettings LoadRtspSettings(const std::string& iniPath);
+
+// deployment.ini beside the program; empty when the program's folder cannot be read.
+std::string DeploymentIniPath();
+
+}  // namespace SablewickLib

@@ -1,0 +1,247 @@
+// The pages' buttons on the main window: snapshots, the overlay's transparency, the screen area, the colour
+// swatches, the slideshow, the diagram toolbar and the busy animations.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/main/ClickSteps.h"
+#include "appcontrols/lists/DiagramListUI.h"
+#include "appcontrols/lists/FriendsUI.h"
+#include "media/preview/PreviewUI.h"
+#include "plat/kernel.h"
+#include "support/Images.h"
+#include "support/MainWindowFixture.h"
+#include "support/Pump.h"
+#include "support/TempDir.h"
+#include "ui/controls/combo/UICombo.h"
+#include "ui/controls/containers/UITabLayout.h"
+#include "ui/controls/progress/UIProgress.h"
+
+using namespace SkyvaneLib;
+using testsupport::MainWindowTest;
+
+namespace {
+
+// The images page of the live sources, so that its controls can be seen.
+void ShowImagesPage(CHalvorneFrameWnd& frame) {
+  auto* sources = frame.FindAs<CTabLayoutUI>("select_source");
+  ASSERT_NE(sources, nullptr);
+  sources->SelectItem(3);
+}
+
+// A snapshot that cannot be written adds no row but uses its number; the next one takes the following number.
+TEST_F(MainWindowTest, FailedSnapshotAddsNoRowAndTheCounterMovesOn) {
+  const std::string folder = plat::ProgramFolder() + "snapshot/";
+  mkdir(folder.c_str(), 0755);
+  // Numbers of this process only: other test processes share the folder.
+  const int n = 1000000 + getpid() % 1000000;
+  const std::string blocked = folder + std::to_string(n) + ".bmp", next = folder + std::to_string(n + 1) + ".bmp";
+  std::remove(blocked.c_str());
+  std::remove(next.c_str());
+  ASSERT_EQ(symlink("missing/target.bmp", blocked.c_str()), 0);  // seen as free, refused when written
+  Open();
+  ShowImagesPage(*frame_);
+  HalvorneTestAccess::SetSnapshotCounter(*frame_, n);
+  NotifyFrom("snapshot", "click");
+  EXPECT_EQ(HalvorneTestAccess::SnapshotCounter(*frame_), n + 1);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_i");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_TRUE(list->IsVisible());
+  NotifyFrom("snapshot", "click");
+  EXPECT_EQ(HalvorneTestAccess::SnapshotCounter(*frame_), n + 2);
+  EXPECT_EQ(access(next.c_str(), F_OK), 0);
+  EXPECT_EQ(list->GetCount(), 2);  // the folder row and the file row
+  const std::vector<FriendListItemInfo>& records = *frame_->CurrentPreview()->_GetFriendListImagePointeur();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[0].folder);
+  EXPECT_EQ(records[1].path, next.c_str());
+  EXPECT_EQ(records[1].logo, "icon_pic_bmp.png");
+  std::remove(blocked.c_str());
+  std::remove(next.c_str());
+}
+
+TEST_F(MainWindowTest, TransparencyAndScreenAreaButtonsShowTheirSteps) {
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  preview->SetTransparencyText(255);
+  NotifyFrom("down_t_btn", "click");
+  EXPECT_EQ(Control("edit_trans_text")->GetText(), "0 %");
+  EXPECT_EQ(preview->GetTransparencyText(), 255);
+  NotifyFrom("up_t_btn", "click");
+  EXPECT_EQ(Control("edit_trans_text")->GetText(), "5 %");
+  EXPECT_EQ(preview->GetTransparencyText(), 242);
+  preview->SetTransparencyBackgroundText(0);
+  NotifyFrom("down_tbk_btn", "click");
+  EXPECT_EQ(Control("edit_trans_bk_text")->GetText(), "95 %");
+  EXPECT_EQ(preview->GetTransparencyBackgroundText(), 12);
+
+  for (int i = 0; i < 3; ++i) NotifyFrom("down_px_btn", "click");
+  EXPECT_EQ(Control("edit_pos_x")->GetText(), "0");
+  NotifyFrom("down_w_btn", "click");
+  const int width = std::atoi(Control("edit_width")->GetText());
+  NotifyFrom("up_w_btn", "click");
+  NotifyFrom("up_w_btn", "click");
+  EXPECT_EQ(std::atoi(Control("edit_width")->GetText()), width + 10);  // back at the screen's width
+
+  for (int i = 0; i < 40; ++i) NotifyFrom("up_i_btn", "click");
+  EXPECT_EQ(Control("edit_delay_i")->GetText(), "30");
+  EXPECT_EQ(HalvorneTestAccess::SlideshowDelay(*frame_), 30);
+}
+
+// A swatch's colour goes to its sliders as hue, saturation and lightness.
+TEST_F(MainWindowTest, ColourSwatchSetsItsSliders) {
+  Open();
+  CControlUI* swatch = Control("bolour_1");
+  ASSERT_NE(swatch, nullptr);
+  swatch->SetBkColor(0xFF0000FF);  // blue, 0xAARRGGBB
+  NotifyFrom("bolour_1", "click");
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("AdjustColorSliderR_b")->GetValue(), 240);
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("AdjustColorSliderG_b")->GetValue(), 100);
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("AdjustColorSliderB_b")->GetValue(), 50);
+}
+
+// The slideshow's buttons swap, its ticks walk the image list, and with loop off it stops on the last image.
+TEST_F(MainWindowTest, SlideshowWalksTheImageListAndStopsAtTheEnd) {
+  testsupport::TempDir dir("slides");
+  Open();
+  ShowImagesPage(*frame_);
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.width = 8;
+  metadata.height = 8;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "slides", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = dir.File("s" + std::to_string(i) + ".png");
+    const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(8, 8, 0x102030FF));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "s", "png", path.c_str(), metadata, folder, i);
+  }
+  EXPECT_EQ(Control("recent_file_i")->GetText(), "{p}{c #2F6F95}{b}Fichier recent : (2) {/b}{/c}{y 20}{n}{/p}");
+  NotifyFrom("play_i_btn", "click");
+  EXPECT_TRUE(HalvorneTestAccess::SlideshowRunning(*frame_));
+  EXPECT_FALSE(Control("play_i_btn")->IsVisible());
+  EXPECT_TRUE(Control("pause_i_btn")->IsVisible());
+  EXPECT_FALSE(frame_->SetTimer());  // one slideshow at a time
+
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_i");
+  frame_->OnTimerLoadImage(0);  // nothing selected: the folder is passed, its first image chosen
+  EXPECT_EQ(list->GetCurSel(), 1);
+  frame_->OnTimerLoadImage(0);
+  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_TRUE(HalvorneTestAccess::SlideshowRunning(*frame_));
+  frame_->OnTimerLoadImage(0);  // past the end with loop off
+  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_FALSE(HalvorneTestAccess::SlideshowRunning(*frame_));
+  EXPECT_TRUE(Control("play_i_btn")->IsVisible());
+  EXPECT_FALSE(Control("pause_i_btn")->IsVisible());
+
+  NotifyFrom("loop_i_btn", "click");
+  EXPECT_TRUE(HalvorneTestAccess::LoopImage(*frame_));
+  frame_->OnTimerLoadImage(0);  // loop on: from the first item again
+  EXPECT_EQ(list->GetCurSel(), 1);
+  NotifyFrom("prev_i_btn", "click");
+  EXPECT_EQ(list->GetCurSel(), 0);
+  // The image loads started by the selections end on their workers.
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
+    plat::testing::PumpPending();
+    usleep(5000);
+  }
+}
+
+TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
+  Open();
+  HalvorneTestAccess::FillDiagramToolbar(*frame_);
+  HalvorneTestAccess::FillDiagramToolbar(*frame_);
+  auto* toolbar = frame_->FindAs<CDiagramListUI>("list_btn_diagram");
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->GetCount(), 34);
+  EXPECT_EQ(HalvorneTestAccess::DiagramTools(*frame_), 34u);
+
+  ShowImagesPage(*frame_);
+  CControlUI* busy = Control("flash_process_image");
+  HalvorneTestAccess::ShowFlashProcess(*frame_, 5, true);
+  HalvorneTestAccess::ShowFlashProcess(*frame_, 5, true);
+  HalvorneTestAccess::ShowFlashProcess(*frame_, 5, false);
+  EXPECT_TRUE(busy->IsVisible());  // one load still runs
+  HalvorneTestAccess::ShowFlashProcess(*frame_, 5, false);
+  EXPECT_FALSE(busy->IsVisible());
+  HalvorneTestAccess::ShowFlashProcess(*frame_, 5, false);  // an extra end does not go below zero
+  HalvorneTestAccess::ShowFlashProcess(*frame_, 5, true);
+  EXPECT_TRUE(busy->IsVisible());
+  EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 1);
+  HalvorneTestAccess::ShowFlashProcess(*frame_, 3, true);
+  EXPECT_TRUE(trace_->Has("Cas impossible"));
+}
+
+// Play starts the load of the selected file and its position timer; stop shows the file's start and closes it.
+TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 75.6;
+  metadata.bit_rate = 128;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "missing", "wav", "/nonexistent/missing.wav", metadata, folder, 0);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_a");
+  NotifyFrom("play_a_btn", "click");  // nothing selected: the folder, so nothing starts
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  list->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  EXPECT_TRUE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  EXPECT_FALSE(frame_->SetTimerDurationAudio());  // one at a time
+  NotifyFrom("stop_a_btn", "click");
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  EXPECT_EQ(Control("duration_a")->GetText(), "{p}{c #2F6F95}{b}/00:01:15{/b}{/c}{y 20}{n}{/p}");
+  EXPECT_EQ(Control("time_a")->GetText(), "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}");
+  auto* slider = frame_->FindAs<CProgressUI>("slide_time_a");
+  EXPECT_EQ(slider->GetMaxValue(), 75);
+  EXPECT_EQ(slider->GetValue(), 0);
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
+    plat::testing::PumpPending();
+    usleep(5000);
+  }
+  // With the timer stopped, a tick that still comes does no harm; pause on a stopped timer does nothing.
+  frame_->OnTimerDurationAudio(0);
+  NotifyFrom("pause_a_btn", "click");
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+}
+
+TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", false));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source 2", false));
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Microphone (Delvane Works Virtu", true));
+  EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("MIDI (Delvane Works Virtual Aud", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Microphone (Delvane Works Virtual Audio)", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("microphone (delvane works virtu", true));
+  EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice(nullptr, true));
+}
+
+// Without a robot plug-in the profile list keeps the skin's first entry, unselected; the robot page is not
+// connected: only the connect button shows and no motion button works.
+TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
+  Open();
+  auto* profiles = frame_->FindAs<CComboUI>("profil_robot");
+  ASSERT_NE(profiles, nullptr);
+  EXPECT_EQ(profiles->GetCount(), 1);
+  EXPECT_EQ(profiles->GetCurSel(), -1);
+  NotifyFrom("connect_robotbtn", "click");  // item 0: nothing to connect
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(2000);
+  plat::testing::PumpPending();
+  EXPECT_TRUE(Control("connect_robotbtn")->IsEnabled());
+  EXPECT_FALSE(Control("deconnect_robotbtn")->IsVisible());
+  for (const char* name : AllRobotButtons()) {
+    ASSERT_NE(Control(name), nullptr) << name;
+    EXPECT_FALSE(Control(name)->IsEnabled()) << name;
+  }
+}
+
+}  // namespace
