@@ -204,8 +204,8 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
     PostToUi([path](CHalvorneFrameWnd& w) { w.m_pm.AddImage(path, nullptr, 0, 1); });
     CStdString file = record.path;
     preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, &file, record.width, record.height);
-    const double delay = m_dSlideshowDelay > 0 ? m_dSlideshowDelay : 1;
-    PostToUi([delay](CHalvorneFrameWnd& w) {
+    PostToUi([](CHalvorneFrameWnd& w) {
+      const double delay = w.m_dSlideshowDelay > 0 ? w.m_dSlideshowDelay : 1;
       if (CPreviewUI* p = w.CurrentPreview())
         if (auto* image = static_cast<UIFileImage*>(p->GetCaptureVideo(TYPE_MEDIA_IMAGE))) image->SetFrameRate(1.0 / delay);
     });

@@ -3,12 +3,15 @@
 // made in a run is the one that publishes).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/main/MediaRows.h"
 #include "app/shell/PageContainers.h"
 #include "appcontrols/lists/DiagramListUI.h"
 #include "appcontrols/lists/FriendsUI.h"
@@ -144,6 +147,25 @@ TEST_F(SkinLint, EveryPageBuildsWithoutAPaintManager) {
     ASSERT_NE(container, nullptr) << tag;
     EXPECT_EQ(container->GetCount(), 1) << tag << ": its skin did not build";
     delete page;
+  }
+}
+
+// Every logo a media row can show is a picture of the skin.
+TEST_F(SkinLint, EveryMediaLogoIsInTheSkin) {
+  const struct {
+    int kind;
+    std::vector<const char*> extensions;
+  } kinds[] = {{5, {"gif", "jpg", "jpeg", "png", "bmp", "JPG"}},
+               {6, {"avi", "wmv", "mp4", "mpg", "ogg", "asf", "mkv"}},
+               {11, {"wav", "mp3", "mid", "wma", "ogg"}}};
+  for (const auto& k : kinds) {
+    for (const char* ext : k.extensions) {
+      CStdString logo;
+      int format = 0;
+      MediaLogo(k.kind, ext, logo, format);
+      const std::string path = std::string(TESSALY_SKIN_DIR) + logo.GetData();
+      EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
+    }
   }
 }
 
