@@ -4,27 +4,14 @@
 
 #include "app/shell/Deployment.h"
 #include "app/shell/UserRecord.h"
+#include "foundation/Base64.h"
 #include "foundation/CheckVersionUI.h"
 #include "foundation/SslConnection.h"
 #include "foundation/XMLFile.h"
 
 namespace SkyvaneLib {
 
-CStdString PercentEncode(const char* text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  CStdString out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
-    const unsigned char c = *p;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("-._~", c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+CStdString PercentEncode(const char* text) { return CStdString(percentEncode(text ? text : "").c_str()); }
 
 CStdString AccountQueryObject(const char* code, const char* login, const char* passDigest, const char* version) {
   CStdString object(kVendorCommandPath);

@@ -38,6 +38,10 @@ class CRenderEngine {
   enum { MAX_ZIP_IMAGE_SIZE = 64 * 1024 * 1024 };
 
   static DWORD AdjustColor(DWORD dwColor, short H, short S, short L);
+  // The standard HSL model over a colour's three low bytes, the lowest taken as the first channel (the red of a
+  // COLORREF): hue in degrees from 0 up to 360, saturation and lightness from 0 to 1; and back (top byte 0).
+  static void RgbToHsl(DWORD dwColor, float& h, float& s, float& l);
+  static DWORD HslToRgb(float h, float s, float l);
   static TImageInfo* LoadImageA(STRINGorID bitmap, const char* type = nullptr, DWORD mask = 0, int bAbsolute = 0);
   // Frees a record made by LoadImageA together with its bitmap.
   static void FreeImage(TImageInfo* pImage);

@@ -222,40 +222,47 @@ BYTE ToByte(float v) {
 
 }  // namespace
 
-DWORD CRenderEngine::AdjustColor(DWORD dwColor, short H, short S, short L) {
-  if (H == 180 && S == 100 && L == 100) return dwColor;
-  // The lowest byte takes the role of the first channel of the usual formulas.
+void CRenderEngine::RgbToHsl(DWORD dwColor, float& h, float& s, float& l) {
   const float c1 = static_cast<float>(dwColor & 0xFF) / 255.0f;
   const float c2 = static_cast<float>((dwColor >> 8) & 0xFF) / 255.0f;
   const float c3 = static_cast<float>((dwColor >> 16) & 0xFF) / 255.0f;
   const float mx = std::max(c1, std::max(c2, c3));
   const float mn = std::min(c1, std::min(c2, c3));
-  float h = 0, s = 0;
-  float l = (mx + mn) / 2;
-  if (mx != mn) {
-    const float d = mx - mn;
-    float hp;
-    if (c1 == mn)
-      hp = 3 - (c2 - c3) / d;
-    else if (c2 == mn)
-      hp = 5 - (c3 - c1) / d;
-    else
-      hp = 1 - (c1 - c2) / d;
-    if (hp >= 6) hp -= 6;
-    h = 60 * hp;
-    s = (2 * l <= 1) ? d / (mx + mn) : d / (2 - mx - mn);
-  }
-  h = h + (H - 180);
-  if (h <= 0) h += 360;
-  s = s * (static_cast<float>(S) / 100.0f);
-  l = l * (static_cast<float>(L) / 100.0f);
+  h = s = 0;
+  l = (mx + mn) / 2;
+  if (mx == mn) return;
+  const float d = mx - mn;
+  float hp;
+  if (c1 == mn)
+    hp = 3 - (c2 - c3) / d;
+  else if (c2 == mn)
+    hp = 5 - (c3 - c1) / d;
+  else
+    hp = 1 - (c1 - c2) / d;
+  if (hp >= 6) hp -= 6;
+  h = 60 * hp;
+  s = (2 * l <= 1) ? d / (mx + mn) : d / (2 - mx - mn);
+}
+
+DWORD CRenderEngine::HslToRgb(float h, float s, float l) {
   const float q = (2 * l < 1) ? l * (1 + s) : l + s - l * s;
   const float p = 2 * l - q;
   const float t = h / 360.0f;
   const BYTE b1 = ToByte(HueToRgb(p, q, t + 1.0f / 3.0f));
   const BYTE b2 = ToByte(HueToRgb(p, q, t));
   const BYTE b3 = ToByte(HueToRgb(p, q, t - 1.0f / 3.0f));
-  return (dwColor & 0xFF000000) | b1 | (static_cast<DWORD>(b2) << 8) | (static_cast<DWORD>(b3) << 16);
+  return b1 | (static_cast<DWORD>(b2) << 8) | (static_cast<DWORD>(b3) << 16);
+}
+
+DWORD CRenderEngine::AdjustColor(DWORD dwColor, short H, short S, short L) {
+  if (H == 180 && S == 100 && L == 100) return dwColor;
+  float h, s, l;
+  RgbToHsl(dwColor, h, s, l);
+  h = h + (H - 180);
+  if (h <= 0) h += 360;
+  s = s * (static_cast<float>(S) / 100.0f);
+  l = l * (static_cast<float>(L) / 100.0f);
+  return (dwColor & 0xFF000000) | HslToRgb(h, s, l);
 }
 
 }  // namespace SkyvaneLib
