@@ -2,6 +2,7 @@
 // 1280x720 video file in the main slot, a 640x480 capture device at 30 frames per second in the inset (FFmpeg's
 // lavfi test source), a text, the date and the logo, publishing live. Prints the tick durations (p50, p99,
 // max), the late ticks, publications per second, the process's CPU share and its resident memory.
+#include <dirent.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,20 +37,56 @@ namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// CPU time of the calling thread: a tick's own work, whatever the machine's other tenants take meanwhile.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// CPU seconds of the message-loop thread (this one) and of every other thread of the process, from /proc.
+void ThreadCpuSeconds(double& loop, double& others) {
+  loop = others = 0;
+  const long tick = sysconf(_SC_CLK_TCK);
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks || tick <= 0) {
+    if (tasks) closedir(tasks);
+    return;
+  }
+  while (dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    FILE* f = fopen(("/proc/self/task/" + std::string(e->d_name) + "/stat").c_str(), "r");
+    if (!f) continue;
+    char line[1024] = {};
+    const bool read = fgets(line, sizeof line, f) != nullptr;
+    fclose(f);
+    const char* after = read ? strrchr(line, ')') : nullptr;  // the name may hold spaces
+    unsigned long user = 0, system = 0;
+    if (!after || sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+      continue;
+    const double seconds = static_cast<double>(user + system) / tick;
+    if (atoi(e->d_name) == getpid()) loop += seconds;
+    else others += seconds;
+  }
+  closedir(tasks);
+}
+
 // Stands in the timer table for the preview's own callback, timing each tick it passes on.
 class TimedTick : public UITimerCallbackBase {
  public:
   explicit TimedTick(UITimerCallbackBase* inner) : inner_(inner) {}
   void Execute(int id) override {
     const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuMs();
     if (last_ != Clock::time_point()) intervals.push_back(Ms(start - last_));
     last_ = start;
     inner_->Execute(id);
     durations.push_back(Ms(Clock::now() - start));
+    cpu.push_back(ThreadCpuMs() - cpuStart);
     const double seconds = std::chrono::duration<double>(start - begin).count();
     if (rssAt5s == 0 && seconds >= 5.0) rssAt5s = ResidentKb();
   }
-  std::vector<double> durations, intervals;
+  std::vector<double> durations, intervals, cpu;
   Clock::time_point begin = Clock::now();
   long rssAt5s = 0;
 
@@ -127,6 +165,8 @@ int main(int argc, char** argv) {
 
   const uint64_t published = preview->GetPublishedCount();
   const double cpu = CpuSeconds();
+  double loopCpu = 0, othersCpu = 0;
+  ThreadCpuSeconds(loopCpu, othersCpu);
   const Clock::time_point start = Clock::now();
   timed.begin = start;
   SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, Quit);
@@ -137,6 +177,8 @@ int main(int argc, char** argv) {
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double cpuShare = (CpuSeconds() - cpu) / wall * 100.0;
+  double loopEnd = 0, othersEnd = 0;
+  ThreadCpuSeconds(loopEnd, othersEnd);
   const long rssEnd = ResidentKb();
   struct rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -149,9 +191,12 @@ int main(int argc, char** argv) {
     shm_unlink(plat::testing::SectionPosixName(name).c_str());
 
   // The ticks that did work (a grab, a composition or a publication); the others only count.
-  std::vector<double> busy;
-  for (double d : timed.durations)
-    if (d > 0.1) busy.push_back(d);
+  std::vector<double> busy, busyCpu;
+  for (size_t i = 0; i < timed.durations.size(); i++)
+    if (timed.durations[i] > 0.1) {
+      busy.push_back(timed.durations[i]);
+      busyCpu.push_back(timed.cpu[i]);
+    }
   size_t late = 0;
   for (double i : timed.intervals) late += i > 15.0;
   printf("B5 soak: %d s, %zu ticks (%.1f per second)\n", seconds, timed.durations.size(),
@@ -159,10 +204,13 @@ int main(int argc, char** argv) {
   printf("  tick p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(timed.durations, 0.5),
          Percentile(timed.durations, 0.99), Percentile(timed.durations, 1.0));
   printf("  working ticks %zu: p50 %.2f ms, p99 %.2f ms\n", busy.size(), Percentile(busy, 0.5), Percentile(busy, 0.99));
+  printf("  tick CPU time (the tick's own work): all p99 %.2f ms; working ticks p50 %.2f ms, p99 %.2f ms\n",
+         Percentile(timed.cpu, 0.99), Percentile(busyCpu, 0.5), Percentile(busyCpu, 0.99));
   printf("  late ticks (more than 15 ms after the previous one): %zu of %zu (%.2f %%)\n", late,
          timed.intervals.size(), timed.intervals.empty() ? 0.0 : 100.0 * late / timed.intervals.size());
   printf("  publications %.2f per second\n", pictures / wall);
-  printf("  CPU %.1f %% of one core (whole process)\n", cpuShare);
+  printf("  CPU %.1f %% of one core (whole process): message-loop thread %.1f %%, other threads %.1f %%\n", cpuShare,
+         (loopEnd - loopCpu) / wall * 100.0, (othersEnd - othersCpu) / wall * 100.0);
   printf("  RSS %ld kB at 5 s, %ld kB at the end, peak %ld kB\n", timed.rssAt5s, rssEnd, u.ru_maxrss);
   return 0;
 }

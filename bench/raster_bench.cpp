@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "plat/gdi.h"
 #include "plat/gdi_testing.h"
@@ -65,6 +66,32 @@ void BM_StretchHalftone_Ours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 320 * 240);
 }
 BENCHMARK(BM_StretchHalftone_Ours);
+
+// The live preview's two stretches of each composition: a 1280x720 32-bit video picture into the 400x250 main
+// layer and a 640x480 24-bit camera picture into the 200x125 inset layer, HALFTONE from bottom-up DIBs.
+void BM_StretchDIBitsPreview(benchmark::State& state) {
+  const int sw = int(state.range(0)), sh = int(state.range(1)), bits = int(state.range(2));
+  const int dw = int(state.range(3)), dh = int(state.range(4));
+  plat::testing::MemoryDib dst(dw, dh);
+  const int stride = ((sw * bits + 31) / 32) * 4;
+  std::vector<uint8_t> pixels(size_t(stride) * sh);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 2654435761u) >> 13);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = sw;
+  info.bmiHeader.biHeight = sh;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = WORD(bits);
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dst.dc, HALFTONE);
+  for (auto _ : state) {
+    StretchDIBits(dst.dc, 0, 0, dw, dh, 0, 0, sw, sh, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(sw) * sh);
+}
+BENCHMARK(BM_StretchDIBitsPreview)->Args({1280, 720, 32, 400, 250})->Args({640, 480, 24, 200, 125})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StretchHalftone_PixmanBilinear(benchmark::State& state) {
   Buffer src(1280, 720), dst(320, 240);

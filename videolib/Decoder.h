@@ -64,6 +64,9 @@ public:
   virtual uint8_t* getRGB();
   virtual char* getRGBA(char* buffer);
   virtual uint8_t* getRGBA();
+  // The current picture as bottom-up BGRA (getRGBA()'s bytes) converted straight into the caller's buffer of
+  // getWidth() x getHeight() x 4 bytes: no copy for a caller that keeps its own image.
+  char* getBGRA(char* buffer);
   virtual ReturnCode setFrame(uint64_t index);
   virtual ReturnCode setFrameByTime(int64_t milliseconds);
   virtual ReturnCode setFrameByTime(double seconds);
@@ -122,6 +125,8 @@ protected:
   // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
   ReturnCode takePacket(PacketBuffer* queue, AVPacket** packet);
   bool convertBottomUp(int kind, uint8_t* dst, int dstLinesize, AVPixelFormat dstFormat);
+  // The current picture as packed 32-bit `format` into a caller's buffer; null when there is none.
+  char* convertInto(char* buffer, int kind, AVPixelFormat format);
 
   // Consecutive read failures that are neither the end nor an I/O error before reading gives up.
   static constexpr int maxReadRetries = 256;

@@ -140,13 +140,17 @@ uint8_t* Decoder::getRGBA() {
   return bgraBuffer_.get();
 }
 
-char* Decoder::getRGBA(char* buffer) {
+char* Decoder::convertInto(char* buffer, int kind, AVPixelFormat format) {
   DECODER_LOCK;
   if (!buffer || !opened_ || videoStreamIndex_ < 0 || !pictureCurrent_) return nullptr;
   int width = static_cast<int>(_getWidth());
-  if (!convertBottomUp(kRgba, reinterpret_cast<uint8_t*>(buffer), width * 4, AV_PIX_FMT_RGBA)) return nullptr;
+  if (!convertBottomUp(kind, reinterpret_cast<uint8_t*>(buffer), width * 4, format)) return nullptr;
   return buffer;
 }
+
+char* Decoder::getRGBA(char* buffer) { return convertInto(buffer, kRgba, AV_PIX_FMT_RGBA); }
+
+char* Decoder::getBGRA(char* buffer) { return convertInto(buffer, kBgra, AV_PIX_FMT_BGRA); }
 
 uint8_t* Decoder::getRGB() {
   DECODER_LOCK;

@@ -14,9 +14,11 @@
 namespace SkyvaneLib {
 
 namespace {
-// A frame is kept 2 bytes into its block, so that its pixels (at byte 54) are 4-byte aligned for the 32-bit rows
-// the drawing code reads in place.
-constexpr size_t kFrameLead = 2;
+// A frame is kept 10 bytes into a 64-byte aligned block, so that its pixels (at byte 54) start a cache line: the
+// drawing code reads 32-bit rows in place, and the copy from a source that aligns its pixels the same way moves
+// whole lines.
+constexpr size_t kFrameLead = 10;
+constexpr std::align_val_t kFrameAlign{64};
 }  // namespace
 
 void CPreviewUI::TimerSaveNotify(int) {
@@ -188,7 +190,8 @@ BYTE* CPreviewUI::GrabFrame(int& length, int slot) {
     const int size = static_cast<int>(bytes + plat::kBmpHeadersSize);
     if (m_pFrameBuffer[slot] == nullptr || m_iFrameLength[slot] != size) {
       FreeFrame(slot);
-      m_pFrameBuffer[slot] = new BYTE[static_cast<size_t>(size) + kFrameLead] + kFrameLead;
+      m_pFrameBuffer[slot] = static_cast<BYTE*>(::operator new[](static_cast<size_t>(size) + kFrameLead, kFrameAlign)) +
+                             kFrameLead;
       m_iFrameLength[slot] = size;
     }
     memcpy(m_pFrameBuffer[slot], data, static_cast<size_t>(size));
@@ -204,7 +207,7 @@ BYTE* CPreviewUI::GrabFrame(int& length, int slot) {
 }
 
 void CPreviewUI::FreeFrame(int slot) {
-  if (m_pFrameBuffer[slot]) delete[] (m_pFrameBuffer[slot] - kFrameLead);
+  if (m_pFrameBuffer[slot]) ::operator delete[](m_pFrameBuffer[slot] - kFrameLead, kFrameAlign);
   m_pFrameBuffer[slot] = nullptr;
   m_iFrameLength[slot] = 0;
 }

@@ -315,7 +315,7 @@ double CPreviewUI::GetTimeVideo() {
   return AskUi<double>(
       [this, slot] {
         UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
-        return video && video->IsVideo() ? video->GetDecoder()->getTime() : 0.0;
+        return video && video->IsVideo() ? video->GetTime() : 0.0;
       },
       0.0);
 }

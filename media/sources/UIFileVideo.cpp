@@ -1,7 +1,7 @@
 #include "media/sources/UIFileVideo.h"
 
-#include <cstring>
 #include <new>
+#include <utility>
 
 #include "foundation/TraceFunc.h"
 #include "plat/bmp.h"
@@ -14,10 +14,31 @@ namespace {
 const char kStart[] = "SkyvaneLib::UIFileVideo::vcCaptureVideo";
 const char kGrab[] = "SkyvaneLib::UIFileVideo::sgGrabData";
 
+// The read-ahead's view of the decoder: its pictures in file order, converted straight into the source's images.
+class DecoderPictures : public PictureReader {
+ public:
+  explicit DecoderPictures(std::shared_ptr<MireluneLib::Decoder> decoder) : m_pDecoder(std::move(decoder)) {}
+  MireluneLib::ReturnCode Next() override { return m_pDecoder->nextFrame(); }
+  MireluneLib::ReturnCode Seek(int64_t ms) override { return m_pDecoder->setFrameByTime(ms); }
+  int64_t Time() override { return m_pDecoder->getAVPosition(); }
+  int Width() override { return static_cast<int>(m_pDecoder->getWidth()); }
+  int Height() override { return static_cast<int>(m_pDecoder->getHeight()); }
+  bool Convert(unsigned char* pixels) override {
+    return m_pDecoder->getBGRA(reinterpret_cast<char*>(pixels)) != nullptr;
+  }
+
+ private:
+  const std::shared_ptr<MireluneLib::Decoder> m_pDecoder;
+};
+
 }  // namespace
 
 UIFileVideo::UIFileVideo()
-    : m_dFrameRate(0),
+    : m_pImage(nullptr),
+      m_iFirstFrameTime(0),
+      m_bVideo(false),
+      m_bAudio(false),
+      m_dFrameRate(0),
       m_InfoHeader{},
       m_iWidth(0),
       m_iHeight(0),
@@ -36,36 +57,39 @@ UIFileVideo::~UIFileVideo() {
   m_eState = WAVE_STATUS_CLOSED;
 }
 
-bool UIFileVideo::PrepareImage(int width, int height) {
-  if (width <= 0 || height <= 0) return false;
-  m_iWidth = width;
-  m_iHeight = height;
-  m_InfoHeader = plat::MakeBmpInfoHeader(width, height, 32);
-  try {
-    m_bmp.assign(plat::kBmpHeadersSize + m_InfoHeader.biSizeImage, 0);
-  } catch (const std::bad_alloc&) {
-    m_bmp.clear();
-    return false;
-  }
-  plat::WriteBmpHeaders(m_bmp.data(), m_InfoHeader.biSizeImage + plat::kBmpHeadersSize, plat::kBmpHeadersSize,
-                        m_InfoHeader);
-  return true;
+void UIFileVideo::ShowImage(const BmpImage& image) {
+  m_pImage = &image;
+  m_InfoHeader = image.Header();
+  m_iWidth = m_InfoHeader.biWidth;
+  m_iHeight = m_InfoHeader.biHeight;
+}
+
+unsigned long UIFileVideo::sgGrabDataLength() {
+  return m_pImage ? static_cast<unsigned long>(m_pImage->Length()) : 0;
 }
 
 long UIFileVideo::vcCaptureVideo(void* path) {
   if (!path) return 1;
   m_sPath = static_cast<const char*>(path);
-  m_pDecoder.reset(new (std::nothrow) MireluneLib::Decoder(m_sPath.GetData()));
-  if (!m_pDecoder) return 1;
+  try {
+    m_pDecoder = std::make_shared<MireluneLib::Decoder>(m_sPath.GetData());
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
   if (!MireluneLib::isOk(m_pDecoder->open())) return 1;
-  if (m_pDecoder->isVideoPresent()) {
+  m_bVideo = m_pDecoder->isVideoPresent();
+  m_bAudio = m_pDecoder->isAudioPresent();
+  if (m_bVideo) {
     m_dFrameRate = m_pDecoder->getFrameRate();
     UITraceFunc::TraceAt(kStart, __LINE__, "File Video info: Width=%d Height=%d BitRate=%d FrameRate=%f",
                          static_cast<int>(m_pDecoder->getWidth()), static_cast<int>(m_pDecoder->getHeight()),
                          static_cast<int>(m_pDecoder->getBitRate()), m_dFrameRate);
-    if (!PrepareImage(static_cast<int>(m_pDecoder->getWidth()), static_cast<int>(m_pDecoder->getHeight()))) return 1;
+    m_iWidth = static_cast<int>(m_pDecoder->getWidth());
+    m_iHeight = static_cast<int>(m_pDecoder->getHeight());
+    if (m_iWidth <= 0 || m_iHeight <= 0) return 1;
+    m_InfoHeader = plat::MakeBmpInfoHeader(m_iWidth, m_iHeight, 32);
   }
-  if (m_pDecoder->isAudioPresent()) {
+  if (m_bAudio) {
     m_iChannels = static_cast<int>(m_pDecoder->getAudioChannelNumber());
     m_iAudioBitRate = static_cast<int>(m_pDecoder->getAudioBitRate());
     m_iSampleRate = static_cast<int>(m_pDecoder->getAudioSampleRate());
@@ -83,6 +107,14 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     return 1;
   }
   UITraceFunc::TraceAt(kStart, __LINE__, "setFrameByTime UIFileVideo::vcCaptureVideo 0.0");
+  if (m_bVideo) {
+    m_iFirstFrameTime = static_cast<int64_t>(m_pDecoder->getFirstFrameTime() * 1000.0);
+    const double period = m_dFrameRate > 0 ? 1000.0 / m_dFrameRate : 0.0;
+    m_pReadAhead.reset(new (std::nothrow) PictureReadAhead(std::make_shared<DecoderPictures>(m_pDecoder), period,
+                                                           m_pDecoder->getDurationMilliseconds()));
+    if (!m_pReadAhead || !m_pReadAhead->Start()) return 1;
+    if (!m_pReadAhead->Current().Empty()) ShowImage(m_pReadAhead->Current());
+  }
   m_dwStartClock = GetTickCount();
   return 0;
 }
@@ -93,8 +125,9 @@ int UIFileVideo::Position() const {
 }
 
 unsigned char* UIFileVideo::sgGrabData() {
-  if (!m_pDecoder || m_eState != WAVE_STATUS_STARTED) return nullptr;
-  const MireluneLib::ReturnCode placed = m_pDecoder->setFrameByTime(static_cast<int64_t>(Position()));
+  if (!m_pReadAhead || m_eState != WAVE_STATUS_STARTED) return nullptr;
+  const BmpImage* image = nullptr;
+  const MireluneLib::ReturnCode placed = m_pReadAhead->PictureAt(Position(), &image);
   if (!MireluneLib::isOk(placed)) {
     if (placed == MireluneLib::VideoEndError) {
       m_bEnd = true;
@@ -104,18 +137,15 @@ unsigned char* UIFileVideo::sgGrabData() {
     }
     return nullptr;
   }
-  if (!m_pDecoder->isVideoPresent()) return nullptr;
-  // A picture whose size changed mid-stream gets an image of its own size rather than a copy past the buffer.
-  const int width = static_cast<int>(m_pDecoder->getWidth()), height = static_cast<int>(m_pDecoder->getHeight());
-  if ((width != m_iWidth || height != m_iHeight) && !PrepareImage(width, height)) return nullptr;
-  const uint8_t* pixels = m_pDecoder->getRGBA();
-  if (!pixels || m_bmp.empty()) return nullptr;
-  std::memcpy(m_bmp.data() + plat::kBmpHeadersSize, pixels, m_InfoHeader.biSizeImage);
-  return m_bmp.data();
+  if (!image) return nullptr;
+  // A picture whose size changed mid-stream comes in an image of its own size.
+  ShowImage(*image);
+  return image->Data();
 }
 
-bool UIFileVideo::IsVideo() { return m_pDecoder && m_pDecoder->isVideoPresent(); }
-bool UIFileVideo::IsAudio() { return m_pDecoder && m_pDecoder->isAudioPresent(); }
+double UIFileVideo::GetTime() const {
+  return m_pReadAhead ? static_cast<double>(m_pReadAhead->CurrentTime() - m_iFirstFrameTime) / 1000.0 : 0.0;
+}
 
 void UIFileVideo::PlayVideo() {
   if (m_eState == WAVE_STATUS_PAUSED)
@@ -132,10 +162,13 @@ void UIFileVideo::PauseVideo() {
 void UIFileVideo::Terminate() {
   UITraceFunc trace("UIFileVideo::Terminate");
   m_eState = WAVE_STATUS_STOPPED;
-  m_bmp.clear();
-  m_bmp.shrink_to_fit();
+  m_pImage = nullptr;
+  m_bVideo = m_bAudio = false;
+  // A read-ahead still decoding past its wait keeps the decoder and closes it when it ends.
+  const bool readerDone = !m_pReadAhead || m_pReadAhead->Stop();
+  m_pReadAhead.reset();
   if (m_pDecoder) {
-    m_pDecoder->close();
+    if (readerDone) m_pDecoder->close();
     m_pDecoder.reset();
   }
 }

@@ -1,12 +1,13 @@
-// A video file as a source: a wall-clock position runs while it plays, and every grab asks the decoder for the
-// frame at that position and hands it out as a 32-bit BMP image. Slow decoding skips frames rather than lags.
+// A video file as a source: a wall-clock position runs while it plays, and every grab takes the decoder's frame at
+// that position as a 32-bit BMP image. Slow decoding skips frames rather than lags. The pictures are decoded and
+// converted one ahead on a thread of the source's own (PictureReadAhead), so a grab mostly finds its picture ready.
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "foundation/StdString.h"
 #include "media/audio/WaveStatus.h"
+#include "media/sources/PictureReadAhead.h"
 #include "media/sources/UICaptureMain.h"
 
 namespace MireluneLib {
@@ -29,7 +30,7 @@ class UIFileVideo : public UICaptureDefault {
   long vcCaptureVideo(void* path) override;
   unsigned char* sgGrabData() override;
   BITMAPINFOHEADER* sgGetSampleGrabberInfoHeader() override { return &m_InfoHeader; }
-  unsigned long sgGrabDataLength() override { return static_cast<unsigned long>(m_bmp.size()); }
+  unsigned long sgGrabDataLength() override;
   const char* GetFileName() override { return m_sPath.GetData(); }
   int GetWidth() override { return m_iWidth; }
   int GetHeight() override { return m_iHeight; }
@@ -39,8 +40,8 @@ class UIFileVideo : public UICaptureDefault {
   int GetChannelNumber() override { return m_iChannels; }
   int GetBitsPerSample() override { return m_iBitsPerSample; }
 
-  bool IsVideo();
-  bool IsAudio();
+  bool IsVideo() const { return m_bVideo; }
+  bool IsAudio() const { return m_bAudio; }
   bool IsVideoFileEnd() const { return m_bEnd; }
   void PlayVideo();
   void PauseVideo();
@@ -48,21 +49,29 @@ class UIFileVideo : public UICaptureDefault {
   WaveStatus DeviceStatusVideo() const { return m_eState; }
   // The decoder, for the sound source that plays the same file's track.
   MireluneLib::Decoder* GetDecoder() { return m_pDecoder.get(); }
+  // The decoder's time (seconds from its first picture) of the picture last handed out; 0.0 when closed.
+  double GetTime() const;
 
  private:
   void Terminate();
   // Milliseconds since the file was opened, less the time spent paused.
   int Position() const;
-  // Sizes the headers and the image for a picture of width x height.
-  bool PrepareImage(int width, int height);
+  // The headers and size of the image handed out.
+  void ShowImage(const BmpImage& image);
 
-  std::unique_ptr<MireluneLib::Decoder> m_pDecoder;
+  // Shared with the read-ahead's reader, which may outlive the source by one decoding step.
+  std::shared_ptr<MireluneLib::Decoder> m_pDecoder;
+  std::unique_ptr<PictureReadAhead> m_pReadAhead;
+  const BmpImage* m_pImage;  // the image last handed out (the first picture's before any grab)
+  int64_t m_iFirstFrameTime;  // ms
+  // Stream presence, known from the opening on: asking the decoder would wait for a read-ahead step.
+  bool m_bVideo;
+  bool m_bAudio;
   CStdString m_sPath;
   double m_dFrameRate;
   BITMAPINFOHEADER m_InfoHeader;
   int m_iWidth;
   int m_iHeight;
-  std::vector<unsigned char> m_bmp;  // headers and the current frame
   int m_iChannels;
   int m_iAudioBitRate;
   int m_iSampleRate;

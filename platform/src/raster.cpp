@@ -1,10 +1,13 @@
 // Raster operations by hand: fills, blits, stretching, blending, gradients. Each operation clips first (destination,
 // clip region, source bounds), then loops over row pointers.
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "backend/backend.h"
 #include "gdi_internal.h"
@@ -37,14 +40,17 @@ __attribute__((target("ssse3"))) static int Bgr24ToBgraSsse3(const uint8_t* p, u
   return i;
 }
 
+static void Bgr24ToBgra(const uint8_t* row, uint32_t* out, int n) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  int i = ssse3 ? Bgr24ToBgraSsse3(row, out, n) : 0;
+  for (const uint8_t* p = row + i * 3; i < n; ++i, p += 3) out[i] = p[0] | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+}
+
 // Rows of 24-bit canvases go through a 32-bit buffer; 32-bit rows are used in place.
 static uint32_t* LoadRow(const Canvas& c, int x, int y, int n, std::vector<uint32_t>& buf) {
   if (c.bpp == 32) return c.Row32(y) + x;
   buf.resize(static_cast<size_t>(n));
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  const uint8_t* row = c.Row(y) + x * 3;
-  int i = ssse3 ? Bgr24ToBgraSsse3(row, buf.data(), n) : 0;
-  for (const uint8_t* p = row + i * 3; i < n; ++i, p += 3) buf[i] = p[0] | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+  Bgr24ToBgra(c.Row(y) + x * 3, buf.data(), n);
   return buf.data();
 }
 static void StoreRow(const Canvas& c, int x, int y, int n, const uint32_t* row) {
@@ -233,98 +239,8 @@ struct BlitSource {
   int x, y, w, h;  // source rectangle, canvas coordinates
 };
 
-// Shrinking with an average over the covered source pixels: each destination pixel covers the source columns
-// [x0 + i * ns / nd, x0 + (i + 1) * ns / nd) and the same for rows. Rows are first summed in 16-bit lanes (fewer
-// than 256 rows per destination row, so no lane overflows), then columns, then scaled by 1 / count.
-template <typename RowFn>
-static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const Region& clip, RowFn&& row) {
-  Region box = clip;
-  box.IntersectRect(dx, dy, dx + w, dy + h);
-  if (box.Empty()) return;
-  const RECT ext = box.Box();
-  const int cols = ext.right - ext.left;
-  std::vector<int> c0(static_cast<size_t>(cols)), c1(static_cast<size_t>(cols));
-  int cmin = s.c.width, cmax = 0;
-  for (int i = 0; i < cols; ++i) {
-    const int di = ext.left - dx + i;
-    int a = s.x + static_cast<int>(static_cast<int64_t>(di) * s.w / w);
-    int b = s.x + static_cast<int>(static_cast<int64_t>(di + 1) * s.w / w);
-    a = std::max(a, 0);
-    b = std::min(b, s.c.width);
-    if (b <= a) a = b = 0;
-    c0[i] = a;
-    c1[i] = b;
-    if (b > a) {
-      cmin = std::min(cmin, a);
-      cmax = std::max(cmax, b);
-    }
-  }
-  if (cmax <= cmin) return;
-  const int span = cmax - cmin;
-  // Four 16-bit channel sums per source column.
-  std::vector<uint16_t> accStore(static_cast<size_t>(span) * 4 + 8);
-  uint16_t* acc = accStore.data();
-  std::vector<uint32_t> out(static_cast<size_t>(cols)), tmp;
-  const __m128i zero = _mm_setzero_si128();
-  for (int y = ext.top; y < ext.bottom; ++y) {
-    const int dj = y - dy;
-    int r0 = s.y + static_cast<int>(static_cast<int64_t>(dj) * s.h / h);
-    int r1 = s.y + static_cast<int>(static_cast<int64_t>(dj + 1) * s.h / h);
-    r0 = std::max(r0, 0);
-    r1 = std::min(r1, s.c.height);
-    if (r1 <= r0) continue;
-    std::memset(acc, 0, static_cast<size_t>(span) * 8);
-    for (int sy = r0; sy < r1; ++sy) {
-      const uint32_t* src = LoadRow(s.c, cmin, sy, span, tmp);
-      int x = 0;
-      for (; x + 4 <= span; x += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-        __m128i* a = reinterpret_cast<__m128i*>(acc + x * 4);
-        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(p, zero)));
-        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(p, zero)));
-      }
-      for (; x < span; ++x) {
-        const uint32_t p = src[x];
-        for (int k = 0; k < 4; ++k) acc[x * 4 + k] = static_cast<uint16_t>(acc[x * 4 + k] + ((p >> (8 * k)) & 0xFF));
-      }
-    }
-    const int rows = r1 - r0;
-    int lastCount = -1;
-    __m128 scale = _mm_set1_ps(1.0f);
-    for (int i = 0; i < cols; ++i) {
-      const int n = c1[i] - c0[i];
-      if (n <= 0) continue;
-      __m128i sum = zero;
-      const uint16_t* a = acc + (c0[i] - cmin) * 4;
-      for (int q = 0; q < n; ++q, a += 4)
-        sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
-      const int count = n * rows;
-      if (count != lastCount) {
-        lastCount = count;
-        scale = _mm_set1_ps(1.0f / static_cast<float>(count));
-      }
-      // Sums stay below 2^24, so they are exact in single precision; the average is rounded to nearest.
-      const __m128i avg = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale));
-      const __m128i packed = _mm_packs_epi32(avg, avg);
-      out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
-    }
-    ForEachBox(clip, ext.left, y, ext.right, y + 1, [&](int il, int, int ir, int) {
-      int x = il;
-      while (x < ir) {
-        while (x < ir && c1[x - ext.left] <= c0[x - ext.left]) ++x;
-        int e = x;
-        while (e < ir && c1[e - ext.left] > c0[e - ext.left]) ++e;
-        if (e > x) row(y, x, e - x, out.data() + (x - ext.left));
-        x = e;
-      }
-    });
-  }
-}
-
-// Shrinking by whole factors with the source rectangle inside the bitmap: each destination pixel sums its
-// fx x fy block in 16-bit lanes held in registers (fx * fy <= 256, so no lane overflows), two pixels at a time.
-// One fx x fy block's channel sums in the low four 16-bit lanes. FX and FY are the factors when known at compile
-// time (0: not).
+// One fx x fy block's channel sums in the low four 16-bit lanes (fx * fy <= 256, so no lane overflows). FX and FY
+// are the factors when known at compile time (0: not).
 template <int FX, int FY>
 static inline __m128i BlockSum(const uint32_t* p, ptrdiff_t pitch, int fx, int fy) {
   const __m128i zero = _mm_setzero_si128();
@@ -342,6 +258,211 @@ static inline __m128i BlockSum(const uint32_t* p, ptrdiff_t pitch, int fx, int f
     if (k < fx) acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[k])), zero));
   }
   return _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+}
+
+// Four 16-bit channel sums per source column over `rows` rows from `first` (FY: the row count when known at compile
+// time, 0: not), into acc. Four columns at a time, their sums held in registers across the rows.
+template <int FY>
+static void SumColumns(const uint32_t* first, ptrdiff_t pitch, int rows, int span, uint16_t* acc) {
+  if constexpr (FY != 0) rows = FY;
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= span; x += 4) {
+    __m128i lo = zero, hi = zero;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(first + x);
+    for (int r = 0; r < rows; ++r, p += pitch) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x * 4), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + x * 4 + 8), hi);
+  }
+  for (; x < span; ++x) {
+    uint16_t* a = acc + x * 4;
+    a[0] = a[1] = a[2] = a[3] = 0;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(first + x);
+    for (int r = 0; r < rows; ++r, p += pitch)
+      for (int k = 0; k < 4; ++k) a[k] = static_cast<uint16_t>(a[k] + p[k]);
+  }
+}
+
+// SumColumns eight columns at a time (columns [0, returned) done): an AVX2 load covers eight pixels, whose
+// in-lane unpacking gives columns 0 1 4 5 and 2 3 6 7, put back in order once per eight columns.
+template <int FY>
+__attribute__((target("avx2"))) static int SumColumnsAvx2(const uint32_t* first, ptrdiff_t pitch, int rows, int span,
+                                                          uint16_t* acc) {
+  if constexpr (FY != 0) rows = FY;
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= span; x += 8) {
+    __m256i lo = zero, hi = zero;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(first + x);
+    for (int r = 0; r < rows; ++r, p += pitch) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(v, zero));
+      hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(v, zero));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x * 4), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x * 4 + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  return x;
+}
+
+template <int FY>
+static void SumColumnsFast(const uint32_t* first, ptrdiff_t pitch, int rows, int span, uint16_t* acc) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const int done = avx2 ? SumColumnsAvx2<FY>(first, pitch, rows, span, acc) : 0;
+  SumColumns<FY>(first + done, pitch, rows, span - done, acc + done * 4);
+}
+
+// The sums of up to 2 * K adjacent columns of acc, the first n of them, in the low four 16-bit lanes: K two-column
+// reads with the columns past n masked off (keep[j][n]).
+template <int K>
+static inline __m128i SumBlockColumns(const uint16_t* a, int n, const __m128i (*keep)[9]) {
+  __m128i sum = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), keep[0][n]);
+  for (int j = 1; j < K; ++j)
+    sum = _mm_add_epi16(sum, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * j)), keep[j][n]));
+  return _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+}
+
+// One destination row of a shrink from the column sums: block j of destination pixel i is columns
+// [at[i], at[i] + n[i]) of acc, scaled by scale[n[i]]. Two pixels at a time.
+template <int K>
+static void AverageBlocks(const uint16_t* acc, const int* at, const int* n, const __m128i (*keep)[9],
+                          const __m128* scale, int cols, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 2 <= cols; i += 2) {
+    const __m128i a = SumBlockColumns<K>(acc + at[i] * 4, n[i], keep);
+    const __m128i b = SumBlockColumns<K>(acc + at[i + 1] * 4, n[i + 1], keep);
+    const __m128i ab = _mm_unpacklo_epi64(a, b);
+    const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(ab, zero)), scale[n[i]]));
+    const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(ab, zero)), scale[n[i + 1]]));
+    const __m128i px = _mm_packs_epi32(lo, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(px, px));
+  }
+  if (i < cols) {
+    const __m128i a = SumBlockColumns<K>(acc + at[i] * 4, n[i], keep);
+    const __m128i v = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero)), scale[n[i]]));
+    const __m128i px = _mm_packs_epi32(v, v);
+    out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
+  }
+}
+
+// Shrinking with an average over the covered source pixels: each destination pixel covers the source columns
+// [x0 + i * ns / nd, x0 + (i + 1) * ns / nd) and the same for rows, clipped to the bitmap. The rows of a destination
+// row are first summed per column in 16-bit lanes (fewer than 256 rows, so no lane overflows), then each block's
+// columns (in 16-bit lanes too up to eight columns, at most 2040 per channel), then the sums are scaled by 1 / count
+// in single precision (sums stay below 2^24, so they are exact) and rounded to nearest.
+template <typename RowFn>
+static void BoxShrink(const BlitSource& s, int dx, int dy, int w, int h, const Region& clip, RowFn&& row) {
+  Region box = clip;
+  box.IntersectRect(dx, dy, dx + w, dy + h);
+  if (box.Empty()) return;
+  const RECT ext = box.Box();
+  const int cols = ext.right - ext.left;
+  // Block i: columns [c0[i], c0[i] + n[i]) of the bitmap; at[i] counts from cmin (0 for an empty block).
+  std::vector<int> c0(static_cast<size_t>(cols)), n(static_cast<size_t>(cols)), at(static_cast<size_t>(cols));
+  int cmin = s.c.width, cmax = 0, widest = 0;
+  for (int i = 0; i < cols; ++i) {
+    const int di = ext.left - dx + i;
+    int a = s.x + static_cast<int>(static_cast<int64_t>(di) * s.w / w);
+    int b = s.x + static_cast<int>(static_cast<int64_t>(di + 1) * s.w / w);
+    a = std::max(a, 0);
+    b = std::min(b, s.c.width);
+    if (b <= a) a = b = 0;
+    c0[i] = a;
+    n[i] = b - a;
+    if (b > a) {
+      cmin = std::min(cmin, a);
+      cmax = std::max(cmax, b);
+      widest = std::max(widest, b - a);
+    }
+  }
+  if (cmax <= cmin) return;
+  // Runs of destination columns with source pixels: only they are drawn.
+  std::vector<std::pair<int, int>> runs;
+  for (int i = 0; i < cols; ++i) {
+    at[i] = n[i] > 0 ? c0[i] - cmin : 0;
+    if (n[i] <= 0) continue;
+    if (!runs.empty() && runs.back().second == i)
+      runs.back().second = i + 1;
+    else
+      runs.emplace_back(i, i + 1);
+  }
+  const int span = cmax - cmin;
+  // 1 / count for the block sizes that occur, as a division would give it.
+  const int64_t maxCount = static_cast<int64_t>(widest) * (s.h / h + 1);
+  std::vector<float> scales(static_cast<size_t>(std::min<int64_t>(maxCount, 65536) + 1));
+  for (size_t k = 1; k < scales.size(); ++k) scales[k] = 1.0f / static_cast<float>(k);
+  auto scaleOf = [&](int64_t count) {
+    return count < static_cast<int64_t>(scales.size()) ? scales[static_cast<size_t>(count)]
+                                                       : 1.0f / static_cast<float>(count);
+  };
+  // keep[j][m]: of columns 2j and 2j + 1, those below m.
+  __m128i keep[4][9];
+  for (int j = 0; j < 4; ++j)
+    for (int m = 0; m <= 8; ++m)
+      keep[j][m] = _mm_set_epi64x(m > 2 * j + 1 ? -1 : 0, m > 2 * j ? -1 : 0);
+  // Column sums with room for the widest masked read past the last column.
+  std::vector<uint16_t> accStore(static_cast<size_t>(span + 8) * 4);
+  uint16_t* acc = accStore.data();
+  std::vector<uint32_t> out(static_cast<size_t>(cols)), converted;
+  __m128 scale[9];
+  for (int y = ext.top; y < ext.bottom; ++y) {
+    const int dj = y - dy;
+    int r0 = s.y + static_cast<int>(static_cast<int64_t>(dj) * s.h / h);
+    int r1 = s.y + static_cast<int>(static_cast<int64_t>(dj + 1) * s.h / h);
+    r0 = std::max(r0, 0);
+    r1 = std::min(r1, s.c.height);
+    if (r1 <= r0) continue;
+    const int rows = r1 - r0;
+    const uint32_t* first = nullptr;  // pixel (cmin, r0)
+    ptrdiff_t pitch = 0;
+    if (s.c.bpp == 32) {
+      first = s.c.Row32(r0) + cmin;
+      pitch = s.c.pitch;
+    } else {
+      converted.resize(static_cast<size_t>(rows) * span);
+      for (int k = 0; k < rows; ++k) Bgr24ToBgra(s.c.Row(r0 + k) + cmin * 3, converted.data() + k * span, span);
+      first = converted.data();
+      pitch = static_cast<ptrdiff_t>(span) * 4;
+    }
+    switch (rows) {
+      case 1: SumColumnsFast<1>(first, pitch, rows, span, acc); break;
+      case 2: SumColumnsFast<2>(first, pitch, rows, span, acc); break;
+      case 3: SumColumnsFast<3>(first, pitch, rows, span, acc); break;
+      case 4: SumColumnsFast<4>(first, pitch, rows, span, acc); break;
+      default: SumColumnsFast<0>(first, pitch, rows, span, acc); break;
+    }
+    if (widest <= 8 && widest * rows <= 256) {
+      for (int m = 0; m <= widest; ++m) scale[m] = _mm_set1_ps(scaleOf(static_cast<int64_t>(m) * rows));
+      if (widest <= 4)
+        AverageBlocks<2>(acc, at.data(), n.data(), keep, scale, cols, out.data());
+      else
+        AverageBlocks<4>(acc, at.data(), n.data(), keep, scale, cols, out.data());
+    } else {
+      const __m128i zero = _mm_setzero_si128();
+      for (int i = 0; i < cols; ++i) {
+        if (n[i] <= 0) continue;
+        __m128i sum = zero;
+        const uint16_t* a = acc + at[i] * 4;
+        for (int q = 0; q < n[i]; ++q, a += 4)
+          sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+        const __m128i avg =
+            _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(scaleOf(static_cast<int64_t>(n[i]) * rows))));
+        const __m128i packed = _mm_packs_epi32(avg, avg);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+      }
+    }
+    ForEachBox(clip, ext.left, y, ext.right, y + 1, [&](int il, int, int ir, int) {
+      for (const auto& [from, to] : runs) {
+        const int l = std::max(il, ext.left + from), r = std::min(ir, ext.left + to);
+        if (l < r) row(y, l, r - l, out.data() + (l - ext.left));
+      }
+    });
+  }
 }
 
 // Shrinking by whole factors with the source rectangle inside the bitmap: each destination pixel sums its

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -165,6 +166,63 @@ TEST(Raster, TwentyFourBitSourcesStretchLikeTheirThirtyTwoBitTwin) {
       StretchDIBits(from32.dc, 0, 0, c.w, c.h, 0, 0, width, height, bgra.data(), &b32, DIB_RGB_COLORS, SRCCOPY);
       EXPECT_EQ(from24.All(), from32.All()) << "width " << width << " to " << c.w << "x" << c.h;
     }
+  }
+}
+
+// Every HALFTONE shrink pixel is the mean of the source block it covers, columns [i * sw / dw, (i + 1) * sw / dw)
+// and rows likewise, rounded as float(sum) * (1 / count); 24-bit sources read as opaque, bottom-up rows count from
+// the bottom. Sizes: the live preview's (fractional factors), blocks past 256 pixels, a source rectangle hanging off
+// the bitmap. (Whole factors of 32-bit pictures take their own path, rounding halves up.)
+TEST(Raster, HalftoneShrinkIsTheMeanOfEachCoveredBlock) {
+  struct Case {
+    int sw, sh, bits, xs, ys, ws, hs, dw, dh;
+    bool bottomUp;
+  } cases[] = {
+      {1280, 720, 32, 0, 0, 1280, 720, 400, 250, true},  // the preview's main slot
+      {640, 480, 24, 0, 0, 640, 480, 200, 125, true},    // its inset, from a camera
+      {400, 300, 32, 0, 0, 400, 300, 320, 240, false},   // its publication
+      {37, 23, 24, 0, 0, 37, 23, 5, 4, false},
+      {600, 3, 32, 0, 0, 600, 3, 2, 1, false},           // 900-pixel blocks
+      {5, 700, 24, 0, 0, 5, 700, 1, 3, true},            // 1165-pixel blocks
+      {40, 30, 32, 30, 5, 20, 20, 6, 7, false},          // half of the source is off the bitmap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << "x" << c.bits << " to " << c.dw << "x" << c.dh);
+    const int bytes = c.bits / 8, stride = ((c.sw * c.bits + 31) / 32) * 4;
+    std::vector<uint8_t> bits(static_cast<size_t>(stride) * c.sh);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+    // The pixel at (x, y) counted from the top of the picture.
+    auto pixel = [&](int x, int y) {
+      const uint8_t* p = bits.data() + static_cast<size_t>(c.bottomUp ? c.sh - 1 - y : y) * stride + x * bytes;
+      return bytes == 4 ? static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
+                        : static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | 0xFF000000u);
+    };
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), c.sw, c.bottomUp ? c.sh : -c.sh, 1, WORD(c.bits), BI_RGB, 0, 0, 0,
+                      0, 0};
+    Dib out(c.dw, c.dh);
+    out.Set(Px(static_cast<size_t>(c.dw) * c.dh, K));
+    SetStretchBltMode(out.dc, HALFTONE);
+    // ySrc of a bottom-up DIB counts from its bottom row.
+    const int ys = c.bottomUp ? c.sh - c.ys - c.hs : c.ys;
+    StretchDIBits(out.dc, 0, 0, c.dw, c.dh, c.xs, ys, c.ws, c.hs, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    for (int j = 0; j < c.dh; ++j)
+      for (int i = 0; i < c.dw; ++i) {
+        const int x0 = std::max(0, c.xs + i * c.ws / c.dw), x1 = std::min(c.sw, c.xs + (i + 1) * c.ws / c.dw);
+        const int y0 = std::max(0, c.ys + j * c.hs / c.dh), y1 = std::min(c.sh, c.ys + (j + 1) * c.hs / c.dh);
+        uint32_t expect = K;
+        if (x1 > x0 && y1 > y0) {
+          uint32_t sum[4] = {};
+          for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+              for (int k = 0; k < 4; ++k) sum[k] += (pixel(x, y) >> (8 * k)) & 0xFF;
+          const float scale = 1.0f / static_cast<float>((x1 - x0) * (y1 - y0));
+          expect = 0;
+          for (int k = 0; k < 4; ++k)
+            expect |= static_cast<uint32_t>(std::nearbyint(static_cast<float>(sum[k]) * scale)) << (8 * k);
+        }
+        ASSERT_EQ(out.at(i, j), expect) << "at " << i << "," << j;
+      }
   }
 }
 

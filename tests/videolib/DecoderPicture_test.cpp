@@ -60,6 +60,33 @@ TEST(DecoderPicture, BottomUpOutputsAreExactOnRawPictures) {
       ASSERT_EQ(d.getRGBA(mine.data()), mine.data());
       expectGradient(reinterpret_cast<uint8_t*>(mine.data()), w, h, frame, 4, rgba);
       EXPECT_EQ(mine[size_t(w) * h * 4], '\x5a');  // nothing written past the picture
+      std::vector<char> bgraMine(size_t(w) * h * 4 + 16, '\x5a');
+      ASSERT_EQ(d.getBGRA(bgraMine.data()), bgraMine.data());
+      expectGradient(reinterpret_cast<uint8_t*>(bgraMine.data()), w, h, frame, 4, bgra);
+      EXPECT_EQ(bgraMine[size_t(w) * h * 4], '\x5a');
+    }
+  }
+}
+
+// Into the caller's buffer, byte for byte the decoder's own picture, through every conversion path (libyuv for
+// 4:2:0, swscale for an odd height and for 4:2:2); nothing before a picture is decoded.
+TEST(DecoderPicture, BgraIntoTheCallersBufferIsTheDecodersOwnPicture) {
+  const char* files[] = {"av.avi", "yuv420p-44x17.nut", "yuv422p-40x24.nut"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    Decoder d(fixture(file).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    std::vector<char> mine(size_t(d.getWidth()) * d.getHeight() * 4 + 16, '\x5a');
+    EXPECT_EQ(d.getBGRA(mine.data()), nullptr);
+    EXPECT_EQ(d.getBGRA(nullptr), nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_EQ(d.nextFrame(), OkCode);
+      const size_t bytes = size_t(d.getWidth()) * d.getHeight() * 4;
+      ASSERT_EQ(d.getBGRA(mine.data()), mine.data());
+      const uint8_t* own = d.getRGBA();
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(std::memcmp(mine.data(), own, bytes), 0);
+      EXPECT_EQ(mine[bytes], '\x5a');
     }
   }
 }

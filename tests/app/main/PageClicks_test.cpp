@@ -163,6 +163,13 @@ TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
   ASSERT_NE(toolbar, nullptr);
   EXPECT_EQ(toolbar->GetCount(), 34);
   EXPECT_EQ(HalvorneTestAccess::DiagramTools(*frame_), 34u);
+  // Every command's icon is a picture of the skin.
+  for (size_t i = 0; i < 34; ++i) {
+    const FriendListItemInfo& tool = HalvorneTestAccess::DiagramTool(*frame_, i);
+    if (tool.folder) continue;
+    const std::string path = std::string(TESSALY_SKIN_DIR) + tool.logo.GetData();
+    EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
+  }
 
   ShowImagesPage(*frame_);
   CControlUI* busy = Control("flash_process_image");

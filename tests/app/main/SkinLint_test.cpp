@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,38 @@ TEST_F(SkinLint, EveryMediaLogoIsInTheSkin) {
       EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
     }
   }
+}
+
+// Every button and option shows where the mouse is and what it presses: a hover state and a pushed (or
+// selected) state, its own or from its file's defaults. Row pictures ("logo") are not buttons to the operator.
+TEST_F(SkinLint, EveryButtonHasHoverAndPressedStates) {
+  DIR* dir = opendir(TESSALY_SKIN_DIR);
+  ASSERT_NE(dir, nullptr);
+  const std::regex tag("<(Button|Option)\\b([^>]*)>");
+  const std::regex hot("\\bhot(image|textcolor)=");
+  const std::regex pushed("\\b(pushed|selected)(image|textcolor)=");
+  const std::regex name("name=\"([^\"]*)\"");
+  int checked = 0;
+  while (dirent* entry = readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".xml") != 0) continue;
+    std::ifstream in(std::string(TESSALY_SKIN_DIR) + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    for (std::sregex_iterator it(xml.begin(), xml.end(), tag), end; it != end; ++it) {
+      const std::string kind = (*it)[1], attributes = (*it)[2];
+      if (xml.find("<Default name=\"" + kind + "\"") != std::string::npos) continue;
+      std::smatch n;
+      const std::string control = std::regex_search(attributes, n, name) ? n[1].str() : "?";
+      if (control == "logo") continue;
+      ++checked;
+      EXPECT_TRUE(std::regex_search(attributes, hot)) << file << " " << control << ": no hover state";
+      EXPECT_TRUE(std::regex_search(attributes, pushed)) << file << " " << control << ": no pressed state";
+    }
+  }
+  closedir(dir);
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

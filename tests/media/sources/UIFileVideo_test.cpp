@@ -105,6 +105,25 @@ TEST_F(FileVideoTest, PositionFollowsTheClockLessThePausedTime) {
   EXPECT_FALSE(source.IsVideoFileEnd());
 }
 
+// Grabs at the preview's pace get every frame in file order (decoded ahead of them), and the time the preview shows
+// is the time of the frame handed out.
+TEST_F(FileVideoTest, GrabsOneFrameApartShowEveryFrameInOrder) {
+  UIFileVideo source;
+  ASSERT_EQ(source.vcCaptureVideo(path_.data()), 0);
+  EXPECT_DOUBLE_EQ(source.GetTime(), 0.0);
+  source.PlayVideo();
+  for (int frame = 0; frame < 30; ++frame) {
+    ASSERT_EQ(GrabbedFrame(source), frame);
+    EXPECT_NEAR(source.GetTime(), frame * 0.04, 1e-9);
+    EXPECT_EQ(source.sgGrabDataLength(), 921654u);
+    plat::testing::AdvanceClock(20);
+    ASSERT_EQ(GrabbedFrame(source), frame);  // half a period on: the same frame
+    plat::testing::AdvanceClock(20);
+  }
+  source.Playstop();
+  EXPECT_DOUBLE_EQ(source.GetTime(), 0.0);
+}
+
 TEST_F(FileVideoTest, PastTheEndGrabsNothingAndTheEndFlagStays) {
   UIFileVideo source;
   ASSERT_EQ(source.vcCaptureVideo(path_.data()), 0);

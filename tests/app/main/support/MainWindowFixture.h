@@ -19,6 +19,7 @@ struct HalvorneTestAccess {
   static int SnapshotCounter(const CHalvorneFrameWnd& w) { return w.m_nSnapshot; }
   static const CStdString& PreviewName(const CHalvorneFrameWnd& w) { return w.m_sPreviewName; }
   static size_t DiagramTools(const CHalvorneFrameWnd& w) { return w.m_aDiagramTools.size(); }
+  static const FriendListItemInfo& DiagramTool(const CHalvorneFrameWnd& w, size_t i) { return w.m_aDiagramTools.at(i); }
   static int BusyImages(const CHalvorneFrameWnd& w) { return w.m_nBusyImage; }
   static void SetSnapshotCounter(CHalvorneFrameWnd& w, int n) { w.m_nSnapshot = n; }
   static void FillDiagramToolbar(CHalvorneFrameWnd& w) { w.FillDiagramToolbar(); }
