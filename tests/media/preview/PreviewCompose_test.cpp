@@ -187,4 +187,18 @@ TEST_F(PreviewCompose, ABadOrFailingSourceGivesNoPicture) {
   EXPECT_TRUE(trace.HasFailure("SkyvaneLib::CPreviewUI::GrabFrame", "Exception non gérer"));
 }
 
+TEST_F(PreviewCompose, AGrabClaimingMorePixelsThanItsBytesKeepsTheLastPicture) {
+  ASSERT_NE(Open(), nullptr);
+  auto* source = new FakeSource(TYPE_MEDIA_HARDWARE, 25.0, 4, 4, 0x30A050, 32);
+  preview_->InstallCapture(0, source);
+  Ticks(4);
+  ASSERT_EQ(Pixel(200, 150), 0x30A050u);
+  // Rows of 32-bit pixels this wide wrap to 16 bytes in 32 bits: a billion pixels claimed for 64 bytes.
+  source->header_.biWidth = 0x40000004;
+  source->SetColour(0xC02020);
+  Ticks(4);
+  EXPECT_EQ(source->grabs, 2);
+  EXPECT_EQ(Pixel(200, 150), 0x30A050u);
+}
+
 }  // namespace
