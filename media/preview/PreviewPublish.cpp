@@ -13,6 +13,7 @@
 #include "media/preview/PreviewUI.h"
 #include "plat/bmp.h"
 #include "plat/codepage.h"
+#include "plat/debughelp.h"
 #include "plat/kernel.h"
 #include "ui/core/UIRender.h"
 
@@ -77,13 +78,14 @@ void CPreviewUI::SetOutPutAudio(int device) {
 }
 
 void CPreviewUI::Save(HDC composed) {
-  if (!m_bStreamLive) return;
+  // Once the process is crashing the readers keep the last whole picture, never one cut by the crash.
+  if (!m_bStreamLive || plat::IsCrashing()) return;
   int length = 0;
   BYTE* image = SaveBitmapBuffer(composed, length);
   if (image == nullptr || length <= 0 || static_cast<DWORD>(length) >= kSectionSize) return;
   bool written = false;
   for (void* view : m_pBufMap) {
-    if (view == nullptr) continue;
+    if (view == nullptr || plat::IsCrashing()) continue;
     memcpy(view, image, static_cast<size_t>(length));
     written = true;
   }

@@ -13,6 +13,7 @@
 
 #include "debughelp/debughelp_internal.h"
 #include "plat/debughelp.h"
+#include "plat/debughelp_testing.h"
 
 namespace {
 
@@ -187,6 +188,10 @@ void PrepareThreadSignalStack() {
 }
 
 bool IsCrashing() { return g_crashing.load(std::memory_order_relaxed); }
+
+namespace testing {
+void SetCrashing(bool crashing) { g_crashing.store(crashing); }
+}  // namespace testing
 
 void SetDebugOutputFd(int fd) { g_debugFd.store(fd); }
 

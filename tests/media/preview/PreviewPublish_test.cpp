@@ -6,6 +6,8 @@
 
 #include "media/preview/support/PreviewTestKit.h"
 #include "plat/bmp.h"
+#include "plat/debughelp.h"
+#include "plat/debughelp_testing.h"
 #include "support/TempDir.h"
 
 using namespace previewtest;
@@ -107,6 +109,26 @@ TEST_F(PreviewPublish, NothingIsWrittenWhileNotLiveOrWhenThePictureIsTooLarge) {
   EXPECT_EQ(s[54 + 230400], 0x33);               // blue of the 640 x 480 picture's main bank, row 80
   EXPECT_EQ(s[54 + 640 * 480 * 3 - 1], 0x11);    // red of its top-right pixel
   EXPECT_EQ(s[54 + 640 * 480 * 3], 0xFF);
+}
+
+TEST_F(PreviewPublish, ACrashingProcessPublishesNothingMore) {
+  ASSERT_NE(Open(), nullptr);
+  TwoBanks(RGB(0x11, 0x22, 0x33), RGB(0xA0, 0xB0, 0xC0));
+  Ticks(4);
+  const std::vector<unsigned char> webcam = PrivateSections::Read(CPreviewUI::kSectionWebcam);
+  const std::vector<unsigned char> rtsp = PrivateSections::Read(CPreviewUI::kSectionRtsp);
+  ASSERT_EQ(BmpPixel(webcam, 240, 60), 0x112233u);
+  const uint64_t before = preview_->GetPublishedCount();
+  struct Crashing {
+    Crashing() { plat::testing::SetCrashing(true); }
+    ~Crashing() { plat::testing::SetCrashing(false); }
+  } crashing;
+  ASSERT_TRUE(plat::IsCrashing());
+  preview_->SetBackgroundColorBank(RGB(1, 2, 3));
+  Ticks(8);
+  EXPECT_EQ(preview_->GetPublishedCount(), before);
+  EXPECT_EQ(PrivateSections::Read(CPreviewUI::kSectionWebcam), webcam);
+  EXPECT_EQ(PrivateSections::Read(CPreviewUI::kSectionRtsp), rtsp);
 }
 
 TEST_F(PreviewPublish, OnlyTheFirstPreviewPublishes) {
