@@ -4,11 +4,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "plat/bmp.h"
 #include "plat/kernel.h"
@@ -63,19 +65,27 @@ struct PictureReadAhead::Picture {
 struct PictureReadAhead::Shared {
   explicit Shared(std::shared_ptr<PictureReader> r) : reader(std::move(r)) {}
 
-  // kWanted: the thread is to decode the next picture; kDecoding: it does (it alone touches the reader and next);
-  // kReady: next holds the picture after the current one; kHeld: the owner uses the reader and next.
-  enum Step { kWanted, kDecoding, kReady, kHeld };
-
   const std::shared_ptr<PictureReader> reader;
-  std::mutex lock;  // guards step, stop and ended, and next while the step is kWanted or kReady
+  std::mutex lock;  // guards everything below; the reader is used by whoever set decoding or held
   std::condition_variable changed;
-  Step step = kWanted;
-  // Set when a grab has just taken the picture ahead: the thread decodes the next one after a pause.
+  // Pictures read after the current one, in file order, at most kAhead; a failed read ends it until taken away.
+  std::deque<std::unique_ptr<Picture>> ahead;
+  std::vector<std::unique_ptr<Picture>> spare;  // pictures to reuse, with their images
+  bool decoding = false;  // the thread reads a picture
+  bool held = false;      // the owner reads or seeks
+  // Set when a grab has just taken a picture: the thread reads on after a pause.
   bool deferred = false;
   bool stop = false;
   bool ended = false;
-  std::unique_ptr<Picture> next = std::make_unique<Picture>();
+
+  // Room for another picture, and no failure waiting to be taken.
+  bool Wanted() const { return ahead.size() < kAhead && (ahead.empty() || ahead.back()->code == OkCode); }
+  std::unique_ptr<Picture> Spare() {
+    if (spare.empty()) return std::make_unique<Picture>();
+    std::unique_ptr<Picture> p = std::move(spare.back());
+    spare.pop_back();
+    return p;
+  }
 };
 
 PictureReadAhead::PictureReadAhead(std::shared_ptr<PictureReader> reader, double period, int64_t duration)
@@ -104,21 +114,22 @@ void PictureReadAhead::Run(std::shared_ptr<Shared> s) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   std::unique_lock<std::mutex> lock(s->lock);
   while (!s->stop) {
-    if (s->step != Shared::kWanted) {
+    if (s->held || !s->Wanted()) {
       s->changed.wait(lock);
       continue;
     }
     if (s->deferred) {
       s->deferred = false;
-      s->changed.wait_for(lock, std::chrono::milliseconds(kDeferMs),
-                          [&s] { return s->stop || s->step != Shared::kWanted; });
+      s->changed.wait_for(lock, std::chrono::milliseconds(kDeferMs), [&s] { return s->stop || s->held; });
       continue;
     }
-    s->step = Shared::kDecoding;
+    std::unique_ptr<Picture> picture = s->Spare();
+    s->decoding = true;
     lock.unlock();
-    s->next->Fill(*s->reader, s->reader->Next());
+    picture->Fill(*s->reader, s->reader->Next());
     lock.lock();
-    s->step = Shared::kReady;
+    s->decoding = false;
+    s->ahead.push_back(std::move(picture));
     s->changed.notify_all();
   }
   s->ended = true;
@@ -133,62 +144,89 @@ ReturnCode PictureReadAhead::PictureAt(int64_t ms, const BmpImage** image) {
   *image = nullptr;
   // The decoder's own order: past the end first, then the picture that holds the position.
   if (ms > m_iDuration) return VideoEndError;
-  const Picture* current = m_pCurrent.get();
-  if (std::fabs(static_cast<double>(ms - current->time)) < m_dPeriod) {
-    if (current->converted) *image = &current->image;
+  if (std::fabs(static_cast<double>(ms - m_pCurrent->time)) < m_dPeriod) {
+    if (m_pCurrent->converted) *image = &m_pCurrent->image;
     return OkCode;
   }
   Shared& s = *m_pShared;
   std::unique_lock<std::mutex> lock(s.lock);
-  if (m_bRunning && s.step == Shared::kWanted) {
-    // The thread has not begun on the next picture: it is read here rather than waited for.
-    s.step = Shared::kHeld;
+  // Forward, the decoder would read on to the first picture whose period holds the position: one of those read
+  // ahead, or one read here while the thread has not begun on it.
+  while (m_bRunning && ms > m_pCurrent->time) {
+    ReturnCode code = OkCode;
+    if (TakeAhead(ms, &code)) {
+      if (code == OkCode && m_pCurrent->converted) *image = &m_pCurrent->image;
+      return code;
+    }
+    if (s.decoding) {
+      s.changed.wait(lock);
+      continue;
+    }
+    if (!s.Wanted()) break;
+    std::unique_ptr<Picture> picture = s.Spare();
+    s.held = true;
     lock.unlock();
-    s.next->Fill(*s.reader, s.reader->Next());
+    picture->Fill(*s.reader, s.reader->Next());
     lock.lock();
-    s.step = Shared::kReady;
+    s.held = false;
+    s.ahead.push_back(std::move(picture));
   }
-  if (m_bRunning) s.changed.wait(lock, [&s] { return s.step == Shared::kReady; });
-  if (m_bRunning && ms > current->time) {
-    const Picture& next = *s.next;
-    if (next.code != OkCode) {
-      // The end stays; another failure is tried again at the next grab, as the decoder would.
-      if (next.code != VideoEndError) {
-        s.step = Shared::kWanted;
-        s.changed.notify_all();
-      }
-      return next.code;
-    }
-    if (static_cast<double>(ms - next.time) < m_dPeriod) {
-      TakeNext();
-      if (m_pCurrent->converted) *image = &m_pCurrent->image;
-      return OkCode;
-    }
-  }
-  s.step = Shared::kHeld;
+  // Past the pictures read ahead, or back: the decoder seeks, with the thread idle.
+  if (m_bRunning) s.changed.wait(lock, [&s] { return !s.decoding; });
+  s.held = true;
   lock.unlock();
   const ReturnCode moved = SeekHere(ms);
   if (moved == OkCode && m_pCurrent->converted) *image = &m_pCurrent->image;
   return moved;
 }
 
-// Called with the lock held and the step kReady.
-void PictureReadAhead::TakeNext() {
+// Called with the lock held. The first picture read ahead whose period holds ms becomes the current one (those
+// before it are passed over); a failed read on the way is the answer (the end stays, another failure is tried
+// again at the next grab, as the decoder would). False when no picture read ahead answers.
+bool PictureReadAhead::TakeAhead(int64_t ms, ReturnCode* code) {
   Shared& s = *m_pShared;
-  std::swap(m_pCurrent, s.next);
-  s.step = Shared::kWanted;
-  s.deferred = true;
-  s.changed.notify_all();
+  for (size_t i = 0; i < s.ahead.size(); ++i) {
+    const Picture& p = *s.ahead[i];
+    if (p.code != OkCode) {
+      *code = p.code;
+      if (p.code != VideoEndError) {
+        s.spare.push_back(std::move(s.ahead[i]));
+        s.ahead.erase(s.ahead.begin() + static_cast<ptrdiff_t>(i));
+        s.changed.notify_all();
+      }
+      return true;
+    }
+    if (static_cast<double>(ms - p.time) < m_dPeriod) {
+      s.spare.push_back(std::move(m_pCurrent));
+      for (size_t k = 0; k < i; ++k) s.spare.push_back(std::move(s.ahead[k]));
+      m_pCurrent = std::move(s.ahead[i]);
+      s.ahead.erase(s.ahead.begin(), s.ahead.begin() + static_cast<ptrdiff_t>(i) + 1);
+      s.deferred = true;
+      s.changed.notify_all();
+      *code = OkCode;
+      return true;
+    }
+  }
+  return false;
 }
 
+// With held set: the pictures read ahead are passed over and the decoder seeks from the last of them.
 ReturnCode PictureReadAhead::SeekHere(int64_t ms) {
   Shared& s = *m_pShared;
+  std::unique_ptr<Picture> picture;
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    for (std::unique_ptr<Picture>& p : s.ahead) s.spare.push_back(std::move(p));
+    s.ahead.clear();
+    picture = s.Spare();
+  }
   PictureReader& reader = *s.reader;
-  s.next->Fill(reader, reader.Seek(ms));
-  const ReturnCode moved = s.next->code;
+  picture->Fill(reader, reader.Seek(ms));
+  const ReturnCode moved = picture->code;
   std::lock_guard<std::mutex> lock(s.lock);
-  if (moved == OkCode) std::swap(m_pCurrent, s.next);
-  s.step = Shared::kWanted;
+  if (moved == OkCode) std::swap(m_pCurrent, picture);
+  s.spare.push_back(std::move(picture));
+  s.held = false;
   s.changed.notify_all();
   return moved;
 }

@@ -1,9 +1,9 @@
-// Decodes a video file's pictures one ahead of the grabs, on a thread of its own, so that a grab on the message-loop
-// thread finds its picture decoded and already converted into a BMP image.
+// Decodes a video file's pictures ahead of the grabs (up to kAhead), on a thread of its own, so that a grab on the
+// message-loop thread finds its picture decoded and already converted into a BMP image.
 //
 // A grab gets the picture the decoder itself would land on for its position: the current one while the position is
-// within one frame period of it, else the next picture in file order once the position has come within a period of
-// it. Only when the position has gone past that next picture (a late grab, a long pause in grabbing) or back does
+// within one frame period of it, else the first picture after it in file order whose period holds the position.
+// Only when the position has gone past the pictures read ahead (a late grab, a long pause in grabbing) or back does
 // the grabbing thread ask the decoder to seek, with the read-ahead idle; then the read-ahead goes on from there.
 //
 // Threads: PictureAt, Start and Stop belong to one owner thread (the message-loop thread). The reader is used by the
@@ -81,18 +81,20 @@ class PictureReadAhead {
   bool Stop(unsigned waitMs = kStopWaitMs);
 
   static constexpr unsigned kStopWaitMs = 2000;
-  // After a grab took the picture ahead, the thread decodes the next one this much later (less than a 10 ms tick),
-  // so that decoding does not compete with the rest of the grabbing thread's work on the same tick; a grab that comes
-  // first reads it itself.
+  // Pictures read ahead: two, so that a source whose frames come faster than the grabs (30 frames per second taken
+  // every 40 ms) has the picture after next ready when a grab passes one over.
+  static constexpr size_t kAhead = 2;
+  // After a grab took a picture, the thread reads on this much later (less than a 10 ms tick), so that decoding
+  // does not compete with the rest of the grabbing thread's work on the same tick; a grab that finds no picture
+  // ahead while the thread waits reads one itself.
   static constexpr unsigned kDeferMs = 8;
 
  private:
   struct Picture;
   struct Shared;
   static void Run(std::shared_ptr<Shared> shared);
-  // The thread is idle and its picture held: the decoder seeks on the owner's thread.
+  bool TakeAhead(int64_t ms, MireluneLib::ReturnCode* code);
   MireluneLib::ReturnCode SeekHere(int64_t ms);
-  void TakeNext();
 
   std::shared_ptr<Shared> m_pShared;
   std::unique_ptr<Picture> m_pCurrent;  // the owner's alone

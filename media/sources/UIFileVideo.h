@@ -1,6 +1,6 @@
 // A video file as a source: a wall-clock position runs while it plays, and every grab takes the decoder's frame at
 // that position as a 32-bit BMP image. Slow decoding skips frames rather than lags. The pictures are decoded and
-// converted one ahead on a thread of the source's own (PictureReadAhead), so a grab mostly finds its picture ready.
+// converted ahead on a thread of the source's own (PictureReadAhead), so a grab mostly finds its picture ready.
 #pragma once
 
 #include <memory>

@@ -40,12 +40,13 @@ struct Signal {
   bool done = false;
 };
 
-// Pictures 0 .. count-1 at index x 40 ms, 8x4 pixels whose first pixel holds the index. Seek lands as the decoder
-// does: on the first picture whose period holds the time. A test may hold the thread inside Next.
+// Pictures 0 .. count-1 at index x period ms (40 unless given), 8x4 pixels whose first pixel holds the index. Seek
+// lands as the decoder does: on the first picture whose period holds the time. A test may hold the thread inside
+// Next.
 class NumberedPictures : public PictureReader {
  public:
-  explicit NumberedPictures(int count, std::shared_ptr<Signal> released = nullptr)
-      : count_(count), released_(std::move(released)) {}
+  explicit NumberedPictures(int count, std::shared_ptr<Signal> released = nullptr, int period = kPeriod)
+      : count_(count), period_(period), released_(std::move(released)) {}
   ~NumberedPictures() override {
     if (released_) released_->Set();
   }
@@ -65,12 +66,12 @@ class NumberedPictures : public PictureReader {
     std::lock_guard<std::mutex> lock(m_);
     ++seeks_;
     int i = 0;
-    while (i < count_ && ms - i * kPeriod >= kPeriod) ++i;
+    while (i < count_ && ms - i * period_ >= period_) ++i;
     if (i >= count_) return VideoEndError;
     index_ = i;
     return OkCode;
   }
-  int64_t Time() override { return Index() * kPeriod; }
+  int64_t Time() override { return Index() * period_; }
   int Width() override { return 8; }
   int Height() override { return 4; }
   bool Convert(unsigned char* pixels) override {
@@ -104,6 +105,7 @@ class NumberedPictures : public PictureReader {
   }
 
   const int count_;
+  const int period_;
   std::shared_ptr<Signal> released_;
   std::mutex m_;
   std::condition_variable changed_;
@@ -143,15 +145,26 @@ TEST(PictureReadAhead, GrabsOnePeriodApartTakeEveryPictureInOrderWithoutSeeking)
   EXPECT_EQ(reader->Seeks(), 0);
 }
 
-// After a grab took the picture ahead, the thread reads the next one by itself, a little later.
-TEST(PictureReadAhead, ThePictureAfterATakenOneIsReadWithoutAGrabAskingForIt) {
+// The thread reads two pictures ahead by itself, and after a grab took one, reads on a little later.
+TEST(PictureReadAhead, PicturesAreReadAheadWithoutAGrabAskingForThem) {
   auto reader = std::make_shared<NumberedPictures>(100);
   PictureReadAhead ahead(reader, kPeriod, 100 * kPeriod);
   ASSERT_TRUE(ahead.Start());
-  reader->WaitForNexts(1);
-  EXPECT_EQ(Grab(ahead, 45), 1);
   reader->WaitForNexts(2);
+  EXPECT_EQ(Grab(ahead, 45), 1);
+  reader->WaitForNexts(3);
   EXPECT_EQ(Grab(ahead, 85), 2);
+  EXPECT_EQ(Grab(ahead, 125), 3);
+  EXPECT_EQ(reader->Seeks(), 0);
+}
+
+// Pictures 30 ms apart grabbed every 40 ms: every fourth grab passes one picture over, still without a seek.
+TEST(PictureReadAhead, GrabsSlowerThanThePicturesPassPicturesOverWithoutSeeking) {
+  auto reader = std::make_shared<NumberedPictures>(100, nullptr, 30);
+  PictureReadAhead ahead(reader, 30, 100 * 30);
+  ASSERT_TRUE(ahead.Start());
+  const int expected[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12};
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Grab(ahead, i * 40), expected[i]) << "grab at " << i * 40;
   EXPECT_EQ(reader->Seeks(), 0);
 }
 
