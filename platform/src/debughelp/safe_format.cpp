@@ -22,7 +22,7 @@ struct Out {
   }
 };
 
-struct Spec {
+struct Field {
   bool left = false, zero = false;
   int width = 0;
   int longs = 0;  // 0 int, -1 short, 1 long, 2 long long / size_t
@@ -41,14 +41,14 @@ int Digits(uint64_t value, unsigned base, bool upper, char* buf) {
   return n;
 }
 
-void Emit(Out& out, const Spec& spec, bool negative, const char* digits, int n) {
+void Emit(Out& out, const Field& field, bool negative, const char* digits, int n) {
   const int len = n + (negative ? 1 : 0);
-  const int pad = spec.width > len ? spec.width - len : 0;
-  if (!spec.left && !spec.zero) out.Pad(' ', pad);
+  const int pad = field.width > len ? field.width - len : 0;
+  if (!field.left && !field.zero) out.Pad(' ', pad);
   if (negative) out.Put('-');
-  if (!spec.left && spec.zero) out.Pad('0', pad);
+  if (!field.left && field.zero) out.Pad('0', pad);
   for (int i = 0; i < n; ++i) out.Put(digits[i]);
-  if (spec.left) out.Pad(' ', pad);
+  if (field.left) out.Pad(' ', pad);
 }
 
 }  // namespace
@@ -63,55 +63,55 @@ int SafeFormat(char* buffer, size_t size, const char* format, va_list args) {
       out.Put(*f);
       continue;
     }
-    Spec spec;
+    Field field;
     ++f;
     for (;; ++f) {
-      if (*f == '-') spec.left = true;
-      else if (*f == '0') spec.zero = true;
+      if (*f == '-') field.left = true;
+      else if (*f == '0') field.zero = true;
       else break;
     }
-    while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + (*f++ - '0');
+    while (*f >= '0' && *f <= '9') field.width = field.width * 10 + (*f++ - '0');
     for (;; ++f) {
-      if (*f == 'h') spec.longs = -1;
-      else if (*f == 'l') spec.longs = spec.longs == 1 ? 2 : 1;
-      else if (*f == 'z') spec.longs = 2;
+      if (*f == 'h') field.longs = -1;
+      else if (*f == 'l') field.longs = field.longs == 1 ? 2 : 1;
+      else if (*f == 'z') field.longs = 2;
       else break;
     }
     char digits[24];
     switch (*f) {
       case 'd':
       case 'i': {
-        int64_t v = spec.longs >= 1 ? va_arg(args, long long) : va_arg(args, int);
-        if (spec.longs == -1) v = static_cast<short>(v);
+        int64_t v = field.longs >= 1 ? va_arg(args, long long) : va_arg(args, int);
+        if (field.longs == -1) v = static_cast<short>(v);
         const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        Emit(out, spec, v < 0, digits, Digits(magnitude, 10, false, digits));
+        Emit(out, field, v < 0, digits, Digits(magnitude, 10, false, digits));
         break;
       }
       case 'u':
       case 'x':
       case 'X': {
-        uint64_t v = spec.longs >= 1 ? va_arg(args, unsigned long long) : va_arg(args, unsigned int);
-        if (spec.longs == -1) v = static_cast<unsigned short>(v);
+        uint64_t v = field.longs >= 1 ? va_arg(args, unsigned long long) : va_arg(args, unsigned int);
+        if (field.longs == -1) v = static_cast<unsigned short>(v);
         const unsigned base = *f == 'u' ? 10 : 16;
-        Emit(out, spec, false, digits, Digits(v, base, *f == 'X', digits));
+        Emit(out, field, false, digits, Digits(v, base, *f == 'X', digits));
         break;
       }
       case 'p': {
         const uint64_t v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
         out.Put('0');
         out.Put('x');
-        Emit(out, spec, false, digits, Digits(v, 16, false, digits));
+        Emit(out, field, false, digits, Digits(v, 16, false, digits));
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        Emit(out, Spec{spec.left, false, spec.width, 0}, false, &c, 1);
+        Emit(out, Field{field.left, false, field.width, 0}, false, &c, 1);
         break;
       }
       case 's': {
         const char* s = va_arg(args, const char*);
         if (!s) s = "(null)";
-        Spec text = spec;
+        Field text = field;
         text.zero = false;
         Emit(out, text, false, s, static_cast<int>(strlen(s)));
         break;
