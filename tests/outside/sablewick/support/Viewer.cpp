@@ -31,7 +31,10 @@ Viewer::Viewer(int port, int width, int height, ViewerOptions options)
   if (options.lowDelay) args.insert(args.end(), {"-fflags", "nobuffer", "-flags", "low_delay", "-threads", "1"});
   args.insert(args.end(), {"-i", "rtsp://127.0.0.1:" + std::to_string(port) + "/live"});
   if (options.frames > 0) args.insert(args.end(), {"-frames:v", std::to_string(options.frames)});
-  if (options.lowDelay) args.insert(args.end(), {"-fps_mode", "passthrough", "-flush_packets", "1"});
+  // Every picture the stream carries, once: by default ffmpeg repeats the last picture to fill a gap in the
+  // time stamps, and a stream that stalled under load then hands the reader seconds of the old picture.
+  args.insert(args.end(), {"-fps_mode", "passthrough"});
+  if (options.lowDelay) args.insert(args.end(), {"-flush_packets", "1"});
   args.insert(args.end(), {"-an", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
