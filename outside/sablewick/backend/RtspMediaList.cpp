@@ -16,6 +16,16 @@ using Holder = std::shared_ptr<RtspMediaList>;
 gpointer Hold(const Holder& list) { return new Holder(list); }
 void Drop(gpointer held, GClosure*) { delete static_cast<Holder*>(held); }
 
+// The appsrc stamps a picture with the clock's time less the base time when it is pushed. While its pipeline
+// goes to PLAYING it has the clock before the base time, and a picture pushed then carries the clock's absolute
+// time: hours ahead of the stream, which the sinks then wait for. A pipeline that is not playing gets nothing;
+// the next picture comes a frame later.
+bool Playing(GstElement* source) {
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(source, &state, nullptr, 0);
+  return state == GST_STATE_PLAYING;
+}
+
 }  // namespace
 
 RtspMediaList::~RtspMediaList() {
@@ -104,6 +114,7 @@ void RtspMediaList::Push(shmread::Picture&& picture) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     for (Entry& e : entries_) {
+      if (!Playing(e.source)) continue;
       GstCaps* caps = nullptr;
       if (e.width != picture.width || e.height != picture.height || e.bits != picture.bitCount) {
         caps = PictureCaps(picture, fps_);

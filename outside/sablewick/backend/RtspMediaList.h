@@ -25,7 +25,7 @@ class RtspMediaList {
 
   bool Empty() const;
   int Made() const;
-  // Into every pipeline, with new caps first where the picture's size or depth changed.
+  // Into every playing pipeline, with new caps first where the picture's size or depth changed.
   void Push(shmread::Picture&& picture);
   // Takes no more pipelines, and unprepares those still waiting for a first picture so that the viewers waiting
   // with them get their answer. Prepared pipelines end with their viewers' connections.
