@@ -1,7 +1,7 @@
 // The studio as an operator runs it, on a display of the run's own with a tray (and, in one of the two runs, a
-// window manager), against the fake vendor service: the guest logs in, picks the colour bank, adds a video file
-// through the file dialog, takes a snapshot, opens the web page, starts a second instance and quits through the
-// tray. Every step is real X input on controls found by name in the program's
+// window manager), against the fake vendor service: the guest logs in, picks the colour bank, then a video file
+// as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, starts a second
+// instance and quits through the tray. Every step is real X input on controls found by name in the program's
 // control map; every check reads what the program publishes (its sections, files, web page and trace).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -238,6 +238,22 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
         ms);
   }
 
+  // The picture changes from publication to publication: `count` different pictures in a row.
+  static bool Moves(int count, int ms) {
+    SectionPicture last, now;
+    testsupport::ReadSection(kWebcam, last);
+    int changes = 0;
+    return WaitUntil(
+        [&] {
+          if (testsupport::ReadSection(kWebcam, now) && now.checksum != last.checksum) {
+            ++changes;
+            last = now;
+          }
+          return changes >= count;
+        },
+        ms);
+  }
+
   // Where the run went wrong, for the CI log: the screen and the program's trace beside the test's output.
   void KeepEvidence() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -263,7 +279,8 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
 
   void LogIn();
   void ChooseTheColourBank();
-  void AddTheVideoFile();
+  void PlayTheVideoFile();
+  void PauseAndResume();
   void TakeASnapshot();
   void OpenTheWebPage();
   void SaveScreenshot();
@@ -319,7 +336,7 @@ void LiveStudio::ChooseTheColourBank() {
       << std::hex << seen.centre;
 }
 
-void LiveStudio::AddTheVideoFile() {
+void LiveStudio::PlayTheVideoFile() {
   ASSERT_TRUE(Click("option_4"));
   ASSERT_TRUE(Click("sel_file_v_btn"));
   // Its menu: one file.
@@ -379,6 +396,28 @@ void LiveStudio::AddTheVideoFile() {
   ASSERT_TRUE(rowsShown(1));
   ASSERT_TRUE(ClickIn(main_, rows[0]));
   ASSERT_TRUE(rowsShown(2));
+  // The file's row chosen, then "Lecture": the video is the main source and moves the picture frame by frame.
+  ASSERT_TRUE(ClickIn(main_, rows[1]));
+  ASSERT_TRUE(Click("play_v_btn"));
+  Rect pause;
+  EXPECT_TRUE(WaitControl("UIMainFrame", "pause_v_btn", pause));
+  EXPECT_TRUE(Moves(3, 10000));
+}
+
+void LiveStudio::PauseAndResume() {
+  ASSERT_TRUE(Click("pause_btn"));
+  Rect play;
+  ASSERT_TRUE(WaitControl("UIMainFrame", "play_btn", play));
+  // The sections keep the last picture while the video goes on.
+  SectionPicture first, later;
+  ASSERT_TRUE(testsupport::ReadSection(kWebcam, first));
+  for (int i = 0; i < 10; ++i) {
+    Pause(100);
+    ASSERT_TRUE(testsupport::ReadSection(kWebcam, later));
+    EXPECT_EQ(later.checksum, first.checksum) << "published while paused";
+  }
+  ASSERT_TRUE(ClickIn(main_, play));
+  EXPECT_TRUE(Moves(2, 10000));
 }
 
 void LiveStudio::TakeASnapshot() {
@@ -406,7 +445,7 @@ void LiveStudio::OpenTheWebPage() {
   EXPECT_EQ(page.find("{@"), std::string::npos) << page;
 }
 
-// With TESSALY_SCREENSHOT naming a PNG, the main window as it is now (the live page, its video list filled).
+// With TESSALY_SCREENSHOT naming a PNG, the main window as it is now (the live page playing the video).
 void LiveStudio::SaveScreenshot() {
   const char* path = getenv("TESSALY_SCREENSHOT");
   if (!path || !*path || GetParam() != Manager::Bare) return;
@@ -454,7 +493,9 @@ TEST_P(LiveStudio, AnOperatorsSessionFromLoginToTheTraysQuit) {
   if (!Ok()) return;
   ChooseTheColourBank();
   if (!Ok()) return;
-  AddTheVideoFile();
+  PlayTheVideoFile();
+  if (!Ok()) return;
+  PauseAndResume();
   if (!Ok()) return;
   TakeASnapshot();
   OpenTheWebPage();
