@@ -1,7 +1,7 @@
 // The studio as an operator runs it, on a display of the run's own with a tray (and, in one of the two runs, a
 // window manager), against the fake vendor service: the guest logs in, picks the colour bank, then a video file
-// as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, starts a second
-// instance and quits through the tray. Every step is real X input on controls found by name in the program's
+// as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, moves the window,
+// starts a second instance and quits through the tray. Every step is real X input on controls found by name in the program's
 // control map; every check reads what the program publishes (its sections, files, web page and trace).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -284,6 +284,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
   void TakeASnapshot();
   void OpenTheWebPage();
   void SaveScreenshot();
+  void MoveTheWindowByItsBand();
   void StartASecondInstance();
   void QuitThroughTheTray();
 
@@ -453,6 +454,25 @@ void LiveStudio::SaveScreenshot() {
   EXPECT_EQ(RunProgram({"import", "-silent", "-window", std::to_string(main_), std::string("png:") + path}), 0);
 }
 
+// The main window has no caption of the window manager's: its own top band moves it, bare or managed.
+void LiveStudio::MoveTheWindowByItsBand() {
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(testsupport::WindowGeometry(dpy_, main_, x, y, w, h));
+  const int fromX = x + w / 2, fromY = y + 20;  // between the title and the frame buttons
+  std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY),
+                                   "mousedown", "1"};
+  for (int step = 1; step <= 6; ++step)
+    for (const std::string& arg : {std::string("mousemove"), std::to_string(fromX - 10 * step),
+                                   std::to_string(fromY - 8 * step), std::string("sleep"), std::string("0.05")})
+      drag.push_back(arg);
+  drag.insert(drag.end(), {"mouseup", "1"});
+  ASSERT_EQ(RunProgram(drag), 0);
+  int nx = 0, ny = 0;
+  EXPECT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, main_, nx, ny, w, h) && nx == x - 60 && ny == y - 48; },
+                        5000))
+      << "from " << x << "," << y << " to " << nx << "," << ny;
+}
+
 void LiveStudio::StartASecondInstance() {
   ChildProcess second;
   ASSERT_TRUE(StartStudio(second));
@@ -500,6 +520,7 @@ TEST_P(LiveStudio, AnOperatorsSessionFromLoginToTheTraysQuit) {
   TakeASnapshot();
   OpenTheWebPage();
   SaveScreenshot();
+  MoveTheWindowByItsBand();
   StartASecondInstance();
   if (!Ok()) return;
   QuitThroughTheTray();
