@@ -1,7 +1,7 @@
 // The studio as an operator runs it, on a display of the run's own with a tray (and, in one of the two runs, a
 // window manager), against the fake vendor service: the guest logs in, picks the colour bank, then a video file
-// as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, moves the window,
-// starts a second instance and quits through the tray. Every step is real X input on controls found by name in the program's
+// as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, chooses a preview
+// in a drop list, moves the window, starts a second instance and quits through the tray. Every step is real X input on controls found by name in the program's
 // control map; every check reads what the program publishes (its sections, files, web page and trace).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -284,6 +284,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
   void TakeASnapshot();
   void OpenTheWebPage();
   void SaveScreenshot();
+  void ChooseAPreviewInTheDropList();
   void MoveTheWindowByItsBand();
   void StartASecondInstance();
   void QuitThroughTheTray();
@@ -454,6 +455,27 @@ void LiveStudio::SaveScreenshot() {
   EXPECT_EQ(RunProgram({"import", "-silent", "-window", std::to_string(main_), std::string("png:") + path}), 0);
 }
 
+// The preview chooser's drop list: its second entry shows the second preview in place of the live one, its first
+// brings the live one back.
+void LiveStudio::ChooseAPreviewInTheDropList() {
+  for (const int entry : {1, 0}) {
+    ASSERT_TRUE(Click("lst_prev"));
+    const Window drop = IdOf(testsupport::WaitWindowOfClass("ComboWnd", 10000));
+    ASSERT_NE(drop, 0u);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, drop, x, y, w, h) && h > 8; }, 5000));
+    // Four entries of one height.
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h * (2 * entry + 1) / 8),
+                          "click", "1"}),
+              0);
+    const char* shown = entry == 0 ? "live" : "preview";
+    const char* hidden = entry == 0 ? "preview" : "live";
+    EXPECT_TRUE(WaitUntil([&] { return !Places("UIMainFrame", shown).empty() && Places("UIMainFrame", hidden).empty(); },
+                          5000))
+        << shown;
+  }
+}
+
 // The main window has no caption of the window manager's: its own top band moves it, bare or managed.
 void LiveStudio::MoveTheWindowByItsBand() {
   int x = 0, y = 0, w = 0, h = 0;
@@ -520,6 +542,8 @@ TEST_P(LiveStudio, AnOperatorsSessionFromLoginToTheTraysQuit) {
   TakeASnapshot();
   OpenTheWebPage();
   SaveScreenshot();
+  ChooseAPreviewInTheDropList();
+  if (!Ok()) return;
   MoveTheWindowByItsBand();
   StartASecondInstance();
   if (!Ok()) return;
