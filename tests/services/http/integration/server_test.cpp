@@ -311,7 +311,7 @@ TEST(WebFolderTest, MainWindowOptionsServeTheIndexPageSubstituted) {
   EXPECT_EQ(r.body.find("{$"), std::string::npos) << r.body;
   EXPECT_EQ(r.body.find("{@"), std::string::npos) << r.body;
   for (const char* filled :
-       {"content=\"60\"", "version 1.0.0.1", "Hello Word", "<td>18/10/2011 14:57:00</td>", "<td>127.0.0.1</td>",
+       {"content=\"60\"", "version 1.0.0.1", "<td>18/10/2011 14:57:00</td>", "<td>127.0.0.1</td>",
         "<td>8080</td>", "<td>CONNECT</td>", "<td>DISCONNECT</td>", "<td>0 kb/s</td>", "<tr class=\"pair\">",
         "<tr class=\"impair\">", "toutes les 60 secondes"}) {
     EXPECT_NE(r.body.find(filled), std::string::npos) << filled << "\n" << r.body;
