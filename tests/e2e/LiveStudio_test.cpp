@@ -1,7 +1,7 @@
 // The studio as an operator runs it, on a display of the run's own with a tray (and, in one of the two runs, a
-// window manager), against the fake vendor service: the guest logs in, picks the colour bank, adds a video file
-// through the file dialog, takes a snapshot, opens the web page, starts a second instance and quits through the
-// tray. Every step is real X input on controls found by name in the program's
+// window manager), against the fake vendor service: the guest logs in, picks the colour bank, then a video file
+// as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, chooses a preview
+// in a drop list, moves the window, starts a second instance and quits through the tray. Every step is real X input on controls found by name in the program's
 // control map; every check reads what the program publishes (its sections, files, web page and trace).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -238,6 +238,22 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
         ms);
   }
 
+  // The picture changes from publication to publication: `count` different pictures in a row.
+  static bool Moves(int count, int ms) {
+    SectionPicture last, now;
+    testsupport::ReadSection(kWebcam, last);
+    int changes = 0;
+    return WaitUntil(
+        [&] {
+          if (testsupport::ReadSection(kWebcam, now) && now.checksum != last.checksum) {
+            ++changes;
+            last = now;
+          }
+          return changes >= count;
+        },
+        ms);
+  }
+
   // Where the run went wrong, for the CI log: the screen and the program's trace beside the test's output.
   void KeepEvidence() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -263,10 +279,13 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
 
   void LogIn();
   void ChooseTheColourBank();
-  void AddTheVideoFile();
+  void PlayTheVideoFile();
+  void PauseAndResume();
   void TakeASnapshot();
   void OpenTheWebPage();
   void SaveScreenshot();
+  void ChooseAPreviewInTheDropList();
+  void MoveTheWindowByItsBand();
   void StartASecondInstance();
   void QuitThroughTheTray();
 
@@ -319,7 +338,7 @@ void LiveStudio::ChooseTheColourBank() {
       << std::hex << seen.centre;
 }
 
-void LiveStudio::AddTheVideoFile() {
+void LiveStudio::PlayTheVideoFile() {
   ASSERT_TRUE(Click("option_4"));
   ASSERT_TRUE(Click("sel_file_v_btn"));
   // Its menu: one file.
@@ -379,6 +398,28 @@ void LiveStudio::AddTheVideoFile() {
   ASSERT_TRUE(rowsShown(1));
   ASSERT_TRUE(ClickIn(main_, rows[0]));
   ASSERT_TRUE(rowsShown(2));
+  // The file's row chosen, then "Lecture": the video is the main source and moves the picture frame by frame.
+  ASSERT_TRUE(ClickIn(main_, rows[1]));
+  ASSERT_TRUE(Click("play_v_btn"));
+  Rect pause;
+  EXPECT_TRUE(WaitControl("UIMainFrame", "pause_v_btn", pause));
+  EXPECT_TRUE(Moves(3, 10000));
+}
+
+void LiveStudio::PauseAndResume() {
+  ASSERT_TRUE(Click("pause_btn"));
+  Rect play;
+  ASSERT_TRUE(WaitControl("UIMainFrame", "play_btn", play));
+  // The sections keep the last picture while the video goes on.
+  SectionPicture first, later;
+  ASSERT_TRUE(testsupport::ReadSection(kWebcam, first));
+  for (int i = 0; i < 10; ++i) {
+    Pause(100);
+    ASSERT_TRUE(testsupport::ReadSection(kWebcam, later));
+    EXPECT_EQ(later.checksum, first.checksum) << "published while paused";
+  }
+  ASSERT_TRUE(ClickIn(main_, play));
+  EXPECT_TRUE(Moves(2, 10000));
 }
 
 void LiveStudio::TakeASnapshot() {
@@ -406,12 +447,52 @@ void LiveStudio::OpenTheWebPage() {
   EXPECT_EQ(page.find("{@"), std::string::npos) << page;
 }
 
-// With TESSALY_SCREENSHOT naming a PNG, the main window as it is now (the live page, its video list filled).
+// With TESSALY_SCREENSHOT naming a PNG, the main window as it is now (the live page playing the video).
 void LiveStudio::SaveScreenshot() {
   const char* path = getenv("TESSALY_SCREENSHOT");
   if (!path || !*path || GetParam() != Manager::Bare) return;
   RunProgram({"xdotool", "mousemove", "0", "0"});  // no hover on the picture
   EXPECT_EQ(RunProgram({"import", "-silent", "-window", std::to_string(main_), std::string("png:") + path}), 0);
+}
+
+// The preview chooser's drop list: its second entry shows the second preview in place of the live one, its first
+// brings the live one back.
+void LiveStudio::ChooseAPreviewInTheDropList() {
+  for (const int entry : {1, 0}) {
+    ASSERT_TRUE(Click("lst_prev"));
+    const Window drop = IdOf(testsupport::WaitWindowOfClass("ComboWnd", 10000));
+    ASSERT_NE(drop, 0u);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, drop, x, y, w, h) && h > 8; }, 5000));
+    // Four entries of one height.
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h * (2 * entry + 1) / 8),
+                          "click", "1"}),
+              0);
+    const char* shown = entry == 0 ? "live" : "preview";
+    const char* hidden = entry == 0 ? "preview" : "live";
+    EXPECT_TRUE(WaitUntil([&] { return !Places("UIMainFrame", shown).empty() && Places("UIMainFrame", hidden).empty(); },
+                          5000))
+        << shown;
+  }
+}
+
+// The main window has no caption of the window manager's: its own top band moves it, bare or managed.
+void LiveStudio::MoveTheWindowByItsBand() {
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(testsupport::WindowGeometry(dpy_, main_, x, y, w, h));
+  const int fromX = x + w / 2, fromY = y + 20;  // between the title and the frame buttons
+  std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(fromX), std::to_string(fromY),
+                                   "mousedown", "1"};
+  for (int step = 1; step <= 6; ++step)
+    for (const std::string& arg : {std::string("mousemove"), std::to_string(fromX - 10 * step),
+                                   std::to_string(fromY - 8 * step), std::string("sleep"), std::string("0.05")})
+      drag.push_back(arg);
+  drag.insert(drag.end(), {"mouseup", "1"});
+  ASSERT_EQ(RunProgram(drag), 0);
+  int nx = 0, ny = 0;
+  EXPECT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, main_, nx, ny, w, h) && nx == x - 60 && ny == y - 48; },
+                        5000))
+      << "from " << x << "," << y << " to " << nx << "," << ny;
 }
 
 void LiveStudio::StartASecondInstance() {
@@ -454,11 +535,16 @@ TEST_P(LiveStudio, AnOperatorsSessionFromLoginToTheTraysQuit) {
   if (!Ok()) return;
   ChooseTheColourBank();
   if (!Ok()) return;
-  AddTheVideoFile();
+  PlayTheVideoFile();
+  if (!Ok()) return;
+  PauseAndResume();
   if (!Ok()) return;
   TakeASnapshot();
   OpenTheWebPage();
   SaveScreenshot();
+  ChooseAPreviewInTheDropList();
+  if (!Ok()) return;
+  MoveTheWindowByItsBand();
   StartASecondInstance();
   if (!Ok()) return;
   QuitThroughTheTray();

@@ -273,6 +273,18 @@ TEST_F(InputTest, PressOnACaptionMovesTheWindowWithTheMouse) {
   EXPECT_EQ(r.left, 130);
   EXPECT_EQ(r.top, 120);
   EXPECT_EQ(r.right - r.left, 200);
+  // A quick drag: the pointer moves on before the press is handled, and the window still follows it from the
+  // press.
+  AdvanceClock(1000);  // not a double click
+  InjectButton(0, true, 140, 130);
+  InjectMouseMove(150, 140);
+  Pump();
+  InjectMouseMove(160, 150);
+  InjectButton(0, false, 160, 150);
+  Pump();
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 140);
 }
 
 TEST_F(InputTest, ClickOnAnInactiveWindowAsksMouseActivate) {
