@@ -202,8 +202,9 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
   if (preview && RecordAt(5, s.arg1, record)) {
     const CStdString path = record.path;
     PostToUi([path](CHalvorneFrameWnd& w) { w.m_pm.AddImage(path, nullptr, 0, 1); });
-    CStdString file = record.path;
-    preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, &file, record.width, record.height);
+    // The preview takes the path as text.
+    std::string file(record.path.GetData());
+    preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
     PostToUi([](CHalvorneFrameWnd& w) {
       const double delay = w.m_dSlideshowDelay > 0 ? w.m_dSlideshowDelay : 1;
       if (CPreviewUI* p = w.CurrentPreview())
@@ -220,7 +221,8 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
   FriendListItemInfo record;
   CPreviewUI* preview = WorkerPreview();
   if (preview && RecordAt(6, s.arg1, record)) {
-    CStdString file = record.path;
+    // The preview takes the path as text.
+    std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);
     const CStdString duration = TimeText(kDurationFormat, record.duration);
     auto showLoaded = [seconds, duration](CHalvorneFrameWnd& w) {
@@ -235,7 +237,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     };
     if (s.arg2 != 0) {
       if (preview->DeviceStatusVideo() != 3) {
-        preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, &file, 0, 0);
+        preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file.data(), 0, 0);
         PostToUi(showLoaded);
       }
       preview->PlayVideo();
@@ -245,7 +247,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
         w.ShowControl("pause_v_btn", true);
       });
     } else {
-      preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, &file, 0, 0);
+      preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file.data(), 0, 0);
       PostToUi(showLoaded);
       PostToUi([](CHalvorneFrameWnd& w) {
         w.ShowControl("play_v_btn", true);
@@ -266,7 +268,8 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
   FriendListItemInfo record;
   CPreviewUI* preview = WorkerPreview();
   if (preview && RecordAt(11, s.arg1, record)) {
-    CStdString file = record.path;
+    // The preview takes the path as text.
+    std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);
     const CStdString duration = TimeText(kDurationFormat, record.duration);
     auto soundControls = [](CHalvorneFrameWnd& w) {
@@ -275,7 +278,7 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
     };
     if (s.arg2 != 0) {
       if (preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) != 3) {
-        preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, &file, 0, 0);
+        preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0);
         PostToUi([seconds, duration, soundControls](CHalvorneFrameWnd& w) {
           w.SetSlider("slide_time_a", seconds, -1, true);
           w.SetControlText("duration_a", duration);
@@ -288,7 +291,7 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
         w.ShowControl("pause_a_btn", true);
       });
     } else {
-      preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, &file, 0, 0);
+      preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0);
       PostToUi([soundControls](CHalvorneFrameWnd& w) {
         w.ShowControl("play_a_btn", true);
         w.ShowControl("pause_a_btn", false);

@@ -6,7 +6,10 @@
 #include "appcontrols/diagram/editor/DiagramEditor.h"
 #include "appcontrols/lists/DiagramListUI.h"
 #include "foundation/TraceFunc.h"
+#include "plat/commdlg.h"
+#include "plat/gdi.h"
 #include "plat/print.h"
+#include "plat/user.h"
 
 namespace SkyvaneLib {
 
@@ -78,10 +81,28 @@ void PrintDiagram(HWND owner, CDiagramEditorUI* editor) {
   editor->OnPrintUI(g_printMargins, &document, &dialog);
 }
 
-// The layer has no page set-up dialog: the margins keep their values of the start of the run.
 void PageSetupDiagram(HWND owner) {
-  UITraceFunc scope("PageSetupDiagram");
-  UITraceFunc::__Trace("Mise en page indisponible : marges par defaut");
+  PAGESETUPDLGA dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS | PSD_ENABLEPAGEPAINTHOOK;
+  dialog.rtMargin = g_printMargins;
+  dialog.lpfnPagePaintHook = PagePaintHook;
+  if (::PageSetupDlgA(&dialog)) g_printMargins = dialog.rtMargin;
+}
+
+// The margins of the sample page are drawn as a dash-dot outline instead of the dialog's own.
+UINT_PTR CALLBACK PagePaintHook(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PSD_MARGINRECT) return FALSE;
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  const RECT* rect = reinterpret_cast<const RECT*>(lParam);
+  if (!dc || !rect) return FALSE;
+  HPEN pen = ::CreatePen(PS_DASHDOT, 0, ::GetSysColor(COLOR_HIGHLIGHT));
+  HGDIOBJ previous = ::SelectObject(dc, pen);
+  ::Rectangle(dc, rect->left, rect->top, rect->right, rect->bottom);
+  ::SelectObject(dc, previous);
+  ::DeleteObject(pen);
+  return TRUE;
 }
 
 void CHalvorneFrameWnd::FillDiagramToolbar() {

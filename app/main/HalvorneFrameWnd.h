@@ -296,9 +296,11 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   std::shared_ptr<CHalvorneFrameWnd*> m_pAlive;
 };
 
-// Printing of the automation page's diagram: the print dialog, then the editor's pages.
+// Printing of the automation page's diagram: the print dialog, then the editor's pages; the page set-up chooses
+// the margins of the prints for the rest of the run.
 void PrintDiagram(HWND owner, CDiagramEditorUI* editor);
 void PageSetupDiagram(HWND owner);
+UINT_PTR CALLBACK PagePaintHook(HWND, UINT message, WPARAM wParam, LPARAM lParam);
 RECT& DiagramPrintMargins();
 
 // The main window of the run (null outside the main phase); the crash handling reads it.

@@ -77,8 +77,10 @@ LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
     case SC_MOVE: {
-      POINT pt;
-      GetCursorPos(&pt);
+      // A press on the caption gives its own point: the window follows the pointer from there, even when the
+      // pointer has moved on before the press was handled.
+      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if ((wParam & 0x000F) != HTCAPTION) GetCursorPos(&pt);
       BeginCoreMove(hwnd, pt);
       break;
     }

@@ -32,6 +32,11 @@ std::deque<RawEvent> g_raw;
 std::atomic<int64_t> g_cursor{0};  // packed screen position: x in the low 32 bits, y in the high ones
 std::array<std::atomic<BYTE>, 256> g_asyncKeys{};
 
+// Another program has the display's keyboard focus (the display took it from our windows) and the user has not
+// pressed a button on ours since: as Windows keeps a background process from taking the foreground, activating
+// one of our windows then changes our own active window but neither raises it nor takes the focus back.
+std::atomic<bool> g_focusElsewhere{false};
+
 // Routing state: the UI thread only (routing runs inside its message retrieval).
 std::array<BYTE, 256> g_keys{};
 struct Click {
@@ -235,6 +240,7 @@ void RouteMouse(const RawEvent& e) {
   const UINT ncMsg = msg == WM_MOUSEWHEEL ? msg : msg - (WM_MOUSEMOVE - WM_NCMOUSEMOVE);
   const UINT reported = client ? msg : ncMsg;
 
+  if (e.kind == RawKind::Button && e.down) g_focusElsewhere = false;  // the user turned to us
   if (e.kind == RawKind::Button && e.down && !capture) {
     HWND top = GetAncestor(target, GA_ROOT);
     if (top && top != GetActiveWindow()) {
@@ -376,6 +382,7 @@ void RouteRawInput() {
                          e.rect.bottom - e.rect.top, SWP_NOZORDER | SWP_NOACTIVATE, true);
         break;
       case RawKind::HostActivated:
+        g_focusElsewhere = !e.down;
         if (e.down) {
           // The display gives the focus back to the owner of our active popup: the popup keeps it.
           if (!OwnedBy(GetActiveWindow(), e.hwnd)) ActivateWindow(e.hwnd, WA_ACTIVE, true);
@@ -448,7 +455,7 @@ void ActivateWindow(HWND top, int how, bool fromHost) {
     SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(top));
   }
   if (top && q.active == top) {
-    if (!fromHost) CurrentBackend().Activate(top);
+    if (!fromHost && !g_focusElsewhere) CurrentBackend().Activate(top);
     SendMessageA(top, WM_NCACTIVATE, TRUE, 0);
     SendMessageA(top, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(top) ? 1 : 0), reinterpret_cast<LPARAM>(old));
   }
@@ -481,6 +488,7 @@ void ResetInputState() {
   for (auto& k : g_asyncKeys) k = 0;
   g_lastClick = Click{};
   g_move = Move{};
+  g_focusElsewhere = false;
   Queue& q = ThisQueue();
   q.keys = {};
   q.focus = nullptr;

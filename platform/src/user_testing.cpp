@@ -23,6 +23,8 @@ void InjectWheel(int delta, int x, int y) { InputRouter::MouseWheel(delta, POINT
 
 void InjectKey(UINT vk, bool down, char32_t ch) { InputRouter::Key(vk, down, ch); }
 
+void InjectHostActivated(HWND hwnd, bool active) { InputRouter::HostActivated(hwnd, active); }
+
 int PumpPending(int* quitCode) {
   int n = 0;
   MSG msg;

@@ -1,5 +1,7 @@
 #include "services/crash/CrashReportMode.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -19,6 +21,9 @@ bool IsCrashReportMode(int argc, char** argv) {
 int RunCrashReportMode(const char* reportFolder) {
   SetReportFolder(reportFolder);
   plat::UseX11IfReachable();
+  // The crashed program, our parent, waits in its signal handler where it cannot talk to the display: its
+  // windows are hidden from here, before the report window shows.
+  plat::HideProcessWindows(getppid());
   CPaintManagerUI::SetInstance(nullptr);
   CPaintManagerUI::SetResourcePath((plat::ProgramFolder() + "skin/TessalyRes/").c_str());
   CExceptionFrameWnd frame;

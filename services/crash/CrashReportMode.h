@@ -1,5 +1,6 @@
-// The program's crash-report mode: the helper process that the crash-report handler starts shows the report
-// window for the report folder it is given, with its own message loop, and ends when the window closes.
+// The program's crash-report mode: the helper process that the crash-report handler starts hides the crashed
+// program's windows (its parent's) and shows the report window for the report folder it is given, with its own
+// message loop, and ends when the window closes.
 #pragma once
 
 // Whether the command line asks for the crash-report mode ("--crash-report <folder>").

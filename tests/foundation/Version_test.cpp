@@ -279,6 +279,26 @@ TEST_F(VersionFiles, ComponentTableFromModulesAndVersionFiles) {
     EXPECT_EQ(CheckVersionUI::GetSizeVersion(), 0);
 }
 
+// The two bundles as the repository ships them: one record each, named after the bundle, at the program's version,
+// with their size and date.
+TEST(ShippedVersionFiles, BothBundlesAtTheProgramsVersion) {
+    CheckVersionUI::SetBaseFolder(TESSALY_SOURCE_DIR);
+    ASSERT_TRUE(CheckVersionUI::GetVersion());
+    CheckVersionUI::SetBaseFolder(nullptr);
+    ASSERT_EQ(CheckVersionUI::GetSizeVersion(), 15);
+    const char* const names[] = {"TessalyRes", "TessalyWeb"};
+    for (int i = 0; i < 2; ++i) {
+        const ParamsFileEx* bundle = CheckVersionUI::GetVersionAt(13 + i);
+        EXPECT_STREQ(bundle->szName, names[i]);
+        EXPECT_EQ(bundle->wVersion[0], TESSALY_VERSION_MAJOR) << names[i];
+        EXPECT_EQ(bundle->wVersion[1], TESSALY_VERSION_MINOR) << names[i];
+        EXPECT_EQ(bundle->wVersion[2], TESSALY_VERSION_MICRO) << names[i];
+        EXPECT_GT(bundle->iSize, 0) << names[i];
+        EXPECT_TRUE(std::regex_match(bundle->szDate, std::regex("\\d{1,2}/\\d{1,2}/\\d{4}"))) << bundle->szDate;
+    }
+    CheckVersionUI::FreeVersion();
+}
+
 TEST(CheckVersionUITable, ExtractFileName) {
     struct Case {
         const char* path;

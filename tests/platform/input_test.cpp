@@ -273,6 +273,18 @@ TEST_F(InputTest, PressOnACaptionMovesTheWindowWithTheMouse) {
   EXPECT_EQ(r.left, 130);
   EXPECT_EQ(r.top, 120);
   EXPECT_EQ(r.right - r.left, 200);
+  // A quick drag: the pointer moves on before the press is handled, and the window still follows it from the
+  // press.
+  AdvanceClock(1000);  // not a double click
+  InjectButton(0, true, 140, 130);
+  InjectMouseMove(150, 140);
+  Pump();
+  InjectMouseMove(160, 150);
+  InjectButton(0, false, 160, 150);
+  Pump();
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 140);
 }
 
 TEST_F(InputTest, ClickOnAnInactiveWindowAsksMouseActivate) {
@@ -296,6 +308,40 @@ TEST_F(InputTest, ClickOnAnInactiveWindowAsksMouseActivate) {
   Pump();
   EXPECT_TRUE(Of(WM_LBUTTONDOWN, b).empty());
   EXPECT_EQ(GetActiveWindow(), a);
+}
+
+// Once another program has the display's focus, the program's own activations (a closing window handing the
+// focus back to its owner, SetFocus) stay inside it: nothing is raised over that program's window, nor is its
+// focus taken. The user's press on one of our windows, or the display's focus coming back, ends that.
+TEST_F(InputTest, AnotherProgramsFocusIsNotTakenBackUntilTheUserTurnsToUs) {
+  using plat::testing::ActivationCount;
+  HWND a = Top(0, 0, 100, 100);
+  HWND b = Top(200, 0, 100, 100);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), b);
+  const int before = ActivationCount(a), beforeB = ActivationCount(b);
+  SetActiveWindow(a);
+  EXPECT_EQ(ActivationCount(a), before + 1);  // ours to give
+
+  plat::testing::InjectHostActivated(a, false);  // a file dialog of another program took it
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  SetFocus(b);
+  SetActiveWindow(a);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(ActivationCount(a), before + 1);
+  EXPECT_EQ(ActivationCount(b), beforeB);
+
+  InjectClick(250, 50);  // the user clicks one of ours
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), b);
+  EXPECT_EQ(ActivationCount(b), beforeB + 1);
+
+  plat::testing::InjectHostActivated(b, false);
+  plat::testing::InjectHostActivated(a, true);  // the window manager gives one of ours the focus
+  Pump();
+  SetActiveWindow(b);
+  EXPECT_EQ(ActivationCount(b), beforeB + 2);
 }
 
 TEST_F(InputTest, AWorkersHiddenWindowDoesNotTakeTheInputFromTheThreadThatShowsWindows) {

@@ -55,4 +55,40 @@ inline Window WaitForMapNotify(Display* dpy, const char* name, int ms) {
   }
 }
 
+// The first viewable window under `parent` (at any depth) whose WM_CLASS names `name`, with its root
+// coordinates and size; 0 when there is none.
+inline Window FindViewable(Display* dpy, Window parent, const char* name, int& x, int& y, int& w, int& h) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable) continue;
+    if (HasWindowClass(dpy, children[i], name)) {
+      Window child;
+      XTranslateCoordinates(dpy, children[i], root, 0, 0, &x, &y, &child);
+      w = attrs.width;
+      h = attrs.height;
+      found = children[i];
+    } else {
+      found = FindViewable(dpy, children[i], name, x, y, w, h);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Where a window stands on the screen and its size (whatever frame a window manager put round it); false when
+// the window is gone.
+inline bool WindowGeometry(Display* dpy, Window w, int& x, int& y, int& width, int& height) {
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(dpy, w, &attrs)) return false;
+  Window child;
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  width = attrs.width;
+  height = attrs.height;
+  return true;
+}
+
 }  // namespace testsupport

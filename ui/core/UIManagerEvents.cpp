@@ -5,6 +5,7 @@
 
 #include "foundation/TraceFunc.h"
 #include "ui/core/UIControl.h"
+#include "ui/core/UIControlMap.h"
 #include "ui/core/UIManager.h"
 #include "ui/core/UIRender.h"
 
@@ -639,6 +640,7 @@ void CPaintManagerUI::LayoutPass() {
     m_bFirstLayout = false;
     SendNotify(m_pRoot, "windowinit", 0, 0, false);
   }
+  WriteControlMap(*this);
 }
 
 void CPaintManagerUI::ReleaseOffscreen() {

@@ -71,6 +71,18 @@ inline bool IsCloseBracket(char c) { return c == '>' || c == '}'; }
 inline bool IsTagLetter(char c) { return c >= 'a' && c <= 'z'; }
 inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// A letter of Windows-1252, accented ones included: a line is never broken inside a word such as "éditeur".
+inline bool IsWordLetter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u < 0x80) return IsAsciiLetter(c);
+  switch (u) {
+    case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F: case 0xAA: case 0xB5: case 0xBA:
+      return true;
+    default:
+      return u >= 0xC0 && u != 0xD7 && u != 0xF7;
+  }
+}
+
 // The character printed by a three-byte escape at p, or 0.
 char EscapeAt(const char* p) {
   if (p[0] == '<' && (p[1] == '{' || p[1] == '}') && p[2] == '>') return p[1];
@@ -339,7 +351,7 @@ void HtmlLayout::TextRun(const char* start, int length, bool isRunOfRaw, int cyL
     if (style_ & DT_WORDBREAK) {
       int lastWordEnd = 0;
       for (int i = 1; i <= cch; i++)
-        if (!IsAsciiLetter(start[i - 1])) lastWordEnd = i;
+        if (!IsWordLetter(start[i - 1])) lastWordEnd = i;
       if (lastWordEnd > 0) cch = lastWordEnd;
     }
     if (style_ & DT_END_ELLIPSIS) cch -= (cch >= 2 ? 2 : (cch >= 1 ? 1 : 0));

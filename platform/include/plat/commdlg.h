@@ -1,5 +1,5 @@
-// Common dialogs: the open and save file dialogs, the shell's folder picker and the font dialog.
-// The first three run the dialog program (zenity), started with an argument vector and never through a shell, and
+// Common dialogs: the open and save file dialogs, the shell's folder picker, the page set-up and the font dialog.
+// The first four run the dialog program (zenity), started with an argument vector and never through a shell, and
 // wait for its answer; they may be called from any thread (they touch no window). A cancelled dialog is FALSE (or
 // null) with no error. Names are CP1252 here and UTF-8 for the dialog program; a chosen name with a character that
 // CP1252 lacks is not returned. Files of several folders chosen at once come back under their common folder, each
@@ -132,6 +132,48 @@ static_assert(sizeof(CHOOSEFONTA) == 104);
 // TRUE when the user chose: *lpLogFont (and rgbColors with CF_EFFECTS) then hold the choice.
 BOOL ChooseFontA(LPCHOOSEFONTA cf);
 #define ChooseFont ChooseFontA
+
+// The page set-up: a form of the dialog program asking the four margins in millimetres for the one printer's A4
+// paper. Margins are in hundredths of a millimetre (PSD_INTHOUSANDTHSOFINCHES is refused with
+// CDERR_INITIALIZATION); without PSD_MARGINS they start at 25.4 mm. An empty field keeps its margin; a field that
+// is not a millimetre count, or margins that leave nothing of the page, are shown as an error and asked again.
+// There is no sample page, so the paint hook is never called.
+#define PSD_MINMARGINS 0x00000001
+#define PSD_MARGINS 0x00000002
+#define PSD_INTHOUSANDTHSOFINCHES 0x00000004
+#define PSD_INHUNDREDTHSOFMILLIMETERS 0x00000008
+#define PSD_ENABLEPAGEPAINTHOOK 0x00040000
+
+// The paint hook's messages: wParam the sample page's DC, lParam the RECT of the part named.
+#define WM_PSD_FULLPAGERECT (WM_USER + 1)
+#define WM_PSD_MINMARGINRECT (WM_USER + 2)
+#define WM_PSD_MARGINRECT (WM_USER + 3)
+#define WM_PSD_GREEKTEXTRECT (WM_USER + 4)
+
+typedef UINT_PTR(CALLBACK* LPPAGESETUPHOOK)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT_PTR(CALLBACK* LPPAGEPAINTHOOK)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagPSDA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  DWORD Flags;
+  POINT ptPaperSize;  // out: the paper's width and height
+  RECT rtMinMargin;
+  RECT rtMargin;  // in with PSD_MARGINS, out when chosen
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPAGESETUPHOOK lpfnPageSetupHook;
+  LPPAGEPAINTHOOK lpfnPagePaintHook;
+  LPCSTR lpPageSetupTemplateName;
+  HGLOBAL hPageSetupTemplate;
+} PAGESETUPDLGA, *LPPAGESETUPDLGA;
+static_assert(sizeof(PAGESETUPDLGA) == 128, "PAGESETUPDLGA has its Windows size");
+
+// TRUE when the user chose: rtMargin and ptPaperSize then hold the choice. A cancel is FALSE with no error.
+BOOL PageSetupDlgA(LPPAGESETUPDLGA psd);
+#define PageSetupDlg PageSetupDlgA
 
 namespace plat {
 

@@ -28,6 +28,8 @@ void InjectButton(int button /* 0 left, 1 right, 2 middle */, bool down, int x, 
 void InjectClick(int x, int y);  // left press and release
 void InjectWheel(int delta, int x, int y);
 void InjectKey(UINT vk, bool down, char32_t ch = 0);
+// The display gave (or took) the keyboard focus of a top-level window, as a window manager or another program does.
+void InjectHostActivated(HWND hwnd, bool active);
 
 // Retrieves and dispatches (with TranslateMessage) every message that is ready, without blocking. Stops at
 // WM_QUIT, which is consumed; its exit code goes to *quitCode when given. Returns the number dispatched.
@@ -46,6 +48,8 @@ void SetScreenDpi(int dpi);
 
 // How many times the backend was asked to present a window (headless backend).
 int PresentCount(HWND hwnd);
+// How many times the backend was asked to raise a window and give it the display's focus (headless backend).
+int ActivationCount(HWND hwnd);
 // The icons the backend was given for a window, largest first, and their pixels (0xAARRGGBB) when asked.
 std::vector<std::pair<int, int>> PresentedIconSizes(HWND hwnd, std::vector<std::vector<uint32_t>>* pixels = nullptr);
 

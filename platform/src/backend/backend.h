@@ -88,6 +88,10 @@ class Backend {
   // backend only knows what the input router saw. Any thread.
   virtual bool QueryPointer(POINT& screenPt) { return false; }
 
+  // Hides the client windows (top-level and popups) that process `pid` of this machine shows on the display,
+  // meant for another process's windows: the core does not learn of it. The number hidden. Any thread.
+  virtual int HideProcessWindows(long pid) { return 0; }
+
   // A popup menu takes the pointer and the keyboard of the whole display while it is open (presses outside our
   // windows come to it), and gives them back; false when the backend cannot grab.
   virtual bool GrabInput(HWND hwnd, bool grab) { return false; }

@@ -26,6 +26,10 @@ class HeadlessBackend : public Backend {
   }
   void ShowTopLevel(HWND, bool, bool) override {}
   void MoveTopLevel(HWND, const RECT&) override {}
+  void Activate(HWND hwnd) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++windows_[hwnd].activations;
+  }
   void Present(HWND hwnd, const RECT&) override {
     std::lock_guard<std::mutex> lock(mutex_);
     ++windows_[hwnd].presents;
@@ -78,6 +82,11 @@ class HeadlessBackend : public Backend {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? 0 : it->second.presents;
   }
+  int Activations(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? 0 : it->second.activations;
+  }
   bool TrayAdd(uintptr_t key, const IconImage&, const std::string&) override {
     std::lock_guard<std::mutex> lock(mutex_);
     return trayPresent_;
@@ -97,6 +106,7 @@ class HeadlessBackend : public Backend {
   static constexpr int kPanel = 40;  // a task bar along the bottom edge
   struct State {
     int presents = 0;
+    int activations = 0;  // raised and given the display's focus
     std::vector<IconImage> icons;
   };
   mutable std::mutex mutex_;  // guards everything below
@@ -157,6 +167,11 @@ void SetDesktopPixels(int width, int height, const std::vector<uint32_t>& pixels
 int PresentCount(HWND hwnd) {
   HeadlessBackend* h = Headless();
   return h ? h->Presents(hwnd) : 0;
+}
+
+int ActivationCount(HWND hwnd) {
+  HeadlessBackend* h = Headless();
+  return h ? h->Activations(hwnd) : 0;
 }
 
 std::vector<std::pair<int, int>> PresentedIconSizes(HWND hwnd, std::vector<std::vector<uint32_t>>* pixels) {

@@ -20,6 +20,7 @@
 #include "backend/backend.h"
 #include "backend/x11_clipboard.h"
 #include "backend/x11_grab.h"
+#include "backend/x11_process_windows.h"
 #include "backend/x11_shm.h"
 #include "backend/x11_tray.h"
 #include "gdi_internal.h"
@@ -108,6 +109,7 @@ class X11Backend : public Backend {
     visual_ = DefaultVisual(dpy_, screen_);
     depth_ = DefaultDepth(dpy_, screen_);
     XSetErrorHandler(IgnoreXError);
+    host_ = LocalHostName();
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_MOTIF_WM_HINTS",
                            "_NET_WM_ICON", "_NET_WM_WINDOW_OPACITY", "_NET_WM_MOVERESIZE", "_NET_WORKAREA",
                            "_NET_SUPPORTED", "_NET_WM_PID"};
@@ -174,9 +176,12 @@ class X11Backend : public Backend {
     ch.res_class = const_cast<char*>(info.className.c_str());
     XSetClassHint(dpy_, xw, &ch);
     XSetWMProtocols(dpy_, xw, &atoms_[kDeleteWindow], 1);
+    // The process and its machine: other programs (our crash-report helper) find the windows of a process by them.
     const long pid = static_cast<long>(getpid());
     XChangeProperty(dpy_, xw, atoms_[kPid], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    XChangeProperty(dpy_, xw, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(host_.data()), static_cast<int>(host_.size()));
     SetDecorations(xw, info.style);
     XSizeHints hints{};
     hints.flags = PPosition | PSize;
@@ -411,6 +416,12 @@ class X11Backend : public Backend {
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XFlush(dpy_);
     return true;
+  }
+
+  int HideProcessWindows(long pid) override {
+    const int hidden = WithdrawProcessWindows(dpy_, screen_, pid, host_);
+    XSync(dpy_, False);
+    return hidden;
   }
 
   int PollFd() const override { return ConnectionNumber(dpy_); }
@@ -658,6 +669,7 @@ class X11Backend : public Backend {
   int depth_ = 24;
   bool shm_ = false;
   bool shape_ = false;
+  std::string host_;
   Atom atoms_[kAtomCount] = {};
   std::map<HWND, Win> windows_;
   std::map<Window, HWND> byXid_;
@@ -679,5 +691,7 @@ bool UseX11IfReachable(const char* displayName) {
   InstallBackend(std::make_unique<X11Backend>(d));
   return true;
 }
+
+int HideProcessWindows(int pid) { return pid > 0 ? CurrentBackend().HideProcessWindows(pid) : 0; }
 
 }  // namespace plat

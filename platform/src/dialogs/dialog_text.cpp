@@ -3,8 +3,19 @@
 #include <unistd.h>
 
 #include "plat/codepage.h"
+#include "plat/commdlg.h"
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+}  // namespace
+
+DWORD CommDlgExtendedError() { return t_lastError; }
 
 namespace plat::dialogs {
+
+void SetDialogError(DWORD error) { t_lastError = error; }
 
 std::string ToDialogText(std::string_view cp1252) { return Cp1252ToUtf8(cp1252); }
 

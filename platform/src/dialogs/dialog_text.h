@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/wintypes.h"
+
 namespace plat::dialogs {
 
 std::string ToDialogText(std::string_view cp1252);
@@ -14,5 +16,7 @@ bool FromDialogText(std::string_view utf8, std::string& cp1252);
 std::string CurrentFolder();
 // The answer's lines, without their line ends.
 std::vector<std::string> Lines(const std::string& output);
+// What CommDlgExtendedError answers on the calling thread until its next dialog.
+void SetDialogError(DWORD error);
 
 }  // namespace plat::dialogs

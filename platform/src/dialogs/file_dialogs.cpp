@@ -14,10 +14,8 @@
 
 namespace {
 
-thread_local DWORD t_lastError = 0;
-
 BOOL Fail(DWORD error) {
-  t_lastError = error;
+  plat::dialogs::SetDialogError(error);
   return FALSE;
 }
 
@@ -133,7 +131,7 @@ BOOL StoreChoice(OPENFILENAMEA& ofn, const std::vector<std::string>& paths) {
 }
 
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
-  t_lastError = 0;
+  plat::dialogs::SetDialogError(0);
   if (ofn == nullptr || ofn->lStructSize != sizeof(OPENFILENAMEA)) return Fail(CDERR_STRUCTSIZE);
   if (ofn->lpstrFile == nullptr || ofn->nMaxFile == 0) return Fail(CDERR_INITIALIZATION);
   const plat::DialogAnswer answer = plat::RunDialogProgram(Arguments(*ofn, save));
@@ -158,4 +156,3 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, false); }
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, true); }
-DWORD CommDlgExtendedError() { return t_lastError; }

@@ -16,6 +16,7 @@
 #include "plat/kernel.h"
 #include "support/Images.h"
 #include "support/MainWindowFixture.h"
+#include "support/Programs.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
 #include "ui/controls/combo/UICombo.h"
@@ -219,6 +220,36 @@ TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   frame_->OnTimerDurationAudio(0);
   NotifyFrom("pause_a_btn", "click");
   EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+}
+
+// "Lecture" on a file of the video library makes the file the source of the live picture (and of the image and
+// sound libraries the same way: the preview is handed the file's path).
+TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("clip.avi");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg4", clip}),
+            0);
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 2;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 6, true, "media", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "clip", "avi", clip.c_str(), metadata, folder, 0);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
+  frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+  NotifyFrom("play_v_btn", "click");
+  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
+    plat::testing::PumpPending();
+    usleep(5000);
+  }
+  plat::testing::PumpPending();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+  EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+  NotifyFrom("stop_v_btn", "click");
 }
 
 TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {

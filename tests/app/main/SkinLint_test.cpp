@@ -41,6 +41,33 @@ std::vector<CControlUI*> Walk(CControlUI* root) {
   return all;
 }
 
+// Every skin file's name and text.
+std::vector<std::pair<std::string, std::string>> SkinFiles() {
+  std::vector<std::pair<std::string, std::string>> files;
+  DIR* dir = opendir(TESSALY_SKIN_DIR);
+  if (dir == nullptr) return files;
+  while (dirent* entry = readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".xml") != 0) continue;
+    std::ifstream in(std::string(TESSALY_SKIN_DIR) + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    files.emplace_back(file, text.str());
+  }
+  closedir(dir);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The pages' own skins: they are built without a paint manager, so a default in them reaches no control.
+bool IsPageSkin(const std::string& file) {
+  for (const char* page : {"UISkyvane.xml", "UIOptEvent.xml", "UIOptRobot.xml", "UIHome.xml", "UISocialBot.xml",
+                           "UISocialTwitter.xml", "UISocialFacebook.xml", "UIOptGlobal.xml", "UIAutomate.xml",
+                           "UICalandar.xml", "UIOptHome.xml"})
+    if (file == page) return true;
+  return false;
+}
+
 class SkinLint : public testsupport::HeadlessTest {
  protected:
   void SetUp() override {
@@ -176,20 +203,14 @@ TEST_F(SkinLint, EveryMediaLogoIsInTheSkin) {
 // Every button and option shows where the mouse is and what it presses: a hover state and a pushed (or
 // selected) state, its own or from its file's defaults. Row pictures ("logo") are not buttons to the operator.
 TEST_F(SkinLint, EveryButtonHasHoverAndPressedStates) {
-  DIR* dir = opendir(TESSALY_SKIN_DIR);
-  ASSERT_NE(dir, nullptr);
   const std::regex tag("<(Button|Option)\\b([^>]*)>");
   const std::regex hot("\\bhot(image|textcolor)=");
   const std::regex pushed("\\b(pushed|selected)(image|textcolor)=");
   const std::regex name("name=\"([^\"]*)\"");
   int checked = 0;
-  while (dirent* entry = readdir(dir)) {
-    const std::string file = entry->d_name;
-    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".xml") != 0) continue;
-    std::ifstream in(std::string(TESSALY_SKIN_DIR) + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string xml = text.str();
+  for (const auto& [file, xml] : SkinFiles()) {
+    EXPECT_FALSE(IsPageSkin(file) && xml.find("<Default ") != std::string::npos)
+        << file << ": a page's skin has no paint manager to hold defaults";
     for (std::sregex_iterator it(xml.begin(), xml.end(), tag), end; it != end; ++it) {
       const std::string kind = (*it)[1], attributes = (*it)[2];
       if (xml.find("<Default name=\"" + kind + "\"") != std::string::npos) continue;
@@ -201,8 +222,24 @@ TEST_F(SkinLint, EveryButtonHasHoverAndPressedStates) {
       EXPECT_TRUE(std::regex_search(attributes, pushed)) << file << " " << control << ": no pressed state";
     }
   }
-  closedir(dir);
   EXPECT_GT(checked, 100);
+}
+
+// A slider without a thumb picture shows no value, and a picture the skin names but does not ship is not drawn.
+TEST_F(SkinLint, SlidersShowTheirThumbAndEveryPictureIsShipped) {
+  const std::regex slider("<Slider\\b([^>]*)>");
+  const std::regex picture("file='([^']+)'|\\b[a-z]*image=\"([^\"'=]+)\"");
+  int pictures = 0;
+  for (const auto& [file, xml] : SkinFiles()) {
+    for (std::sregex_iterator it(xml.begin(), xml.end(), slider), end; it != end; ++it)
+      EXPECT_NE((*it)[1].str().find("thumbimage="), std::string::npos) << file << ": " << it->str();
+    for (std::sregex_iterator it(xml.begin(), xml.end(), picture), end; it != end; ++it) {
+      const std::string shown = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+      ++pictures;
+      EXPECT_EQ(access((std::string(TESSALY_SKIN_DIR) + shown).c_str(), R_OK), 0) << file << ": " << shown;
+    }
+  }
+  EXPECT_GT(pictures, 100);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real dialog program on the test display, answered with xdotool: a file chosen in a folder whose name
-// CP1252 spells differently, and a dialog dismissed with Escape. Each finishes within 20 s.
+// CP1252 spells differently, a dialog dismissed with Escape, and page margins typed into the set-up's form.
+// Each finishes within 20 s.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "plat/commdlg.h"
 #include "support/Programs.h"
@@ -29,10 +32,34 @@ bool WaitFor(const std::function<bool()>& done, int tenthsOfSecond) {
   return done();
 }
 
-// Runs the open dialog on a worker thread, as the studio's actions do, and answers it with the keys given.
+// Runs a dialog on a worker thread, as the studio's actions do, and answers it with the keys given: each entry of
+// keys is one xdotool run after the dialog has the focus ("type" takes the rest of its run). False when the dialog
+// never showed.
+bool AnswerDialog(const char* title, const std::function<void()>& dialog, std::vector<std::vector<std::string>> keys) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    dialog();
+    done = true;
+  });
+  const bool shown =
+      WaitFor([title] { return RunProgram({"xdotool", "search", "--name", title}, Output::Quiet) == 0; }, 100);
+  if (shown) {
+    RunProgram({"xdotool", "search", "--limit", "1", "--name", title, "windowfocus", "--sync", "%1", "sleep", "0.3"},
+               Output::Quiet);
+    for (std::vector<std::string>& run : keys) {
+      run.insert(run.begin(), "xdotool");
+      RunProgram(run, Output::Quiet);
+    }
+  }
+  if (!WaitFor([&done] { return done.load(); }, 100))
+    RunProgram({"xdotool", "search", "--name", title, "windowkill"}, Output::Quiet);
+  worker.join();
+  return shown;
+}
+
+// The open dialog, answered.
 class ZenityRun {
  public:
-  // Each entry of keys is one xdotool run after the dialog has the focus ("type" takes the rest of its run).
   ZenityRun(const std::string& folder, std::vector<std::vector<std::string>> keys) {
     ofn_.lStructSize = sizeof ofn_;
     ofn_.lpstrFile = file_;
@@ -41,33 +68,19 @@ class ZenityRun {
     ofn_.lpstrTitle = kTitle;
     ofn_.lpstrFilter = "Image Files (*.png)\0*.png\0\0";
     ofn_.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT;
-    folder_ = folder;
-    worker_ = std::thread([this] {
-      chosen_ = GetOpenFileNameA(&ofn_);
-      error_ = CommDlgExtendedError();
-      done_ = true;
-    });
-    shown_ = WaitFor([] { return RunProgram({"xdotool", "search", "--name", kTitle}, Output::Quiet) == 0; }, 100);
-    if (shown_) {
-      RunProgram({"xdotool", "search", "--limit", "1", "--name", kTitle, "windowfocus", "--sync", "%1", "sleep", "0.3"},
-                 Output::Quiet);
-      for (std::vector<std::string>& run : keys) {
-        run.insert(run.begin(), "xdotool");
-        RunProgram(run, Output::Quiet);
-      }
-    }
-    if (!WaitFor([this] { return done_.load(); }, 100))
-      RunProgram({"xdotool", "search", "--name", kTitle, "windowkill"}, Output::Quiet);
-    worker_.join();
+    shown_ = AnswerDialog(
+        kTitle,
+        [this] {
+          chosen_ = GetOpenFileNameA(&ofn_);
+          error_ = CommDlgExtendedError();
+        },
+        std::move(keys));
   }
   bool shown_ = false;
-  std::atomic<bool> done_{false};
   BOOL chosen_ = FALSE;
   DWORD error_ = 0;
   char file_[4096] = {0};
   OPENFILENAMEA ofn_{};
-  std::string folder_;
-  std::thread worker_;
 };
 
 class Zenity : public ::testing::Test {
@@ -95,6 +108,23 @@ TEST_F(Zenity, EscapeIsACancel) {
   ASSERT_TRUE(run.shown_);
   EXPECT_FALSE(run.chosen_);
   EXPECT_EQ(run.error_, 0u);
+}
+
+TEST_F(Zenity, MarginsTypedInThePageSetUpComeBackInHundredthsOfAMillimetre) {
+  PAGESETUPDLGA psd{};
+  psd.lStructSize = sizeof psd;
+  psd.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
+  psd.rtMargin = RECT{250, 500, 250, 500};
+  BOOL chosen = FALSE;
+  ASSERT_TRUE(AnswerDialog(
+      "Mise en page", [&] { chosen = PageSetupDlgA(&psd); },
+      {{"type", "--delay", "10", "12"}, {"key", "Tab", "Tab", "sleep", "0.2"}, {"type", "--delay", "10", "0,5"},
+       {"key", "Tab", "Tab", "Tab", "Return"}}));  // Return in an entry does not answer; past Cancel to OK
+  ASSERT_TRUE(chosen) << CommDlgExtendedError();
+  EXPECT_EQ(psd.rtMargin.left, 1200);
+  EXPECT_EQ(psd.rtMargin.top, 500);
+  EXPECT_EQ(psd.rtMargin.right, 50);
+  EXPECT_EQ(psd.rtMargin.bottom, 500);
 }
 
 }  // namespace

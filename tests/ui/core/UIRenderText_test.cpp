@@ -122,6 +122,14 @@ TEST_F(RenderTextTest, WordBreakAfterTheLastNonLetter) {
   EXPECT_EQ(cut.bottom, 2 * LineHeight());
 }
 
+// Accented letters belong to their word: "l'éditeur" breaks after the apostrophe, never after the "é".
+TEST_F(RenderTextTest, WordBreakKeepsAccentedWordsWhole) {
+  const int right = Extent("site de l'édit") + 1;
+  RECT broken = Measure("site de l'éditeur", {0, 0, right, 200}, DT_WORDBREAK);
+  EXPECT_EQ(broken.right, Extent("site de l'"));
+  EXPECT_EQ(broken.bottom, 2 * LineHeight());
+}
+
 TEST_F(RenderTextTest, SingleLineAlignment) {
   const int w = Extent("centre");
   RECT rc = {0, 0, 200, 40};

@@ -69,14 +69,7 @@ TEST_F(StudioTest, GuestReachesTheLivePictureAndSigtermEndsTheRun) {
   const std::string trace = StudioProcess::TraceText();
   const long signal = At(trace, "Signal 15 : arret demande");
   ASSERT_GE(signal, 0);
-  long previous = signal;
-  for (const char* line : {"Entered CHalvorneFrameWnd::OnClose", "Enter Arret Thread Safe ", "Leave Arret du serveur HTTP",
-                           "Exit fonction exit_srv ok", "Leave UIThread Sortie info CPU",
-                           "Leave WaitForMultipleObjects UIThread", "Nb Thread restant : ", "Close Application"}) {
-    const long at = At(trace, line, previous);
-    EXPECT_GT(at, previous) << line;
-    if (at > previous) previous = at;
-  }
+  EXPECT_EQ(testsupport::FirstMissingInOrder(trace, static_cast<size_t>(signal), testsupport::ShutdownLines()), "");
 }
 
 TEST_F(StudioTest, LeavingTheLoginEndsTheRunWithoutAMainWindow) {

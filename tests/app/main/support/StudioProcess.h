@@ -9,16 +9,9 @@
 #include <vector>
 
 #include "support/Programs.h"
+#include "support/StudioRun.h"
 
 namespace testsupport {
-
-// The published live picture's header, read from a section ("vozovovi_shmem" or "vozovovi_shmem_rtsp").
-struct SectionPicture {
-  bool bmp = false;  // starts with "BM"
-  int width = 0, height = 0, bits = 0;
-  unsigned checksum = 0;  // of the first 64 KB of pixels
-};
-bool ReadSection(const char* name, SectionPicture& picture);
 
 class StudioProcess {
  public:

@@ -33,29 +33,6 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The first viewable window under `parent` whose WM_CLASS names `name`, with its root coordinates.
-Window FindViewable(Display* dpy, Window parent, const char* name, int& x, int& y, int& w, int& h) {
-  Window root = 0, up = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(dpy, parent, &root, &up, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable) continue;
-    if (testsupport::HasWindowClass(dpy, children[i], name)) {
-      Window child;
-      XTranslateCoordinates(dpy, children[i], root, 0, 0, &x, &y, &child);
-      w = attrs.width;
-      h = attrs.height;
-      found = children[i];
-    } else {
-      found = FindViewable(dpy, children[i], name, x, y, w, h);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 TEST(TrayE2E, ARightClickOnTheIconOpensTheMenuAndQuitterSendsItsCommand) {
   if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
   Display* dpy = XOpenDisplay(nullptr);
@@ -84,7 +61,7 @@ TEST(TrayE2E, ARightClickOnTheIconOpensTheMenuAndQuitterSendsItsCommand) {
   // Docked: our icon window is shown inside the tray.
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(testsupport::PumpUntil(
-      [&] { return FindViewable(dpy, DefaultRootWindow(dpy), "tessaly-tray", x, y, w, h) != 0 && w > 0; }, 1000));
+      [&] { return testsupport::FindViewable(dpy, DefaultRootWindow(dpy), "tessaly-tray", x, y, w, h) != 0 && w > 0; }, 1000));
 
   // The menu's loop runs while a thread of the test waits for it on the screen and then clicks "Quitter".
   bool shownWithItems = false, drawn = false;

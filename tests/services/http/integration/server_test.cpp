@@ -294,7 +294,12 @@ TEST_F(WebServerTest, RequestsAreTracedAsPlainText) {
   EXPECT_NE(log.find("master_thread.4376: exiting"), std::string::npos);
 }
 
+// The shipped page, served as the main window serves it: every keyword it holds is filled in, the connection rows
+// are striped by their blocks, and it never asks for the trace log.
 TEST(WebFolderTest, MainWindowOptionsServeTheIndexPageSubstituted) {
+  const std::string page = ReadFile(std::string(TESSALY_WEB_FOLDER) + "index.html");
+  ASSERT_NE(page.find("{$servMgr.serverHostName}"), std::string::npos);
+  EXPECT_EQ(page.find("sys.log.dump"), std::string::npos);
   TestServer server({{"document_root", TESSALY_WEB_FOLDER},
                      {"enable_directory_listing", "no"},
                      {"index_files", "index.html"},
@@ -305,9 +310,12 @@ TEST(WebFolderTest, MainWindowOptionsServeTheIndexPageSubstituted) {
   EXPECT_EQ(r.headers["content-type"], "text/html");
   EXPECT_EQ(r.body.find("{$"), std::string::npos) << r.body;
   EXPECT_EQ(r.body.find("{@"), std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("127.0.0.1:8080"), std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("The studio is running."), std::string::npos) << r.body;
-  EXPECT_EQ(r.body.find("paused"), std::string::npos) << r.body;
+  for (const char* filled :
+       {"content=\"60\"", "version 1.0.0.1", "<td>18/10/2011 14:57:00</td>", "<td>127.0.0.1</td>",
+        "<td>8080</td>", "<td>CONNECT</td>", "<td>DISCONNECT</td>", "<td>0 kb/s</td>", "<tr class=\"pair\">",
+        "<tr class=\"impair\">", "toutes les 60 secondes"}) {
+    EXPECT_NE(r.body.find(filled), std::string::npos) << filled << "\n" << r.body;
+  }
 }
 
 class DigestTest : public WebServerTest {

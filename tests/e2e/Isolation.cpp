@@ -1,0 +1,68 @@
+#include "e2e/Isolation.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace e2e {
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return ok;
+}
+
+// Our own ids keep their numbers inside, so files keep their owners.
+bool MapOwnIds(uid_t uid, gid_t gid) {
+  return WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") &&
+         WriteProcFile("/proc/self/setgroups", "deny") &&
+         WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n");
+}
+
+// A new network namespace has only its loopback, and it is down.
+bool LoopbackUp() {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+  if (up) {
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
+    up = ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+  }
+  close(s);
+  return up;
+}
+
+std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+Isolation IsolateProcess() {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  const int flags = CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC;
+  // With the rights to do so, the namespaces alone; otherwise inside a user namespace of our own.
+  if (unshare(flags) != 0 && (unshare(flags | CLONE_NEWUSER) != 0 || !MapOwnIds(uid, gid)))
+    return {false, true, "shared loopback and /dev/shm (" + Reason("namespaces refused") + ")"};
+  // Inside a network namespace there is no going back to the shared loopback.
+  if (!LoopbackUp()) return {false, false, Reason("private network without a loopback")};
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+    return {false, true, "private network, shared /dev/shm (" + Reason("no private /dev/shm") + ")"};
+  return {true, true, "private network and shared-memory namespaces"};
+}
+
+}  // namespace e2e

@@ -1,0 +1,30 @@
+// Driving the studio program from outside as a user and its readers do: its windows found through xdotool, the
+// guest's login typed, the published live picture read from its section, and the lines its shutdown traces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The published live picture, read from a section ("vozovovi_shmem" or "vozovovi_shmem_rtsp").
+struct SectionPicture {
+  bool bmp = false;  // starts with "BM"
+  int width = 0, height = 0, bits = 0;
+  unsigned checksum = 0;  // of the first 64 KB of pixels
+  unsigned centre = 0;    // 0xRRGGBB of the middle pixel (24-bit pictures)
+};
+bool ReadSection(const char* name, SectionPicture& picture);
+
+// The X window of a class (or with that exact title), polled for up to `ms`; empty when none came.
+std::string WaitWindowOfClass(const std::string& windowClass, int ms);
+std::string WaitWindowNamed(const std::string& title, int ms);
+// Types the account's name and a password into the login window and confirms.
+bool LogInAs(const std::string& account);
+
+// The lines a normal end writes after its first one, in their order.
+const std::vector<std::string>& ShutdownLines();
+// The first of `lines` missing from `trace` in order after `from`; empty when all are there.
+std::string FirstMissingInOrder(const std::string& trace, size_t from, const std::vector<std::string>& lines);
+
+}  // namespace testsupport
