@@ -33,23 +33,24 @@ bool WaitFor(const std::function<bool()>& done, int tenthsOfSecond) {
 }
 
 // Runs a dialog on a worker thread, as the studio's actions do, and answers it with the keys given: each entry of
-// keys is one xdotool run after the dialog has the focus ("type" takes the rest of its run). False when the dialog
-// never showed.
-bool AnswerDialog(const char* title, const std::function<void()>& dialog, std::vector<std::vector<std::string>> keys) {
+// keys is one xdotool run after the dialog has the focus ("type" takes the rest of its run). A busy display can
+// map the dialog before it takes keys, and the keys are lost: answers that may be given twice (`repeatable`) are
+// given again while the dialog stays. False when the dialog never showed.
+bool AnswerDialog(const char* title, const std::function<void()>& dialog, std::vector<std::vector<std::string>> keys,
+                  bool repeatable = false) {
   std::atomic<bool> done{false};
   std::thread worker([&] {
     dialog();
     done = true;
   });
-  const bool shown =
-      WaitFor([title] { return RunProgram({"xdotool", "search", "--name", title}, Output::Quiet) == 0; }, 100);
-  if (shown) {
+  const bool shown = WaitFor(
+      [title] { return RunProgram({"xdotool", "search", "--onlyvisible", "--name", title}, Output::Quiet) == 0; }, 100);
+  for (std::vector<std::string>& run : keys) run.insert(run.begin(), "xdotool");
+  for (int attempt = 0; shown && attempt < (repeatable ? 3 : 1) && !done; ++attempt) {
     RunProgram({"xdotool", "search", "--limit", "1", "--name", title, "windowfocus", "--sync", "%1", "sleep", "0.3"},
                Output::Quiet);
-    for (std::vector<std::string>& run : keys) {
-      run.insert(run.begin(), "xdotool");
-      RunProgram(run, Output::Quiet);
-    }
+    for (const std::vector<std::string>& run : keys) RunProgram(run, Output::Quiet);
+    if (repeatable) WaitFor([&done] { return done.load(); }, 30);
   }
   if (!WaitFor([&done] { return done.load(); }, 100))
     RunProgram({"xdotool", "search", "--name", title, "windowkill"}, Output::Quiet);
@@ -74,7 +75,7 @@ class ZenityRun {
           chosen_ = GetOpenFileNameA(&ofn_);
           error_ = CommDlgExtendedError();
         },
-        std::move(keys));
+        std::move(keys), /*repeatable=*/true);
   }
   bool shown_ = false;
   BOOL chosen_ = FALSE;
@@ -95,7 +96,8 @@ TEST_F(Zenity, AFileChosenWithTheKeyboardComesBackInCp1252) {
   testsupport::TempDir dir("zenity");
   const std::string picked = dir.Write("Vid\xC3\xA9os/pick.png", "png");
   const std::string folder = dir.path() + "/Vid\xE9os";  // CP1252, as the system spells it
-  ZenityRun run(folder, {{"key", "ctrl+l", "sleep", "0.3", "type", "--delay", "10", picked}, {"key", "Return"}});
+  ZenityRun run(folder,
+                {{"key", "ctrl+l", "sleep", "0.3", "key", "ctrl+a", "type", "--delay", "10", picked}, {"key", "Return"}});
   ASSERT_TRUE(run.shown_);
   ASSERT_TRUE(run.chosen_) << run.error_;
   EXPECT_STREQ(run.file_, (folder + "/pick.png").c_str());
