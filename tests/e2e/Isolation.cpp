@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -62,7 +63,13 @@ Isolation IsolateProcess() {
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
     return {false, true, "private network, shared /dev/shm (" + Reason("no private /dev/shm") + ")"};
-  return {true, true, "private network and shared-memory namespaces"};
+  // The run's own X server (started with -displayfd, so without a lock file) does not see the abstract sockets of
+  // the displays outside and may take the number of the one the tests run on: its socket file, which it replaces
+  // and deletes when it ends, must be in a folder of its own.
+  mkdir("/tmp/.X11-unix", 01777);  // absent on a machine that never ran an X server
+  if (mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+    return {false, false, Reason("private network without X socket folder of its own")};
+  return {true, true, "private network, shared-memory and X socket namespaces"};
 }
 
 }  // namespace e2e
