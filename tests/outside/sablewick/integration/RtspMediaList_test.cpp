@@ -1,4 +1,5 @@
-// The pipelines gst-rtsp-server makes for viewers, fed pictures while they start: no network, no viewer.
+// The pipelines gst-rtsp-server makes for viewers, fed pictures while they start: real GStreamer elements (whose
+// plugins leave GLib allocations that the unit tier's leak check would report), no network, no viewer.
 #include <gst/rtsp-server/rtsp-server.h>
 #include <gtest/gtest.h>
 
