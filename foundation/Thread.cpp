@@ -287,14 +287,14 @@ bool UIThreadSafe::CloseThreadSafe() {
   for (int i = 0; i < UIThread::MAX_CPU; ++i) {
     UIThread* monitor;
     {
+      // Out of the table before it goes: the other monitors look up their own thread in it.
       std::lock_guard<std::mutex> lock(m_lock);
       monitor = m_monitors[i];
+      m_monitors[i] = nullptr;
     }
     if (!monitor) continue;
     monitor->ExitThread();
     delete monitor;
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_monitors[i] = nullptr;
   }
   return false;
 }
