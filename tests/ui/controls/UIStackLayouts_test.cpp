@@ -19,7 +19,7 @@ namespace {
 
 // One child: its size along the layout's axis (0 stretches), its minimum there, and its padding before and
 // after along the axis.
-struct Spec {
+struct ChildSize {
   int size;
   int min;
   int padBefore;
@@ -30,13 +30,13 @@ struct StackCase {
   const char* what;
   int length;
   int childPadding;
-  std::vector<Spec> children;
+  std::vector<ChildSize> children;
   std::vector<const char*> placed;  // each child's rectangle, as "left,top,right,bottom"
 };
 
 void Fill(CContainerUI& layout, const StackCase& c, bool horizontal) {
   layout.SetChildPadding(c.childPadding);
-  for (const Spec& s : c.children) {
+  for (const ChildSize& s : c.children) {
     auto* child = new Child;
     if (horizontal) {
       child->SetFixedWidth(s.size);
