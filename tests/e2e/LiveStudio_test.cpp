@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/DisplayNumber.h"
 #include "e2e/Isolation.h"
 #include "support/Programs.h"
 #include "support/StudioRun.h"
@@ -111,18 +112,23 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
     Stop(xvfb_);
   }
 
-  // Xvfb tells the display it chose through a pipe; the display becomes ours and every program's after.
+  // Xvfb tells through a pipe when it listens; the display becomes ours and every program's after. Its number is
+  // chosen here: in the private network the server's own search would take the machine's :0 (see DisplayNumber.h).
   bool StartDisplay() {
-    int fds[2];
-    if (pipe2(fds, 0) != 0) return false;
-    const bool started = xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                      std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24",
-                                      "-nolisten", "tcp"});
-    close(fds[1]);
     std::string number;
-    char c;
-    while (started && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
+    for (int attempt = 0; attempt < 5 && number.empty() && !display_.empty(); ++attempt) {
+      if (attempt > 0 && !display_.Next()) break;
+      int fds[2];
+      if (pipe2(fds, 0) != 0) return false;
+      const bool started =
+          xvfb_.Start({"Xvfb", display_.name(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                       std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-nolisten", "tcp"});
+      close(fds[1]);
+      char c;
+      while (started && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+      close(fds[0]);
+      if (number.empty()) xvfb_.Wait(5000);  // it refused the number: it ends on its own
+    }
     if (number.empty()) return false;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     // The file dialog (GTK) without an accessibility bus or a settings daemon.
@@ -293,6 +299,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
   testsupport::TempDir run_{"studio-run"};
   testsupport::TempDir runtime_{"runtime"};
   vendor::FakeVendor vendor_{vendor::VendorOptions{run_.File("vendor")}};
+  e2e::DisplayNumber display_{e2e::FirstPrivateDisplay()};  // outlives the server
   ChildProcess xvfb_, manager_, tray_, studio_;
   Display* dpy_ = nullptr;
   Window main_ = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -25,8 +27,7 @@ class ColouredWindow {
                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
     XSelectInput(dpy_, win_, ExposureMask);
     XMapRaised(dpy_, win_);
-    XEvent ev;
-    XWindowEvent(dpy_, win_, ExposureMask, &ev);  // mapped and painted with its background
+    shown_ = WaitExposed(std::chrono::seconds(10));  // mapped and painted with its background
     XSync(dpy_, False);
   }
   ~ColouredWindow() {
@@ -34,9 +35,27 @@ class ColouredWindow {
     XSync(dpy_, False);
   }
 
+  bool shown() const { return shown_; }
+
  private:
+  // A server that never answers fails the test instead of holding it until the run's timeout.
+  bool WaitExposed(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    XEvent ev;
+    XFlush(dpy_);
+    while (!XCheckWindowEvent(dpy_, win_, ExposureMask, &ev)) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    return true;
+  }
+
   Display* dpy_;
   Window win_;
+  bool shown_ = false;
 };
 
 uint32_t PixelAt(const unsigned char* bmp, const BITMAPINFOHEADER& h, int x, int y) {
@@ -51,6 +70,7 @@ TEST(ScreenSourceX11, GrabsAWindowOnTheRootAndFollowsThePointer) {
   ASSERT_NE(dpy, nullptr);
   ASSERT_TRUE(plat::UseX11IfReachable());
   ColouredWindow window(dpy, 200, 150, 160, 120);
+  ASSERT_TRUE(window.shown()) << "the X server did not expose a mapped window within 10 s";
 
   UICaptureScreen rect(TYPE_SCREEN_CUSTOM);
   rect.SetCustomRectX(190);
