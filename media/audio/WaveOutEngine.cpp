@@ -70,9 +70,12 @@ bool WaveOutEngine::CreateBuffers(uint64_t bytes, size_t analysisLength) {
 }
 
 HRESULT WaveOutEngine::QueueBuffer(WaveBuffer& buffer) {
+  // Counted as queued before the device has it: a device that takes it at once may hand it back, and park it,
+  // before the write returns here.
+  Park(&buffer, false);
   HRESULT r = device_.PrepareBuffer(buffer);
   if (r == 0) r = device_.AddBuffer(buffer);
-  Park(&buffer, r != 0);
+  if (r != 0) Park(&buffer, true);
   return r;
 }
 

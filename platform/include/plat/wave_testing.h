@@ -30,6 +30,11 @@ std::vector<uint8_t> TakePlayback();
 uint64_t Underruns();
 void ResetUnderruns();
 
+// While on, a wave-out write made off the device's own thread returns only once the device handed the header
+// back through the callback (at most 10 s): the order a device that takes buffers at once gives a caller that
+// the machine left waiting.
+void HoldWritesUntilHandedBack(bool on);
+
 // The null mixer: how many mixer devices it offers (1 by default), and its calls, one text each, such as
 // "open 0", "get volume 0", "set volume 0 65535", "set mute 0 0", "close 0".
 void SetNullMixerCount(UINT count);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -22,6 +23,8 @@ uint64_t g_underruns = 0;
 UINT g_mixerCount = 1;
 std::vector<std::string> g_mixerCalls;
 std::map<std::string, MMRESULT> g_failures;
+
+std::atomic<bool> g_holdWrites{false};  // read on every delivery: no lock
 
 constexpr size_t kRecordLimit = 64u << 20;
 
@@ -44,6 +47,8 @@ void CountUnderrun() {
   std::lock_guard<std::mutex> lock(g_mutex);
   ++g_underruns;
 }
+
+bool WritesWaitForHandBack() { return g_holdWrites.load(); }
 
 double NullSpeed() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -107,6 +112,8 @@ int16_t NullInputSample16(uint64_t frame, int channel) {
 }
 
 uint8_t NullInputSample8(uint64_t frame, int channel) { return static_cast<uint8_t>(129 + frame % 100); }
+
+void HoldWritesUntilHandedBack(bool on) { g_holdWrites.store(on); }
 
 void RecordPlayback(bool on) {
   std::lock_guard<std::mutex> lock(g_mutex);

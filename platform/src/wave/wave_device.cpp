@@ -2,6 +2,8 @@
 
 #include "plat/debughelp.h"
 
+#include <chrono>
+
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,7 +59,15 @@ void Device::Notify(UINT message, WAVEHDR* header) {
 }
 
 void Device::Deliver(const std::vector<WAVEHDR*>& returned) {
-  for (WAVEHDR* header : returned) Notify(input_ ? WIM_DATA : WOM_DONE, header);
+  for (WAVEHDR* header : returned) {
+    Notify(input_ ? WIM_DATA : WOM_DONE, header);
+    if (input_ || !WritesWaitForHandBack()) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++handedBack_;
+    }
+    finished_.notify_all();
+  }
 }
 
 void Device::Finish(WAVEHDR* header, DWORD recorded, std::vector<WAVEHDR*>& returned) {
@@ -68,6 +78,8 @@ void Device::Finish(WAVEHDR* header, DWORD recorded, std::vector<WAVEHDR*>& retu
 
 MMRESULT Device::Queue(WAVEHDR* header) {
   if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  const bool counted = !input_ && WritesWaitForHandBack();
+  uint64_t ticket = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
@@ -75,8 +87,14 @@ MMRESULT Device::Queue(WAVEHDR* header) {
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     if (input_) header->dwBytesRecorded = 0;
     queue_.push_back(header);
+    if (counted) ticket = ++written_;
   }
   Wake();
+  if (counted && !OnWorker()) {
+    // Output headers come back in the order they were queued.
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait_for(lock, std::chrono::seconds(10), [&] { return handedBack_ >= ticket || closing_; });
+  }
   return MMSYSERR_NOERROR;
 }
 

@@ -73,6 +73,8 @@ class Device {
   bool opened_ = false;  // the open message was delivered
   bool closing_ = false;
   std::deque<Command*> commands_;
+  uint64_t written_ = 0;     // output headers queued, and those handed back through the callback, in order;
+  uint64_t handedBack_ = 0;  // counted while writes wait for their hand-back only
 
   int wakeFd_ = -1;
   std::thread worker_;

@@ -166,4 +166,20 @@ TEST_F(FileAudioTest, PauseLetsSixteenBuffersComeBackFirst) {
   EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
 }
 
+// A device that takes each buffer at once may hand it back before the opener has counted it queued (a loaded
+// machine leaves the opener waiting while the device thread runs). Every buffer must still come back into play
+// with the file, or the file never ends.
+TEST_F(FileAudioTest, BuffersHandedBackWhileOpeningPlayAgain) {
+  const std::string path = Sound("short.mp2", "mp2", 44100, 2, 0.5);
+  wave::SetNullSpeed(1000.0);
+  wave::HoldWritesUntilHandedBack(true);
+  UIFileAudio source;
+  ASSERT_EQ(source.InitAudio(-1, 0, const_cast<char*>(path.c_str())), 0);
+  ASSERT_EQ(source.Open(), 0);
+  wave::HoldWritesUntilHandedBack(false);
+  ASSERT_EQ(source.Play(), 0);
+  EXPECT_TRUE(Eventually([&] { return source.IsAudioFileEnd(); }));
+  source.Terminate();
+}
+
 }  // namespace

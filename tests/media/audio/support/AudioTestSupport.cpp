@@ -20,6 +20,7 @@ void NullSound::SetUp() {
   wave::ClearFailures();
   wave::RecordPlayback(false);
   wave::ResetUnderruns();
+  wave::HoldWritesUntilHandedBack(false);
   wave::ClearMixerCalls();
   wave::SetNullMixerCount(1);
 }
@@ -28,6 +29,7 @@ void NullSound::TearDown() {
   wave::SetNullSpeed(1.0);
   wave::ClearFailures();
   wave::RecordPlayback(false);
+  wave::HoldWritesUntilHandedBack(false);
 }
 
 SkyvaneLib::WaveFormat Pcm(unsigned short channels, unsigned long rate, unsigned short bits) {
