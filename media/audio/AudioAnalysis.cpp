@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "media/audio/Spectrum.h"
+#include "media/audio/Fourier.h"
 
 namespace SkyvaneLib {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media/audio/FileAudio.h"
-#include "media/audio/Spectrum.h"
+#include "media/audio/Fourier.h"
 #include "media/audio/support/AudioTestSupport.h"
 #include "plat/wave_testing.h"
 #include "support/TempDir.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "media/audio/AudioAnalysis.h"
-#include "media/audio/Spectrum.h"
+#include "media/audio/Fourier.h"
 #include "media/audio/support/AudioTestSupport.h"
 
 using namespace SkyvaneLib;

@@ -1,4 +1,4 @@
-#include "media/audio/Spectrum.h"
+#include "media/audio/Fourier.h"
 
 #include <cmath>
 #include <stdexcept>
