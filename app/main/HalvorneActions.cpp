@@ -160,15 +160,7 @@ void CHalvorneFrameWnd::ActionConnectDevice(const ActionSlot& s, bool audio) {
   const bool connected =
       preview && preview->ActivateMedia(audio ? TYPE_MEDIA_HARDWARE_AUDIO : TYPE_MEDIA_HARDWARE, s.arg1, nullptr, 0, 0);
   PostToUi([kind, audio, connected](CHalvorneFrameWnd& w) {
-    if (connected) {
-      w.SetControlText(audio ? "appbtn_a" : "appbtn", "Desactiver");
-      if (audio) {
-        w.EnableControl("audio_d_btn", true);
-        w.SetSlider("slide_mix_d", -1, 100, true);
-      } else {
-        w.ShowDeviceLabels();
-      }
-    }
+    if (connected) w.ShowDeviceState(audio, true);
     w.ShowFlashProcess(kind, false);
   });
   if (com) ::CoUninitialize();
@@ -180,17 +172,19 @@ void CHalvorneFrameWnd::ActionDisconnectDevice(bool audio) {
   CPreviewUI* preview = WorkerPreview();
   const bool removed = preview && (audio ? preview->SupMediaHardwareAudio() : preview->SupMediaHardware());
   PostToUi([kind, audio, removed](CHalvorneFrameWnd& w) {
-    if (removed) {
-      w.SetControlText(audio ? "appbtn_a" : "appbtn", "Activer");
-      if (audio) {
-        w.EnableControl("audio_d_btn", false);
-        w.SetSlider("slide_mix_d", -1, 0, false);
-      } else {
-        w.ShowDeviceLabels();
-      }
-    }
+    if (removed) w.ShowDeviceState(audio, false);
     w.ShowFlashProcess(kind, false);
   });
+}
+
+void CHalvorneFrameWnd::ShowDeviceState(bool audio, bool on) {
+  SetControlText(audio ? "appbtn_a" : "appbtn", on ? "Desactiver" : "Activer");
+  if (audio) {
+    EnableControl("audio_d_btn", on);
+    SetSlider("slide_mix_d", -1, on ? 100 : 0, on);
+  } else {
+    ShowDeviceLabels();
+  }
 }
 
 void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {

@@ -248,6 +248,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void SetRecentLabel(int kind);
   void EnableRobotButtons(bool connected, int profile);
   void ShowDeviceLabels();
+  // A capture device's button, sound controls and labels once it was connected (on) or removed.
+  void ShowDeviceState(bool audio, bool on);
   void SetControlText(const char* name, const CStdString& text);
   void ShowControl(const char* name, bool visible);
   void EnableControl(const char* name, bool enabled);
