@@ -1,14 +1,17 @@
 #include "foundation/FileINI.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "foundation/TraceFunc.h"
+#include "plat/codepage.h"
 #include "plat/kernel.h"
 
 namespace SkyvaneLib {
@@ -32,6 +35,18 @@ DWORD Place(const char* text, char* out, int size) {
 }
 
 }  // namespace
+
+bool ParseIntSetting(const char* text, int low, int high, int& value) {
+  if (!text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long number = std::strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0' || number < low || number > high) return false;
+  value = static_cast<int>(number);
+  return true;
+}
 
 UIFileINI::UIFileINI() { ++m_NbInstance; }
 
@@ -113,6 +128,11 @@ std::string UIFileINI::FullPath(const char* path) {
   return out.empty() ? "/" : out;
 }
 
+bool UIFileINI::Absent(const char* path) {
+  struct stat info;
+  return path && stat(plat::Cp1252ToUtf8(FullPath(path)).c_str(), &info) != 0 && errno == ENOENT;
+}
+
 std::string UIFileINI::KeyText(const char* key) {
   std::string k = key ? key : "";
   for (char& c : k) {
@@ -126,13 +146,22 @@ std::string UIFileINI::KeyText(const char* key) {
 StFichierINI* UIFileINI::OpenFichierINI(const char* path) {
   if (!path) return nullptr;
   const std::string full = FullPath(path);
-  plat::FilePtr f(plat::OpenFile(full.c_str(), "r"));
-  if (!f) return nullptr;
+  std::vector<uint8_t> bytes;
+  if (plat::ReadWholeFile(full.c_str(), kMaxIniFileBytes, bytes) != plat::FileRead::Ok) return nullptr;
   auto* file = new (std::nothrow) StFichierINI;
   if (!file) return nullptr;
   file->path = full;
   char buffer[kLineBuffer];
-  while (std::fgets(buffer, sizeof(buffer), f.get())) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    // A line as a line reader of kLineBuffer characters gives it: up to and with its line feed, at most 999
+    // characters, and read as text up to a NUL byte.
+    size_t end = pos;
+    while (end < bytes.size() && end - pos < kLineBuffer - 1 && bytes[end++] != '\n') {
+    }
+    std::memcpy(buffer, bytes.data() + pos, end - pos);
+    buffer[end - pos] = '\0';
+    pos = end;
     SupprimeCRLFTab(buffer);
     std::string line = buffer;
     SupprimeBlancFinDeLigne(line);
@@ -211,6 +240,8 @@ int UIFileINI::GetNumeroEntree(const StSection* section, const char* text) {
 }
 
 StFichierINI* UIFileINI::OpenFichierINICache(const char* path, bool create) {
+  // Only where nothing exists: what could not be read (a FIFO, a device, a huge file) is not written over.
+  create = create && Absent(path);
   if (!m_Cache.enabled) {
     StFichierINI* file = OpenFichierINI(path);
     if (!file && create) file = CreateFichierINI(path);

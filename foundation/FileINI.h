@@ -1,8 +1,11 @@
 // INI files read and written with the calls of the profile functions, on a parsed copy of the file; with the
 // cache on, up to three parsed files stay in memory and are written back when evicted or when the cache closes.
+// Only an ordinary file of at most kMaxIniFileBytes is read; anything else named by the path reads as a missing
+// file and is never written over (only a path where nothing exists gets a new file).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,8 +37,14 @@ struct StCache {
   StCacheEntry entries[3];
 };
 
+// A setting's text taken whole as a decimal number from low to high (blanks around it allowed); false for an
+// empty text, other characters, or a number out of range.
+bool ParseIntSetting(const char* text, int low, int high, int& value);
+
 class UIFileINI {
  public:
+  static constexpr size_t kMaxIniFileBytes = size_t(1) << 20;
+
   UIFileINI();
   ~UIFileINI();  // frees cached files without writing them: owners close the cache first
   UIFileINI(const UIFileINI&) = delete;
@@ -75,6 +84,7 @@ class UIFileINI {
   static unsigned int atoul(const char* text);
   static std::string FullPath(const char* path);
   static std::string KeyText(const char* key);
+  static bool Absent(const char* path);
 
   StFichierINI* OpenFichierINICache(const char* path, bool create);
   bool WriteFichierINICache(StFichierINI* file);

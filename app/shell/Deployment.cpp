@@ -17,18 +17,21 @@ namespace {
 std::mutex g_mutex;  // guards g_settings
 DeploymentSettings g_settings;
 
+// The file is parsed once for all its settings.
 class IniReader {
  public:
-  explicit IniReader(const char* path) : m_path(path) {}
+  explicit IniReader(const char* path) : m_path(path) { m_ini.InitialiseMemoireCacheFichierINI(); }
+  ~IniReader() { m_ini.FermeMemoireCacheFichierINI(); }
   CStdString Text(const char* section, const char* key, const char* defaultValue = "") {
     char buffer[1024];
     m_ini.FastGetPrivateProfileString(section, key, defaultValue, buffer, sizeof buffer, m_path);
     return CStdString(buffer);
   }
-  // A port of 1 to 65535; anything else keeps the default.
+  // A port is the whole value, a number from 1 to 65535; anything else keeps the default.
   int Port(const char* section, const char* key, int defaultValue) {
-    const int port = m_ini.FastGetPrivateProfileInt(section, key, defaultValue, m_path);
-    if (port >= 1 && port <= 65535) return port;
+    const CStdString text = Text(section, key);
+    int port = defaultValue;
+    if (text.IsEmpty() || ParseIntSetting(text.GetData(), 1, 65535, port)) return port;
     UITraceFunc::TraceLine("deployment.ini : port invalide ignore, [", section, "] ", key);
     return defaultValue;
   }
@@ -82,8 +85,17 @@ DeploymentStatus LoadDeployment(const char* path, DeploymentSettings& settings, 
   settings = DeploymentSettings{};
   message.Empty();
   struct stat st{};
-  if (!path || stat(plat::Cp1252ToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!path || stat(plat::Cp1252ToUtf8(path).c_str(), &st) != 0) {
     UITraceFunc::TraceLine("deployment.ini absent : ", path ? path : "");
+    return DeploymentStatus::Missing;
+  }
+  // The reader refuses such files too; this says why nothing was read.
+  if (!S_ISREG(st.st_mode)) {
+    UITraceFunc::TraceLine("deployment.ini ignore, pas un fichier ordinaire : ", path);
+    return DeploymentStatus::Missing;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > UIFileINI::kMaxIniFileBytes) {
+    UITraceFunc::TraceLine("deployment.ini ignore, trop grand pour un fichier de reglages : ", path);
     return DeploymentStatus::Missing;
   }
   DeploymentSettings read;

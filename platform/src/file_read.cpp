@@ -1,31 +1,52 @@
-// Whole-file reads with a size limit: images, icons and skin files are read this way.
+// Whole-file reads with a size limit: images, icons, skin and settings files are read this way.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <new>
 
+#include "plat/codepage.h"
 #include "plat/kernel.h"
 
 namespace plat {
 
+namespace {
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  FilePtr file(cp1252Path ? OpenFile(cp1252Path, "rb") : nullptr);
+  if (!cp1252Path) return FileRead::CannotOpen;
+  // Not blocking: opening a FIFO for reading would otherwise wait for a writer that may never come.
+  const Descriptor file{::open(Cp1252ToUtf8(cp1252Path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   struct stat info;
-  // A folder opens as a stream here, but it is no file to read (Windows refuses to open it at all).
-  if (!file || (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))) return FileRead::CannotOpen;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return FileRead::Failed;
-  const long size = std::ftell(file.get());
-  if (size < 0) return FileRead::Failed;
-  if (static_cast<unsigned long>(size) > maxBytes) return FileRead::TooLarge;
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return FileRead::Failed;
+  // Only ordinary files: a folder, a FIFO or a device (a link to /dev/zero) is no file to read whole.
+  if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileRead::CannotOpen;
+  if (info.st_size < 0) return FileRead::Failed;
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return FileRead::TooLarge;
   try {
-    bytes.resize(static_cast<size_t>(size));
+    bytes.resize(static_cast<size_t>(info.st_size));
   } catch (const std::bad_alloc&) {
     return FileRead::NoMemory;
   }
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    bytes.clear();
-    return FileRead::Failed;
+  // The size it had when opened: a file that grows meanwhile is read no further, one that shrinks fails.
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      bytes.clear();
+      return FileRead::Failed;
+    }
+    done += static_cast<size_t>(got);
   }
   return FileRead::Ok;
 }

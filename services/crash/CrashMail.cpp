@@ -57,7 +57,10 @@ bool LoadCrashMailSettings(const char* iniPath, CrashMailSettings& settings) {
   }
   UIFileINI ini;
   settings.relay = Setting(ini, "Relay", iniPath);
-  settings.port = ini.FastGetPrivateProfileInt("CrashMail", "Port", 465, iniPath);
+  // The port is the whole value, a number from 1 to 65535 (0: refused below).
+  const std::string port = Setting(ini, "Port", iniPath);
+  settings.port = 465;
+  if (!port.empty() && !SkyvaneLib::ParseIntSetting(port.c_str(), 1, 65535, settings.port)) settings.port = 0;
   settings.security = SecurityOf(Setting(ini, "Security", iniPath));
   settings.login = Setting(ini, "Login", iniPath);
   settings.password = Setting(ini, "Password", iniPath);

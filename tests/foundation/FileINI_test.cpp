@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
 #include "foundation/FileINI.h"
+#include "support/HostileFiles.h"
 #include "support/TempDir.h"
 
 using SkyvaneLib::UIFileINI;
@@ -32,7 +35,8 @@ TEST_F(IniFiles, KeysMatchIgnoringBlanksControlsAndCaseButOnlyWhole) {
       "keyname=long\r\n"
       "key=short\r\n"
       "\tTab bed\t=\tv2 \r\n"
-      "Bel\x07l=ring\n"
+      "Bel\x07l=ring\n" +
+      std::string("long=") + std::string(994, 'x') + "tail=end\r\n" +  // read in pieces of 999 characters
       "list=[a]\r\n"
       "[Other]\r\n"
       "key=other\r\n");
@@ -50,6 +54,7 @@ TEST_F(IniFiles, KeysMatchIgnoringBlanksControlsAndCaseButOnlyWhole) {
       {"SECTION", "tabbed", "v2"},       // leading blanks of the value skipped, trailing ones trimmed
       {"SECTION", "Bell", "ring"},       // BEL ignored, LF-only line ends read
       {"SECTION", "list", "def"},        // a line with both brackets starts a section
+      {"SECTION", "tail", "end"},        // the rest of a long line is a line of its own
       {"Other", "key", "other"},
       {"Missing", "key", "def"},
       {"SECTION", "absent", "def"},
@@ -171,6 +176,30 @@ TEST_F(IniFiles, ClosingTheCacheWritesModifiedFiles) {
   EXPECT_EQ(Bytes("c.ini"), "[S]\r\nk=old\r\n");
   ini.FermeMemoireCacheFichierINI();
   EXPECT_EQ(Bytes("c.ini"), "[S]\r\nk=new\r\n\r\n");
+}
+
+// A FIFO, a link to a device and a file far larger than any settings file read as missing, at once, and are
+// never written over.
+TEST_F(IniFiles, OnlyOrdinaryFilesOfASettingsFileSizeAreRead) {
+  const testsupport::HostileFiles files(dir_, ".ini", "[S]\r\nkey=value\r\n", std::uint64_t(64) << 20);
+  for (const std::string& path : {files.fifo, files.zero, files.huge}) {
+    UIFileINI ini;
+    char out[16];
+    auto get = [&] { ini.FastGetPrivateProfileString("S", "key", "def", out, sizeof(out), path.c_str()); };
+    ASSERT_TRUE(testsupport::EndsWithin(60, get)) << path;
+    get();
+    EXPECT_STREQ(out, "def") << path;
+    auto write = [&] { ini.FastWritePrivateProfileString("S", "key", "new", path.c_str()); };
+    ASSERT_TRUE(testsupport::EndsWithin(60, write)) << path;
+    EXPECT_FALSE(ini.FastWritePrivateProfileString("S", "key", "new", path.c_str())) << path;
+  }
+  struct stat st{};
+  ASSERT_EQ(lstat(files.fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(files.zero.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(files.huge.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t(64) << 20);
 }
 
 TEST(IniLines, SupprimeCRLFTab) {

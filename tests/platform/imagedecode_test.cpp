@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plat/imagedecode.h"
+#include "support/Images.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -111,15 +112,18 @@ TEST(ImageDecode, EachFormatDecodesToTopDownStraightBgra) {
   const struct {
     plat::ImageFormat format;
     int comp;
-    int tolerance;  // JPEG is lossy
+    int tolerance;         // JPEG is lossy
+    bool topDown = false;  // a BMP whose negative height says its rows run from the top
   } cases[] = {
-      {plat::ImageFormat::Png, 4, 0}, {plat::ImageFormat::Png, 1, 0}, {plat::ImageFormat::Bmp, 3, 0},
-      {plat::ImageFormat::Bmp, 4, 0}, {plat::ImageFormat::Jpeg, 3, 24}, {plat::ImageFormat::Jpeg, 1, 8},
+      {plat::ImageFormat::Png, 4, 0},       {plat::ImageFormat::Png, 1, 0},        {plat::ImageFormat::Bmp, 3, 0},
+      {plat::ImageFormat::Bmp, 4, 0},       {plat::ImageFormat::Bmp, 3, 0, true},  {plat::ImageFormat::Bmp, 4, 0, true},
+      {plat::ImageFormat::Jpeg, 3, 24},     {plat::ImageFormat::Jpeg, 1, 8},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " comp " << c.comp);
+    SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " comp " << c.comp << " top-down "
+                                    << c.topDown);
     const Rgba src = MakePicture(13, 7, c.comp);
-    const Bytes file = Encode(src, c.format);
+    const Bytes file = c.topDown ? testsupport::TopDownBmp(Encode(src, c.format)) : Encode(src, c.format);
     ASSERT_EQ(plat::ProbeImageFormat(file.data(), file.size()), c.format);
     int w = 0, h = 0;
     ASSERT_TRUE(plat::ReadImageSize(file.data(), file.size(), w, h));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "plat/kernel.h"
+#include "support/HostileFiles.h"
 #include "support/ProcessCounts.h"
 #include "support/TempDir.h"
 
@@ -345,6 +346,28 @@ TEST(KernelFiles, WholeFileReadsKeepToTheirLimit) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 'a', 'b', 0xFF}));
   EXPECT_EQ(plat::ReadWholeFile(nullptr, 4, bytes), plat::FileRead::CannotOpen);
   EXPECT_TRUE(bytes.empty());
+}
+
+// A FIFO would hold the reader until some writer came, a device never ends, and a huge file is refused from
+// its size alone.
+TEST(KernelFiles, WholeFileReadsTakeOnlyOrdinaryFilesWithinTheirLimit) {
+  testsupport::TempDir scratch("kernel-hostile");
+  const testsupport::HostileFiles files(scratch, ".bin", "head");
+  const struct {
+    std::string path;
+    plat::FileRead result;
+  } cases[] = {
+      {files.fifo, plat::FileRead::CannotOpen},
+      {files.zero, plat::FileRead::CannotOpen},
+      {files.huge, plat::FileRead::TooLarge},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes;
+    auto read = [&] { plat::ReadWholeFile(c.path.c_str(), size_t(1) << 20, bytes); };
+    ASSERT_TRUE(testsupport::EndsWithin(60, read)) << c.path;
+    EXPECT_EQ(plat::ReadWholeFile(c.path.c_str(), size_t(1) << 20, bytes), c.result) << c.path;
+    EXPECT_TRUE(bytes.empty());
+  }
 }
 
 TEST(KernelTimes, SystemAndProcessTimes) {

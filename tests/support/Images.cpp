@@ -1,5 +1,7 @@
 #include "support/Images.h"
 
+#include <algorithm>
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -36,6 +38,21 @@ std::vector<unsigned char> BmpBytes(const Rgba& image) {
   std::vector<unsigned char> out;
   stbi_write_bmp_to_func(Append, &out, image.width, image.height, 4, image.pixels.data());
   return out;
+}
+
+std::vector<unsigned char> TopDownBmp(std::vector<unsigned char> bmp) {
+  auto le32 = [&](size_t at) {
+    return static_cast<int32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<uint32_t>(bmp[at + 3]) << 24);
+  };
+  const size_t offset = static_cast<size_t>(le32(10));
+  const int width = le32(18), height = le32(22), bits = bmp[28] | bmp[29] << 8;
+  const size_t stride = (static_cast<size_t>(width) * bits / 8 + 3) & ~size_t(3);
+  std::vector<unsigned char> rows(bmp.begin() + offset, bmp.begin() + offset + stride * height);
+  for (int y = 0; y < height; y++)
+    std::copy_n(rows.begin() + stride * (height - 1 - y), stride, bmp.begin() + offset + stride * y);
+  const uint32_t negative = static_cast<uint32_t>(-height);
+  for (int i = 0; i < 4; i++) bmp[22 + i] = static_cast<unsigned char>(negative >> (8 * i));
+  return bmp;
 }
 
 std::vector<unsigned char> JpegBytes(const Rgba& image, int quality) {

@@ -17,6 +17,8 @@ struct Rgba {
 
 std::vector<unsigned char> PngBytes(const Rgba& image);
 std::vector<unsigned char> BmpBytes(const Rgba& image);
+// The same uncompressed BMP stored top-down: rows in the other order and a negative height.
+std::vector<unsigned char> TopDownBmp(std::vector<unsigned char> bottomUp);
 // Baseline JPEG (alpha ignored), quality 1 to 100.
 std::vector<unsigned char> JpegBytes(const Rgba& image, int quality = 90);
 

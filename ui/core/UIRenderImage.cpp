@@ -231,8 +231,7 @@ TImageInfo* CRenderEngine::LoadImageA(STRINGorID bitmap, const char* type, DWORD
         return nullptr;
     } else {
       CStdString sFile = bAbsolute ? CStdString(bitmap.m_lpstr) : CPaintManagerUI::GetResourcePath() + bitmap.m_lpstr;
-      if (ReadWholeFile(CPaintManagerUI::MakeFilePath(sFile), std::numeric_limits<size_t>::max(), data) !=
-          ReadResult::Ok)
+      if (ReadWholeFile(CPaintManagerUI::MakeFilePath(sFile), plat::kMaxImageFileBytes, data) != ReadResult::Ok)
         return nullptr;
     }
   }

@@ -1,8 +1,5 @@
 #include "outside/sablewick/backend/RtspSettings.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "foundation/FileINI.h"
 #include "foundation/TraceFunc.h"
 #include "plat/kernel.h"
@@ -19,15 +16,11 @@ RtspSettings LoadRtspSettings(const std::string& iniPath) {
   ini.FastGetPrivateProfileString("Rtsp", "Port", "", text, sizeof text, iniPath.c_str());
   if (text[0] == '\0') return settings;
   // Read whole: "80x" or "99999" is a mistake to report, not a port to guess from.
-  char* end = nullptr;
-  errno = 0;
-  const long port = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || port < 1 || port > 65535) {
+  if (!SkyvaneLib::ParseIntSetting(text, 1, 65535, settings.port)) {
     UITraceFunc::TraceAt("SablewickLib::LoadRtspSettings", __LINE__, "Sablewick: [Rtsp] Port=%s is not a port, %d used",
                          text, RtspSettings::kDefaultPort);
-    return settings;
+    settings.port = RtspSettings::kDefaultPort;
   }
-  settings.port = static_cast<int>(port);
   return settings;
 }
 

@@ -11,6 +11,8 @@
 namespace plat {
 
 inline constexpr std::uint64_t kMaxImagePixels = 16777216;   // checked from the header before decoding
+// Image files larger than this are not read at all: no picture under the pixel cap needs it.
+inline constexpr std::size_t kMaxImageFileBytes = std::size_t(256) << 20;
 
 enum class ImageFormat { Unknown, Bmp, Gif, Jpeg, Png };
 

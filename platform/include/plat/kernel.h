@@ -225,8 +225,9 @@ using FilePtr = std::unique_ptr<FILE, FileClose>;
 FILE* OpenFile(const char* cp1252Path, const char* mode);
 
 enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
-// Reads a whole file (CP1252 path) into `bytes`, which is empty unless the result is Ok. A file of more than
-// maxBytes bytes is refused before anything is allocated for it.
+// Reads a whole file (CP1252 path) into `bytes`, which is empty unless the result is Ok. Only an ordinary file
+// is read: a folder, a FIFO or a device gives CannotOpen without waiting. A file of more than maxBytes bytes is
+// refused before anything is allocated for it.
 FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);

@@ -34,7 +34,11 @@ struct StbFree {
 bool ReadBmpOrGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
   if (size > static_cast<std::size_t>(INT_MAX)) return false;
   int channels = 0;
-  return stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) != 0;
+  if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) == 0) return false;
+  // A BMP with a negative height stores its rows from the top; the decoder reads both orders. The most
+  // negative height has no size of its own and stays refused.
+  if (height < 0 && height != INT_MIN && size >= 2 && data[0] == 'B' && data[1] == 'M') height = -height;
+  return true;
 }
 
 bool DecodeBmpOrGif(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {

@@ -15,9 +15,6 @@
 namespace plat {
 namespace {
 
-// Image files larger than this are not read at all: no picture under the pixel cap needs it.
-const size_t kMaxFileBytes = size_t(256) << 20;
-
 uint32_t TypeOf(ImageFormat f) {
   switch (f) {
     case ImageFormat::Bmp: return CXIMAGE_FORMAT_BMP;
@@ -30,7 +27,7 @@ uint32_t TypeOf(ImageFormat f) {
 
 // The whole file, or why it could not be read.
 bool ReadImageFile(const char* path, std::vector<uint8_t>& bytes, std::string& error) {
-  switch (ReadWholeFile(path, kMaxFileBytes, bytes)) {
+  switch (ReadWholeFile(path, kMaxImageFileBytes, bytes)) {
     case FileRead::Ok: return true;
     case FileRead::CannotOpen: error = "cannot open the file"; break;
     case FileRead::TooLarge: error = "file too large for an image"; break;

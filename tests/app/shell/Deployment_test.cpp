@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/shell/Deployment.h"
+#include "support/HostileFiles.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
 
@@ -80,6 +81,33 @@ TEST_F(DeploymentTest, MissingFileAndBadValuesKeepTheDefaults) {
   EXPECT_EQ(settings_.httpPort, 80);
   EXPECT_TRUE(trace.Contains("LoginCode n'a pas la forme"));
   EXPECT_FALSE(trace.Contains("=ABC"));
+}
+
+// What the file names is read only when it is an ordinary file of a settings file's size; ports are whole
+// numbers from 1 to 65535. Each refusal is prompt and traced.
+TEST_F(DeploymentTest, HostileFilesAndPortsKeepTheDefaults) {
+  const testsupport::HostileFiles files(dir_, ".ini", "[Vendor]\nGuestAccount=invite\n", std::uint64_t(64) << 20);
+  const struct {
+    std::string path;
+    DeploymentStatus status;
+    const char* traced;
+  } cases[] = {
+      {files.fifo, DeploymentStatus::Missing, "pas un fichier ordinaire"},
+      {files.zero, DeploymentStatus::Missing, "pas un fichier ordinaire"},
+      {files.huge, DeploymentStatus::Missing, "trop grand"},
+      {dir_.Write("https.ini", "[Vendor]\nHttpsPort=4294975739\n", 0600), DeploymentStatus::Loaded, "HttpsPort"},
+      {dir_.Write("mail.ini", "[CrashMail]\nPort=4294969761\n", 0600), DeploymentStatus::Loaded, "] Port"},
+      {dir_.Write("http.ini", "[Vendor]\nHttpPort=8080x\n", 0600), DeploymentStatus::Loaded, "HttpPort"},
+  };
+  for (const auto& c : cases) {
+    testsupport::TraceCapture trace;
+    ASSERT_TRUE(testsupport::EndsWithin(60, [&] { LoadDeployment(c.path.c_str(), settings_, message_); })) << c.path;
+    EXPECT_EQ(LoadDeployment(c.path.c_str(), settings_, message_), c.status) << c.path;
+    EXPECT_EQ(settings_.httpsPort, 443);
+    EXPECT_EQ(settings_.httpPort, 80);
+    EXPECT_EQ(settings_.mailPort, 465);
+    EXPECT_TRUE(trace.Contains(c.traced)) << c.path << trace.Text();
+  }
 }
 
 TEST_F(DeploymentTest, TheShippedExampleIsAGuestRunWithoutAService) {

@@ -203,6 +203,12 @@ TEST_F(CrashFolderTest, MailSettingsRefuseAPasswordOthersMayRead) {
   EXPECT_EQ(settings.port, 465);
   EXPECT_EQ(settings.security, SECURITY_SSL);
   EXPECT_FALSE(LoadCrashMailSettings(dir.Write("norelay.ini", "[CrashMail]\nSender=s\nRecipient=t\n").c_str(), settings));
+  // A port is a whole number from 1 to 65535, not whatever a 32-bit wrap of it gives.
+  for (const char* port : {"4294969761", "2465x", "0"})
+    EXPECT_FALSE(LoadCrashMailSettings(
+        dir.Write("port.ini", std::string("[CrashMail]\nRelay=r\nSender=s\nRecipient=t\nPort=") + port + "\n").c_str(),
+        settings))
+        << port;
   EXPECT_FALSE(LoadCrashMailSettings(dir.File("none.ini").c_str(), settings));
 }
 

@@ -5,6 +5,7 @@
 
 #include "ui/core/UIControl.h"
 #include "ui/core/UIRender.h"
+#include "support/HostileFiles.h"
 #include "support/Images.h"
 #include "support/SkinFolder.h"
 #include "support/Surface.h"
@@ -44,6 +45,7 @@ TEST_F(RenderImageTest, LoaderPremultipliesAndMasks) {
   magenta.Set(1, 0, 0x0000FFFF);
   dir.Write("magenta.png", PngBytes(magenta));
   dir.Write("magenta.bmp", BmpBytes(magenta));
+  dir.Write("topdown.bmp", TopDownBmp(BmpBytes(magenta)));
   struct Case {
     const char* file;
     DWORD mask;
@@ -55,6 +57,7 @@ TEST_F(RenderImageTest, LoaderPremultipliesAndMasks) {
       {"magenta.png", 0xFFFF00FF, true, 0x00000000, 0xFF0000FF},
       {"magenta.png", 0x00FF00FF, false, 0xFFFF00FF, 0xFF0000FF},  // the mask must carry its alpha byte
       {"magenta.bmp", 0xFFFF00FF, true, 0x00000000, 0xFF0000FF},
+      {"topdown.bmp", 0xFFFF00FF, true, 0x00000000, 0xFF0000FF},
   };
   for (const Case& c : cases) {
     TImageInfo* img = CRenderEngine::LoadImageA(c.file, nullptr, c.mask);
@@ -93,6 +96,18 @@ TEST_F(RenderImageTest, OutsideInputIsBounded) {
   DeleteDC(mem);
   DeleteObject(bmp);
   EXPECT_EQ(s.Rgb(1, 1), 0x112233u);
+}
+
+// Nothing but an ordinary file of an image's size is read: a FIFO named .png would hold the UI thread for
+// ever, and a good picture followed by gigabytes of padding must not load.
+TEST_F(RenderImageTest, OnlyOrdinaryFilesOfAnImageSizeAreRead) {
+  const auto png = PngBytes(Rgba(2, 2));
+  const HostileFiles files(dir, ".png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  for (const std::string& path : {files.fifo, files.zero, files.huge}) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    ASSERT_TRUE(EndsWithin(60, [&] { CRenderEngine::FreeImage(CRenderEngine::LoadImageA(name.c_str())); })) << name;
+    EXPECT_EQ(CRenderEngine::LoadImageA(name.c_str()), nullptr) << name;
+  }
 }
 
 TEST_F(RenderImageTest, NineGridWithHole) {
