@@ -50,6 +50,7 @@ TEST_F(ComboTest, NewComboAndItsFirstInitialisation) {
   EXPECT_NE(fresh.GetInterface("IListOwner"), nullptr);
   EXPECT_EQ(fresh.GetInterface("Label"), nullptr);
   EXPECT_EQ(fresh.GetListInfo()->dwSelectedBkColor, 0xFFC1E3FFu);
+  EXPECT_FALSE(fresh.Activate());  // no window to open a list from
 
   CComboUI* combo = BuildCombo(3);
   ASSERT_NE(combo, nullptr);
@@ -193,6 +194,63 @@ TEST_F(ComboTest, DisabledComboIgnoresThePressAndKeepsItsTabStop) {
   Open(combo);
   EXPECT_EQ(Popup(), nullptr);
   EXPECT_EQ(combo->GetControlFlags(), static_cast<UINT>(UIFLAG_TABSTOP));
+}
+
+// A "dropdown" handler that fills the list anew.
+bool RefillOnDropdown(void* param) {
+  auto* msg = static_cast<tagTNotifyUI*>(param);
+  if (msg->sType != "dropdown") return true;
+  auto* combo = static_cast<CComboUI*>(msg->pSender->GetInterface("Combo"));
+  combo->RemoveAll();
+  for (const char* text : {"new0", "new1"}) {
+    auto* row = new CListLabelElementUI;
+    row->SetText(text);
+    row->SetFixedHeight(20);
+    combo->Add(row);
+  }
+  return true;
+}
+
+// Changing the items while the list is open closes it at once, before any row it shows can go; the rows that
+// went are deleted with the list gone, and the new ones belong to the combo.
+TEST_F(ComboTest, ChangingTheItemsWhileOpenClosesTheListFirst) {
+  const struct {
+    const char* name;
+    void (*change)(CComboUI*);
+  } cases[] = {
+      {"RemoveAll", [](CComboUI* c) { c->RemoveAll(); }},
+      {"RemoveAt", [](CComboUI* c) { c->RemoveAt(1); }},
+      {"Remove", [](CComboUI* c) { c->Remove(c->GetItemAt(0)); }},
+      {"Add", [](CComboUI* c) { c->Add(new CListLabelElementUI); }},
+      {"AddAt", [](CComboUI* c) { c->AddAt(new CListLabelElementUI, 0); }},
+      {"SetItemIndex", [](CComboUI* c) { c->SetItemIndex(c->GetItemAt(0), 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CComboUI* combo = BuildCombo(3);
+    ASSERT_NE(combo, nullptr);
+    Open(combo);
+    HWND popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    c.change(combo);
+    EXPECT_FALSE(::IsWindow(popup));
+    for (int i = 0; i < combo->GetCount(); i++) EXPECT_EQ(combo->GetItemAt(i)->GetManager(), &window_.pm);
+    plat::testing::PumpPending();  // the removed rows are deleted now
+    Open(combo);
+    EXPECT_NE(Popup(), nullptr);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Popup(), nullptr);
+  }
+
+  CComboUI* combo = BuildCombo(3);
+  ASSERT_NE(combo, nullptr);
+  combo->OnNotify += RefillOnDropdown;
+  Open(combo);
+  plat::testing::PumpPending();
+  EXPECT_EQ(Popup(), nullptr);
+  ASSERT_EQ(combo->GetCount(), 2);
+  EXPECT_EQ(combo->GetItemAt(1)->GetManager(), &window_.pm);
+  EXPECT_STREQ(combo->GetItemAt(1)->GetText(), "new1");
 }
 
 TEST_F(ComboTest, DestroyedWhileOpenTakesItsListAlong) {

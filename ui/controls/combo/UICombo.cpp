@@ -80,6 +80,7 @@ bool CComboUI::SetItemIndex(CControlUI* pControl, int iIndex) {
   const int iOrginIndex = GetItemIndex(pControl);
   if (iOrginIndex == -1) return false;
   if (iOrginIndex == iIndex) return true;
+  CloseDropList();
   CControlUI* pSelected = m_iCurSel >= 0 ? GetItemAt(m_iCurSel) : nullptr;
   if (!CContainerUI::SetItemIndex(pControl, iIndex)) return false;
   Renumber(std::min(iOrginIndex, iIndex), std::max(iOrginIndex, iIndex));
@@ -89,6 +90,7 @@ bool CComboUI::SetItemIndex(CControlUI* pControl, int iIndex) {
 
 bool CComboUI::Add(CControlUI* pControl) {
   if (pControl == nullptr) return false;
+  CloseDropList();
   auto* pListItem = static_cast<IListItemUI*>(pControl->GetInterface("ListItem"));
   if (pListItem != nullptr) {
     pListItem->SetOwner(this);
@@ -98,6 +100,8 @@ bool CComboUI::Add(CControlUI* pControl) {
 }
 
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
+  if (pControl == nullptr || iIndex < 0 || iIndex > GetCount()) return false;
+  CloseDropList();
   if (!CContainerUI::AddAt(pControl, iIndex)) return false;
   auto* pListItem = static_cast<IListItemUI*>(pControl->GetInterface("ListItem"));
   if (pListItem != nullptr) {
@@ -122,24 +126,39 @@ void CComboUI::AfterRemoval(int iIndex) {
 
 bool CComboUI::Remove(CControlUI* pControl) {
   const int iIndex = GetItemIndex(pControl);
-  if (iIndex == -1 || !CContainerUI::RemoveAt(iIndex)) return false;
+  if (iIndex == -1) return false;
+  CloseDropList();
+  if (!CContainerUI::RemoveAt(iIndex)) return false;
   AfterRemoval(iIndex);
   return true;
 }
 
 bool CComboUI::RemoveAt(int iIndex) {
+  if (GetItemAt(iIndex) == nullptr) return false;
+  CloseDropList();
   if (!CContainerUI::RemoveAt(iIndex)) return false;
   AfterRemoval(iIndex);
   return true;
 }
 
 void CComboUI::RemoveAll() {
+  CloseDropList();
   m_iCurSel = -1;
   CContainerUI::RemoveAll();
 }
 
+void CComboUI::CloseDropList() {
+  if (m_pWindow == nullptr) return;
+  CComboWnd* pWindow = m_pWindow;
+  m_pWindow = nullptr;
+  pWindow->DetachAndDestroy();
+  m_uButtonState &= ~static_cast<UINT>(UISTATE_PUSHED);
+  Invalidate();
+}
+
 bool CComboUI::Activate() {
-  if (!CControlUI::Activate()) return false;
+  // The list opens from the combo's window: without one there is nothing to open.
+  if (!CControlUI::Activate() || m_pManager == nullptr) return false;
   if (m_pWindow != nullptr) return true;
   m_pWindow = new CComboWnd();
   m_pWindow->ShowDropList(this);
@@ -257,8 +276,9 @@ void CComboUI::DoEvent(tagTEventUI& event) {
       break;
     case UIEVENT_BUTTONDOWN:
       if (IsEnabled()) {
-        Activate();
+        // Marked first: a list that closes while it opens (its "dropdown" handler changed the items) unmarks it.
         m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
+        Activate();
       }
       return;
     case UIEVENT_BUTTONUP:

@@ -105,6 +105,9 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   // Renumbers the list items from iFirst to iLast (both included).
   void Renumber(int iFirst, int iLast);
   void AfterRemoval(int iIndex);
+  // The items are about to change: an open drop list gives them back and goes now, so that its layout never
+  // holds a row that is gone.
+  void CloseDropList();
   bool SetItemAttribute(const char* pstrName, const char* pstrValue);
 
   CComboWnd* m_pWindow;

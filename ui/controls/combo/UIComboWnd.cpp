@@ -19,7 +19,8 @@ RECT ToScreen(HWND hWnd, RECT rc) {
 
 }  // namespace
 
-CComboWnd::CComboWnd() : m_pOwner(nullptr), m_pLayout(nullptr), m_iOldSel(-1) {}
+CComboWnd::CComboWnd()
+    : m_pOwner(nullptr), m_pLayout(nullptr), m_iOldSel(-1), m_nHandling(0), m_bDestroyLater(false), m_bGone(false) {}
 
 const char* CComboWnd::GetWindowClassName() const { return "ComboWnd"; }
 
@@ -82,9 +83,16 @@ void CComboWnd::OnCreate() {
   m_pm.AttachDialog(m_pLayout);
 }
 
-// The combo and its items are bound to the combo's own manager again.
+// The combo and its items are bound to the combo's own manager again, and this window's manager forgets them
+// (focus, hover, timers, names), since it may outlive them a little.
 void CComboWnd::GiveItemsBack() {
   if (m_pOwner == nullptr) return;
+  if (m_pLayout != nullptr) {
+    for (int i = 0; i < m_pLayout->GetCount(); i++) {
+      CStdPtrArray controls(*m_pm.FindSubControlsByClass(m_pLayout->GetItemAt(i), "*"));
+      for (int j = 0; j < controls.GetSize(); j++) m_pm.ReapObjects(static_cast<CControlUI*>(controls[j]));
+    }
+  }
   m_pOwner->SetManager(m_pOwner->GetManager(), m_pOwner->GetParent(), false);
   if (m_pLayout != nullptr) m_pLayout->RemoveAll();  // auto-destroy is off: nothing is deleted
 }
@@ -92,7 +100,14 @@ void CComboWnd::GiveItemsBack() {
 void CComboWnd::DetachAndDestroy() {
   GiveItemsBack();
   m_pOwner = nullptr;
-  if (m_hWnd != nullptr) ::DestroyWindow(m_hWnd);
+  if (m_hWnd == nullptr) return;
+  if (m_nHandling > 0) {
+    // Destroying the window now would delete this object under the handler that called us.
+    m_bDestroyLater = true;
+    ::ShowWindow(m_hWnd, SW_HIDE);
+    return;
+  }
+  ::DestroyWindow(m_hWnd);
 }
 
 void CComboWnd::OnFinalMessage(HWND) {
@@ -102,6 +117,11 @@ void CComboWnd::OnFinalMessage(HWND) {
     m_pOwner->m_pWindow = nullptr;
     m_pOwner->m_uButtonState &= ~static_cast<UINT>(UISTATE_PUSHED);
     m_pOwner->Invalidate();
+    m_pOwner = nullptr;
+  }
+  if (m_nHandling > 0) {
+    m_bGone = true;  // HandleMessage deletes the object when its handling unwinds
+    return;
   }
   // The layout goes before the paint manager it is bound to.
   delete m_pLayout;
@@ -144,7 +164,8 @@ bool CComboWnd::OnKeyDown(WPARAM wParam) {
       event.chKey = static_cast<char>(wParam);
       event.dwTimestamp = ::GetTickCount();
       m_pOwner->DoEvent(event);
-      ScrollSelectionIntoView(m_pOwner->GetCurSel());
+      // A handler of the event may have changed the items, which sends the list away.
+      if (m_pOwner != nullptr) ScrollSelectionIntoView(m_pOwner->GetCurSel());
       return true;
     }
   }
@@ -158,10 +179,25 @@ void CComboWnd::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
   event.lParam = lParam;
   event.dwTimestamp = ::GetTickCount();
   m_pOwner->DoEvent(event);
-  ScrollSelectionIntoView(m_pOwner->GetCurSel());
+  if (m_pOwner != nullptr) ScrollSelectionIntoView(m_pOwner->GetCurSel());
 }
 
 LRESULT CComboWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  ++m_nHandling;
+  const LRESULT lRes = Dispatch(uMsg, wParam, lParam);
+  if (--m_nHandling > 0) return lRes;
+  if (m_bGone) {
+    delete m_pLayout;
+    m_pLayout = nullptr;
+    delete this;
+  } else if (m_bDestroyLater && m_hWnd != nullptr) {
+    m_bDestroyLater = false;
+    ::DestroyWindow(m_hWnd);  // deletes this object through OnFinalMessage
+  }
+  return lRes;
+}
+
+LRESULT CComboWnd::Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
     case WM_CREATE:
       OnCreate();

@@ -16,7 +16,8 @@ class CComboWnd final : public CWindowWnd {
   void ShowDropList(CComboUI* pOwner);
   // Scrolls the layout so the item at iIndex shows.
   void ScrollSelectionIntoView(int iIndex);
-  // The owner goes away: its items go back to it and the window is destroyed now.
+  // The owner goes away or changes its items: they go back to it at once and the window is destroyed, now or,
+  // when one of its own messages is being handled, as soon as that handling ends (hidden meanwhile).
   void DetachAndDestroy();
 
   const char* GetWindowClassName() const override;
@@ -24,6 +25,7 @@ class CComboWnd final : public CWindowWnd {
   void OnFinalMessage(HWND hWnd) override;
 
  protected:
+  LRESULT Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam);
   void OnCreate();
   void GiveItemsBack();
   bool OnKeyDown(WPARAM wParam);
@@ -33,6 +35,9 @@ class CComboWnd final : public CWindowWnd {
   CComboUI* m_pOwner;
   CVerticalLayoutUI* m_pLayout;
   int m_iOldSel;
+  int m_nHandling;        // messages of this window being handled (nested calls included)
+  bool m_bDestroyLater;   // destroy the window once no message of it is being handled
+  bool m_bGone;           // the window is gone: the object goes once no message of it is being handled
 };
 
 }  // namespace SkyvaneLib
