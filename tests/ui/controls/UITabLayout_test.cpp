@@ -80,16 +80,22 @@ TEST(TabLayoutPagesTest, InsertionsAndRemovalsKeepTheSelectedPage) {
       {"inserting after it hides the newcomer", 1, -1 - 3, 1, "0100"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CTabLayoutUI tab;
-    for (int i = 0; i < 3; i++) tab.Add(new Child);
-    tab.SelectItem(c.select);
-    if (c.change >= 0)
-      EXPECT_TRUE(tab.Remove(tab.GetItemAt(c.change)));
-    else
-      EXPECT_TRUE(tab.AddAt(new Child, -1 - c.change));
-    EXPECT_EQ(tab.GetCurSel(), c.sel);
-    EXPECT_EQ(Shown(tab), c.shown);
+    // A removal by control and by index alike.
+    for (bool byIndex : {false, true}) {
+      if (byIndex && c.change < 0) continue;
+      SCOPED_TRACE(testing::Message() << c.what << (byIndex ? " (by index)" : ""));
+      CTabLayoutUI tab;
+      for (int i = 0; i < 3; i++) tab.Add(new Child);
+      tab.SelectItem(c.select);
+      if (c.change < 0)
+        EXPECT_TRUE(tab.AddAt(new Child, -1 - c.change));
+      else if (byIndex)
+        EXPECT_TRUE(static_cast<IContainerUI&>(tab).RemoveAt(c.change));
+      else
+        EXPECT_TRUE(tab.Remove(tab.GetItemAt(c.change)));
+      EXPECT_EQ(tab.GetCurSel(), c.sel);
+      EXPECT_EQ(Shown(tab), c.shown);
+    }
   }
   CTabLayoutUI single;
   single.Add(new Child);
@@ -101,12 +107,12 @@ TEST(TabLayoutPagesTest, InsertionsAndRemovalsKeepTheSelectedPage) {
   EXPECT_FALSE(single.Remove(&stranger));
 }
 
-TEST(TabLayoutPagesTest, RemovingByIndexGoesThroughTheContainersOwnRemove) {
+TEST(TabLayoutPagesTest, RemovingAllLeavesNoSelection) {
   CTabLayoutUI tab;
   for (int i = 0; i < 3; i++) tab.Add(new Child);
   tab.SelectItem(2);
-  EXPECT_TRUE(tab.RemoveAt(0));
-  EXPECT_EQ(tab.GetCurSel(), 2);  // the tab's own bookkeeping is bypassed
+  EXPECT_FALSE(tab.RemoveAt(3));
+  EXPECT_EQ(tab.GetCurSel(), 2);
   tab.RemoveAll();
   EXPECT_EQ(tab.GetCurSel(), -1);
   EXPECT_EQ(tab.GetCount(), 0);

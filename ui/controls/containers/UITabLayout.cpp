@@ -58,6 +58,11 @@ bool CTabLayoutUI::Remove(CControlUI* pControl) {
   return true;
 }
 
+bool CTabLayoutUI::RemoveAt(int iIndex) {
+  CControlUI* pControl = GetItemAt(iIndex);
+  return pControl != nullptr && Remove(pControl);
+}
+
 void CTabLayoutUI::RemoveAll() {
   m_iCurSel = -1;
   CContainerUI::RemoveAll();

@@ -17,6 +17,8 @@ class CTabLayoutUI : public CContainerUI {
   bool Add(CControlUI* pControl) override;
   bool AddAt(CControlUI* pControl, int iIndex) override;
   bool Remove(CControlUI* pControl) override;
+  // Through the tab's own Remove, so the selection stays on a page that exists.
+  bool RemoveAt(int iIndex) override;
   void RemoveAll() override;
 
   int GetCurSel() const;
