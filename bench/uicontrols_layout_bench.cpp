@@ -1,6 +1,8 @@
 // Layout and painting of a whole window of containers: an 800 x 572 window built from a skin of 300 controls in
 // nested layouts, with a list-like vertical layout of 200 rows inside a scrolled container. One SetPos of the
-// root, one full paint, and one scroll step of the list with the repaint of the list it causes.
+// root, one full paint, and one scroll step of the list with the repaint of the list it causes. Then one layout
+// of a dialog layout holding thousands of children placed by "pos", some of them stretched, whose time should
+// grow in proportion to the children.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "plat/gdi_testing.h"
 #include "plat/testing.h"
 #include "ui/controls/containers/UIContainer.h"
+#include "ui/controls/containers/UIDialogLayout.h"
 #include "ui/core/UIDlgBuilder.h"
 
 using namespace SkyvaneLib;
@@ -98,6 +101,26 @@ void BM_ScrollStep(benchmark::State& state) {
   state.counters["range"] = s.list->GetScrollRange().cy;
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
+
+// Rows of four 20-pixel controls, 24 pixels apart; every fourth row's last control stretches in width and
+// every row starts a line, as a form of that size would be written.
+void BM_DialogLayout(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  CDialogLayoutUI dialog;
+  for (int i = 0; i < n; i++) {
+    auto* control = new CControlUI;
+    control->SetFixedXY(SIZE{(i % 4) * 60, (i / 4) * 24});
+    control->SetFixedWidth(50);
+    control->SetFixedHeight(20);
+    dialog.Add(control);
+    if (i % 4 == 0) dialog.SetStretchMode(control, UISTRETCH_NEWLINE);
+    if (i % 16 == 3) dialog.SetStretchMode(control, UISTRETCH_SIZE_X);
+  }
+  const RECT rc = {0, 0, 800, (n / 4 + 1) * 24};
+  for (auto _ : state) dialog.SetPos(rc);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_DialogLayout)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

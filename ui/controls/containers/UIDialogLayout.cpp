@@ -1,6 +1,7 @@
 #include "ui/controls/containers/UIDialogLayout.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "ui/controls/scrollbar/UIScrollBar.h"
 
@@ -49,17 +50,20 @@ SIZE CDialogLayoutUI::EstimateSize(SIZE szAvailable) {
 }
 
 RECT CDialogLayoutUI::RecalcArea() {
+  // The first record of each control, found by a lookup instead of a scan per child, so a layout pass costs
+  // time in proportion to the children.
+  std::unordered_map<const CControlUI*, UINT> first;
+  first.reserve(static_cast<size_t>(m_aModes.GetSize()));
+  for (int j = 0; j < m_aModes.GetSize(); j++) {
+    const auto* pOld = static_cast<const STRETCHMODE*>(m_aModes.GetAt(j));
+    first.emplace(pOld->pControl, pOld->uMode);
+  }
   CStdValArray aModes(sizeof(STRETCHMODE));
   for (int i = 0; i < m_items.GetSize(); i++) {
     CControlUI* pControl = GetItemAt(i);
     STRETCHMODE mode = {pControl, UISTRETCH_NEWGROUP, FixedRect(pControl)};
-    for (int j = 0; j < m_aModes.GetSize(); j++) {
-      const auto* pOld = static_cast<const STRETCHMODE*>(m_aModes.GetAt(j));
-      if (pOld->pControl == pControl) {
-        mode.uMode = pOld->uMode;
-        break;
-      }
-    }
+    const auto found = first.find(pControl);
+    if (found != first.end()) mode.uMode = found->second;
     aModes.Add(&mode);
   }
   m_aModes = aModes;
