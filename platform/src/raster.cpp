@@ -163,7 +163,7 @@ struct Taps {
 
 // Nearest sampling: destination index i takes source s0 + floor((i + 0.5) * ns / nd).
 static inline int NearestSrc(int i, int s0, int ns, int nd) {
-  return s0 + static_cast<int>((static_cast<int64_t>(2 * i + 1) * ns) / (2 * static_cast<int64_t>(nd)));
+  return s0 + static_cast<int>(((2 * static_cast<int64_t>(i) + 1) * ns) / (2 * static_cast<int64_t>(nd)));
 }
 
 // Smooth sampling: an average over the covered source pixels when shrinking, bilinear when growing. Taps
@@ -543,8 +543,13 @@ static void Resample(const BlitSource& s, int dx, int dy, int w, int h, const Re
     int cx0, cx1, cy0, cy1;
     NearestRange(s.x, s.w, w, s.c.width, cx0, cx1);
     NearestRange(s.y, s.h, h, s.c.height, cy0, cy1);
-    std::vector<int> xmap(static_cast<size_t>(w));
-    for (int i = cx0; i < cx1; ++i) xmap[i] = NearestSrc(i, s.x, s.w, w);
+    // Only the columns the clip can show are mapped: a destination of any width costs what is visible.
+    Region box = clip;
+    box.IntersectRect(dx + cx0, dy + cy0, dx + cx1, dy + cy1);
+    if (box.Empty()) return;
+    const RECT ext = box.Box();
+    std::vector<int> xmap(static_cast<size_t>(ext.right - ext.left));
+    for (int i = ext.left; i < ext.right; ++i) xmap[i - ext.left] = NearestSrc(i - dx, s.x, s.w, w);
     ForEachBox(clip, dx + cx0, dy + cy0, dx + cx1, dy + cy1, [&](int il, int it, int ir, int ib) {
       out.resize(static_cast<size_t>(ir - il));
       for (int y = it; y < ib; ++y) {
@@ -555,7 +560,7 @@ static void Resample(const BlitSource& s, int dx, int dy, int w, int h, const Re
         } else {
           src = LoadRow(s.c, 0, sy, s.c.width, tmp);
         }
-        const int* xm = xmap.data() + (il - dx);
+        const int* xm = xmap.data() + (il - ext.left);
         for (int x = 0; x < ir - il; ++x) out[x] = src[xm[x]];
         row(y, il, ir - il, out.data());
       }

@@ -1,5 +1,6 @@
 #include "ui/core/UIControl.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,11 +44,36 @@ bool UIPtInRect(const RECT* rc, POINT pt) {
   return pt.x >= rc->left && pt.x < rc->right && pt.y >= rc->top && pt.y < rc->bottom;
 }
 
+namespace {
+
+// strtoll itself stops at the ends of long long.
+long long ReadNumber(const char* p, char** end) { return strtoll(p, end, 10); }
+
+int Length(long long v) {
+  return static_cast<int>(v < -UI_MAX_SKIN_LENGTH ? -UI_MAX_SKIN_LENGTH : v > UI_MAX_SKIN_LENGTH ? UI_MAX_SKIN_LENGTH : v);
+}
+
+LONG Coordinate(LONG v) { return v < -UI_MAX_COORD ? -UI_MAX_COORD : v > UI_MAX_COORD ? UI_MAX_COORD : v; }
+
+}  // namespace
+
+int UIReadInt(const char* p) {
+  if (p == nullptr) return 0;
+  char* end = nullptr;
+  return UIClampInt(ReadNumber(p, &end));
+}
+
+int UIReadLength(const char* p) {
+  if (p == nullptr) return 0;
+  char* end = nullptr;
+  return Length(ReadNumber(p, &end));
+}
+
 void UIReadInts(const char* p, int* out, int count) {
   for (int i = 0; i < count; i++) out[i] = 0;
   for (int i = 0; i < count && p && *p; i++) {
     char* end = nullptr;
-    out[i] = static_cast<int>(strtol(p, &end, 10));
+    out[i] = Length(ReadNumber(p, &end));
     if (*end == '\0') break;
     p = end + 1;  // one separator of any kind, even where no number stood
   }
@@ -194,6 +220,7 @@ bool CControlUI::DrawImage(HDC hDC, const char* pStrImage, const char* pStrModif
 const RECT& CControlUI::GetPos() const { return m_rcItem; }
 
 void CControlUI::SetPos(RECT rc) {
+  rc = RECT{Coordinate(rc.left), Coordinate(rc.top), Coordinate(rc.right), Coordinate(rc.bottom)};
   if (rc.right < rc.left) rc.right = rc.left;
   if (rc.bottom < rc.top) rc.bottom = rc.top;
 
@@ -465,7 +492,7 @@ void CControlUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   } else if (strcmp(n, "colorhsl") == 0) {
     SetColorHSL(UIIsTrue(v));
   } else if (strcmp(n, "bordersize") == 0) {
-    SetBorderSize(atoi(v));
+    SetBorderSize(UIReadLength(v));
   } else if (strcmp(n, "borderround") == 0) {
     int a[2];
     UIReadInts(v, a, 2);
@@ -473,17 +500,17 @@ void CControlUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   } else if (strcmp(n, "bkimage") == 0) {
     SetBkImage(v);
   } else if (strcmp(n, "width") == 0) {
-    SetFixedWidth(atoi(v));
+    SetFixedWidth(UIReadLength(v));
   } else if (strcmp(n, "height") == 0) {
-    SetFixedHeight(atoi(v));
+    SetFixedHeight(UIReadLength(v));
   } else if (strcmp(n, "minwidth") == 0) {
-    SetMinWidth(atoi(v));
+    SetMinWidth(UIReadLength(v));
   } else if (strcmp(n, "minheight") == 0) {
-    SetMinHeight(atoi(v));
+    SetMinHeight(UIReadLength(v));
   } else if (strcmp(n, "maxwidth") == 0) {
-    SetMaxWidth(atoi(v));
+    SetMaxWidth(UIReadLength(v));
   } else if (strcmp(n, "maxheight") == 0) {
-    SetMaxHeight(atoi(v));
+    SetMaxHeight(UIReadLength(v));
   } else if (strcmp(n, "name") == 0) {
     SetName(v);
   } else if (strcmp(n, "text") == 0) {

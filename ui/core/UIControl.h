@@ -1,6 +1,8 @@
 // The base of every control: name and text, place in the tree, geometry, flags, appearance, five delegate lists,
 // the skin attributes all controls share, painting in layers and default event handling.
 #pragma once
+#include <climits>
+
 #include "ui/core/UIDelegate.h"
 #include "ui/core/UIManager.h"
 
@@ -205,8 +207,20 @@ bool UIIntersectRect(RECT* out, const RECT* a, const RECT* b);
 bool UIUnionRect(RECT* out, const RECT* a, const RECT* b);
 bool UIIsRectEmpty(const RECT* rc);
 bool UIPtInRect(const RECT* rc, POINT pt);
-// Reads up to `count` decimal integers of a skin value, each starting one character after the end of the
-// previous one; missing numbers are 0 and nothing past the end of the text is read.
+// Lengths and coordinates of a skin are read within +-UI_MAX_SKIN_LENGTH and a control's rectangle is kept within
+// +-UI_MAX_COORD: far beyond any screen, and small enough that the sums and differences of one control's geometry
+// stay within int. What adds up over many children (layouts) or meets a value of any size (scroll positions,
+// ranges, steps) is reckoned in 64 bits and brought back with UIClampInt.
+enum { UI_MAX_SKIN_LENGTH = 1 << 24, UI_MAX_COORD = 1 << 28 };
+// A 64-bit result brought back into int, stopping at its ends.
+inline int UIClampInt(long long v) { return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v); }
+// A decimal integer of a skin value as atoi reads it (blanks, a sign, the digits up to another character), except
+// that a number beyond int stops at INT_MIN or INT_MAX instead of wrapping: values, steps, ranges, indexes.
+int UIReadInt(const char* p);
+// A length or coordinate of a skin, read as UIReadInt and kept within +-UI_MAX_SKIN_LENGTH.
+int UIReadLength(const char* p);
+// Reads up to `count` lengths or coordinates of a skin value (as UIReadLength), each starting one character
+// after the end of the previous one; missing numbers are 0 and nothing past the end of the text is read.
 void UIReadInts(const char* p, int* out, int count);
 // A skin colour: hexadecimal AARRGGBB after one optional "#"; with skipBlanks, spaces, tabs and line ends
 // before it are skipped first (background colours allow them, border colours do not).

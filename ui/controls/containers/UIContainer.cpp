@@ -199,7 +199,7 @@ void CContainerUI::SetAttribute(const char* pstrName, const char* pstrValue) {
     EnableScrollBar(GetVerticalScrollBar() != nullptr, true);
     if (GetHorizontalScrollBar() != nullptr) GetHorizontalScrollBar()->ApplyAttributeList(pstrValue);
   } else if (strcmp(pstrName, "childpadding") == 0) {
-    SetChildPadding(atoi(pstrValue));
+    SetChildPadding(UIReadLength(pstrValue));
   } else {
     CControlUI::SetAttribute(pstrName, pstrValue);
   }

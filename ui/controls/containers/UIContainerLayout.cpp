@@ -67,12 +67,13 @@ void CContainerUI::SetFloatPos(int iIndex) {
     const SIZE szParent = {m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
     // Moves and zooms follow the change of the container's size since the previous pass.
     if (rel.szParent.cx != 0) {
-      const int dx = szParent.cx - rel.szParent.cx;
-      const int dy = szParent.cy - rel.szParent.cy;
-      rcCtrl.left += rel.nMoveXPercent * dx / 100;
-      rcCtrl.top += rel.nMoveYPercent * dy / 100;
-      rcCtrl.right = rcCtrl.left + w + rel.nZoomXPercent * dx / 100;
-      rcCtrl.bottom = rcCtrl.top + h + rel.nZoomYPercent * dy / 100;
+      // Percentages of a skin may be as large as its lengths: the products are taken in 64 bits.
+      const long long dx = static_cast<long long>(szParent.cx) - rel.szParent.cx;
+      const long long dy = static_cast<long long>(szParent.cy) - rel.szParent.cy;
+      rcCtrl.left = UIClampInt(rcCtrl.left + rel.nMoveXPercent * dx / 100);
+      rcCtrl.top = UIClampInt(rcCtrl.top + rel.nMoveYPercent * dy / 100);
+      rcCtrl.right = UIClampInt(rcCtrl.left + static_cast<long long>(w) + rel.nZoomXPercent * dx / 100);
+      rcCtrl.bottom = UIClampInt(rcCtrl.top + static_cast<long long>(h) + rel.nZoomYPercent * dy / 100);
     }
     pControl->SetRelativeParentSize(szParent);
   }

@@ -42,12 +42,11 @@ void CContainerUI::SetScrollPos(SIZE szPos) {
   for (int i = 0; i < m_items.GetSize(); i++) {
     CControlUI* pControl = OwnItem(i);
     if (!pControl->IsVisible() || pControl->IsFloat()) continue;
-    RECT rc = pControl->GetPos();
-    rc.left -= cx;
-    rc.right -= cx;
-    rc.top -= cy;
-    rc.bottom -= cy;
-    pControl->SetPos(rc);
+    // A scroll position may be anywhere in int: the shifted edges are taken in 64 bits.
+    const RECT rc = pControl->GetPos();
+    pControl->SetPos(RECT{UIClampInt(static_cast<long long>(rc.left) - cx), UIClampInt(static_cast<long long>(rc.top) - cy),
+                          UIClampInt(static_cast<long long>(rc.right) - cx),
+                          UIClampInt(static_cast<long long>(rc.bottom) - cy)});
   }
   Invalidate();
 }
@@ -59,17 +58,20 @@ int LineHeight(CPaintManagerUI* pManager) {
   return pManager->GetDefaultFontInfo()->tm.tmHeight + 8;
 }
 
+// A position moved by a step, stopping at the ends of int (the bar then brings it into its range).
+LONG Step(LONG pos, long long by) { return UIClampInt(pos + by); }
+
 }  // namespace
 
 void CContainerUI::LineUp() {
   SIZE sz = GetScrollPos();
-  sz.cy -= LineHeight(m_pManager);
+  sz.cy = Step(sz.cy, -LineHeight(m_pManager));
   SetScrollPos(sz);
 }
 
 void CContainerUI::LineDown() {
   SIZE sz = GetScrollPos();
-  sz.cy += LineHeight(m_pManager);
+  sz.cy = Step(sz.cy, LineHeight(m_pManager));
   SetScrollPos(sz);
 }
 
@@ -86,13 +88,13 @@ int CContainerUI::PageWidth() const {
 
 void CContainerUI::PageUp() {
   SIZE sz = GetScrollPos();
-  sz.cy -= PageHeight();
+  sz.cy = Step(sz.cy, -static_cast<long long>(PageHeight()));
   SetScrollPos(sz);
 }
 
 void CContainerUI::PageDown() {
   SIZE sz = GetScrollPos();
-  sz.cy += PageHeight();
+  sz.cy = Step(sz.cy, PageHeight());
   SetScrollPos(sz);
 }
 
@@ -110,25 +112,25 @@ void CContainerUI::EndDown() {
 
 void CContainerUI::LineLeft() {
   SIZE sz = GetScrollPos();
-  sz.cx -= 8;
+  sz.cx = Step(sz.cx, -8);
   SetScrollPos(sz);
 }
 
 void CContainerUI::LineRight() {
   SIZE sz = GetScrollPos();
-  sz.cx += 8;
+  sz.cx = Step(sz.cx, 8);
   SetScrollPos(sz);
 }
 
 void CContainerUI::PageLeft() {
   SIZE sz = GetScrollPos();
-  sz.cx -= PageWidth();
+  sz.cx = Step(sz.cx, -static_cast<long long>(PageWidth()));
   SetScrollPos(sz);
 }
 
 void CContainerUI::PageRight() {
   SIZE sz = GetScrollPos();
-  sz.cx += PageWidth();
+  sz.cx = Step(sz.cx, PageWidth());
   SetScrollPos(sz);
 }
 
@@ -151,9 +153,11 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
   }
   if (m_pVerticalScrollBar == nullptr) return;
   const int cyVisible = rc.bottom - rc.top;
+  // The content may need any height up to INT_MAX: its excess over the visible height is taken in 64 bits.
+  const long long cyScroll = static_cast<long long>(cyRequired) - cyVisible;
   if (cyRequired > cyVisible && !m_pVerticalScrollBar->IsVisible()) {
     m_pVerticalScrollBar->SetVisible(true);
-    m_pVerticalScrollBar->SetScrollRange(cyRequired - cyVisible);
+    m_pVerticalScrollBar->SetScrollRange(UIClampInt(cyScroll));
     m_pVerticalScrollBar->SetScrollPos(0);
     // The flag keeps the nested pass, which now has less width, from hiding the bar again.
     m_bScrollProcess = true;
@@ -163,7 +167,6 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
   }
   if (!m_pVerticalScrollBar->IsVisible()) return;
 
-  const int cyScroll = cyRequired - cyVisible;
   if (cyScroll <= 0 && !m_bScrollProcess) {
     m_pVerticalScrollBar->SetVisible(false);
     m_pVerticalScrollBar->SetScrollPos(0);
@@ -175,7 +178,7 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
       RECT{rc.right, rc.top, rc.right + m_pVerticalScrollBar->GetFixedWidth(), rc.bottom});
   if (m_pVerticalScrollBar->GetScrollRange() == cyScroll) return;
   const int iOldPos = m_pVerticalScrollBar->GetScrollPos();
-  m_pVerticalScrollBar->SetScrollRange(::abs(cyScroll));
+  m_pVerticalScrollBar->SetScrollRange(UIClampInt(cyScroll < 0 ? -cyScroll : cyScroll));
   if (m_pVerticalScrollBar->GetScrollRange() == 0) {
     m_pVerticalScrollBar->SetVisible(false);
     m_pVerticalScrollBar->SetScrollPos(0);

@@ -119,12 +119,15 @@ int CDialogLayoutUI::CountStretched(int iFirst) const {
   return n == 0 ? 1 : n;
 }
 
+// Moves add up over a group of any size and scroll positions may be anywhere in int: edges are reckoned in 64
+// bits.
 void CDialogLayoutUI::PlaceRecords(const RECT& rcArea, SIZE szSpare) {
   const bool bVertical = m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible();
   const bool bHorizontal = m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible();
-  const int xOrigin = rcArea.left - (bHorizontal ? m_pHorizontalScrollBar->GetScrollPos() : 0);
-  const int yOrigin = rcArea.top - (bVertical ? m_pVerticalScrollBar->GetScrollPos() : 0);
-  int dx = 0, dy = 0, cx = 0, cy = 0;
+  const long long xOrigin = rcArea.left - static_cast<long long>(bHorizontal ? m_pHorizontalScrollBar->GetScrollPos() : 0);
+  const long long yOrigin = rcArea.top - static_cast<long long>(bVertical ? m_pVerticalScrollBar->GetScrollPos() : 0);
+  long long dx = 0, dy = 0;
+  int cx = 0, cy = 0;
   for (int i = 0; i < m_aModes.GetSize(); i++) {
     const auto* pMode = static_cast<const STRETCHMODE*>(m_aModes.GetAt(i));
     // Records are in child order: a record's index is its child's.
@@ -138,22 +141,21 @@ void CDialogLayoutUI::PlaceRecords(const RECT& rcArea, SIZE szSpare) {
       dx = dy = 0;
     }
     if ((uMode & UISTRETCH_NEWLINE) != 0) dx = dy = 0;
-    RECT rc = pMode->rcItem;
-    Offset(rc, xOrigin, yOrigin);
-    if ((uMode & UISTRETCH_MOVE_X) != 0) Offset(rc, dx, 0);
-    if ((uMode & UISTRETCH_MOVE_Y) != 0) Offset(rc, 0, dy);
-    if ((uMode & UISTRETCH_SIZE_X) != 0) rc.right += cx;
-    if ((uMode & UISTRETCH_SIZE_Y) != 0) rc.bottom += cy;
+    const long long moveX = xOrigin + ((uMode & UISTRETCH_MOVE_X) != 0 ? dx : 0);
+    const long long moveY = yOrigin + ((uMode & UISTRETCH_MOVE_Y) != 0 ? dy : 0);
+    const long long left = pMode->rcItem.left + moveX, top = pMode->rcItem.top + moveY;
+    long long right = pMode->rcItem.right + moveX + ((uMode & UISTRETCH_SIZE_X) != 0 ? cx : 0);
+    long long bottom = pMode->rcItem.bottom + moveY + ((uMode & UISTRETCH_SIZE_Y) != 0 ? cy : 0);
     if ((uMode & (UISTRETCH_SIZE_X | UISTRETCH_SIZE_Y)) != 0) {
       dx += cx;
       dy += cy;
     }
     // Here the minimum wins over the maximum.
-    if (rc.right - rc.left > pControl->GetMaxWidth()) rc.right = rc.left + pControl->GetMaxWidth();
-    if (rc.right - rc.left < pControl->GetMinWidth()) rc.right = rc.left + pControl->GetMinWidth();
-    if (rc.bottom - rc.top > pControl->GetMaxHeight()) rc.bottom = rc.top + pControl->GetMaxHeight();
-    if (rc.bottom - rc.top < pControl->GetMinHeight()) rc.bottom = rc.top + pControl->GetMinHeight();
-    pControl->SetPos(rc);
+    if (right - left > pControl->GetMaxWidth()) right = left + pControl->GetMaxWidth();
+    if (right - left < pControl->GetMinWidth()) right = left + pControl->GetMinWidth();
+    if (bottom - top > pControl->GetMaxHeight()) bottom = top + pControl->GetMaxHeight();
+    if (bottom - top < pControl->GetMinHeight()) bottom = top + pControl->GetMinHeight();
+    pControl->SetPos(RECT{UIClampInt(left), UIClampInt(top), UIClampInt(right), UIClampInt(bottom)});
   }
 }
 

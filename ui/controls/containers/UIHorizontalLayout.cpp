@@ -25,30 +25,31 @@ void CHorizontalLayoutUI::SetPos(RECT rc) {
   rc = ClientRect();
   SIZE szAvailable = {rc.right - rc.left, rc.bottom - rc.top};
   if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
-    szAvailable.cx += m_pHorizontalScrollBar->GetScrollRange();
+    szAvailable.cx = UIClampInt(static_cast<long long>(szAvailable.cx) + m_pHorizontalScrollBar->GetScrollRange());
   PlaceChildren(rc, szAvailable, UIMeasureStack(m_items, m_iChildPadding, szAvailable, true));
   // No needed width is gathered: the horizontal bar keeps its own range.
   ProcessScrollBar(rc, 0, 0);
 }
 
+// Running positions and lengths are reckoned in 64 bits: they add up over any number of children.
 void CHorizontalLayoutUI::PlaceChildren(const RECT& rc, SIZE szAvailable, const TLayoutStackUI& stack) {
   const int cxShare = UIStretchShare(stack, szAvailable.cx);
-  int iPosX = rc.left;
+  long long iPosX = rc.left;
   if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
     iPosX -= m_pHorizontalScrollBar->GetScrollPos();
-  SIZE szRemaining = szAvailable;
-  int cxFixedRemaining = stack.iFixed;
+  long long cxRemaining = szAvailable.cx;
+  long long cxFixedRemaining = stack.iFixed;
   int nStretch = 0;
   for (int i = 0; i < m_items.GetSize(); i++) {
     CControlUI* pControl = ChildToPlace(i);
     if (pControl == nullptr) continue;
     const RECT rcPadding = pControl->GetPadding();
-    szRemaining.cx -= rcPadding.left;
-    SIZE sz = pControl->EstimateSize(szRemaining);
+    cxRemaining -= rcPadding.left;
+    SIZE sz = pControl->EstimateSize(SIZE{UIClampInt(cxRemaining), szAvailable.cy});
     if (sz.cx == 0) {
-      sz.cx = ++nStretch == stack.nStretch ? szRemaining.cx - rcPadding.right - cxFixedRemaining : cxShare;
-      if (sz.cx < 0) sz.cx = 0;
-      sz.cx = UIClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
+      long long cx = ++nStretch == stack.nStretch ? cxRemaining - rcPadding.right - cxFixedRemaining : cxShare;
+      if (cx < 0) cx = 0;
+      sz.cx = UIClampSize(UIClampInt(cx), pControl->GetMinWidth(), pControl->GetMaxWidth());
     } else {
       sz.cx = UIClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
       cxFixedRemaining -= sz.cx;
@@ -58,11 +59,11 @@ void CHorizontalLayoutUI::PlaceChildren(const RECT& rc, SIZE szAvailable, const 
     if (sz.cy < 0) sz.cy = 0;
     sz.cy = UIClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
 
-    const int left = iPosX + rcPadding.left;
-    const int top = rc.top + rcPadding.top;
-    pControl->SetPos(RECT{left, top, left + sz.cx + rcPadding.right, top + sz.cy});
-    iPosX += rcPadding.left + sz.cx + rcPadding.right + m_iChildPadding;
-    szRemaining.cx -= sz.cx + rcPadding.right + m_iChildPadding;
+    const long long left = iPosX + rcPadding.left;
+    const long long top = static_cast<long long>(rc.top) + rcPadding.top;
+    pControl->SetPos(UIMakeRect(left, top, left + sz.cx + rcPadding.right, top + sz.cy));
+    iPosX += static_cast<long long>(rcPadding.left) + sz.cx + rcPadding.right + m_iChildPadding;
+    cxRemaining -= static_cast<long long>(sz.cx) + rcPadding.right + m_iChildPadding;
   }
 }
 

@@ -16,7 +16,8 @@ TLayoutStackUI UIMeasureStack(const CStdPtrArray& items, int iChildPadding, SIZE
       size = UIClampSize(size, pControl->GetMinWidth(), pControl->GetMaxWidth());
     else
       size = UIClampSize(size, pControl->GetMinHeight(), pControl->GetMaxHeight());
-    stack.iFixed += size + (bHorizontal ? rcPadding.left + rcPadding.right : rcPadding.top + rcPadding.bottom);
+    stack.iFixed += static_cast<long long>(size) +
+                    (bHorizontal ? rcPadding.left + rcPadding.right : rcPadding.top + rcPadding.bottom);
     stack.nEstimated++;
     int cross = bHorizontal ? sz.cy : sz.cx;
     if (cross < 0) cross = 0;
@@ -24,14 +25,14 @@ TLayoutStackUI UIMeasureStack(const CStdPtrArray& items, int iChildPadding, SIZE
                         : UIClampSize(cross, pControl->GetMinWidth(), pControl->GetMaxWidth());
     if (cross > stack.iCrossMax) stack.iCrossMax = cross;
   }
-  stack.iFixed += (stack.nEstimated - 1) * iChildPadding;
+  stack.iFixed += static_cast<long long>(stack.nEstimated - 1) * iChildPadding;
   return stack;
 }
 
 int UIStretchShare(const TLayoutStackUI& stack, int iAvailable) {
   if (stack.nStretch == 0) return 0;
-  const int share = (iAvailable - stack.iFixed) / stack.nStretch;
-  return share < 0 ? 0 : share;
+  const long long share = (iAvailable - stack.iFixed) / stack.nStretch;
+  return share < 0 ? 0 : UIClampInt(share);
 }
 
 }  // namespace SkyvaneLib

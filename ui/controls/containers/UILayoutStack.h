@@ -15,7 +15,8 @@ inline int UIClampSize(int v, int iMin, int iMax) {
 struct TLayoutStackUI {
   int nStretch;    // children with no size of their own along the axis
   int nEstimated;  // visible, non-float children
-  int iFixed;      // their sizes and paddings along the axis, with the child padding between them
+  long long iFixed;  // their sizes and paddings along the axis, with the child padding between them (any
+                     // number of children)
   int iCrossMax;   // the largest estimate across the axis (raised to 0, clamped to the child's limits)
 };
 
@@ -25,5 +26,10 @@ TLayoutStackUI UIMeasureStack(const CStdPtrArray& items, int iChildPadding, SIZE
 
 // The share of each stretch child: the free length divided among them, truncated, never below 0.
 int UIStretchShare(const TLayoutStackUI& stack, int iAvailable);
+
+// A rectangle whose edges were reckoned in 64 bits.
+inline RECT UIMakeRect(long long left, long long top, long long right, long long bottom) {
+  return RECT{UIClampInt(left), UIClampInt(top), UIClampInt(right), UIClampInt(bottom)};
+}
 
 }  // namespace SkyvaneLib

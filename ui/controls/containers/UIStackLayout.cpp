@@ -48,7 +48,7 @@ bool CStackLayoutUI::IsSepImmMode() const { return m_bImmMode; }
 
 bool CStackLayoutUI::SetSeparatorAttribute(const char* pstrName, const char* pstrValue, const char* pstrSizeKey) {
   if (strcmp(pstrName, pstrSizeKey) == 0)
-    m_iSepSize = atoi(pstrValue);
+    m_iSepSize = UIReadLength(pstrValue);
   else if (strcmp(pstrName, "sepimm") == 0)
     SetSepImmMode(strcmp(pstrValue, "true") == 0);
   else

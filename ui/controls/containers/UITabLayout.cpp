@@ -93,7 +93,7 @@ bool CTabLayoutUI::SelectItem(int iIndex) {
 
 void CTabLayoutUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   if (pstrName == nullptr || pstrValue == nullptr) return;
-  if (strcmp(pstrName, "selectedid") == 0) SelectItem(atoi(pstrValue));
+  if (strcmp(pstrName, "selectedid") == 0) SelectItem(UIReadInt(pstrValue));
   CContainerUI::SetAttribute(pstrName, pstrValue);
 }
 

@@ -35,7 +35,7 @@ void CTileLayoutUI::SetColumns(int nCols) {
 void CTileLayoutUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   if (pstrName == nullptr || pstrValue == nullptr) return;
   if (strcmp(pstrName, "columns") == 0)
-    SetColumns(atoi(pstrValue));
+    SetColumns(UIReadInt(pstrValue));
   else
     CContainerUI::SetAttribute(pstrName, pstrValue);
 }
@@ -48,10 +48,10 @@ int CTileLayoutUI::MeasureRow(int iFirst, int cxCell, int iHalfPadding) const {
     CControlUI* pControl = GetItemAt(i);
     if (!pControl->IsVisible() || pControl->IsFloat()) continue;
     const RECT rcPadding = pControl->GetPadding();
-    int cxAvailable = cxCell - rcPadding.left - rcPadding.right;
     // The first and the last column lose half the child padding, the middle ones all of it.
-    cxAvailable -= iColumn == 0 || iColumn == m_nColumns - 1 ? iHalfPadding : m_iChildPadding;
-    cxAvailable = UIClampSize(cxAvailable, pFirst->GetMinWidth(), pFirst->GetMaxWidth());
+    const long long cxFree = static_cast<long long>(cxCell) - rcPadding.left - rcPadding.right -
+                             (iColumn == 0 || iColumn == m_nColumns - 1 ? iHalfPadding : m_iChildPadding);
+    const int cxAvailable = UIClampSize(UIClampInt(cxFree), pFirst->GetMinWidth(), pFirst->GetMaxWidth());
     SIZE sz = pControl->EstimateSize(SIZE{cxAvailable, kUnboundedHeight});
     sz.cy = UIClampSize(sz.cy, pFirst->GetMinHeight(), pFirst->GetMaxHeight());
     if (sz.cy + rcPadding.top + rcPadding.bottom > cyRow) cyRow = sz.cy + rcPadding.top + rcPadding.bottom;
@@ -72,46 +72,53 @@ void CTileLayoutUI::SetPos(RECT rc) {
   if (bVertical) rc.right -= m_pVerticalScrollBar->GetFixedWidth();
   if (bHorizontal) rc.bottom -= m_pHorizontalScrollBar->GetFixedHeight();
 
+  // Rows add up over any number of children and scroll positions may be anywhere in int: positions are
+  // reckoned in 64 bits.
   int cxCell = (rc.right - rc.left) / m_nColumns;
-  if (bHorizontal) cxCell = (m_pHorizontalScrollBar->GetScrollRange() + rc.right - rc.left) / m_nColumns;
+  if (bHorizontal)
+    cxCell = UIClampInt((static_cast<long long>(m_pHorizontalScrollBar->GetScrollRange()) + rc.right - rc.left) /
+                        m_nColumns);
   const int iHalfPadding = m_iChildPadding / 2;
-  const int iScrollY = bVertical ? m_pVerticalScrollBar->GetScrollPos() : 0;
-  const int iRowStartX = rc.left - (bHorizontal ? m_pHorizontalScrollBar->GetScrollPos() : 0);
-  int x = iRowStartX;
-  int y = rc.top - iScrollY;
+  const long long iScrollY = bVertical ? m_pVerticalScrollBar->GetScrollPos() : 0;
+  const long long iRowStartX = rc.left - static_cast<long long>(bHorizontal ? m_pHorizontalScrollBar->GetScrollPos() : 0);
+  long long x = iRowStartX;
+  long long y = rc.top - iScrollY;
   int nTiles = 0;
   int cyRow = 0;
-  int cyNeeded = 0;
+  long long cyNeeded = 0;
   for (int i = 0; i < m_items.GetSize(); i++) {
     CControlUI* pControl = ChildToPlace(i);
     if (pControl == nullptr) continue;
     const int iColumn = nTiles % m_nColumns;
     if (iColumn == 0) cyRow = MeasureRow(i, cxCell, iHalfPadding);
     const RECT rcPadding = pControl->GetPadding();
-    RECT rcBox = {x + rcPadding.left + iHalfPadding, y + rcPadding.top, x + cxCell - rcPadding.right - iHalfPadding,
-                  y + cyRow};
-    if (iColumn == 0) rcBox.left -= iHalfPadding;
-    if (iColumn == m_nColumns - 1) rcBox.right += iHalfPadding;
+    long long boxLeft = x + rcPadding.left + iHalfPadding;
+    const long long boxTop = y + rcPadding.top;
+    long long boxRight = x + cxCell - rcPadding.right - iHalfPadding;
+    const long long boxBottom = y + cyRow;
+    if (iColumn == 0) boxLeft -= iHalfPadding;
+    if (iColumn == m_nColumns - 1) boxRight += iHalfPadding;
 
-    SIZE sz = pControl->EstimateSize(SIZE{rcBox.right - rcBox.left, rcBox.bottom - rcBox.top});
-    if (sz.cx == 0) sz.cx = rcBox.right - rcBox.left;
-    if (sz.cy == 0) sz.cy = rcBox.bottom - rcBox.top;
+    const int cxBox = UIClampInt(boxRight - boxLeft), cyBox = UIClampInt(boxBottom - boxTop);
+    SIZE sz = pControl->EstimateSize(SIZE{cxBox, cyBox});
+    if (sz.cx == 0) sz.cx = cxBox;
+    if (sz.cy == 0) sz.cy = cyBox;
     sz.cx = UIClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
     sz.cy = UIClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
-    const int left = (rcBox.left + rcBox.right - sz.cx) / 2;
-    const int top = (rcBox.top + rcBox.bottom - sz.cy) / 2;
-    pControl->SetPos(RECT{left, top, left + sz.cx, top + sz.cy});
+    const long long left = (boxLeft + boxRight - sz.cx) / 2;
+    const long long top = (boxTop + boxBottom - sz.cy) / 2;
+    pControl->SetPos(UIMakeRect(left, top, left + sz.cx, top + sz.cy));
 
     if (++nTiles % m_nColumns == 0) {
       x = iRowStartX;
-      y += cyRow + m_iChildPadding;
+      y += static_cast<long long>(cyRow) + m_iChildPadding;
       cyRow = 0;
     } else {
       x += cxCell;
     }
-    cyNeeded = rcBox.bottom - rc.top + iScrollY;
+    cyNeeded = boxBottom - rc.top + iScrollY;
   }
-  ProcessScrollBar(rc, 0, cyNeeded);
+  ProcessScrollBar(rc, 0, UIClampInt(cyNeeded));
 }
 
 }  // namespace SkyvaneLib

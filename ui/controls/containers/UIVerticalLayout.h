@@ -20,7 +20,8 @@ class CVerticalLayoutUI : public CStackLayoutUI {
 
  protected:
   // The second pass: places every visible child and returns the height the content needs.
-  int PlaceChildren(const RECT& rc, SIZE szAvailable, const TLayoutStackUI& stack);
+  // The height the children need (with their paddings, without the child padding between them).
+  long long PlaceChildren(const RECT& rc, SIZE szAvailable, const TLayoutStackUI& stack);
   // A child's width in the second pass: its fixed width, else the available width less its padding.
   virtual int ChildWidth(CControlUI* pControl, SIZE szAvailable, const RECT& rcPadding) const;
 };

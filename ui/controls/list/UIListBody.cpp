@@ -17,7 +17,7 @@ void CListBodyUI::DoEvent(tagTEventUI& event) {
 }
 
 int CListBodyUI::ChildWidth(CControlUI* pControl, SIZE szAvailable, const RECT& rcPadding) const {
-  int cx = szAvailable.cx - rcPadding.left - rcPadding.right;
+  int cx = UIClampInt(static_cast<long long>(szAvailable.cx) - rcPadding.left - rcPadding.right);
   if (cx < m_cxNeeded) cx = m_cxNeeded;
   return UIClampSize(cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
 }
@@ -27,7 +27,7 @@ void CListBodyUI::SetPos(RECT rc) {
   rc = ClientRect();
   SIZE szAvailable = {rc.right - rc.left, rc.bottom - rc.top};
   if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
-    szAvailable.cx += m_pHorizontalScrollBar->GetScrollRange();
+    szAvailable.cx = UIClampInt(static_cast<long long>(szAvailable.cx) + m_pHorizontalScrollBar->GetScrollRange());
 
   const TLayoutStackUI stack = UIMeasureStack(m_items, m_iChildPadding, szAvailable, false);
   m_cxNeeded = stack.iCrossMax;
@@ -39,7 +39,9 @@ void CListBodyUI::SetPos(RECT rc) {
   }
   const int cxNeeded = m_cxNeeded;
   int cyNeeded = 0;
-  if (!m_items.IsEmpty()) cyNeeded = PlaceChildren(rc, szAvailable, stack) + (stack.nEstimated - 1) * m_iChildPadding;
+  if (!m_items.IsEmpty())
+    cyNeeded = UIClampInt(PlaceChildren(rc, szAvailable, stack) +
+                          static_cast<long long>(stack.nEstimated - 1) * m_iChildPadding);
   m_cxNeeded = 0;
 
   if (UpdateHorizontalBar(rc, cxNeeded) && !m_bRelayout) {

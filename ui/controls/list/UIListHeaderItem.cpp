@@ -158,7 +158,7 @@ void CListHeaderItemUI::SetAttribute(const char* pstrName, const char* pstrValue
   if (strcmp(pstrName, "dragable") == 0)
     SetDragable(UIIsTrue(pstrValue));
   else if (strcmp(pstrName, "sepwidth") == 0)
-    SetSepWidth(atoi(pstrValue));
+    SetSepWidth(UIReadLength(pstrValue));
   else if (strcmp(pstrName, "align") == 0)
     m_uTextStyle = UIApplyHorizontalAlign(m_uTextStyle, pstrValue);
   else if (strcmp(pstrName, "endellipsis") == 0)

@@ -64,11 +64,11 @@ void CProgressUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   else if (strcmp(pstrName, "hor") == 0)
     SetHorizontal(UIIsTrue(pstrValue));
   else if (strcmp(pstrName, "min") == 0)
-    SetMinValue(atoi(pstrValue));
+    SetMinValue(UIReadInt(pstrValue));
   else if (strcmp(pstrName, "max") == 0)
-    SetMaxValue(atoi(pstrValue));
+    SetMaxValue(UIReadInt(pstrValue));
   else if (strcmp(pstrName, "value") == 0)
-    SetValue(atoi(pstrValue));
+    SetValue(UIReadInt(pstrValue));
   else
     CLabelUI::SetAttribute(pstrName, pstrValue);
 }

@@ -74,18 +74,6 @@ int CSliderUI::ValueAt(POINT pt) const {
   return static_cast<int>(m_nMin + range * (rc.bottom - half - pt.y) / track);
 }
 
-namespace {
-
-// The wheel may push the stored value past the range; it stops at the ends of int instead of wrapping.
-int AddSaturated(int a, int b) {
-  const long long v = static_cast<long long>(a) + b;
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
-
-}  // namespace
-
 void CSliderUI::DoEvent(tagTEventUI& event) {
   if (!IsMouseEnabled() && UIIsMouseEvent(event)) {
     if (m_pParent != nullptr)
@@ -116,7 +104,10 @@ void CSliderUI::DoEvent(tagTEventUI& event) {
       const WORD wDirection = LOWORD(event.wParam);
       if (wDirection > 1) break;
       // The enabled state plays no part here.
-      m_nValue = AddSaturated(m_nValue, wDirection == 0 ? m_nStep : -m_nStep);
+      // The wheel may push the stored value past the range; it stops at the ends of int instead of wrapping
+      // (a step of INT_MIN included).
+      m_nValue = UIClampInt(wDirection == 0 ? static_cast<long long>(m_nValue) + m_nStep
+                                            : static_cast<long long>(m_nValue) - m_nStep);
       Invalidate();
       if (m_pManager != nullptr) m_pManager->SendNotify(this, "valuechanged");
       return;
@@ -155,7 +146,7 @@ void CSliderUI::SetAttribute(const char* pstrName, const char* pstrValue) {
     UIReadInts(pstrValue, a, 2);
     SetThumbSize(SIZE{a[0], a[1]});
   } else if (strcmp(pstrName, "step") == 0) {
-    SetChangeStep(atoi(pstrValue));
+    SetChangeStep(UIReadInt(pstrValue));
   } else {
     CProgressUI::SetAttribute(pstrName, pstrValue);
   }

@@ -172,11 +172,11 @@ void CScrollBarUI::SetAttribute(const char* pstrName, const char* pstrValue) {
   if (strcmp(pstrName, "hor") == 0)
     SetHorizontal(bTrue);
   else if (strcmp(pstrName, "linesize") == 0)
-    m_nLineSize = atoi(pstrValue);
+    m_nLineSize = UIReadInt(pstrValue);
   else if (strcmp(pstrName, "range") == 0)
-    SetScrollRange(atoi(pstrValue));
+    SetScrollRange(UIReadInt(pstrValue));
   else if (strcmp(pstrName, "value") == 0)
-    SetScrollPos(atoi(pstrValue));
+    SetScrollPos(UIReadInt(pstrValue));
   else if (strcmp(pstrName, "showbutton1") == 0)
     SetShowButton1(bTrue);
   else if (strcmp(pstrName, "showbutton2") == 0)

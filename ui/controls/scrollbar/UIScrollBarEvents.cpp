@@ -23,7 +23,7 @@ void CScrollBarUI::NotifyScroll() {
 // One line back (button 1) or on (button 2).
 void CScrollBarUI::LineBy(int iDirection) {
   if (m_pOwner == nullptr)
-    SetScrollPos(m_nScrollPos + iDirection * m_nLineSize);
+    SetScrollPos(UIClampInt(m_nScrollPos + static_cast<long long>(iDirection) * m_nLineSize));
   else if (m_bHorizontal)
     iDirection < 0 ? m_pOwner->LineLeft() : m_pOwner->LineRight();
   else
@@ -35,7 +35,7 @@ void CScrollBarUI::PageBy(int iDirection) {
   if (iDirection == 0) return;
   if (m_pOwner == nullptr) {
     const int page = m_bHorizontal ? m_rcItem.right - m_rcItem.left : m_rcItem.bottom - m_rcItem.top;
-    SetScrollPos(m_nScrollPos + iDirection * page);
+    SetScrollPos(UIClampInt(m_nScrollPos + static_cast<long long>(iDirection) * page));
   } else if (m_bHorizontal) {
     iDirection < 0 ? m_pOwner->PageLeft() : m_pOwner->PageRight();
   } else {
@@ -96,7 +96,7 @@ void CScrollBarUI::OnMouseMove(POINT pt) {
     const int thumb = m_bHorizontal ? m_rcThumb.right - m_rcThumb.left : m_rcThumb.bottom - m_rcThumb.top;
     const int track = length - 2 * button - thumb;
     // A track with no free length (full thumb, hidden buttons) cannot be dragged along.
-    if (track > 0) m_nLastScrollOffset = static_cast<int>(static_cast<int64_t>(d) * m_nRange / track);
+    if (track > 0) m_nLastScrollOffset = UIClampInt(static_cast<int64_t>(d) * m_nRange / track);
     return;
   }
   const bool bOnThumb = UIPtInRect(&m_rcThumb, pt);
@@ -114,7 +114,7 @@ void CScrollBarUI::OnTimer() {
   ++m_nScrollRepeatDelay;
   const bool bWaiting = m_nScrollRepeatDelay <= kRepeatAfterTicks;
   if ((m_uThumbState & UISTATE_CAPTURED) != 0) {
-    const int pos = m_nLastScrollPos + m_nLastScrollOffset;
+    const int pos = UIClampInt(static_cast<int64_t>(m_nLastScrollPos) + m_nLastScrollOffset);
     if (m_pOwner == nullptr) {
       SetScrollPos(pos);
     } else {
