@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appcontrols/diagram/DiagramIdIndex.h"
 #include "appcontrols/diagram/DiagramLink.h"
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/DiagramXml.h"
@@ -190,16 +191,22 @@ bool CDiagramEditorUI::LoadOnOwnThread() {
   std::vector<std::unique_ptr<CDiagramEntity>> entities = ReadEntities(objects);
 
   ApplySettings(settings);
+  std::vector<CDiagramEntity*> renumbered;
   for (auto& entity : entities) {
     // New entities take ids above the loaded ones, so id texts stay unique.
     ReserveDiagramId(entity->GetType(), entity->GetId());
+    if (entity->GetId() > kMaxFileId) renumbered.push_back(entity.get());
     m_objs.Add(entity.release());
   }
+  // Links name lines and ends by the id texts the file gave them. Ids too high to keep are replaced once every
+  // kept one is reserved, so the new ones meet none of them.
+  const IdIndex ids(m_objs.GetData());
+  for (CDiagramEntity* entity : renumbered) entity->SetId(entity->IncId());
   if (CXMLElement* links = Param(root, "Links")) {
     for (CXMLElement* child = links->GetFirstChildXml(); child; child = links->GetNextChild()) {
       if (child->GetElementType() != XML_ELEMENT || !child->GetElementName()) continue;
-      CDiagramEntity* line = m_objs.FindObjectId(child->GetElementName());
-      if (line && line->GetLink()) line->GetLink()->SetXMLElement(child, &m_objs);
+      CDiagramEntity* line = ids.Find(child->GetElementName());
+      if (line && line->GetLink()) line->GetLink()->SetXMLElement(child, ids);
     }
   }
   SetModified(false);
