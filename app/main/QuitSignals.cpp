@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -72,10 +73,16 @@ bool StartQuitSignals() {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return false;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_signalFd = signalFd;
-  g_stopFd = stopFd;
-  g_watcher = std::thread(Watch, signalFd, stopFd);
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_signalFd = signalFd;
+    g_stopFd = stopFd;
+    g_watcher = std::thread(Watch, signalFd, stopFd);
+  }
+  // A run can also end through exit() from elsewhere (a library's): the watcher is joined before the static
+  // thread object goes, which would otherwise abort the end.
+  static const bool stopAtExit = std::atexit(StopQuitSignals) == 0;
+  (void)stopAtExit;
   return true;
 }
 
