@@ -92,7 +92,11 @@ bool CDiagramEditorUI::OnSaveEditor() {
 }
 
 bool CDiagramEditorUI::OnLoadEditor() {
-  return OnOwnThread([this] { return LoadOnOwnThread(); });
+  return OnOwnThread([this] { return LoadOnOwnThread(false); });
+}
+
+bool CDiagramEditorUI::OnOpenEditor() {
+  return OnOwnThread([this] { return LoadOnOwnThread(true); });
 }
 
 // ---------------------------------------------------------------- save
@@ -180,7 +184,7 @@ void CDiagramEditorUI::ApplySettings(const FileSettings& settings) {
   if (settings.colour) m_bkgndCol = *settings.colour;
 }
 
-bool CDiagramEditorUI::LoadOnOwnThread() {
+bool CDiagramEditorUI::LoadOnOwnThread(bool replace) {
   // Everything is read and checked before the editor changes: a file that fails leaves the diagram as it was.
   if (!m_xmlFile.LoadFromFile(FilePath())) return false;
   CXMLElement* root = m_xmlFile.GetRoot();
@@ -190,6 +194,12 @@ bool CDiagramEditorUI::LoadOnOwnThread() {
   const FileSettings settings(main);
   std::vector<std::unique_ptr<CDiagramEntity>> entities = ReadEntities(objects);
 
+  if (replace) {
+    const CStdString name = m_fileName, folder = m_dirFile;
+    ClearUI();
+    m_fileName = name;
+    m_dirFile = folder;
+  }
   ApplySettings(settings);
   std::vector<CDiagramEntity*> renumbered;
   for (auto& entity : entities) {
