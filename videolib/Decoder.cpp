@@ -68,7 +68,7 @@ void Decoder::reset() {
   audioClock_ = 0;
   deliveredChannels_ = 0;
   deliveredBytes_ = 0;
-  // The last block's size survives a reopening: the sound sources size their buffers from it.
+  // The last block's size survives a reopening: getAudioSamplesSize still answers it.
   videoQueue_->clear();
   audioQueue_->clear();
 }

@@ -68,6 +68,10 @@ class WaveOutEngine : public IWaveNotifyHandler {
   WaveBuffer& Buffer(int i) { return buffers_[i]; }
   // Prepares and queues a buffer; the first failure or the add's result.
   HRESULT QueueBuffer(WaveBuffer& buffer);
+  // Bytes queued since the device was opened: where the next buffer queued starts in what the device plays.
+  uint64_t QueuedBytes() const { return queuedBytes_.load(); }
+  // Bytes the device has played since it was opened; -1 when it cannot say (closed).
+  int64_t PlayedBytes();
 
   // The refill of a returned buffer: unprepare, analyse what was played (when started), fill from the source,
   // and when started apply the volume, pad with silence and queue it again.
@@ -115,6 +119,7 @@ class WaveOutEngine : public IWaveNotifyHandler {
   std::atomic<bool> closing_{false};
   std::atomic<bool> pausing_{false};
   std::atomic<int> returned_{0};
+  std::atomic<uint64_t> queuedBytes_{0};
   std::mutex returnedMutex_;  // pairs with returnedChanged_, signalled when a buffer is counted back
   std::condition_variable returnedChanged_;
 

@@ -262,8 +262,8 @@ TEST(DecoderAudio, DeliveredChannelsAndSamples) {
   }
 }
 
-// The sound sources size their buffers from the last block's byte count, which a reopening keeps: after open
-// (which reads the file twice) and after the first seek of a video file (which may reopen it).
+// The last block's byte count is kept by a reopening: after open (which reads the file twice) and after the
+// first seek of a video file (which may reopen it).
 TEST(DecoderAudio, LastBlockSizeSurvivesReopening) {
   Decoder sound(fixture("stereo.wav").c_str());
   ASSERT_EQ(sound.open(), OkCode);
