@@ -53,9 +53,11 @@ bool UIFileAudio::OnEndOfFile() {
 
 unsigned long UIFileAudio::FillFromSource(char* destination, unsigned long capacity) {
   const unsigned long filled = CAudioFileSource::FillFromSource(destination, capacity);
-  // The file's sound ends in this buffer, which plays after every buffer queued now; the queue still holds
-  // about a second of it.
-  if (decoderEnded_ && soundEnd_.load() < 0) soundEnd_.store(static_cast<int64_t>(QueuedBytes() + filled));
+  // The file's sound ends in this buffer, which plays after every buffer queued now (about a second of sound).
+  if (decoderEnded_ && soundEnd_.load() < 0) {
+    soundEnd_.store(static_cast<int64_t>(QueuedBytes() + filled));
+    if (filled > 0) QueueOnly(filled);
+  }
   return filled;
 }
 

@@ -133,8 +133,9 @@ long WaveOutEngine::Refill(WaveBuffer* buffer) {
     return unprepared;
   }
   if (started) analysis_.ComputeFFT(buffer->GetBuffer(), buffer->GetBufferLength(), format_);
-  const unsigned long filled = FillFromSource(buffer->GetBuffer(), static_cast<unsigned long>(bufferSize_));
+  const unsigned long filled = FillBuffer(*buffer);
   if (!started) {
+    queueOnly_ = 0;
     // What it took from the source is the next sound to play: a late play queues it as it is, in its turn.
     const int i = IndexOf(buffer);
     if (i >= 0 && filled > 0) {
@@ -148,7 +149,19 @@ long WaveOutEngine::Refill(WaveBuffer* buffer) {
     const CStdString message = CStdString(texts_.className) + "::AudioDataDone Error PutAudioData";
     TraceFailure("AudioDataDone", __LINE__, message.GetData());
   }
+  TrimToSound(*buffer);
   return QueueBuffer(*buffer);
+}
+
+unsigned long WaveOutEngine::FillBuffer(WaveBuffer& buffer) {
+  buffer.SetBufferLength(static_cast<unsigned long>(bufferSize_));  // a buffer cut short before is whole again
+  queueOnly_ = 0;
+  return FillFromSource(buffer.GetBuffer(), static_cast<unsigned long>(bufferSize_));
+}
+
+void WaveOutEngine::TrimToSound(WaveBuffer& buffer) {
+  if (queueOnly_ > 0) buffer.SetBufferLength(queueOnly_);
+  queueOnly_ = 0;
 }
 
 void WaveOutEngine::RequeueParked() {
@@ -164,11 +177,11 @@ void WaveOutEngine::RequeueParked() {
   for (int i : order) {
     if (!parked_[i].load() || !RefillAllowed()) continue;
     WaveBuffer& buffer = buffers_[i];
-    const unsigned long filled = held_[i] != kNothingHeld
-                                     ? held_[i]
-                                     : FillFromSource(buffer.GetBuffer(), static_cast<unsigned long>(bufferSize_));
+    unsigned long filled = held_[i];
+    if (filled == kNothingHeld) filled = FillBuffer(buffer);
     held_[i] = kNothingHeld;
     PutAudioData(buffer, filled, "Play");
+    TrimToSound(buffer);
     QueueBuffer(buffer);
   }
 }
