@@ -1,6 +1,11 @@
 #include "media/audio/support/AudioTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
+
+#include "support/Programs.h"
+#include "videolib/Decoder.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -81,6 +86,32 @@ bool Eventually(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
+}
+
+std::vector<uint8_t> DecodedSound(const std::string& path) {
+  MireluneLib::Decoder decoder(path.c_str());
+  std::vector<uint8_t> all;
+  if (decoder.open() != MireluneLib::OkCode) return all;
+  while (decoder.nextAudioFrame(true) == MireluneLib::OkCode) {
+    int16_t* samples = decoder.getAudioSamples();
+    const int bytes = decoder.getAudioSamplesSize();
+    if (samples) all.insert(all.end(), reinterpret_cast<uint8_t*>(samples), reinterpret_cast<uint8_t*>(samples) + bytes);
+    std::free(samples);
+  }
+  return all;
+}
+
+size_t SoundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded) {
+  const auto sound = [](const std::vector<uint8_t>& v) {
+    return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](uint8_t b) { return b != 0; }) - v.begin());
+  };
+  const size_t p = sound(played), d = sound(decoded);
+  return p >= d ? p - d : 0;
+}
+
+bool Ffmpeg(std::vector<std::string> args) {
+  args.insert(args.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+  return testsupport::RunProgram(args) == 0;
 }
 
 }  // namespace audiotest
