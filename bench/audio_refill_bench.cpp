@@ -98,20 +98,6 @@ void BM_FileAudioRefill(benchmark::State& state) {
 
 BENCHMARK(BM_FileAudioRefill)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Every sample block the video library decodes from a file, one after the other.
-std::vector<uint8_t> DecodedSound(const std::string& path) {
-  MireluneLib::Decoder decoder(path.c_str());
-  std::vector<uint8_t> all;
-  if (decoder.open() != MireluneLib::OkCode) return all;
-  while (decoder.nextAudioFrame(true) == MireluneLib::OkCode) {
-    int16_t* samples = decoder.getAudioSamples();
-    const int bytes = decoder.getAudioSamplesSize();
-    if (samples) all.insert(all.end(), reinterpret_cast<uint8_t*>(samples), reinterpret_cast<uint8_t*>(samples) + bytes);
-    std::free(samples);
-  }
-  return all;
-}
-
 size_t FirstSound(const std::vector<uint8_t>& v) {
   return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](uint8_t b) { return b != 0; }) - v.begin());
 }
@@ -135,7 +121,7 @@ void BM_FileAudioPlaysWhole(benchmark::State& state) {
     state.SkipWithError("cannot write the sound file with ffmpeg");
     return;
   }
-  const std::vector<uint8_t> decoded = DecodedSound(path);
+  const std::vector<uint8_t> decoded = fixtures::decodedSound(path);
   namespace wave = plat::wave::testing;
   wave::UseBackend("null");
   wave::SetNullSpeed(1.0);

@@ -95,7 +95,7 @@ TEST_F(AudioVideoTest, VorbisTrackPlaysWithoutLoss) {
   ASSERT_EQ(sound.InitAudio(-1, 0, &video), 0);
   ASSERT_EQ(sound.Open(), 0);
   ASSERT_EQ(sound.Play(), 0);
-  const std::vector<uint8_t> decoded = audiotest::DecodedSound(path);
+  const std::vector<uint8_t> decoded = fixtures::decodedSound(path);
   const size_t checked = 44100 * 4 * 8 / 10;  // the first 0.8 s
   ASSERT_GT(decoded.size(), checked);
   std::vector<uint8_t> played;

@@ -45,7 +45,7 @@ class FileAudioTest : public audiotest::NullSound {
   // Opens and plays a file until its end flag rises and two buffers more have played.
   static Playback PlayToTheEnd(UIFileAudio& source, const std::string& path) {
     Playback p;
-    p.decoded = audiotest::DecodedSound(path);
+    p.decoded = fixtures::decodedSound(path);
     wave::TakePlayback();  // what an earlier source played
     if (source.Open() != 0 || source.Play() != 0) {
       ADD_FAILURE() << "cannot play " << path;

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "support/Programs.h"
-#include "videolib/Decoder.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -86,19 +85,6 @@ bool Eventually(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
-}
-
-std::vector<uint8_t> DecodedSound(const std::string& path) {
-  MireluneLib::Decoder decoder(path.c_str());
-  std::vector<uint8_t> all;
-  if (decoder.open() != MireluneLib::OkCode) return all;
-  while (decoder.nextAudioFrame(true) == MireluneLib::OkCode) {
-    int16_t* samples = decoder.getAudioSamples();
-    const int bytes = decoder.getAudioSamplesSize();
-    if (samples) all.insert(all.end(), reinterpret_cast<uint8_t*>(samples), reinterpret_cast<uint8_t*>(samples) + bytes);
-    std::free(samples);
-  }
-  return all;
 }
 
 size_t SoundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded) {

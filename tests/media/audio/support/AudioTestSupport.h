@@ -52,8 +52,6 @@ class EventLog : public SkyvaneLib::IWaveNotifyHandler {
 // Waits (at most 10 s) until the condition holds, checking every millisecond.
 bool Eventually(const std::function<bool()>& condition);
 
-// Every sample block the video library decodes from a file's sound, one after the other.
-std::vector<uint8_t> DecodedSound(const std::string& path);
 // Where the decoded sound starts in what a device played: both line up at their first non-zero byte.
 size_t SoundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded);
 // Writes a file with the ffmpeg program (its arguments after the common ones); false when it failed.
