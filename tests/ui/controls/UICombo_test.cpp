@@ -196,10 +196,10 @@ TEST_F(ComboTest, DisabledComboIgnoresThePressAndKeepsItsTabStop) {
   EXPECT_EQ(combo->GetControlFlags(), static_cast<UINT>(UIFLAG_TABSTOP));
 }
 
-// A "dropdown" handler that fills the list anew.
-bool RefillOnDropdown(void* param) {
-  auto* msg = static_cast<tagTNotifyUI*>(param);
-  if (msg->sType != "dropdown") return true;
+// Handlers that fill the list anew when it drops down, or when an item is chosen (then from inside the list's
+// own handling of the click).
+void Refill(tagTNotifyUI* msg, const char* type) {
+  if (msg->sType != type) return;
   auto* combo = static_cast<CComboUI*>(msg->pSender->GetInterface("Combo"));
   combo->RemoveAll();
   for (const char* text : {"new0", "new1"}) {
@@ -208,6 +208,13 @@ bool RefillOnDropdown(void* param) {
     row->SetFixedHeight(20);
     combo->Add(row);
   }
+}
+bool RefillOnDropdown(void* param) {
+  Refill(static_cast<tagTNotifyUI*>(param), "dropdown");
+  return true;
+}
+bool RefillOnItemSelect(void* param) {
+  Refill(static_cast<tagTNotifyUI*>(param), "itemselect");
   return true;
 }
 
@@ -251,6 +258,22 @@ TEST_F(ComboTest, ChangingTheItemsWhileOpenClosesTheListFirst) {
   ASSERT_EQ(combo->GetCount(), 2);
   EXPECT_EQ(combo->GetItemAt(1)->GetManager(), &window_.pm);
   EXPECT_STREQ(combo->GetItemAt(1)->GetText(), "new1");
+
+  combo = BuildCombo(3);
+  ASSERT_NE(combo, nullptr);
+  combo->OnNotify += RefillOnItemSelect;
+  Open(combo);
+  HWND popup = Popup();
+  ASSERT_NE(popup, nullptr);
+  plat::testing::PumpPending();
+  RECT rcPopup;
+  ::GetWindowRect(popup, &rcPopup);
+  const RECT rcItem = combo->GetItemAt(2)->GetPos();
+  Click(rcPopup.left + rcItem.left + 5, rcPopup.top + rcItem.top + 5);
+  EXPECT_FALSE(::IsWindow(popup));
+  ASSERT_EQ(combo->GetCount(), 2);
+  EXPECT_EQ(combo->GetItemAt(0)->GetManager(), &window_.pm);
+  EXPECT_STREQ(combo->GetItemAt(0)->GetText(), "new0");
 }
 
 TEST_F(ComboTest, DestroyedWhileOpenTakesItsListAlong) {
