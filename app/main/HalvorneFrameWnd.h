@@ -265,6 +265,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   Node* AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext, const CStdString& path,
                      const Metadata& metadata, Node* parent, int index);
   CFriendsUI* MediaList(int kind);
+  // The image, video or sound list of which `row` is a row, with its kind (5, 6, 11); null for any other control.
+  CFriendsUI* MediaListOfRow(CControlUI* row, int& kind);
   void SetRecentLabel(int kind);
   void EnableRobotButtons(bool connected, int profile);
   void ShowDeviceLabels();

@@ -65,6 +65,17 @@ CFriendsUI* CHalvorneFrameWnd::MediaList(int kind) {
   return name ? FindAs<CFriendsUI>(name) : nullptr;
 }
 
+CFriendsUI* CHalvorneFrameWnd::MediaListOfRow(CControlUI* row, int& kind) {
+  for (const int k : {5, 6, 11}) {
+    CFriendsUI* list = MediaList(k);
+    if (list && list->GetItemIndex(row) >= 0) {
+      kind = k;
+      return list;
+    }
+  }
+  return nullptr;
+}
+
 void CHalvorneFrameWnd::ShowFlashProcess(int kind, bool show) {
   const char* name = nullptr;
   int* counter = nullptr;

@@ -305,19 +305,13 @@ void CHalvorneFrameWnd::SlotChangeRefresh() {
 }
 
 void CHalvorneFrameWnd::OnItemClickSup(TNotifyUI& msg) {
-  static const struct {
-    const char* list;
-    int kind;
-  } kLists[] = {{"list_file_i", 5}, {"list_file_v", 6}, {"list_file_a", 11}};
-  for (const auto& l : kLists) {
-    auto* list = FindAs<CTreeListUI>(l.list);
-    if (!list || list->GetItemIndex(msg.pSender) == -1) continue;
-    if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) continue;
-    // The action carries a number for what identifies the row, looked for again when it runs.
-    const int removal = ++m_nLastRemoval;
-    m_removals[removal] = RowToRemove(l.kind, reinterpret_cast<Node*>(msg.pSender->GetTag()));
-    ProcessThread(SUP_ITEM_LIST, removal, l.kind);
-  }
+  int kind = 0;
+  if (!MediaListOfRow(msg.pSender, kind)) return;
+  if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) return;
+  // The action carries a number for what identifies the row, looked for again when it runs.
+  const int removal = ++m_nLastRemoval;
+  m_removals[removal] = RowToRemove(kind, reinterpret_cast<Node*>(msg.pSender->GetTag()));
+  ProcessThread(SUP_ITEM_LIST, removal, kind);
 }
 
 void CHalvorneFrameWnd::OnItemClick(TNotifyUI& msg) {
