@@ -121,7 +121,7 @@ int RunStudio() {
   DeploymentSettings settings;
   CStdString refusal;
   if (LoadDeployment(DeploymentPath(), settings, refusal) == DeploymentStatus::Refused) {
-    // A deployment file that others may read while it holds a secret: nothing of it is used.
+    // A deployment file that others may change, or read while it holds a secret: nothing of it is used.
     ::MessageBoxA(nullptr, refusal, "Information", MB_OK);
   }
   ApplyDeployment(settings);
