@@ -8,6 +8,9 @@ namespace SkyvaneLib {
 
 // The whole run; 0 on every path (a second instance shows its box and ends).
 int RunStudio();
+// Raises the soft limit on open descriptors to the hard one. The web server, the RTSP server, the display and the
+// media share one descriptor table, which a desktop's usual soft limit of 1,024 leaves small.
+void RaiseDescriptorLimit();
 // Makes report/, snapshot/ and autom/ in the program's folder (CP1252, with its final "/") when they are missing;
 // false when one of them cannot be made.
 bool MakeRunFolders(const std::string& programFolder);

@@ -18,6 +18,7 @@
 
 WebClient::~WebClient() {
   ssl.reset();
+  if (counted != nullptr) counted->fetch_sub(1);
   if (rec.sock < 0) return;
   if (abort_on_close) {
     // The kernel would otherwise keep the unsent bytes for a reader that never comes.
@@ -60,6 +61,7 @@ class Reader {
   void Close(WebClient* c);
   void Handoff(WebClient* c);
   void AcceptAll(ListeningSocket* listener);
+  bool MakeRoom();
   void ReadHead(WebClient* c);
   void StartReading(WebClient* c);
   void SendOn(WebClient* c);
@@ -131,8 +133,25 @@ void Reader::Handoff(WebClient* c) {
   ctx_->sq_queued.notify_one();
 }
 
+// At the cap, the client waiting longest for a request goes: first one idle between requests, else one whose
+// head has not come whole. A client being served, or being sent its reply, is never closed for room.
+bool Reader::MakeRoom() {
+  for (TimerList list : {IDLE, HEAD}) {
+    if (first_[list] != nullptr) {
+      Close(first_[list]);
+      return true;
+    }
+  }
+  return false;
+}
+
 void Reader::AcceptAll(ListeningSocket* listener) {
   for (int i = 0; i < kAcceptBatch; ++i) {
+    // Nothing to close for room: the connections wait in the backlog until some end.
+    if (ctx_->clients.load() >= ctx_->max_clients && !MakeRoom()) {
+      PauseAccepting(true);
+      return;
+    }
     SocketRecord rec;
     rec.rsa_len = sizeof rec.rsa;
     const int sock = ::accept4(listener->fd.get(), reinterpret_cast<sockaddr*>(&rec.rsa), &rec.rsa_len,
@@ -152,6 +171,8 @@ void Reader::AcceptAll(ListeningSocket* listener) {
     if (rec.lsa.sin_addr.s_addr == htonl(INADDR_ANY))
       ::getsockname(sock, reinterpret_cast<sockaddr*>(&rec.lsa), &rec.lsa_len);
     auto c = std::make_unique<WebClient>(rec);
+    c->counted = &ctx_->clients;
+    ctx_->clients.fetch_add(1);
     const uint32_t remote = ntohl(rec.rsa.sin_addr.s_addr);
     if (ctx_->option(ACCESS_CONTROL_LIST) != nullptr && check_acl(ctx_, remote) != 1) {
       WebConnection log;
