@@ -62,6 +62,7 @@ class Reader {
   void Handoff(WebClient* c);
   void AcceptAll(ListeningSocket* listener);
   bool MakeRoom();
+  void CloseEvicted();
   void ReadHead(WebClient* c);
   void StartReading(WebClient* c);
   void SendOn(WebClient* c);
@@ -82,6 +83,7 @@ class Reader {
   Ms limits_[NUM_TIMER_LISTS];
   bool accept_paused_ = false;
   WebClock::time_point accept_resume_{};
+  std::vector<WebClient*> evicted_;  // closed for room, deleted once no event of the batch can name them
 };
 
 // Puts the client in the set (or back), waiting for one event. False when it cannot be watched.
@@ -134,15 +136,27 @@ void Reader::Handoff(WebClient* c) {
 }
 
 // At the cap, the client waiting longest for a request goes: first one idle between requests, else one whose
-// head has not come whole. A client being served, or being sent its reply, is never closed for room.
+// head has not come whole. A client being served, or being sent its reply, is never closed for room. An event of
+// the batch being handled may still name it, so it is only set aside here and closed after the batch.
 bool Reader::MakeRoom() {
   for (TimerList list : {IDLE, HEAD}) {
-    if (first_[list] != nullptr) {
-      Close(first_[list]);
-      return true;
-    }
+    WebClient* c = first_[list];
+    if (c == nullptr) continue;
+    Unlink(c);
+    if (c->in_set) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->rec.sock, nullptr);
+    c->in_set = false;
+    c->counted->fetch_sub(1);  // its room is the new client's already
+    c->counted = nullptr;
+    c->evicted = true;
+    evicted_.push_back(c);
+    return true;
   }
   return false;
+}
+
+void Reader::CloseEvicted() {
+  for (WebClient* c : evicted_) delete c;
+  evicted_.clear();
 }
 
 void Reader::AcceptAll(ListeningSocket* listener) {
@@ -423,12 +437,15 @@ void Reader::Run() {
         AcceptAll(static_cast<ListeningSocket*>(w->object));
       } else {
         WebClient* c = static_cast<WebClient*>(w->object);
+        if (c->evicted) continue;
         if (c->sending) SendOn(c);
         else ReadHead(c);
       }
     }
+    CloseEvicted();
     Expire(WebClock::now());
   }
+  CloseEvicted();
   Stop();
 }
 

@@ -106,6 +106,7 @@ struct WebClient {
   bool sending = false;
   bool in_set = false;  // registered in the reader's epoll set
   bool armed = false;   // a worker handed it back already waiting in the epoll set
+  bool evicted = false;  // closed for room; only waits to be deleted
 };
 
 // The highest nonce count accepted for each of our nonces, so that an authorisation is never taken twice.
