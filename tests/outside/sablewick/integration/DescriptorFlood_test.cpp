@@ -134,8 +134,8 @@ class Flood {
 };
 
 // Which port the flood goes to, and what each of its connections sends: nothing to the web port; a request line
-// that never ends to the RTSP port, so that the server accepts them (a silent connection the backlog could not
-// take is the client's alone).
+// that never ends to the RTSP port, whose bytes are acknowledged only once the server's side holds the connection
+// (a silent one may look connected to the client while the server never had it).
 struct Target {
   bool web;
   const char* sent;
