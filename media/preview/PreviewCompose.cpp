@@ -77,8 +77,9 @@ void CPreviewUI::MakeMemoryDC(HDC hdc, const RECT& r) {
 void CPreviewUI::DoInternalPaint(HDC hdc, const RECT&, bool publish) {
   RECT r = m_rcControl;
   // Before its first paint (its page not shown yet) the control has no place: the picture is composed at the
-  // output size all the same, to be published, and shown nowhere.
+  // output size all the same, to be published, and shown nowhere (so not at all while not live).
   const bool placed = r.right > r.left && r.bottom > r.top;
+  if (!placed && !m_bStreamLive) return;
   if (!placed) r = RECT{0, 0, m_iWidthOut, m_iHeightOut};
   if (r.right <= r.left || r.bottom <= r.top) return;
   ComputeRectSelect(r);
