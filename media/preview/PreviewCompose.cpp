@@ -99,7 +99,8 @@ void CPreviewUI::DoInternalPaint(HDC hdc, const RECT&, bool publish) {
     if (outputTick) Save(m_hMemDC);
     // The marks come after the publication: they are never published.
     PaintPrewiewInfo(m_hMemDC, r);
-    if (placed && IsVisible() && hdc) BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, 0, 0, SRCCOPY);
+    if (placed && IsVisible() && hdc)
+      BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, 0, 0, SRCCOPY);
     m_bRedraw = false;
   } else if (outputTick) {
     PaintLayer(m_hMemDC, r);

@@ -145,7 +145,8 @@ TEST_F(LinkTest, PacketsReadTogetherAreAllStored) {
   }
   ASSERT_TRUE(robot->Send(bytes));
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-  while (stream->GetAudioCount() < 5 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (stream->GetAudioCount() < 5 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_EQ(stream->GetAudioCount(), 5u);
   for (unsigned char i = 1; i <= 5; ++i) {
     EXPECT_EQ(static_cast<unsigned char>(stream->GetBufferAudio()->data[0]), i);
