@@ -8,7 +8,7 @@
 #include "app/main/ClickSteps.h"
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/MediaRows.h"
-#include "app/shell/Deployment.h"
+#include "app/shell/VendorService.h"
 #include "app/shell/SystemTray.h"
 #include "appcontrols/browser/FindFile.h"
 #include "appcontrols/diagram/editor/DiagramEditor.h"
@@ -82,15 +82,7 @@ CStdString CHalvorneFrameWnd::BalloonText(int action, int arg1) {
 }
 
 void CHalvorneFrameWnd::ShowBalloon(const CStdString& text) {
-  if (!m_pTray || !m_pTray->IsShown()) return;
-  NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V2_SIZE;
-  data.hWnd = m_pTray->GetSafeHwnd();
-  data.uID = CSystemTray::kIconId;
-  data.uFlags = NIF_INFO;
-  std::snprintf(data.szInfo, sizeof data.szInfo, "%s", text.GetData());
-  data.uTimeout = 10000;
-  ::Shell_NotifyIconA(NIM_MODIFY, &data);
+  if (m_pTray) m_pTray->ShowBalloon(text, 10000);
 }
 
 void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) {
@@ -335,8 +327,7 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
 }
 
 void CHalvorneFrameWnd::ActionOpenPage(const char* path) {
-  const CStdString url = CStdString("http://") + Deployment().host + path;
-  ::ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+  ::ShellExecuteA(nullptr, "open", VendorPageUrl(path), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CHalvorneFrameWnd::ActionRobot(bool connect, int profile) {

@@ -33,7 +33,7 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
   if (!pages) return;
   CControlUI* sender = msg.pSender;
   if (sender == m_pFrame[F_CLOSE]) {
-    if (m_pTray) HideToTray(m_hWnd);
+    if (TrayShown()) HideToTray(m_hWnd);
     return;
   }
   if (sender == m_pFrame[F_MIN] || sender == m_pFrame[F_MAX] || sender == m_pFrame[F_RESTORE]) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -151,6 +152,13 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
  private:
   friend struct HalvorneTestAccess;
   struct UiState;
+  // What identifies a media row whose delete button was pressed, kept until its removal (on a worker's post) runs:
+  // the list may be emptied or rebuilt meanwhile, which frees its nodes.
+  struct RowRemoval {
+    Node* node = nullptr;  // not owned: compared, and used only once found in the list again
+    bool folder = false;
+    CStdString name, id, path;
+  };
 
   // Window messages.
   LRESULT OnCreate();
@@ -162,6 +170,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // Initialisation steps.
   void StartWebServer();
   void StartTray();
+  // Whether the tray holds the icon now (one that appears later takes it then): only then may the window hide
+  // to it.
+  bool TrayShown() const;
   void StartInfoThread();
   void PublishInfo(short cpu);
 
@@ -240,6 +251,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
 
   // UI-thread helpers of the actions.
   void ListAction(const ActionSlot& s);
+  RowRemoval RowToRemove(int kind, Node* node);
+  // Removes the row, when it is still in the list, with its records (a folder's with its files' records).
+  void RemoveRow(int kind, const RowRemoval& row);
   void ShowFlashProcess(int kind, bool show);
   void ShowMediaList(int kind);
   Node* AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext, const CStdString& path,
@@ -257,7 +271,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void SetSlider(const char* name, int maximum, int value, bool enabled);
 
   CPaintManagerUI m_pm;
-  Node* m_pCurrentNode = nullptr;  // the media row whose delete button was pressed last (not owned)
+  std::map<int, RowRemoval> m_removals;  // by the number the removal action carries; UI thread
+  int m_nLastRemoval = 0;
   std::vector<FriendListItemInfo> m_aDiagramTools;
   std::shared_ptr<CActionPool> m_pool;
   bool m_bAudioSliderHeld = false;

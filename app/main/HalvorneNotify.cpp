@@ -313,8 +313,10 @@ void CHalvorneFrameWnd::OnItemClickSup(TNotifyUI& msg) {
     auto* list = FindAs<CTreeListUI>(l.list);
     if (!list || list->GetItemIndex(msg.pSender) == -1) continue;
     if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) continue;
-    m_pCurrentNode = reinterpret_cast<Node*>(msg.pSender->GetTag());
-    ProcessThread(SUP_ITEM_LIST, 0, l.kind);
+    // The action carries a number for what identifies the row, looked for again when it runs.
+    const int removal = ++m_nLastRemoval;
+    m_removals[removal] = RowToRemove(l.kind, reinterpret_cast<Node*>(msg.pSender->GetTag()));
+    ProcessThread(SUP_ITEM_LIST, removal, l.kind);
   }
 }
 

@@ -39,19 +39,28 @@ bool MakeFolder(const std::string& cp1252Path) {
   return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-// Shows the login window until it closes; whether the operator logged in.
+constexpr const char* kStartFailure =
+    "L'application Tessaly n'a pas pu démarrer. \nVeuillez réinstaller correctement l'application. ";
+
+}  // namespace
+
 bool RunLogin() {
   auto* login = new (std::nothrow) CLoginFrameWnd;
   if (!login) return false;
   HWND hwnd = login->Create(nullptr, "", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                              WS_SYSMENU, 0, 0, 0, 0, 0);
-  if (hwnd) {
-    login->CenterWindow();
-    UserRecord().m_hWnd = hwnd;
-    SetQuitTarget(hwnd, WM_CLOSE, 0);
-    login->ShowWindow(true);
-    CPaintManagerUI::MessageLoop();
+  if (!hwnd || !login->PaintManager().GetRoot()) {
+    // Without its skin the window would be an empty speck nobody sees, waiting for ever.
+    UITraceFunc::__Trace("login.xml : fenetre de connexion impossible");
+    delete login;
+    ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
+    return false;
   }
+  login->CenterWindow();
+  UserRecord().m_hWnd = hwnd;
+  SetQuitTarget(hwnd, WM_CLOSE, 0);
+  login->ShowWindow(true);
+  CPaintManagerUI::MessageLoop();
   SetQuitTarget(nullptr, 0, 0);
   delete login;
   return UserRecord().m_bLogged;
@@ -70,6 +79,8 @@ void RunMainWindow() {
   frame->ShowWindow(true);
   CPaintManagerUI::MessageLoop();
   SetQuitTarget(nullptr, 0, 0);
+  // Another window may have ended the loop (the update's installer): the shutdown runs on the destruction.
+  if (hwnd && ::IsWindow(hwnd)) ::DestroyWindow(hwnd);
   g_pMainFrame = nullptr;
   if (frame->MustOutliveShutdown()) {
     // A thread left running past its wait still uses the window's objects: they stay until the process ends.
@@ -79,8 +90,6 @@ void RunMainWindow() {
   }
 }
 
-}  // namespace
-
 bool MakeRunFolders(const std::string& programFolder) {
   bool ok = true;
   for (const char* name : {"report", "snapshot", "autom"}) ok = MakeFolder(programFolder + name) && ok;
@@ -89,9 +98,7 @@ bool MakeRunFolders(const std::string& programFolder) {
 
 int RunStudio() {
   if (FAILED(::CoInitialize(nullptr))) {
-    ::MessageBoxA(nullptr,
-                  "L'application Tessaly n'a pas pu démarrer. \nVeuillez réinstaller correctement l'application. ",
-                  "Information", MB_OK);
+    ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
     return 0;
   }
   char guardName[] = "Mutex Tessaly";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plat/bmp.h"
+#include "plat/debughelp.h"
 #include "plat/imagedecode.h"
 #include "plat/kernel.h"
 
@@ -116,6 +117,7 @@ bool PictureReadAhead::Start() {
 }
 
 void PictureReadAhead::Run(std::shared_ptr<Shared> s) {
+  plat::PrepareThreadSignalStack();  // decoding an outside file can overflow the stack: the crash report needs room
   // A picture is wanted a frame period later: the message-loop thread goes first when both are ready to run.
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   std::unique_lock<std::mutex> lock(s->lock);

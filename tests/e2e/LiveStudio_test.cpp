@@ -294,6 +294,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
   void MoveTheWindowByItsBand();
   void StartASecondInstance();
   void QuitThroughTheTray();
+  void LoseTheDisplay();
 
   static e2e::Isolation isolation_;
   testsupport::TempDir run_{"studio-run"};
@@ -535,6 +536,24 @@ void LiveStudio::QuitThroughTheTray() {
   EXPECT_EQ(studio_.Wait(15000), 0);
   EXPECT_LE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
   EXPECT_EQ(testsupport::FirstMissingInOrder(Trace(), 0, testsupport::ShutdownLines()), "");
+}
+
+// The X server ends under the running studio (the session closed): the studio ends as on a quit, within seconds,
+// and no crash report is made.
+void LiveStudio::LoseTheDisplay() {
+  // The test's own connection goes first: Xlib would end this process when the server goes.
+  XCloseDisplay(dpy_);
+  dpy_ = nullptr;
+  Stop(xvfb_);
+  EXPECT_EQ(studio_.Wait(15000), 0);
+  EXPECT_EQ(testsupport::FirstMissingInOrder(Trace(), 0, testsupport::ShutdownLines()), "");
+  EXPECT_NE(access(run_.File("report/crash.log").c_str(), F_OK), 0) << testsupport::ReadFile(run_.File("report/crash.log"));
+}
+
+TEST_P(LiveStudio, LosingTheDisplayEndsTheRunWithoutACrashReport) {
+  LogIn();
+  if (!Ok()) return;
+  LoseTheDisplay();
 }
 
 TEST_P(LiveStudio, AnOperatorsSessionFromLoginToTheTraysQuit) {

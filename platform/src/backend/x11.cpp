@@ -11,8 +11,10 @@
 #undef CursorShape
 #undef FillSolid
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -32,6 +34,23 @@ namespace plat {
 namespace {
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The X server went away (it ended, or the session closed). Xlib would end the process from inside whichever call
+// found it, in the middle of the program's work; instead the run ends as on SIGTERM (the studio's watcher turns it
+// into its quit), and the headless backend takes over so that nothing more goes to the dead connection. The X11
+// backend and its display are left as they are: a thread still inside one of its calls returns from it.
+std::atomic<bool> g_displayLost{false};
+
+int DisplayLost(Display*) {
+  if (!g_displayLost.exchange(true)) {
+    InstallBackend(MakeHeadlessBackend()).release();
+    kill(getpid(), SIGTERM);
+  }
+  return 0;
+}
+
+// Xlib calls this after DisplayLost; returning marks the connection dead instead of ending the process.
+void KeepRunning(Display*, void*) {}
 
 UINT VirtualKey(KeySym ks) {
   if (ks >= XK_a && ks <= XK_z) return static_cast<UINT>('A' + (ks - XK_a));
@@ -688,6 +707,8 @@ bool UseX11IfReachable(const char* displayName) {
   XInitThreads();
   Display* d = XOpenDisplay(name);
   if (!d) return false;
+  XSetIOErrorHandler(DisplayLost);
+  XSetIOErrorExitHandler(d, KeepRunning, nullptr);
   InstallBackend(std::make_unique<X11Backend>(d));
   return true;
 }

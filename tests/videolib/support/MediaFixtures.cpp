@@ -1,4 +1,5 @@
 #include "videolib/support/MediaFixtures.h"
+#include "videolib/Decoder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -270,6 +271,19 @@ bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::
   f.seekp(0);
   f.write(data.data(), std::streamsize(data.size()));
   return bool(f);
+}
+
+std::vector<uint8_t> decodedSound(const std::string& path) {
+  MireluneLib::Decoder decoder(path.c_str());
+  std::vector<uint8_t> all;
+  if (decoder.open() != MireluneLib::OkCode) return all;
+  while (decoder.nextAudioFrame(true) == MireluneLib::OkCode) {
+    int16_t* samples = decoder.getAudioSamples();
+    const int bytes = decoder.getAudioSamplesSize();
+    if (samples) all.insert(all.end(), reinterpret_cast<uint8_t*>(samples), reinterpret_cast<uint8_t*>(samples) + bytes);
+    std::free(samples);
+  }
+  return all;
 }
 
 }  // namespace fixtures

@@ -52,7 +52,7 @@ void MainWindowTest::Open(Resources resources, bool trayPresent) {
     plat::AddResource(nullptr, RT_GROUP_ICON, MAKEINTRESOURCE(kIconMain), kProgramIcon, kProgramIcon_size);
   plat::testing::SetTrayPresent(trayPresent);
   frame_ = new CHalvorneFrameWnd;
-  hwnd_ = frame_->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 572);
+  hwnd_ = frame_->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 800, 572);
   ASSERT_NE(hwnd_, nullptr);
   frame_->ShowWindow(true);
   plat::testing::PumpPending();

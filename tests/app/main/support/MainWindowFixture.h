@@ -32,6 +32,12 @@ struct HalvorneTestAccess {
                             const char* path, const Metadata& metadata, Node* parent, int index) {
     return w.AddMediaItem(kind, folder, name, ext, path, metadata, parent, index);
   }
+  static void ListAction(CHalvorneFrameWnd& w, int action, int kind) {
+    ActionSlot slot;
+    slot.action = action;
+    slot.arg2 = kind;
+    w.ListAction(slot);
+  }
 };
 }  // namespace SkyvaneLib
 
