@@ -150,7 +150,8 @@ void CHalvorneFrameWnd::ActionConnectDevice(const ActionSlot& s, bool audio) {
   PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
   CPreviewUI* preview = WorkerPreview();
   const bool connected =
-      preview && preview->ActivateMedia(audio ? TYPE_MEDIA_HARDWARE_AUDIO : TYPE_MEDIA_HARDWARE, s.arg1, nullptr, 0, 0);
+      preview && (audio ? preview->ActivateMedia(TYPE_MEDIA_HARDWARE_AUDIO, s.arg1, nullptr, 0, 0)
+                        : ReplaceSource(preview, TYPE_MEDIA_HARDWARE, s.arg1, nullptr, 0, 0));
   PostToUi([kind, audio, connected](CHalvorneFrameWnd& w) {
     if (connected) w.ShowDeviceState(audio, true);
     w.ShowFlashProcess(kind, false);
@@ -190,7 +191,7 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
     PostToUi([path](CHalvorneFrameWnd& w) { w.m_pm.AddImage(path, nullptr, 0, 1); });
     // The preview takes the path as text.
     std::string file(record.path.GetData());
-    preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
+    ReplaceSource(preview, TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
     PostToUi([](CHalvorneFrameWnd& w) {
       const double delay = w.m_dSlideshowDelay > 0 ? w.m_dSlideshowDelay : 1;
       if (CPreviewUI* p = w.CurrentPreview())

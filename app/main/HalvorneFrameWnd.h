@@ -109,6 +109,10 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void CloseTimerDurationAudio();
   bool SetTimerDurationVideo();
   void CloseTimerDurationVideo();
+  // Another kind of source than a video file into the selected slot (any thread): a video file it replaces ends
+  // with its position ticks (a loop would bring it back).
+  bool ReplaceSource(CPreviewUI* preview, int kind, int value, void* data, int width, int height);
+  void EndVideoPlayback();
   void OnTimerLoadImage(int id);
   void OnTimerDurationAudio(int id);
   void OnTimerDurationVideo(int id);
@@ -203,6 +207,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // The colour swatches and the robot's motion buttons, by what their names contain.
   void OnPatternClick(CControlUI* sender, CPreviewUI* preview);
   void PlayMedia(bool video);
+  // A library row's own play button: what the page's play button does, for that row.
+  void PlayRow(CControlUI* button);
   void StopMedia(bool video);
   void StepImage(bool next);
   void StepTextTransparency(CControlUI* sender, CPreviewUI* preview);

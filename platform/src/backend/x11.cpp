@@ -131,7 +131,9 @@ class X11Backend : public Backend {
     host_ = LocalHostName();
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_MOTIF_WM_HINTS",
                            "_NET_WM_ICON", "_NET_WM_WINDOW_OPACITY", "_NET_WM_MOVERESIZE", "_NET_WORKAREA",
-                           "_NET_SUPPORTED", "_NET_WM_PID"};
+                           "_NET_SUPPORTED", "_NET_WM_PID", ""};
+    const std::string wmSelection = "WM_S" + std::to_string(screen_);
+    names[kWmSelection] = wmSelection.c_str();
     XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
     int major, minor;
     Bool pixmaps;
@@ -242,6 +244,18 @@ class X11Backend : public Backend {
       XUnmapWindow(dpy_, w->xid);
       w->mapped = false;
     }
+    XFlush(dpy_);
+  }
+
+  // Windows are iconified by the window manager (ICCCM); without one nothing would take the window.
+  bool CanIconify() const override { return XGetSelectionOwner(dpy_, atoms_[kWmSelection]) != None; }
+
+  void IconifyTopLevel(HWND hwnd) override {
+    Win* w = Find(hwnd);
+    if (!w) return;
+    // The map that shows it again comes after this request: maps reported before it are not that one.
+    w->iconifySerial = NextRequest(dpy_);
+    XIconifyWindow(dpy_, w->xid, screen_);
     XFlush(dpy_);
   }
 
@@ -491,7 +505,7 @@ class X11Backend : public Backend {
  private:
   enum {
     kProtocols, kDeleteWindow, kNetWmName, kUtf8, kMotifHints, kNetWmIcon, kOpacity, kMoveResize, kWorkArea,
-    kSupported, kPid, kAtomCount
+    kSupported, kPid, kWmSelection, kAtomCount
   };
 
   struct Win {
@@ -502,6 +516,7 @@ class X11Backend : public Backend {
     bool mapped = false;
     bool popup = false;
     bool activatePending = false;
+    unsigned long iconifySerial = 0;  // of the last iconify request, until the window is shown again
     XIC ic = nullptr;
     // The MIT-SHM image, sized to the surface when it was made.
     ShmImage shm;
@@ -609,6 +624,15 @@ class X11Backend : public Backend {
         if (r.left != w->rect.left || r.top != w->rect.top || r.right != w->rect.right || r.bottom != w->rect.bottom) {
           w->rect = r;
           InputRouter::HostMoved(h, r);
+        }
+        break;
+      }
+      case MapNotify: {
+        HWND h = FindX(ev.xmap.window);
+        Win* w = h ? Find(h) : nullptr;
+        if (w && w->iconifySerial && ev.xmap.serial >= w->iconifySerial) {
+          w->iconifySerial = 0;
+          InputRouter::HostRestored(h);
         }
         break;
       }

@@ -26,6 +26,7 @@ struct HalvorneTestAccess {
   static void ShowFlashProcess(CHalvorneFrameWnd& w, int kind, bool show) { w.ShowFlashProcess(kind, show); }
   static bool SlideshowRunning(const CHalvorneFrameWnd& w) { return w.m_pSlideshowTimer != nullptr; }
   static bool AudioTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerAudio != nullptr; }
+  static bool VideoTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerVideo != nullptr; }
   static double SlideshowDelay(const CHalvorneFrameWnd& w) { return w.m_dSlideshowDelay; }
   static bool LoopImage(const CHalvorneFrameWnd& w) { return w.m_bLoopImage; }
   static Node* AddMediaItem(CHalvorneFrameWnd& w, int kind, bool folder, const char* name, const char* ext,
