@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "outside/sablewick/backend/RtspPipeline.h"
 #include "outside/sablewick/support/TestSection.h"
 #include "outside/sablewick/support/TestServer.h"
 #include "services/http/WebServer.h"
@@ -144,6 +145,10 @@ struct Target {
 class DescriptorFlood : public ::testing::TestWithParam<Target> {
  protected:
   void SetUp() override {
+    gst_init(nullptr, nullptr);
+    std::string missing;
+    if (!SablewickLib::ResolveEncoder(SablewickLib::RtspEncoder::Jpeg, &missing))
+      GTEST_SKIP() << "GStreamer element " << missing << " missing";
     getrlimit(RLIMIT_NOFILE, &saved_);
     if (saved_.rlim_max < kFlood + 100) GTEST_SKIP() << "the flood needs " << kFlood + 100 << " descriptors";
     rlimit soft = saved_;
