@@ -2,6 +2,7 @@
 // through the tray's "Quitter", the device combos, the preview shown and the snapshots.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -556,6 +557,21 @@ TEST(RunFolders, MadeWhenMissingAndKeptWhenThere) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
   }
   EXPECT_FALSE(MakeRunFolders(base + "missing/parent/"));
+}
+
+TEST(RunLimits, SoftDescriptorLimitRaisedToTheHardOne) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max <= 64) GTEST_SKIP() << "the hard limit leaves nothing to raise";
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  RaiseDescriptorLimit();
+  rlimit now{};
+  getrlimit(RLIMIT_NOFILE, &now);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  EXPECT_EQ(now.rlim_max, saved.rlim_max);
 }
 
 TEST(MediaRows, SizesLogosAndLabels) {
