@@ -98,10 +98,6 @@ void BM_FileAudioRefill(benchmark::State& state) {
 
 BENCHMARK(BM_FileAudioRefill)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-size_t FirstSound(const std::vector<uint8_t>& v) {
-  return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](uint8_t b) { return b != 0; }) - v.begin());
-}
-
 void BM_FileAudioPlaysWhole(benchmark::State& state) {
   struct File {
     const char* name;
@@ -162,8 +158,7 @@ void BM_FileAudioPlaysWhole(benchmark::State& state) {
     source.Terminate();
     wave::RecordPlayback(false);
 
-    const size_t first = FirstSound(played), decodedFirst = FirstSound(decoded);
-    const size_t offset = first >= decodedFirst ? first - decodedFirst : 0;
+    const size_t offset = fixtures::soundStart(played, decoded);
     size_t same = 0;  // bytes of the decoded sound played as decoded, from its start
     while (same < decoded.size() && offset + same < played.size() && played[offset + same] == decoded[same]) ++same;
     const size_t soundEnd = offset + decoded.size();

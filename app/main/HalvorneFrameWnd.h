@@ -156,12 +156,19 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
  private:
   friend struct HalvorneTestAccess;
   struct UiState;
-  // What identifies a media row whose delete button was pressed, kept until its removal (on a worker's post) runs:
-  // the list may be emptied or rebuilt meanwhile, which frees its nodes.
+  // What identifies a media row whose delete button was pressed, kept until its removal runs: an emptying or a
+  // rebuild asked for before the press may run first, which frees its nodes.
   struct RowRemoval {
     Node* node = nullptr;  // not owned: compared, and used only once found in the list again
     bool folder = false;
     CStdString name, id, path;
+  };
+  // A list action (a row's removal, an emptying, a rebuild) asked for on the UI thread and kept there until a
+  // worker's post runs it: the workers post in any order, the steps run in the order asked.
+  struct ListStep {
+    int action = 0;
+    int kind = 0;
+    RowRemoval row;  // the removal's
   };
 
   // Window messages.
@@ -256,7 +263,11 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool RecordAt(int kind, int index, FriendListItemInfo& record);
 
   // UI-thread helpers of the actions.
+  // Asks for a list action: its worker (balloon, trace) posts its number, and every step asked for up to it runs.
+  void RequestListAction(int action, int kind, RowRemoval row);
+  void RequestListAction(int action, int kind);
   void ListAction(const ActionSlot& s);
+  void RunListStep(const ListStep& step);
   RowRemoval RowToRemove(int kind, Node* node);
   // Removes the row, when it is still in the list, with its records (a folder's with its files' records).
   void RemoveRow(int kind, const RowRemoval& row);
@@ -265,6 +276,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   Node* AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext, const CStdString& path,
                      const Metadata& metadata, Node* parent, int index);
   CFriendsUI* MediaList(int kind);
+  // The image, video or sound list of which `row` is a row, with its kind (5, 6, 11); null for any other control.
+  CFriendsUI* MediaListOfRow(CControlUI* row, int& kind);
   void SetRecentLabel(int kind);
   void EnableRobotButtons(bool connected, int profile);
   void ShowDeviceLabels();
@@ -277,8 +290,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void SetSlider(const char* name, int maximum, int value, bool enabled);
 
   CPaintManagerUI m_pm;
-  std::map<int, RowRemoval> m_removals;  // by the number the removal action carries; UI thread
-  int m_nLastRemoval = 0;
+  std::map<int, ListStep> m_listSteps;  // by the number the list action carries; UI thread
+  int m_nLastListStep = 0;
   std::vector<FriendListItemInfo> m_aDiagramTools;
   std::shared_ptr<CActionPool> m_pool;
   bool m_bAudioSliderHeld = false;

@@ -65,6 +65,17 @@ CFriendsUI* CHalvorneFrameWnd::MediaList(int kind) {
   return name ? FindAs<CFriendsUI>(name) : nullptr;
 }
 
+CFriendsUI* CHalvorneFrameWnd::MediaListOfRow(CControlUI* row, int& kind) {
+  for (const int k : {5, 6, 11}) {
+    CFriendsUI* list = MediaList(k);
+    if (list && list->GetItemIndex(row) >= 0) {
+      kind = k;
+      return list;
+    }
+  }
+  return nullptr;
+}
+
 void CHalvorneFrameWnd::ShowFlashProcess(int kind, bool show) {
   const char* name = nullptr;
   int* counter = nullptr;
@@ -140,20 +151,33 @@ Node* CHalvorneFrameWnd::AddMediaItem(int kind, bool folder, const CStdString& n
   return result;
 }
 
-// The list actions, whole on the UI thread: remove one row, empty a list, rebuild it from the records.
+void CHalvorneFrameWnd::RequestListAction(int action, int kind, RowRemoval row) {
+  const int number = ++m_nLastListStep;
+  m_listSteps[number] = ListStep{action, kind, std::move(row)};
+  ProcessThread(action, number, kind);
+}
+
+void CHalvorneFrameWnd::RequestListAction(int action, int kind) { RequestListAction(action, kind, RowRemoval{}); }
+
+// A worker's post: the steps asked for up to its own, in order (a slot change's emptying before its rebuild).
 void CHalvorneFrameWnd::ListAction(const ActionSlot& s) {
-  const int kind = s.arg2;
-  if (s.action == SUP_ITEM_LIST) {
-    const auto pending = m_removals.find(s.arg1);
-    if (pending == m_removals.end()) return;
-    const RowRemoval row = pending->second;
-    m_removals.erase(pending);
-    RemoveRow(kind, row);
+  while (!m_listSteps.empty() && m_listSteps.begin()->first <= s.arg1) {
+    const ListStep step = m_listSteps.begin()->second;
+    m_listSteps.erase(m_listSteps.begin());
+    RunListStep(step);
+  }
+}
+
+// The list actions, whole on the UI thread: remove one row, empty a list, rebuild it from the records.
+void CHalvorneFrameWnd::RunListStep(const ListStep& step) {
+  const int kind = step.kind;
+  if (step.action == SUP_ITEM_LIST) {
+    RemoveRow(kind, step.row);
     return;
   }
   CPreviewUI* preview = CurrentPreview();
   CFriendsUI* list = MediaList(kind);
-  if (s.action == SUP_ALL_ITEM_LIST) {
+  if (step.action == SUP_ALL_ITEM_LIST) {
     if (list) list->RemoveAll();
     if (const char* recent = RecentName(kind)) SetControlText(recent, RecentText(0));
     return;

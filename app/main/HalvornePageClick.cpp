@@ -190,25 +190,19 @@ bool CHalvorneFrameWnd::OnPageClickRest(CControlUI* sender, CPreviewUI* preview)
 }
 
 void CHalvorneFrameWnd::PlayRow(CControlUI* button) {
-  static const struct {
-    const char* list;
-    int kind;
-  } kLists[] = {{"list_file_i", 5}, {"list_file_v", 6}, {"list_file_a", 11}};
-  for (const auto& l : kLists) {
-    auto* list = FindAs<CFriendsUI>(l.list);
+  for (CControlUI* c = button->GetParent(); c; c = c->GetParent()) {
+    int kind = 0;
+    CFriendsUI* list = MediaListOfRow(c, kind);
     if (!list) continue;
-    for (CControlUI* c = button->GetParent(); c; c = c->GetParent()) {
-      const int row = list->GetItemIndex(c);
-      if (row < 0) continue;
-      // Only the selected row shows the button; the play buttons play the selection.
-      if (list->GetCurSel() != row) list->SelectItem(row);
-      if (l.kind == 5) {
-        SetTimer();
-      } else {
-        PlayMedia(l.kind == 6);
-      }
-      return;
+    // Only the selected row shows the button; the play buttons play the selection.
+    const int row = list->GetItemIndex(c);
+    if (list->GetCurSel() != row) list->SelectItem(row);
+    if (kind == 5) {
+      SetTimer();
+    } else {
+      PlayMedia(kind == 6);
     }
+    return;
   }
 }
 

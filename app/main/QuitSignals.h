@@ -6,7 +6,8 @@
 #include "plat/wintypes.h"
 
 // Blocks both signals for the calling thread and every thread it starts later (call it first, before any thread
-// exists, on the thread that will run the windows), then starts the watcher. False when the signals cannot be watched: they then keep their default.
+// exists, on the thread that will run the windows), then starts the watcher. False when the signals cannot be
+// watched: they then keep their default.
 bool StartQuitSignals();
 // Stops and joins the watcher; the signals stay blocked until the process ends.
 void StopQuitSignals();

@@ -1,5 +1,6 @@
 #include "app/main/Startup.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -90,6 +91,13 @@ void RunMainWindow() {
   }
 }
 
+void RaiseDescriptorLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);  // refused only for a hard limit the kernel cannot grant: the soft one stays
+}
+
 bool MakeRunFolders(const std::string& programFolder) {
   bool ok = true;
   for (const char* name : {"report", "snapshot", "autom"}) ok = MakeFolder(programFolder + name) && ok;
@@ -97,6 +105,8 @@ bool MakeRunFolders(const std::string& programFolder) {
 }
 
 int RunStudio() {
+  // Before anything opens: the services size themselves by it.
+  RaiseDescriptorLimit();
   if (FAILED(::CoInitialize(nullptr))) {
     ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
     return 0;
@@ -121,7 +131,7 @@ int RunStudio() {
   DeploymentSettings settings;
   CStdString refusal;
   if (LoadDeployment(DeploymentPath(), settings, refusal) == DeploymentStatus::Refused) {
-    // A deployment file that others may read while it holds a secret: nothing of it is used.
+    // A deployment file that others may change, or read while it holds a secret: nothing of it is used.
     ::MessageBoxA(nullptr, refusal, "Information", MB_OK);
   }
   ApplyDeployment(settings);

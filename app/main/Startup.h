@@ -14,6 +14,9 @@ bool RunLogin();
 // The main phase: the main window until the loop ends, then its end (destroyed when it still exists, so its
 // shutdown runs whoever ended the loop) and its release.
 void RunMainWindow();
+// Raises the soft limit on open descriptors to the hard one. The web server, the RTSP server, the display and the
+// media share one descriptor table, which a desktop's usual soft limit of 1,024 leaves small.
+void RaiseDescriptorLimit();
 // Makes report/, snapshot/ and autom/ in the program's folder (CP1252, with its final "/") when they are missing;
 // false when one of them cannot be made.
 bool MakeRunFolders(const std::string& programFolder);

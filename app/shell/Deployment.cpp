@@ -69,9 +69,9 @@ void Read(const char* path, DeploymentSettings& s) {
 }
 
 // Whether group or others may change a file that exists (a missing one is not refused here: using it fails).
-bool OthersMayWrite(const CStdString& path) {
+bool OthersMayWrite(const char* path) {
   struct stat st{};
-  if (path.IsEmpty() || stat(plat::Cp1252ToUtf8(path.GetData()).c_str(), &st) != 0) return false;
+  if (!path || !*path || stat(plat::Cp1252ToUtf8(path).c_str(), &st) != 0) return false;
   return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
@@ -113,16 +113,12 @@ DeploymentStatus LoadDeployment(const char* path, DeploymentSettings& settings, 
     UITraceFunc::TraceLine("deployment.ini ignore, trop grand pour un fichier de reglages : ", path);
     return DeploymentStatus::Missing;
   }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    RefuseWritable(path, message);
-    return DeploymentStatus::Refused;
-  }
   DeploymentSettings read;
   Read(path, read);
-  // The certificates it names decide which installer signature and which service are trusted.
-  for (const CStdString* named : {&read.codeSigningCertificate, &read.caFile}) {
-    if (OthersMayWrite(*named)) {
-      RefuseWritable(named->GetData(), message);
+  // The file and the certificates it names decide which installer signature and which service are trusted.
+  for (const char* file : {path, read.codeSigningCertificate.GetData(), read.caFile.GetData()}) {
+    if (OthersMayWrite(file)) {
+      RefuseWritable(file, message);
       return DeploymentStatus::Refused;
     }
   }

@@ -14,6 +14,7 @@
 
 #include "plat/bmp.h"
 #include "plat/debughelp.h"
+#include "plat/imagedecode.h"
 #include "plat/kernel.h"
 
 namespace SkyvaneLib {
@@ -59,7 +60,12 @@ struct PictureReadAhead::Picture {
     converted = false;
     if (moved != OkCode) return;
     time = reader.Time();
-    converted = image.Resize(reader.Width(), reader.Height()) && reader.Convert(image.Pixels());
+    const int width = reader.Width(), height = reader.Height();
+    // A stream may grow mid-way: a picture beyond the cap of every decoded picture is not taken.
+    if (width > 0 && height > 0 &&
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > plat::kMaxImagePixels)
+      return;
+    converted = image.Resize(width, height) && reader.Convert(image.Pixels());
   }
 };
 

@@ -2,6 +2,7 @@
 // through the tray's "Quitter", the device combos, the preview shown and the snapshots.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -386,7 +387,7 @@ class MediaRowsTest : public MainWindowTest {
       names.push_back(r.nick_name.GetData());
     return names;
   }
-  // Presses a row's delete button; its worker has posted the removal when this returns.
+  // Presses a row's delete button; its worker, and any asked for before, have posted when this returns.
   void DeleteRow(const std::string& name) {
     CControlUI* row = nullptr;
     for (int i = 0; i < list_->GetCount() && !row; ++i) {
@@ -395,6 +396,9 @@ class MediaRowsTest : public MainWindowTest {
     }
     ASSERT_NE(row, nullptr) << name;
     frame_->PaintManager().SendNotify(row, "itemclicksup", 0, 0, false);
+    WorkersPosted();
+  }
+  void WorkersPosted() {
     for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(10000);
     ASSERT_EQ(frame_->Pool()->LiveCount(), 0);
   }
@@ -412,23 +416,41 @@ TEST_F(MediaRowsTest, RemovingAFolderRemovesItsRecordsWithItsRows) {
   EXPECT_EQ(Control("recent_file_i")->GetText(), "{p}{c #2F6F95}{b}Fichier recent : (1) {/b}{/c}{y 20}{n}{/p}");
 }
 
-// The list may be emptied or rebuilt between the press and the removal: the row is looked for again.
+// The list may be emptied or rebuilt (a slot change asked for just before) between the press and the removal:
+// the row is looked for again.
 TEST_F(MediaRowsTest, ARemovalAfterTheListChangedTakesTheRowStillThere) {
   OpenWithImages();
+  HalvorneTestAccess::RequestListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
+  HalvorneTestAccess::RequestListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
   DeleteRow("a");
-  HalvorneTestAccess::ListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
-  HalvorneTestAccess::ListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
   plat::testing::PumpPending();
   EXPECT_EQ(Rows(), (Names{"folder1", "b", "folder2", "c"}));
   EXPECT_EQ(Records(), (Names{"folder1", "b", "folder2", "c"}));
   // Emptied and not rebuilt yet: the row is gone, nothing is removed.
+  HalvorneTestAccess::RequestListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
   DeleteRow("b");
-  HalvorneTestAccess::ListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
   plat::testing::PumpPending();
   EXPECT_EQ(Rows(), Names{});
   EXPECT_EQ(Records(), (Names{"folder1", "b", "folder2", "c"}));
-  HalvorneTestAccess::ListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
+  HalvorneTestAccess::RequestListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
+  WorkersPosted();
+  plat::testing::PumpPending();
   EXPECT_EQ(Rows(), (Names{"folder1", "b", "folder2", "c"}));
+}
+
+// A slot change empties each list and then rebuilds it, through two workers that may post in either order: the
+// list ends as its records all the same, neither emptied for good nor doubled.
+TEST_F(MediaRowsTest, AListIsEmptiedBeforeItIsRebuiltWhicheverWorkerPostsFirst) {
+  OpenWithImages();
+  const Names all = {"folder1", "a", "b", "folder2", "c"};
+  HalvorneTestAccess::RequestListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
+  HalvorneTestAccess::RequestListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
+  HalvorneTestAccess::PostOfLastListAction(*frame_);  // the rebuild's post comes first
+  EXPECT_EQ(Rows(), all);
+  WorkersPosted();
+  plat::testing::PumpPending();  // then the emptying's, and the rebuild's own again
+  EXPECT_EQ(Rows(), all);
+  EXPECT_EQ(Records(), all);
 }
 
 // Opening a diagram file replaces the diagram only when the file loads; otherwise the editor keeps what it held.
@@ -535,6 +557,21 @@ TEST(RunFolders, MadeWhenMissingAndKeptWhenThere) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
   }
   EXPECT_FALSE(MakeRunFolders(base + "missing/parent/"));
+}
+
+TEST(RunLimits, SoftDescriptorLimitRaisedToTheHardOne) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max <= 64) GTEST_SKIP() << "the hard limit leaves nothing to raise";
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  RaiseDescriptorLimit();
+  rlimit now{};
+  getrlimit(RLIMIT_NOFILE, &now);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  EXPECT_EQ(now.rlim_max, saved.rlim_max);
 }
 
 TEST(MediaRows, SizesLogosAndLabels) {

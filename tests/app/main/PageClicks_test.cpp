@@ -213,7 +213,9 @@ TEST_F(MainWindowTest, DateFormatButtonsReadAsTheTextTheyDraw) {
   const auto option = [&](const std::string& name) { return frame_->FindAs<COptionUI>(name.c_str()); };
   for (int n = 1; n <= 3; ++n) {
     ASSERT_NE(option("s_" + std::to_string(n)), nullptr);
-    if (option("s_" + std::to_string(n))->IsSelected()) EXPECT_EQ(n - 1, preview->_GetTypeDateTimeSize());
+    if (option("s_" + std::to_string(n))->IsSelected()) {
+      EXPECT_EQ(n - 1, preview->_GetTypeDateTimeSize());
+    }
   }
   const struct {
     const char* prefix;

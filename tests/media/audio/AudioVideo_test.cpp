@@ -105,7 +105,7 @@ TEST_F(AudioVideoTest, VorbisTrackPlaysWithoutLoss) {
     return played.size() > 16 * sound.GetBufferSize() + checked;
   }));
   sound.Playstop();
-  const size_t start = audiotest::SoundStart(played, decoded);
+  const size_t start = fixtures::soundStart(played, decoded);
   ASSERT_GE(played.size(), start + checked);
   EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + checked, played.begin() + start))
       << "played differs from decoded at byte "

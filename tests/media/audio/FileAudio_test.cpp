@@ -67,7 +67,7 @@ class FileAudioTest : public audiotest::NullSound {
       return p.played.size() >= p.playedAtEnd + 2 * p.bufferSize;
     }));
     source.Terminate();
-    p.start = audiotest::SoundStart(p.played, p.decoded);
+    p.start = fixtures::soundStart(p.played, p.decoded);
     return p;
   }
 

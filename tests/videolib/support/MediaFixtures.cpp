@@ -1,6 +1,7 @@
 #include "videolib/support/MediaFixtures.h"
 #include "videolib/Decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +285,14 @@ std::vector<uint8_t> decodedSound(const std::string& path) {
     std::free(samples);
   }
   return all;
+}
+
+size_t soundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded) {
+  const auto sound = [](const std::vector<uint8_t>& v) {
+    return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](uint8_t b) { return b != 0; }) - v.begin());
+  };
+  const size_t p = sound(played), d = sound(decoded);
+  return p >= d ? p - d : 0;
 }
 
 }  // namespace fixtures

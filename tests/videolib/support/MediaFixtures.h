@@ -57,5 +57,7 @@ bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::
 
 // Every sample block the video library decodes from a file's sound, one after the other.
 std::vector<uint8_t> decodedSound(const std::string& path);
+// Where the decoded sound starts in what a device played: both line up at their first non-zero byte.
+size_t soundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded);
 
 }  // namespace fixtures

@@ -33,10 +33,12 @@ struct HalvorneTestAccess {
                             const char* path, const Metadata& metadata, Node* parent, int index) {
     return w.AddMediaItem(kind, folder, name, ext, path, metadata, parent, index);
   }
-  static void ListAction(CHalvorneFrameWnd& w, int action, int kind) {
+  // Asks for a list action as the window does; its worker posts, unpumped.
+  static void RequestListAction(CHalvorneFrameWnd& w, int action, int kind) { w.RequestListAction(action, kind); }
+  // The post of the list action asked for last, handled now.
+  static void PostOfLastListAction(CHalvorneFrameWnd& w) {
     ActionSlot slot;
-    slot.action = action;
-    slot.arg2 = kind;
+    slot.arg1 = w.m_nLastListStep;
     w.ListAction(slot);
   }
 };

@@ -1,6 +1,5 @@
 #include "media/audio/support/AudioTestSupport.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -85,14 +84,6 @@ bool Eventually(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
-}
-
-size_t SoundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded) {
-  const auto sound = [](const std::vector<uint8_t>& v) {
-    return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](uint8_t b) { return b != 0; }) - v.begin());
-  };
-  const size_t p = sound(played), d = sound(decoded);
-  return p >= d ? p - d : 0;
 }
 
 bool Ffmpeg(std::vector<std::string> args) {

@@ -52,8 +52,6 @@ class EventLog : public SkyvaneLib::IWaveNotifyHandler {
 // Waits (at most 10 s) until the condition holds, checking every millisecond.
 bool Eventually(const std::function<bool()>& condition);
 
-// Where the decoded sound starts in what a device played: both line up at their first non-zero byte.
-size_t SoundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded);
 // Writes a file with the ffmpeg program (its arguments after the common ones); false when it failed.
 bool Ffmpeg(std::vector<std::string> args);
 
