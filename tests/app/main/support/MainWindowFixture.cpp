@@ -9,7 +9,6 @@
 #include "app/shell/ShellResources.h"
 #include "app/shell/UserRecord.h"
 #include "plat/shell.h"
-#include "plat/shm_testing.h"
 #include "plat/user.h"
 #include "support/Pump.h"
 #include "ui/core/UIManager.h"
@@ -25,8 +24,7 @@ void MainWindowTest::SetUp() {
   HeadlessTest::SetUp();
   trace_ = std::make_unique<TraceCapture>();
   fakesablewick::Reset();
-  const std::string suffix = "_mw" + std::to_string(getpid());
-  plat::testing::SetSectionNameSuffix(suffix.c_str());
+  sections_ = std::make_unique<PrivateSections>();
   CPaintManagerUI::SetInstance(::GetModuleHandleA(nullptr));
   CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
   CHalvorneFrameWnd::SetWebPort("127.0.0.1:0");
@@ -42,6 +40,7 @@ void MainWindowTest::TearDown() {
   plat::testing::SetTrayPresent(true);
   SetRunSleep(nullptr);
   trace_.reset();
+  sections_.reset();
   HeadlessTest::TearDown();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/main/HalvorneFrameWnd.h"
 #include "support/Headless.h"
+#include "support/PrivateSections.h"
 #include "support/TraceCapture.h"
 
 namespace SkyvaneLib {
@@ -57,6 +58,7 @@ class MainWindowTest : public HeadlessTest {
   long LineOf(const std::string& text) const;
 
   std::unique_ptr<TraceCapture> trace_;
+  std::unique_ptr<PrivateSections> sections_;  // the studio's sections under names of this test
   SkyvaneLib::CHalvorneFrameWnd* frame_ = nullptr;
   HWND hwnd_ = nullptr;
   bool quit_ = false;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/Namespaces.h"
 #include "support/Ports.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
@@ -65,6 +66,7 @@ class LoginProgramE2E : public ::testing::Test {
   std::string Trace() { return testsupport::ReadFile(run_.File("report/trace.log")); }
 
   Display* dpy_ = nullptr;
+  testsupport::StudioSections sections_;  // the logged-in studio publishes under its fixed names
   testsupport::TempDir run_{"studio"};
   testsupport::TempDir runtime_{"runtime"};
   testsupport::ChildProcess studio_;
