@@ -273,8 +273,7 @@ TEST_F(MainWindowTest, ImageLoadRunsOnItsWorkerAndPostsWhatItShows) {
 
   frame_->ProcessThread(LOAD_IMAGE, 1, 0);
   // Not one message of the UI thread is taken meanwhile: the worker ends all the same.
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(10000);
-  EXPECT_EQ(frame_->Pool()->LiveCount(), 0);
+  EXPECT_TRUE(WorkersEnded(false));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return frame_->CurrentPreview()->GetTypeCaptureArray() == TYPE_MEDIA_IMAGE; }));
   EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 0);
   EXPECT_FALSE(Control("flash_process_image")->IsVisible());

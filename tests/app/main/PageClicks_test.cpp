@@ -150,10 +150,7 @@ TEST_F(MainWindowTest, SlideshowWalksTheImageListAndStopsAtTheEnd) {
   NotifyFrom("prev_i_btn", "click");
   EXPECT_EQ(list->GetCurSel(), 0);
   // The image loads started by the selections end on their workers.
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
-    plat::testing::PumpPending();
-    usleep(5000);
-  }
+  EXPECT_TRUE(WorkersEnded());
 }
 
 TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
@@ -212,10 +209,7 @@ TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   auto* slider = frame_->FindAs<CProgressUI>("slide_time_a");
   EXPECT_EQ(slider->GetMaxValue(), 75);
   EXPECT_EQ(slider->GetValue(), 0);
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
-    plat::testing::PumpPending();
-    usleep(5000);
-  }
+  EXPECT_TRUE(WorkersEnded());
   // With the timer stopped, a tick that still comes does no harm; pause on a stopped timer does nothing.
   frame_->OnTimerDurationAudio(0);
   NotifyFrom("pause_a_btn", "click");
@@ -240,10 +234,7 @@ TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
   frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
   frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
   NotifyFrom("play_v_btn", "click");
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
-    plat::testing::PumpPending();
-    usleep(5000);
-  }
+  EXPECT_TRUE(WorkersEnded());
   plat::testing::PumpPending();
   CPreviewUI* preview = frame_->CurrentPreview();
   ASSERT_NE(preview, nullptr);
@@ -272,7 +263,7 @@ TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
   EXPECT_EQ(profiles->GetCount(), 1);
   EXPECT_EQ(profiles->GetCurSel(), -1);
   NotifyFrom("connect_robotbtn", "click");  // item 0: nothing to connect
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(2000);
+  EXPECT_TRUE(WorkersEnded(false));
   plat::testing::PumpPending();
   EXPECT_TRUE(Control("connect_robotbtn")->IsEnabled());
   EXPECT_FALSE(Control("deconnect_robotbtn")->IsVisible());

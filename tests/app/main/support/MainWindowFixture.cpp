@@ -60,11 +60,20 @@ void MainWindowTest::Open(Resources resources, bool trayPresent) {
 void MainWindowTest::Quit() {
   ::PostMessageA(hwnd_, WM_COMMAND, CHalvorneFrameWnd::ID_QUIT, 0);
   int code = -1;
-  for (int i = 0; i < 500 && !quit_; ++i) {
+  // Bounded to tell a shutdown that hangs from a slow one.
+  for (int i = 0; i < 15000 && !quit_; ++i) {
     plat::testing::PumpPending(&code);
     quit_ = !::IsWindow(hwnd_) && code == 0;
     if (!quit_) usleep(2000);
   }
+}
+
+bool MainWindowTest::WorkersEnded(bool pump) {
+  for (int i = 0; i < 6000 && frame_->Pool()->LiveCount() > 0; ++i) {
+    if (pump) plat::testing::PumpPending();
+    usleep(10000);
+  }
+  return frame_->Pool()->LiveCount() == 0;
 }
 
 void MainWindowTest::NotifyFrom(const char* name, const char* type, WPARAM wParam) {

@@ -51,6 +51,9 @@ class MainWindowTest : public HeadlessTest {
   // Destroys the window as the tray's "Quitter" does (WM_CLOSE), pumping until the quit; the shutdown's lines
   // are then in the trace.
   void Quit();
+  // Waits until no action worker runs, pumping the UI thread's messages meanwhile unless told not to; bounded
+  // only to tell a stuck worker from a slow one. False when some still run.
+  bool WorkersEnded(bool pump = true);
   // Sends a notification as the control of that name would.
   void NotifyFrom(const char* name, const char* type, WPARAM wParam = 0);
   SkyvaneLib::CControlUI* Control(const char* name);

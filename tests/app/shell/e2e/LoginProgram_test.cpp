@@ -48,7 +48,7 @@ class LoginProgramE2E : public ::testing::Test {
     // Mapped as soon as it is made; it takes the skin's size and its place in the middle of the screen right
     // after.
     const int screenW = DisplayWidth(dpy_, DefaultScreen(dpy_)), screenH = DisplayHeight(dpy_, DefaultScreen(dpy_));
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       XWindowAttributes attrs{};
       Window child;
       XGetWindowAttributes(dpy_, login_, &attrs);

@@ -17,6 +17,11 @@
 
 namespace {
 
+// How long a client may hold a worker where a stop is timed, and the bound that tells a stop that waited for
+// such a client from a slow one.
+const int kHeldMs = 120000;
+const double kStopBoundMs = 20000.0;
+
 using httptest::Exchange;
 using httptest::Get;
 using httptest::Reply;
@@ -532,20 +537,24 @@ TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
     ::close(sock);
   }
 
-  // A stop with half-sent heads still open does not wait for their 10 s time-out.
+  // A stop with half-sent heads still open does not wait for their time-out.
+  web_set_receive_timeout(kHeldMs);
   TestServer server(Base());
+  web_set_receive_timeout(10000);
   ASSERT_TRUE(server.started());
   stalled = httptest::OpenClients(server.port(), 10, half);
   ASSERT_EQ(stalled.size(), 10u);
   EXPECT_EQ(Exchange(server.port(), Get("/b")).status, 200);
   const double start = httptest::NowMs();
   server.Stop();
-  EXPECT_LT(httptest::NowMs() - start, 1000.0);
+  EXPECT_LT(httptest::NowMs() - start, kStopBoundMs);
   for (int sock : stalled) ::close(sock);
 }
 
 TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
+  web_set_receive_timeout(kHeldMs);
   TestServer server(Base());
+  web_set_receive_timeout(10000);
   ASSERT_TRUE(server.started());
   // Ten bodies that stop coming hold the ten workers (each relays to a CGI program); twenty-five half-sent
   // heads wait in the reader.
@@ -554,13 +563,13 @@ TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
   const std::vector<int> heads = httptest::OpenClients(server.port(), 25, "GET /b HTTP/1.1\r\n");
   clients.insert(clients.end(), heads.begin(), heads.end());
   ASSERT_EQ(clients.size(), 35u);
-  for (int i = 0; i < 500 && testsupport::CountChildren() < 10; ++i)
+  for (int i = 0; i < 3000 && testsupport::CountChildren() < 10; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(testsupport::CountChildren(), 10) << "every worker is in the middle of a body";
-  // The 10 s wait for the rest of each body is still pending; the stop does not wait for it.
+  // The wait for the rest of each body is still pending; the stop does not wait for it.
   const double start = httptest::NowMs();
   server.Stop();
-  EXPECT_LT(httptest::NowMs() - start, 1000.0);
+  EXPECT_LT(httptest::NowMs() - start, kStopBoundMs);
   EXPECT_EQ(testsupport::CountChildren(), 0);
   for (int sock : clients) ::close(sock);
 }
