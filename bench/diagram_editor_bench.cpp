@@ -1,13 +1,17 @@
 // The diagram editor on a 2,000-entity diagram (1,600 shapes on a grid and 400 linkable lines joining them in
 // pairs): saving and loading its file, dragging 500 selected shapes (per mouse move: the model's move and a
-// repaint of a 1280 x 1024 control), and printing a page four sheets wide and four high to the PDF printer.
+// repaint of a 1280 x 1024 control), and printing a page four sheets wide and four high to the PDF printer. And
+// loading a file of 16,000 links.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "appcontrols/diagram/DiagramLink.h"
 #include "appcontrols/diagram/DiagramShapes.h"
+#include "appcontrols/diagram/EntityLinkableLineSegment.h"
+#include "appcontrols/diagram/LinkRouting.h"
 #include "appcontrols/diagram/editor/DiagramEditor.h"
 #include "plat/gdi_testing.h"
 #include "plat/print.h"
@@ -78,6 +82,55 @@ void BM_LoadDiagram(benchmark::State& state) {
   state.counters["entities"] = loaded;
 }
 BENCHMARK(BM_LoadDiagram)->Unit(benchmark::kMillisecond);
+
+// A file of 16,000 boxes joined in a ring by 16,000 linkable lines (some 7 MB): every link's line and two ends are
+// found by id text, once per load.
+void BM_LoadSixteenThousandLinks(benchmark::State& state) {
+  constexpr int kRing = 16000;
+  auto editor = std::make_unique<CDiagramEditorUI>(nullptr);
+  editor->SetVirtualSize({24000, 24000});
+  CDiagramEntityContainer& d = editor->GetModel();
+  for (int i = 0; i < kRing; ++i) {
+    CDiagramEntity* box = CreateDiagramEntity(ID_BOX);
+    const double x = 8 + (i % 120) * 200.0, y = 8 + (i / 120) * 120.0;
+    box->SetRect(x, y, x + 128, y + 64);
+    d.Add(box);
+  }
+  for (int i = 0; i < kRing; ++i) {
+    CDiagramEntity* from = d.GetAt(i);
+    CDiagramEntity* to = d.GetAt((i + 1) % kRing);
+    auto* line = new CEntityLinkableLineSegment;
+    CDiagramLink* link = line->GetLink();
+    link->SetFrom(from);
+    link->SetFromId(from->GetIdText());
+    link->SetFromType(diagram::LINK_POINT_START);
+    link->SetTo(to);
+    link->SetToId(to->GetIdText());
+    link->SetToType(diagram::LINK_POINT_END);
+    const POINT a = from->CenterObject(), b = to->CenterObject();
+    line->SetRect(a.x, a.y, b.x, b.y);
+    d.Add(line);
+  }
+  editor->SetDirFile(ScratchFolder().c_str());
+  editor->SetFileName("ring.aut");
+  editor->OnSaveEditor();
+  int attached = 0;
+  for (auto _ : state) {
+    editor->ClearUI();
+    editor->SetDirFile(ScratchFolder().c_str());
+    editor->SetFileName("ring.aut");
+    benchmark::DoNotOptimize(editor->OnLoadEditor());
+  }
+  for (CDiagramEntity* e : d.GetData())
+    attached += e->GetLink() && e->GetLink()->GetFrom() && e->GetLink()->GetTo();
+  state.counters["links"] = attached;
+  if (FILE* f = std::fopen((ScratchFolder() + "/ring.aut").c_str(), "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    state.counters["file_MB"] = std::ftell(f) / 1e6;
+    std::fclose(f);
+  }
+}
+BENCHMARK(BM_LoadSixteenThousandLinks)->Unit(benchmark::kMillisecond);
 
 tagTEventUI Mouse(CDiagramEditorUI& editor, int type, POINT pt) {
   tagTEventUI event{};

@@ -1,6 +1,7 @@
-// Probes of how a web server on 127.0.0.1 copes with silent, slow, non-reading, idle and bursting clients, for
+// Probes of how a web server on 127.0.0.1 copes with silent, slow, non-reading, idle and bursting clients, with
+// requests naming hosts that no resolver answers for, and with more silent connections than its descriptors, for
 // the HTTP benchmark (the same probe runs against our server and nginx).
-// Usage: http_probe <port> silent|slow|stall|idle|burst [seconds]
+// Usage: http_probe <port> silent|slow|stall|idle|burst|resolver|flood [seconds] [rtsp port]
 // The folder served must hold 1k.bin and 64m.bin. Prints one line of figures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -108,6 +109,12 @@ struct Probes {
     std::snprintf(line, sizeof line, "%zu probes, %d failed, p50 %.1f ms, p99 %.1f ms", times.size() + failed, failed,
                   Percentile(0.5), Percentile(0.99));
     return line;
+  }
+  std::string TextWithMax() {
+    const double max = times.empty() ? -1.0 : *std::max_element(times.begin(), times.end());
+    char line[40];
+    std::snprintf(line, sizeof line, ", max %.1f ms", max);
+    return Text() + line;
   }
 };
 
@@ -243,11 +250,97 @@ void Burst() {
   for (Client& c : clients) ::close(c.sock);
 }
 
+// Ten requests whose Host names a domain that no resolver answers for (inside a network of the benchmark's own),
+// sent at once, then ordinary requests for the given time.
+void Resolver(int seconds) {
+  std::vector<int> named;
+  for (int i = 0; i < 10; ++i) {
+    const int s = Connect();
+    const std::string get =
+        "GET /1k.bin HTTP/1.1\r\nHost: stall-" + std::to_string(i) + ".example\r\nConnection: close\r\n\r\n";
+    if (s >= 0 && SendAll(s, get)) named.push_back(s);
+  }
+  const double start = NowMs();
+  Probes probes;
+  probes.Run(start + seconds * 1000.0);
+  int answered = 0;
+  for (int s : named) answered += ReadReply(s, start + 15000) ? 1 : 0;
+  std::printf("10 requests naming hosts no resolver answers for, then GETs for %d s: %s; the 10 answered: %d\n",
+              seconds, probes.TextWithMax().c_str(), answered);
+  CloseAll(named);
+}
+
+// An RTSP DESCRIBE of /live on its own connection: its time in ms, or -1 when no 200 came within 5 s.
+double Describe(int port) {
+  const double start = NowMs();
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(static_cast<uint16_t>(port));
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{5, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  bool ok = ::connect(sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0 &&
+            SendAll(sock, "DESCRIBE rtsp://127.0.0.1:" + std::to_string(port) +
+                              "/live RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n");
+  std::string got;
+  char buf[4096];
+  while (ok && got.find("\r\n\r\n") == std::string::npos && NowMs() < start + 5000) {
+    pollfd p{sock, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max(1.0, start + 5000 - NowMs()))) <= 0) continue;
+    const ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  ::close(sock);
+  return got.compare(0, 12, "RTSP/1.0 200") == 0 ? NowMs() - start : -1;
+}
+
+// More silent connections than the server's process may hold descriptors (it runs under a limit of 1,024), then,
+// when the process serves RTSP too, one DESCRIBE, then ordinary requests for the given time.
+void Flood(int seconds, int rtsp_port) {
+  const int kSilent = 1100;
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(static_cast<uint16_t>(g_port));
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> waiting;
+  for (int i = 0; i < kSilent; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) break;
+    ::connect(s, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    waiting.push_back({s, POLLOUT, 0});
+  }
+  const double until = NowMs() + 5000;
+  for (size_t left = waiting.size(); left > 0 && NowMs() < until;) {
+    if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+    for (pollfd& p : waiting) {
+      if (p.revents == 0 || p.events == 0) continue;
+      p.events = 0;  // connected (or refused)
+      --left;
+    }
+  }
+  std::string rtsp;
+  if (rtsp_port > 0) {
+    const double t = Describe(rtsp_port);
+    char text[64];
+    if (t < 0) std::snprintf(text, sizeof text, ", then a DESCRIBE: not answered within 5 s");
+    else std::snprintf(text, sizeof text, ", then a DESCRIBE: answered in %.1f ms", t);
+    rtsp = text;
+  }
+  Probes probes;
+  probes.Run(NowMs() + seconds * 1000.0);
+  std::printf("%d silent connections%s, then GETs for %d s: %s\n", kSilent, rtsp.c_str(), seconds,
+              probes.TextWithMax().c_str());
+  for (const pollfd& p : waiting) ::close(p.fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <port> silent|slow|stall|idle|burst [seconds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <port> silent|slow|stall|idle|burst|resolver|flood [seconds] [rtsp port]\n",
+                 argv[0]);
     return 2;
   }
   g_port = std::atoi(argv[1]);
@@ -262,6 +355,8 @@ int main(int argc, char** argv) {
   else if (probe == "stall") Stall(seconds);
   else if (probe == "idle") Idle(seconds);
   else if (probe == "burst") Burst();
+  else if (probe == "resolver") Resolver(seconds);
+  else if (probe == "flood") Flood(seconds, argc > 4 ? std::atoi(argv[4]) : 0);
   else return 2;
   return 0;
 }

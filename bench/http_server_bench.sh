@@ -2,7 +2,10 @@
 # Web server throughput on loopback: our server (10 workers) against nginx (one worker) on the same folder,
 # measured with wrk in the same run. 1 KB, 64 KB and 1 MB files; keep-alive and close; 10, 50, 100 and 400
 # connections. Then the same client probes against both: silent sockets, slow heads, clients that never read,
-# idle kept-alive connections and a burst of 1,000 connections.
+# idle kept-alive connections and a burst of 1,000 connections; ten requests naming hosts that no resolver
+# answers for (a fresh pair of servers in a network namespace of their own, whose resolver on 127.0.0.1 reads
+# queries and never answers); and 1,100 silent connections to a fresh pair of servers limited to 1,024
+# descriptors, ours serving RTSP from the same process as the studio does (a DESCRIBE follows the GETs).
 # PROBE_SECONDS sets how long each probe with a load runs (10 by default); FILES, MODES, CONNS and PROBES pick
 # a part of the table.
 set -euo pipefail
@@ -13,14 +16,14 @@ PROBE_SECONDS=${PROBE_SECONDS:-10}
 FILES=${FILES-1k.bin 64k.bin 1m.bin}
 MODES=${MODES-keep-alive close}
 CONNS=${CONNS-10 50 100 400}
-PROBES=${PROBES-silent slow stall idle burst}
+PROBES=${PROBES-silent slow stall idle burst resolver flood}
 SERVER="$BUILD/bench/http_server_main"
 PROBE="$BUILD/bench/http_probe_main"
 if [ ! -x "$SERVER" ] || [ ! -x "$PROBE" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
   cmake --build "$BUILD" --target http_server_main http_probe_main >/dev/null
 fi
-for tool in wrk nginx; do
+for tool in wrk nginx unshare ip; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "missing $tool (scripts/bench-packages.txt)"; exit 1; }
 done
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
@@ -40,34 +43,42 @@ NGINX_PORT=$(free_port)
 
 USER_LINE=""
 [ "$(id -u)" = 0 ] && USER_LINE="user root;"
-cat >"$WORK/nginx/nginx.conf" <<CONF
+# nginx_conf DIR PORT FILES CONNECTIONS: a configuration in DIR serving the folder on 127.0.0.1:PORT with FILES
+# descriptors and CONNECTIONS connections.
+nginx_conf() {
+  mkdir -p "$1"
+  cat >"$1/nginx.conf" <<CONF
 $USER_LINE
 worker_processes 1;
-worker_rlimit_nofile 8192;
+worker_rlimit_nofile $3;
 daemon off;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/error.log;
-events { worker_connections 4096; }
+pid $1/nginx.pid;
+error_log $1/error.log;
+events { worker_connections $4; }
 http {
   access_log off;
   sendfile on;
-  client_body_temp_path $WORK/nginx/body;
-  proxy_temp_path $WORK/nginx/proxy;
-  fastcgi_temp_path $WORK/nginx/fastcgi;
-  uwsgi_temp_path $WORK/nginx/uwsgi;
-  scgi_temp_path $WORK/nginx/scgi;
-  server { listen 127.0.0.1:$NGINX_PORT; root $WORK/www; }
+  client_body_temp_path $1/body;
+  proxy_temp_path $1/proxy;
+  fastcgi_temp_path $1/fastcgi;
+  uwsgi_temp_path $1/uwsgi;
+  scgi_temp_path $1/scgi;
+  server { listen 127.0.0.1:$2; root $WORK/www; }
 }
 CONF
+}
+nginx_conf "$WORK/nginx" "$NGINX_PORT" 8192 4096
 
 ulimit -n 8192 2>/dev/null || true
 "$SERVER" "$WORK/www" "$OUR_PORT" 10 >"$WORK/ours.log" 2>&1 &
 OUR_PID=$!
 "$NGINX" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" 2>"$WORK/nginx/start.log" &
 NGINX_PID=$!
+EXTRA_PIDS=()  # the flood probe's servers while it runs
 cleanup() {
   kill "$OUR_PID" 2>/dev/null || true
   kill "$NGINX_PID" 2>/dev/null || true
+  for pid in "${EXTRA_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait "$OUR_PID" 2>/dev/null || true
   wait "$NGINX_PID" 2>/dev/null || true
   rm -rf "$WORK"
@@ -114,12 +125,92 @@ for file in $FILES; do
   done
 done
 
+# CPU seconds a process and its children have used so far.
+cpu_seconds() {
+  local ticks=0 pid
+  for pid in "$1" $(pgrep -P "$1" || true); do
+    ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
+  done
+  awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'
+}
+
+# The resolver probe, run inside a network and mount namespace of its own (loopback only): a resolver on
+# 127.0.0.1:53 that never answers stands in /etc/resolv.conf, and a fresh pair of servers is probed there.
+resolver_probe() {
+  printf 'nameserver 127.0.0.1\noptions timeout:5 attempts:2\n' >"$WORK/resolv.conf"
+  nginx_conf "$WORK/nginx-ns" "$NGINX_PORT" 8192 4096
+  cat >"$WORK/resolver.sh" <<'INNER'
+set -euo pipefail
+ip link set lo up
+mount --bind "$WORK/resolv.conf" /etc/resolv.conf
+python3 -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 53))
+while True: s.recv(4096)' &
+SINK=$!
+"$SERVER" "$WORK/www" "$OUR_PORT" 10 >"$WORK/ours-ns.log" 2>&1 &
+OURS=$!
+"$NGINX" -p "$WORK/nginx-ns" -c "$WORK/nginx-ns/nginx.conf" 2>"$WORK/nginx-ns/start.log" &
+THEIRS=$!
+for port in "$OUR_PORT" "$NGINX_PORT"; do
+  for _ in $(seq 1 100); do
+    python3 -c "import socket,sys; s=socket.socket(); s.settimeout(0.2); sys.exit(s.connect_ex(('127.0.0.1',$port)))" && break
+    sleep 0.1
+  done
+done
+"$PROBE" "$OUR_PORT" resolver "$PROBE_SECONDS"
+"$PROBE" "$NGINX_PORT" resolver "$PROBE_SECONDS"
+kill "$OURS" "$THEIRS" "$SINK"
+wait "$OURS" "$THEIRS" "$SINK" 2>/dev/null || true
+INNER
+  local ns=(unshare --net --mount)
+  [ "$(id -u)" = 0 ] || ns=(unshare --user --map-root-user --net --mount)
+  WORK="$WORK" SERVER="$SERVER" PROBE="$PROBE" NGINX="$NGINX" OUR_PORT="$OUR_PORT" NGINX_PORT="$NGINX_PORT" \
+    PROBE_SECONDS="$PROBE_SECONDS" "${ns[@]}" bash "$WORK/resolver.sh"
+}
+
+# The flood probe against a fresh pair of servers limited to 1,024 descriptors, ours serving RTSP beside the
+# web, with the CPU time each server took during the probe.
+flood_probe() {
+  local our_port flood_nginx_port rtsp_port ours_pid nginx_pid before ours theirs
+  our_port=$(free_port)
+  flood_nginx_port=$(free_port)
+  rtsp_port=$(free_port)
+  # Debian's own setting of 768 connections, within the limit: past it nginx reuses its idle connections.
+  nginx_conf "$WORK/nginx-flood" "$flood_nginx_port" 1024 768
+  bash -c 'ulimit -n 1024; exec "$@"' _ "$SERVER" "$WORK/www" "$our_port" 10 "$rtsp_port" >"$WORK/ours-flood.log" 2>&1 &
+  ours_pid=$!
+  bash -c 'ulimit -n 1024; exec "$@"' _ "$NGINX" -p "$WORK/nginx-flood" -c "$WORK/nginx-flood/nginx.conf" \
+    2>"$WORK/nginx-flood/start.log" &
+  nginx_pid=$!
+  EXTRA_PIDS=("$ours_pid" "$nginx_pid")
+  wait_port "$our_port"
+  wait_port "$flood_nginx_port"
+  before=$(cpu_seconds "$ours_pid")
+  ours=$("$PROBE" "$our_port" flood "$PROBE_SECONDS" "$rtsp_port")
+  ours="$ours; server CPU $(awk -v a="$(cpu_seconds "$ours_pid")" -v b="$before" 'BEGIN { printf "%.2f", a - b }') s"
+  before=$(cpu_seconds "$nginx_pid")
+  theirs=$("$PROBE" "$flood_nginx_port" flood "$PROBE_SECONDS")
+  theirs="$theirs; server CPU $(awk -v a="$(cpu_seconds "$nginx_pid")" -v b="$before" 'BEGIN { printf "%.2f", a - b }') s"
+  kill "$ours_pid" "$nginx_pid" 2>/dev/null || true
+  wait "$ours_pid" "$nginx_pid" 2>/dev/null || true
+  printf '%s\n%s\n' "$ours" "$theirs"
+}
+
 [ -n "$PROBES" ] || exit 0
 echo
 printf '| probe | ours | nginx |\n'
 printf '|---|---|---|\n'
 for probe in $PROBES; do
-  ours=$("$PROBE" "$OUR_PORT" "$probe" "$PROBE_SECONDS")
-  theirs=$("$PROBE" "$NGINX_PORT" "$probe" "$PROBE_SECONDS")
+  case "$probe" in
+    resolver | flood)
+      "${probe}_probe" >"$WORK/$probe.out"
+      { read -r ours; read -r theirs; } <"$WORK/$probe.out"
+      ;;
+    *)
+      ours=$("$PROBE" "$OUR_PORT" "$probe" "$PROBE_SECONDS")
+      theirs=$("$PROBE" "$NGINX_PORT" "$probe" "$PROBE_SECONDS")
+      ;;
+  esac
   printf '| %s | %s | %s |\n' "$probe" "$ours" "$theirs"
 done

@@ -2,6 +2,8 @@
 // B1: one composition tick that takes a new frame, at 400x300, 640x480 and 1280x720 control sizes: the slot
 //     picture alone; with every adjustment of the slot layer (flip, mirror, rotation, brightness/contrast,
 //     saturation, channel shifts); and with those plus five text lines, the date and the logo. Publishing is off.
+// B1 also: the same plain tick at 400x300 with a 1920x1080 picture, the largest the robot's stream store keeps (a
+//     robot frame of more pixels is scaled down to that when received), beside a 4096x4096 one as it was kept.
 // B3: publication alone: a tick with publishing on minus the same tick with it off (stretch to 320x240, pixel
 //     read, two section copies), measured in the same run.
 #include <benchmark/benchmark.h>
@@ -22,12 +24,12 @@ using namespace SkyvaneLib;
 
 namespace {
 
-// A 640x480 24-bit capture-like source that has a new picture at every tick.
+// A 24-bit capture-like source (640x480 unless told) that has a new picture at every tick.
 class BenchSource : public UICaptureDefault {
  public:
-  BenchSource() {
-    header_ = plat::MakeBmpInfoHeader(640, 480, 24);
-    header_.biSizeImage = plat::BmpStride(640, 24) * 480;
+  explicit BenchSource(int width = 640, int height = 480) : width_(width), height_(height) {
+    header_ = plat::MakeBmpInfoHeader(width, height, 24);
+    header_.biSizeImage = plat::BmpStride(width, 24) * static_cast<DWORD>(height);
     image_.assign(plat::kBmpHeadersSize + header_.biSizeImage, 0);
     for (size_t i = plat::kBmpHeadersSize; i < image_.size(); i++) image_[i] = static_cast<unsigned char>(i * 7);
     plat::WriteBmpHeaders(image_.data(), static_cast<DWORD>(image_.size()), 14, header_);
@@ -36,11 +38,12 @@ class BenchSource : public UICaptureDefault {
   unsigned char* sgGrabData() override { return image_.data(); }
   BITMAPINFOHEADER* sgGetSampleGrabberInfoHeader() override { return &header_; }
   unsigned long sgGrabDataLength() override { return static_cast<unsigned long>(image_.size()); }
-  int GetWidth() override { return 640; }
-  int GetHeight() override { return 480; }
+  int GetWidth() override { return width_; }
+  int GetHeight() override { return height_; }
   double GetFrameRate() override { return 100.0; }
 
  private:
+  int width_, height_;
   BITMAPINFOHEADER header_;
   std::vector<unsigned char> image_;
 };
@@ -114,6 +117,14 @@ void BM_B1_ComposeEverything(benchmark::State& state) { Compose(state, kEverythi
 BENCHMARK(BM_B1_ComposePlain)->Apply(Sizes);
 BENCHMARK(BM_B1_ComposeAdjusted)->Apply(Sizes);
 BENCHMARK(BM_B1_ComposeEverything)->Apply(Sizes);
+
+void BM_B1_ComposeLargePicture(benchmark::State& state) {
+  Mixer mixer(400, 300, kPlain);
+  if (mixer.preview->_GetStreamLive()) mixer.preview->ToggleStreamLive();
+  mixer.preview->InstallCapture(0, new BenchSource(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  for (auto _ : state) mixer.preview->TimerSaveNotify(0);
+}
+BENCHMARK(BM_B1_ComposeLargePicture)->Args({1920, 1080})->Args({4096, 4096})->Unit(benchmark::kMillisecond);
 
 // A tick with nothing new to compose: the layers are drawn again for the output tick, and published when live.
 void Publish(benchmark::State& state, bool live) {

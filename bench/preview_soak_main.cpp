@@ -1,7 +1,8 @@
 // B5, the live mixer's soak: a headless preview runs its own 10 ms timer on the message loop for a while with a
 // 1280x720 video file in the main slot, a 640x480 capture device at 30 frames per second in the inset (FFmpeg's
-// lavfi test source), a text, the date and the logo, publishing live. Prints the tick durations (p50, p99,
-// max), the late ticks, publications per second, the process's CPU share and its resident memory.
+// lavfi test source), a text, the date and the logo, publishing live, and (with --sound) an audio file playing as
+// the soundtrack. Prints the tick durations (p50, p99, max), the late ticks, publications per second, the
+// process's CPU share, its resident memory and whether the soundtrack still plays at the end.
 #include <dirent.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -107,13 +108,14 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   int seconds = 30;
-  std::string video;
+  std::string video, sound;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--seconds") == 0) seconds = atoi(argv[i + 1]);
     if (strcmp(argv[i], "--video") == 0) video = argv[i + 1];
+    if (strcmp(argv[i], "--sound") == 0) sound = argv[i + 1];
   }
   if (video.empty() || seconds <= 0) {
-    fprintf(stderr, "usage: preview_soak --video FILE_1280x720 [--seconds N]\n");
+    fprintf(stderr, "usage: preview_soak --video FILE_1280x720 [--sound AUDIO_FILE] [--seconds N]\n");
     return 1;
   }
   plat::testing::UseHeadless();
@@ -141,6 +143,15 @@ int main(int argc, char** argv) {
   if (!preview->ActivateMedia(TYPE_MEDIA_HARDWARE, camera, nullptr, 0, 0)) {
     fprintf(stderr, "preview_soak: the lavfi capture device does not start\n");
     return 1;
+  }
+  if (!sound.empty()) {
+    // The add answers false when a mixer is missing; the sound plays all the same.
+    preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, sound.data(), 0, 0);
+    if (preview->GetCaptureAudio(TYPE_MEDIA_AUDIO) == nullptr) {
+      fprintf(stderr, "preview_soak: cannot open the soundtrack %s\n", sound.c_str());
+      return 1;
+    }
+    preview->PlayAudio(TYPE_MEDIA_AUDIO);
   }
   preview->SetText(0, "Soak : 30 s en direct");
   preview->SetText(1, "1280x720 + 640x480");
@@ -184,6 +195,8 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &u);
   UITimer::enumTimer[entry].callback = original;
   const uint64_t pictures = preview->GetPublishedCount() - published;
+  const bool soundPlays = !sound.empty() && !preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO);
+  const double soundAt = sound.empty() ? 0.0 : preview->GetTimeAudio(TYPE_MEDIA_AUDIO);
   preview->DestroyPreviewUI();
   ::DestroyWindow(window.GetHWND());
   delete window.pm.GetRoot();
@@ -212,5 +225,7 @@ int main(int argc, char** argv) {
   printf("  CPU %.1f %% of one core (whole process): message-loop thread %.1f %%, other threads %.1f %%\n", cpuShare,
          (loopEnd - loopCpu) / wall * 100.0, (othersEnd - othersCpu) / wall * 100.0);
   printf("  RSS %ld kB at 5 s, %ld kB at the end, peak %ld kB\n", timed.rssAt5s, rssEnd, u.ru_maxrss);
+  if (!sound.empty())
+    printf("  soundtrack: %s at the end, its position %.1f s\n", soundPlays ? "playing" : "ended", soundAt);
   return 0;
 }

@@ -68,7 +68,7 @@ void Decoder::reset() {
   audioClock_ = 0;
   deliveredChannels_ = 0;
   deliveredBytes_ = 0;
-  // The last block's size survives a reopening: the sound sources size their buffers from it.
+  // The last block's size survives a reopening: getAudioSamplesSize still answers it.
   videoQueue_->clear();
   audioQueue_->clear();
 }
@@ -119,7 +119,9 @@ ReturnCode Decoder::_open() {
   int video = -1, audio = -1;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     AVMediaType type = context->streams[i]->codecpar->codec_type;
-    if (type == AVMEDIA_TYPE_VIDEO && video < 0) video = static_cast<int>(i);
+    // Cover art (a sound file's attached picture) is a tag, not pictures to play.
+    const bool coverArt = context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC;
+    if (type == AVMEDIA_TYPE_VIDEO && !coverArt && video < 0) video = static_cast<int>(i);
     if (type == AVMEDIA_TYPE_AUDIO && audio < 0) audio = static_cast<int>(i);
   }
   if (video < 0 && audio < 0) return VideoStreamMissingError;

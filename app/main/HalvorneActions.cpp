@@ -8,7 +8,7 @@
 #include "app/main/ClickSteps.h"
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/MediaRows.h"
-#include "app/shell/Deployment.h"
+#include "app/shell/VendorService.h"
 #include "app/shell/SystemTray.h"
 #include "appcontrols/browser/FindFile.h"
 #include "appcontrols/diagram/editor/DiagramEditor.h"
@@ -82,15 +82,7 @@ CStdString CHalvorneFrameWnd::BalloonText(int action, int arg1) {
 }
 
 void CHalvorneFrameWnd::ShowBalloon(const CStdString& text) {
-  if (!m_pTray || !m_pTray->IsShown()) return;
-  NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V2_SIZE;
-  data.hWnd = m_pTray->GetSafeHwnd();
-  data.uID = CSystemTray::kIconId;
-  data.uFlags = NIF_INFO;
-  std::snprintf(data.szInfo, sizeof data.szInfo, "%s", text.GetData());
-  data.uTimeout = 10000;
-  ::Shell_NotifyIconA(NIM_MODIFY, &data);
+  if (m_pTray) m_pTray->ShowBalloon(text, 10000);
 }
 
 void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) {
@@ -158,7 +150,8 @@ void CHalvorneFrameWnd::ActionConnectDevice(const ActionSlot& s, bool audio) {
   PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
   CPreviewUI* preview = WorkerPreview();
   const bool connected =
-      preview && preview->ActivateMedia(audio ? TYPE_MEDIA_HARDWARE_AUDIO : TYPE_MEDIA_HARDWARE, s.arg1, nullptr, 0, 0);
+      preview && (audio ? preview->ActivateMedia(TYPE_MEDIA_HARDWARE_AUDIO, s.arg1, nullptr, 0, 0)
+                        : ReplaceSource(preview, TYPE_MEDIA_HARDWARE, s.arg1, nullptr, 0, 0));
   PostToUi([kind, audio, connected](CHalvorneFrameWnd& w) {
     if (connected) w.ShowDeviceState(audio, true);
     w.ShowFlashProcess(kind, false);
@@ -198,7 +191,7 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
     PostToUi([path](CHalvorneFrameWnd& w) { w.m_pm.AddImage(path, nullptr, 0, 1); });
     // The preview takes the path as text.
     std::string file(record.path.GetData());
-    preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
+    ReplaceSource(preview, TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
     PostToUi([](CHalvorneFrameWnd& w) {
       const double delay = w.m_dSlideshowDelay > 0 ? w.m_dSlideshowDelay : 1;
       if (CPreviewUI* p = w.CurrentPreview())
@@ -335,8 +328,7 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
 }
 
 void CHalvorneFrameWnd::ActionOpenPage(const char* path) {
-  const CStdString url = CStdString("http://") + Deployment().host + path;
-  ::ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+  ::ShellExecuteA(nullptr, "open", VendorPageUrl(path), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CHalvorneFrameWnd::ActionRobot(bool connect, int profile) {

@@ -33,7 +33,7 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
   if (!pages) return;
   CControlUI* sender = msg.pSender;
   if (sender == m_pFrame[F_CLOSE]) {
-    if (m_pTray) HideToTray(m_hWnd);
+    if (TrayShown()) HideToTray(m_hWnd);
     return;
   }
   if (sender == m_pFrame[F_MIN] || sender == m_pFrame[F_MAX] || sender == m_pFrame[F_RESTORE]) {
@@ -88,7 +88,7 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
     }
   } else if (Named(sender, "app_bankbtn")) {
     if (!preview) return;
-    preview->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0);
+    ReplaceSource(preview, TYPE_MEDIA_BANK, 0, nullptr, 0, 0);
     auto* r = FindAs<CProgressUI>("AdjustColorSliderR_b");
     auto* g = FindAs<CProgressUI>("AdjustColorSliderG_b");
     auto* b = FindAs<CProgressUI>("AdjustColorSliderB_b");
@@ -98,7 +98,7 @@ void CHalvorneFrameWnd::OnClick(TNotifyUI& msg) {
       preview->SetBackgroundColorBank(colour);
     }
   } else if (Named(sender, "app_robotbtn")) {
-    if (preview) preview->ActivateMedia(TYPE_MEDIA_ROBOT, 0, m_pRobot, 0, 0);
+    if (preview) ReplaceSource(preview, TYPE_MEDIA_ROBOT, 0, m_pRobot, 0, 0);
   } else if (Named(sender, "connect_robotbtn")) {
     ProcessThread(CONNECT_ROBOT, 0, 0);
   } else if (Named(sender, "deconnect_robotbtn")) {

@@ -127,7 +127,7 @@ LRESULT CHalvorneFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
         // Never closes the window: only the tray's "Quitter" ends the run.
-        if (m_pTray) {
+        if (TrayShown()) {
           HideToTray(m_hWnd);
           UITraceFunc scope("CHalvorneFrameWnd::HandleMessage");
           UITraceFunc::__Trace("SC_CLOSE");

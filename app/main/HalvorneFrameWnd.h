@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -108,6 +109,10 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void CloseTimerDurationAudio();
   bool SetTimerDurationVideo();
   void CloseTimerDurationVideo();
+  // Another kind of source than a video file into the selected slot (any thread): a video file it replaces ends
+  // with its position ticks (a loop would bring it back).
+  bool ReplaceSource(CPreviewUI* preview, int kind, int value, void* data, int width, int height);
+  void EndVideoPlayback();
   void OnTimerLoadImage(int id);
   void OnTimerDurationAudio(int id);
   void OnTimerDurationVideo(int id);
@@ -151,6 +156,20 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
  private:
   friend struct HalvorneTestAccess;
   struct UiState;
+  // What identifies a media row whose delete button was pressed, kept until its removal runs: an emptying or a
+  // rebuild asked for before the press may run first, which frees its nodes.
+  struct RowRemoval {
+    Node* node = nullptr;  // not owned: compared, and used only once found in the list again
+    bool folder = false;
+    CStdString name, id, path;
+  };
+  // A list action (a row's removal, an emptying, a rebuild) asked for on the UI thread and kept there until a
+  // worker's post runs it: the workers post in any order, the steps run in the order asked.
+  struct ListStep {
+    int action = 0;
+    int kind = 0;
+    RowRemoval row;  // the removal's
+  };
 
   // Window messages.
   LRESULT OnCreate();
@@ -162,6 +181,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // Initialisation steps.
   void StartWebServer();
   void StartTray();
+  // Whether the tray holds the icon now (one that appears later takes it then): only then may the window hide
+  // to it.
+  bool TrayShown() const;
   void StartInfoThread();
   void PublishInfo(short cpu);
 
@@ -192,6 +214,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // The colour swatches and the robot's motion buttons, by what their names contain.
   void OnPatternClick(CControlUI* sender, CPreviewUI* preview);
   void PlayMedia(bool video);
+  // A library row's own play button: what the page's play button does, for that row.
+  void PlayRow(CControlUI* button);
   void StopMedia(bool video);
   void StepImage(bool next);
   void StepTextTransparency(CControlUI* sender, CPreviewUI* preview);
@@ -239,12 +263,21 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool RecordAt(int kind, int index, FriendListItemInfo& record);
 
   // UI-thread helpers of the actions.
+  // Asks for a list action: its worker (balloon, trace) posts its number, and every step asked for up to it runs.
+  void RequestListAction(int action, int kind, RowRemoval row);
+  void RequestListAction(int action, int kind);
   void ListAction(const ActionSlot& s);
+  void RunListStep(const ListStep& step);
+  RowRemoval RowToRemove(int kind, Node* node);
+  // Removes the row, when it is still in the list, with its records (a folder's with its files' records).
+  void RemoveRow(int kind, const RowRemoval& row);
   void ShowFlashProcess(int kind, bool show);
   void ShowMediaList(int kind);
   Node* AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext, const CStdString& path,
                      const Metadata& metadata, Node* parent, int index);
   CFriendsUI* MediaList(int kind);
+  // The image, video or sound list of which `row` is a row, with its kind (5, 6, 11); null for any other control.
+  CFriendsUI* MediaListOfRow(CControlUI* row, int& kind);
   void SetRecentLabel(int kind);
   void EnableRobotButtons(bool connected, int profile);
   void ShowDeviceLabels();
@@ -257,7 +290,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void SetSlider(const char* name, int maximum, int value, bool enabled);
 
   CPaintManagerUI m_pm;
-  Node* m_pCurrentNode = nullptr;  // the media row whose delete button was pressed last (not owned)
+  std::map<int, ListStep> m_listSteps;  // by the number the list action carries; UI thread
+  int m_nLastListStep = 0;
   std::vector<FriendListItemInfo> m_aDiagramTools;
   std::shared_ptr<CActionPool> m_pool;
   bool m_bAudioSliderHeld = false;

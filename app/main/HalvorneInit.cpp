@@ -61,7 +61,8 @@ void CHalvorneFrameWnd::StartWebServer() {
   if (!m_pWebContext) UITraceFunc::__Trace("web_start ctx null");
 }
 
-// The tray icon, then the information thread; a missing icon or tray menu leaves out both.
+// The tray icon, then the information thread; a missing icon or tray menu leaves out both. While no tray runs the
+// icon waits in the tray object, which adds it when a tray appears; the information thread starts then.
 void CHalvorneFrameWnd::StartTray() {
   HINSTANCE instance = CPaintManagerUI::GetInstance();
   HICON icon = ::LoadIconA(instance, MAKEINTRESOURCE(kIconMain));
@@ -75,14 +76,10 @@ void CHalvorneFrameWnd::StartTray() {
     ::DestroyIcon(icon);
     return;
   }
-  if (!m_pTray->Create(instance, m_hWnd, WM_TRAY_NOTIFY, "Tessaly", icon, CSystemTray::kIconId)) {
-    // No tray took the icon: the window runs as without one (its close button must not hide it for good).
-    UITraceFunc::__Trace("Tray icon initialization failed");
-    delete m_pTray;
-    m_pTray = nullptr;
-    ::DestroyIcon(icon);
-    return;
-  }
+  // The tray adds the icon again whenever a tray (re)appears: it keeps the handle.
+  m_pTray->KeepIcon(icon);
+  const bool shown = m_pTray->Create(instance, m_hWnd, WM_TRAY_NOTIFY, "Tessaly", icon, CSystemTray::kIconId);
+  if (!shown) UITraceFunc::__Trace("Tray icon initialization failed");
   UINT item = 0;
   bool byPosition = true;
   m_pTray->GetMenuDefaultItem(item, byPosition);
@@ -97,13 +94,19 @@ void CHalvorneFrameWnd::StartTray() {
       UITraceFunc::__Trace("Tray icon initialization menu failed");
       delete m_pTray;
       m_pTray = nullptr;
-      ::DestroyIcon(icon);
       return;
     }
   }
-  StartInfoThread();
-  ::DestroyIcon(icon);
+  if (shown) {
+    StartInfoThread();
+  } else {
+    m_pTray->SetOnShown([this] {
+      if (!m_pThreadInfo) StartInfoThread();
+    });
+  }
 }
+
+bool CHalvorneFrameWnd::TrayShown() const { return m_pTray && m_pTray->IsShown(); }
 
 void CHalvorneFrameWnd::StartInfoThread() {
   m_pInfo = std::make_shared<InfoThreadState>();

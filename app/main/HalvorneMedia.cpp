@@ -31,6 +31,17 @@ std::vector<FriendListItemInfo>* RecordsOf(CPreviewUI* preview, int kind) {
   return nullptr;
 }
 
+// The node of a record's own row.
+Node* OwnNode(const FriendListItemInfo& record) { return record.folder ? record.folder_node : record.item_node; }
+
+bool InTree(Node* root, const Node* node) {
+  if (!root) return false;
+  if (root == node) return true;
+  for (int i = 0; i < root->num_children(); ++i)
+    if (InTree(root->child(i), node)) return true;
+  return false;
+}
+
 CStdString RecentText(int count) {
   CStdString text;
   text.Format("{p}{c #2F6F95}{b}Fichier recent : (%d) {/b}{/c}{y 20}{n}{/p}", count);
@@ -52,6 +63,17 @@ bool CHalvorneFrameWnd::RecordAt(int kind, int index, FriendListItemInfo& record
 CFriendsUI* CHalvorneFrameWnd::MediaList(int kind) {
   const char* name = ListName(kind);
   return name ? FindAs<CFriendsUI>(name) : nullptr;
+}
+
+CFriendsUI* CHalvorneFrameWnd::MediaListOfRow(CControlUI* row, int& kind) {
+  for (const int k : {5, 6, 11}) {
+    CFriendsUI* list = MediaList(k);
+    if (list && list->GetItemIndex(row) >= 0) {
+      kind = k;
+      return list;
+    }
+  }
+  return nullptr;
 }
 
 void CHalvorneFrameWnd::ShowFlashProcess(int kind, bool show) {
@@ -129,34 +151,39 @@ Node* CHalvorneFrameWnd::AddMediaItem(int kind, bool folder, const CStdString& n
   return result;
 }
 
-// The list actions, whole on the UI thread: remove one row, empty a list, rebuild it from the records.
+void CHalvorneFrameWnd::RequestListAction(int action, int kind, RowRemoval row) {
+  const int number = ++m_nLastListStep;
+  m_listSteps[number] = ListStep{action, kind, std::move(row)};
+  ProcessThread(action, number, kind);
+}
+
+void CHalvorneFrameWnd::RequestListAction(int action, int kind) { RequestListAction(action, kind, RowRemoval{}); }
+
+// A worker's post: the steps asked for up to its own, in order (a slot change's emptying before its rebuild).
 void CHalvorneFrameWnd::ListAction(const ActionSlot& s) {
-  const int kind = s.arg2;
+  while (!m_listSteps.empty() && m_listSteps.begin()->first <= s.arg1) {
+    const ListStep step = m_listSteps.begin()->second;
+    m_listSteps.erase(m_listSteps.begin());
+    RunListStep(step);
+  }
+}
+
+// The list actions, whole on the UI thread: remove one row, empty a list, rebuild it from the records.
+void CHalvorneFrameWnd::RunListStep(const ListStep& step) {
+  const int kind = step.kind;
+  if (step.action == SUP_ITEM_LIST) {
+    RemoveRow(kind, step.row);
+    return;
+  }
   CPreviewUI* preview = CurrentPreview();
   CFriendsUI* list = MediaList(kind);
-  if (s.action == SUP_ALL_ITEM_LIST) {
+  if (step.action == SUP_ALL_ITEM_LIST) {
     if (list) list->RemoveAll();
     if (const char* recent = RecentName(kind)) SetControlText(recent, RecentText(0));
     return;
   }
   if (!preview || !list) return;
   std::vector<FriendListItemInfo>* records = RecordsOf(preview, kind);
-  if (s.action == SUP_ITEM_LIST) {
-    Node* node = m_pCurrentNode;
-    list->RemoveNode(node);
-    m_pCurrentNode = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(m_recordsLock);
-      for (auto it = records->begin(); node && it != records->end(); ++it) {
-        if (it->item_node == node) {
-          records->erase(it);
-          break;
-        }
-      }
-    }
-    SetRecentLabel(kind);
-    return;
-  }
   // Rebuild: a folder record is a top-level row, a file record a row under the last folder.
   std::lock_guard<std::mutex> lock(m_recordsLock);
   Node* folder = nullptr;
@@ -173,6 +200,58 @@ void CHalvorneFrameWnd::ListAction(const ActionSlot& s) {
   int files = 0;
   for (const FriendListItemInfo& r : *records) files += r.folder ? 0 : 1;
   if (const char* recent = RecentName(kind)) SetControlText(recent, RecentText(files));
+}
+
+CHalvorneFrameWnd::RowRemoval CHalvorneFrameWnd::RowToRemove(int kind, Node* node) {
+  RowRemoval row;
+  if (!node) return row;
+  row.node = node;
+  row.folder = node->data().folder_;
+  row.name = node->data().text_;
+  row.id = node->data().value;
+  std::lock_guard<std::mutex> lock(m_recordsLock);
+  if (std::vector<FriendListItemInfo>* records = RecordsOf(CurrentPreview(), kind)) {
+    for (const FriendListItemInfo& r : *records) {
+      if (r.folder == row.folder && OwnNode(r) == node) {
+        row.path = r.path;
+        break;
+      }
+    }
+  }
+  return row;
+}
+
+void CHalvorneFrameWnd::RemoveRow(int kind, const RowRemoval& row) {
+  CFriendsUI* list = MediaList(kind);
+  std::vector<FriendListItemInfo>* records = RecordsOf(CurrentPreview(), kind);
+  if (!list || !records || !row.node) return;
+  // The row's record: the one of the same node, else the same item's (the list was rebuilt since).
+  Node* node = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_recordsLock);
+    auto same = [&row](const FriendListItemInfo& r) {
+      return r.folder == row.folder && r.nick_name == row.name && r.id == row.id && r.path == row.path;
+    };
+    for (const FriendListItemInfo& r : *records) {
+      if (same(r) && OwnNode(r) == row.node) {
+        node = row.node;
+        break;
+      }
+    }
+    for (auto it = records->begin(); !node && it != records->end(); ++it)
+      if (same(*it)) node = OwnNode(*it);
+  }
+  // A list emptied and not rebuilt yet holds no row for it.
+  if (!node || !InTree(list->GetRoot(), node)) return;
+  list->RemoveNode(node);
+  {
+    // Rows and records stay in step: a folder's records go with it, those of its files too.
+    std::lock_guard<std::mutex> lock(m_recordsLock);
+    std::erase_if(*records, [node](const FriendListItemInfo& r) {
+      return OwnNode(r) == node || (!r.folder && r.folder_node == node);
+    });
+  }
+  SetRecentLabel(kind);
 }
 
 // On a worker: the dialog and the folder scan with every file's metadata; the rows are added on the UI thread,
@@ -251,10 +330,15 @@ void CHalvorneFrameWnd::ActionDiagram(const ActionSlot& s) {
     PostToUi([open, name, dir](CHalvorneFrameWnd& w) {
       CDiagramEditorUI* editor = w.DiagramEditor();
       if (!editor) return;
-      if (open) editor->ClearUI();
+      const CStdString heldName = editor->GetFileName(), heldDir = editor->GetDirFile();
       editor->SetFileName(name);
       editor->SetDirFile(dir);
-      if (open ? !editor->OnLoadEditor() : !editor->OnSaveEditor()) {
+      // A file that does not open leaves the diagram, and the file it belongs to, as they were.
+      if (open ? !editor->OnOpenEditor() : !editor->OnSaveEditor()) {
+        if (open) {
+          editor->SetFileName(heldName);
+          editor->SetDirFile(heldDir);
+        }
         ::MessageBoxA(nullptr,
                       open ? "Impossible d'ouvrir le fichier, /n ce fichier n'est pas compatible."
                            : "Impossible de sauvegarder le fichier.",

@@ -298,24 +298,18 @@ void CHalvorneFrameWnd::ChoosePreview(int item) {
 
 void CHalvorneFrameWnd::SlotChangeRefresh() {
   RefreshAdjustControls();
-  ProcessThread(SUP_ALL_ITEM_LIST, 0, 5);
-  ProcessThread(ADD_ALL_ITEM_LIST, 0, 5);
-  ProcessThread(SUP_ALL_ITEM_LIST, 0, 6);
-  ProcessThread(ADD_ALL_ITEM_LIST, 0, 6);
+  RequestListAction(SUP_ALL_ITEM_LIST, 5);
+  RequestListAction(ADD_ALL_ITEM_LIST, 5);
+  RequestListAction(SUP_ALL_ITEM_LIST, 6);
+  RequestListAction(ADD_ALL_ITEM_LIST, 6);
 }
 
 void CHalvorneFrameWnd::OnItemClickSup(TNotifyUI& msg) {
-  static const struct {
-    const char* list;
-    int kind;
-  } kLists[] = {{"list_file_i", 5}, {"list_file_v", 6}, {"list_file_a", 11}};
-  for (const auto& l : kLists) {
-    auto* list = FindAs<CTreeListUI>(l.list);
-    if (!list || list->GetItemIndex(msg.pSender) == -1) continue;
-    if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) continue;
-    m_pCurrentNode = reinterpret_cast<Node*>(msg.pSender->GetTag());
-    ProcessThread(SUP_ITEM_LIST, 0, l.kind);
-  }
+  int kind = 0;
+  if (!MediaListOfRow(msg.pSender, kind)) return;
+  if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) return;
+  // What identifies the row is kept with the step: the row is looked for again when it runs.
+  RequestListAction(SUP_ITEM_LIST, kind, RowToRemove(kind, reinterpret_cast<Node*>(msg.pSender->GetTag())));
 }
 
 void CHalvorneFrameWnd::OnItemClick(TNotifyUI& msg) {

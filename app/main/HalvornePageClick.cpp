@@ -75,6 +75,8 @@ bool CHalvorneFrameWnd::OnPageClick(CControlUI* sender, CPreviewUI* preview) {
     CloseTimer();
   } else if (Is(sender, "play_v_btn") || Is(sender, "play_a_btn")) {
     PlayMedia(Is(sender, "play_v_btn"));
+  } else if (Is(sender, "play_item")) {
+    PlayRow(sender);
   } else if (Is(sender, "pause_v_btn")) {
     ProcessThread(PAUSE_VIDEO, 0, 0);
     CloseTimerDurationVideo();
@@ -121,9 +123,10 @@ bool CHalvorneFrameWnd::OnPageClickRest(CControlUI* sender, CPreviewUI* preview)
   if (Is(sender, "show_date_btn") || Is(sender, "show_text_btn")) {
     auto* button = dynamic_cast<CButtonUI*>(sender);
     if (preview && button) {
-      // An option (the skin's toggle) is on while selected, a three-state button while pushed.
+      // An option (the skin's toggle) is on while selected, a three-state button while pushed. The click comes
+      // before the option changes: the overlay takes the state the click leads to.
       auto* option = dynamic_cast<COptionUI*>(sender);
-      const bool on = option ? option->IsSelected() : button->IsPushed();
+      const bool on = option ? (*option->GetGroup() != '\0' || !option->IsSelected()) : button->IsPushed();
       if (Is(sender, "show_date_btn")) {
         preview->SetShowDate(on);
       } else {
@@ -184,6 +187,23 @@ bool CHalvorneFrameWnd::OnPageClickRest(CControlUI* sender, CPreviewUI* preview)
     return false;
   }
   return true;
+}
+
+void CHalvorneFrameWnd::PlayRow(CControlUI* button) {
+  for (CControlUI* c = button->GetParent(); c; c = c->GetParent()) {
+    int kind = 0;
+    CFriendsUI* list = MediaListOfRow(c, kind);
+    if (!list) continue;
+    // Only the selected row shows the button; the play buttons play the selection.
+    const int row = list->GetItemIndex(c);
+    if (list->GetCurSel() != row) list->SelectItem(row);
+    if (kind == 5) {
+      SetTimer();
+    } else {
+      PlayMedia(kind == 6);
+    }
+    return;
+  }
 }
 
 void CHalvorneFrameWnd::PlayMedia(bool video) {
@@ -247,7 +267,7 @@ void CHalvorneFrameWnd::StepTextTransparency(CControlUI* sender, CPreviewUI* pre
 
 void CHalvorneFrameWnd::ChooseScreenArea(int area, CPreviewUI* preview) {
   if (!preview) return;
-  preview->ActivateMedia(TYPE_MEDIA_SCREEN, area, nullptr, 0, 0);
+  ReplaceSource(preview, TYPE_MEDIA_SCREEN, area, nullptr, 0, 0);
   auto* screen = dynamic_cast<UICaptureScreen*>(preview->GetCaptureVideo(TYPE_MEDIA_SCREEN));
   if (!screen) return;
   screen->SetFrameRate(m_dScreenRefresh);

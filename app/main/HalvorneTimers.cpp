@@ -114,6 +114,19 @@ void CHalvorneFrameWnd::CloseTimerDurationVideo() {
   m_pCallbackVideo.reset();
 }
 
+bool CHalvorneFrameWnd::ReplaceSource(CPreviewUI* preview, int kind, int value, void* data, int width, int height) {
+  const bool fromVideo = preview->GetTypeCaptureArray() == TYPE_MEDIA_VIDEO;
+  const bool ok = preview->ActivateMedia(kind, value, data, width, height);
+  if (fromVideo) PostToUi([](CHalvorneFrameWnd& w) { w.EndVideoPlayback(); });
+  return ok;
+}
+
+void CHalvorneFrameWnd::EndVideoPlayback() {
+  CloseTimerDurationVideo();
+  ShowControl("play_v_btn", true);
+  ShowControl("pause_v_btn", false);
+}
+
 void CHalvorneFrameWnd::OnTimerDurationAudio(int) { PositionTick(false); }
 
 void CHalvorneFrameWnd::OnTimerDurationVideo(int) { PositionTick(true); }

@@ -2,6 +2,7 @@
 // stands for (in its tag), since the lists leave the virtual devices out and their places no longer match the
 // devices' places.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/OutputFormats.h"
 #include "app/shell/UserRecord.h"
+#include "app/shell/VendorService.h"
 #include "appcontrols/calendar/Calandar.h"
 #include "appcontrols/lists/DiagramListUI.h"
 #include "foundation/XMLFile.h"
@@ -152,15 +154,18 @@ void CHalvorneFrameWnd::FillDeviceCombos() {
   FillDiagramToolbar();
 }
 
+// The reply's fields are the text children of its elements, read as the login reads "etat".
 void CHalvorneFrameWnd::FillUserProfile() {
   CXMLFile* login = UserRecord().m_pXmlLogin;
-  CXMLElement* root = login ? login->GetRoot() : nullptr;
-  CXMLElement* user = root ? root->FindParam("user") : nullptr;
+  CXMLElement* user = login ? ChildElement(login->GetRoot(), "user") : nullptr;
   if (!user) return;
-  auto field = [&](const char* name) { return user->FindParam(name); };
-  auto value = [](CXMLElement* e) { return CStdString(e->GetValue() ? e->GetValue() : ""); };
+  auto field = [&](const char* name) { return ChildElement(user, name); };
+  auto value = [](CXMLElement* e) {
+    const char* text = ElementText(e);
+    return CStdString(text ? text : "");
+  };
   if (CXMLElement* state = field("etat")) {
-    const bool synced = state->GetBoolValue();
+    const bool synced = std::atoi(value(state).GetData()) != 0;
     if (synced) EnableControl("home", true);
     SetControlText("u_etat", synced ? "{p}{c #2F6F95}Etat :{/c} synchronisé{y 10}{n}{/p}"
                                     : "{p}{c #2F6F95}Etat :{/c} non connecté{y 10}{n}{/p}");

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "foundation/TraceFunc.h"
 #include "plat/debughelp.h"
+#include "plat/kernel.h"
 #include "plat/user.h"
 
 using SkyvaneLib::UITraceFunc;
@@ -25,8 +27,9 @@ struct Target {
   WPARAM wParam = 0;
 };
 
-std::mutex g_lock;  // guards g_target, g_watcher and the two descriptors
+std::mutex g_lock;  // guards g_target, g_uiThread, g_watcher and the two descriptors
 Target g_target;
+DWORD g_uiThread = 0;  // the thread that started the watcher: the run's UI thread
 std::thread g_watcher;
 int g_signalFd = -1;
 int g_stopFd = -1;
@@ -34,11 +37,18 @@ std::atomic<bool> g_requested{false};
 
 void Deliver() {
   Target target;
+  DWORD uiThread;
   {
     std::lock_guard<std::mutex> lock(g_lock);
     target = g_target;
+    uiThread = g_uiThread;
   }
-  if (target.hwnd) ::PostMessageA(target.hwnd, target.message, target.wParam, 0);
+  if (target.hwnd) {
+    ::PostMessageA(target.hwnd, target.message, target.wParam, 0);
+  } else if (uiThread) {
+    // No window to close yet (a start-up message box may be open): its loop ends on the quit.
+    ::PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
+  }
 }
 
 void Watch(int signalFd, int stopFd) {
@@ -72,10 +82,20 @@ bool StartQuitSignals() {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return false;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_signalFd = signalFd;
-  g_stopFd = stopFd;
-  g_watcher = std::thread(Watch, signalFd, stopFd);
+  // The thread's message queue exists from now on, so a quit posted before its first window is kept.
+  MSG msg;
+  ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_uiThread = ::GetCurrentThreadId();
+    g_signalFd = signalFd;
+    g_stopFd = stopFd;
+    g_watcher = std::thread(Watch, signalFd, stopFd);
+  }
+  // A run can also end through exit() from elsewhere (a library's): the watcher is joined before the static
+  // thread object goes, which would otherwise abort the end.
+  static const bool stopAtExit = std::atexit(StopQuitSignals) == 0;
+  (void)stopAtExit;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/main/Startup.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -39,19 +40,28 @@ bool MakeFolder(const std::string& cp1252Path) {
   return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-// Shows the login window until it closes; whether the operator logged in.
+constexpr const char* kStartFailure =
+    "L'application Tessaly n'a pas pu démarrer. \nVeuillez réinstaller correctement l'application. ";
+
+}  // namespace
+
 bool RunLogin() {
   auto* login = new (std::nothrow) CLoginFrameWnd;
   if (!login) return false;
   HWND hwnd = login->Create(nullptr, "", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                              WS_SYSMENU, 0, 0, 0, 0, 0);
-  if (hwnd) {
-    login->CenterWindow();
-    UserRecord().m_hWnd = hwnd;
-    SetQuitTarget(hwnd, WM_CLOSE, 0);
-    login->ShowWindow(true);
-    CPaintManagerUI::MessageLoop();
+  if (!hwnd || !login->PaintManager().GetRoot()) {
+    // Without its skin the window would be an empty speck nobody sees, waiting for ever.
+    UITraceFunc::__Trace("login.xml : fenetre de connexion impossible");
+    delete login;
+    ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
+    return false;
   }
+  login->CenterWindow();
+  UserRecord().m_hWnd = hwnd;
+  SetQuitTarget(hwnd, WM_CLOSE, 0);
+  login->ShowWindow(true);
+  CPaintManagerUI::MessageLoop();
   SetQuitTarget(nullptr, 0, 0);
   delete login;
   return UserRecord().m_bLogged;
@@ -70,6 +80,8 @@ void RunMainWindow() {
   frame->ShowWindow(true);
   CPaintManagerUI::MessageLoop();
   SetQuitTarget(nullptr, 0, 0);
+  // Another window may have ended the loop (the update's installer): the shutdown runs on the destruction.
+  if (hwnd && ::IsWindow(hwnd)) ::DestroyWindow(hwnd);
   g_pMainFrame = nullptr;
   if (frame->MustOutliveShutdown()) {
     // A thread left running past its wait still uses the window's objects: they stay until the process ends.
@@ -79,7 +91,12 @@ void RunMainWindow() {
   }
 }
 
-}  // namespace
+void RaiseDescriptorLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);  // refused only for a hard limit the kernel cannot grant: the soft one stays
+}
 
 bool MakeRunFolders(const std::string& programFolder) {
   bool ok = true;
@@ -88,10 +105,10 @@ bool MakeRunFolders(const std::string& programFolder) {
 }
 
 int RunStudio() {
+  // Before anything opens: the services size themselves by it.
+  RaiseDescriptorLimit();
   if (FAILED(::CoInitialize(nullptr))) {
-    ::MessageBoxA(nullptr,
-                  "L'application Tessaly n'a pas pu démarrer. \nVeuillez réinstaller correctement l'application. ",
-                  "Information", MB_OK);
+    ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
     return 0;
   }
   char guardName[] = "Mutex Tessaly";
@@ -114,7 +131,7 @@ int RunStudio() {
   DeploymentSettings settings;
   CStdString refusal;
   if (LoadDeployment(DeploymentPath(), settings, refusal) == DeploymentStatus::Refused) {
-    // A deployment file that others may read while it holds a secret: nothing of it is used.
+    // A deployment file that others may change, or read while it holds a secret: nothing of it is used.
     ::MessageBoxA(nullptr, refusal, "Information", MB_OK);
   }
   ApplyDeployment(settings);

@@ -8,6 +8,15 @@ namespace SkyvaneLib {
 
 // The whole run; 0 on every path (a second instance shows its box and ends).
 int RunStudio();
+// The login phase: the login window until it closes; whether the operator logged in. A login window that cannot
+// be shown (its skin does not build) shows the start-up failure box instead.
+bool RunLogin();
+// The main phase: the main window until the loop ends, then its end (destroyed when it still exists, so its
+// shutdown runs whoever ended the loop) and its release.
+void RunMainWindow();
+// Raises the soft limit on open descriptors to the hard one. The web server, the RTSP server, the display and the
+// media share one descriptor table, which a desktop's usual soft limit of 1,024 leaves small.
+void RaiseDescriptorLimit();
 // Makes report/, snapshot/ and autom/ in the program's folder (CP1252, with its final "/") when they are missing;
 // false when one of them cannot be made.
 bool MakeRunFolders(const std::string& programFolder);

@@ -65,6 +65,21 @@ void Read(const char* path, DeploymentSettings& s) {
   CheckCode("UpdateCode", s.updateCode);
 }
 
+// Whether group or others may change a file that exists (a missing one is not refused here: using it fails).
+bool OthersMayWrite(const char* path) {
+  struct stat st{};
+  if (!path || !*path || stat(plat::Cp1252ToUtf8(path).c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+void RefuseWritable(const char* path, CStdString& message) {
+  message = "Le fichier ";
+  message += path;
+  message += " décide des installeurs et du service acceptés et d'autres utilisateurs peuvent le modifier.\n"
+             "Rendez-le modifiable par vous seul (chmod go-w) puis relancez Tessaly.";
+  UITraceFunc::TraceLine("deployment.ini refuse : modifiable par le groupe ou les autres : ", path);
+}
+
 }  // namespace
 
 bool DeploymentSettings::HoldsSecret() const {
@@ -88,6 +103,13 @@ DeploymentStatus LoadDeployment(const char* path, DeploymentSettings& settings, 
   }
   DeploymentSettings read;
   Read(path, read);
+  // The file and the certificates it names decide which installer signature and which service are trusted.
+  for (const char* file : {path, read.codeSigningCertificate.GetData(), read.caFile.GetData()}) {
+    if (OthersMayWrite(file)) {
+      RefuseWritable(file, message);
+      return DeploymentStatus::Refused;
+    }
+  }
   if (read.HoldsSecret() && (st.st_mode & (S_IRGRP | S_IROTH))) {
     message = "Le fichier de configuration ";
     message += path;

@@ -32,8 +32,9 @@ struct DeploymentSettings {
 
 enum class DeploymentStatus { Loaded, Missing, Refused };
 
-// Reads the settings from `path` (CP1252). A file that holds a secret and that group or others may read is
-// refused: `settings` keep their defaults and `message` says why (in French, for the user). A missing file
+// Reads the settings from `path` (CP1252). A file that group or others may change, or that names a certificate
+// file they may change, or that holds a secret and that group or others may read, is refused: `settings` keep
+// their defaults and `message` says why (in French, for the user). A missing file
 // leaves the defaults. Values that cannot be right (a port out of range, a code of the wrong form) keep their
 // default or are traced without their value.
 DeploymentStatus LoadDeployment(const char* path, DeploymentSettings& settings, CStdString& message);

@@ -127,6 +127,11 @@ LRESULT CLoginFrameWnd::OnCreate() {
 
 void CLoginFrameWnd::Init() {
   if (CControlUI* account = m_pm.FindControl("accountedit")) account->SetFocus();
+  // Without a vendor host its pages have no address.
+  if (UserRecord().m_sServer.IsEmpty()) {
+    for (const char* link : {"compteBtn", "passeBtn"})
+      if (CControlUI* button = m_pm.FindControl(link)) button->SetVisible(false);
+  }
   if (CheckVersionUI::GetVersionAt(0)) {
     CStdString text;
     if (CControlUI* version = m_pm.FindControl("version")) {

@@ -2,6 +2,8 @@
 
 #include "app/shell/AProposFrameWnd.h"
 #include "app/shell/UpdateFrameWnd.h"
+#include "app/shell/UserRecord.h"
+#include "ui/core/UIContainerInterface.h"
 
 namespace SkyvaneLib {
 
@@ -21,7 +23,18 @@ LRESULT CMenuFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 MenuWindow* MenuWindow::Open(HWND owner, const RECT& anchor) {
   auto* menu = new MenuWindow(owner, anchor);
-  return menu->CShellFrameWnd::Open("MenuWindow") ? menu : nullptr;
+  if (!menu->CShellFrameWnd::Open("MenuWindow")) return nullptr;
+  // Without a vendor host the vendor's pages have no address.
+  if (UserRecord().m_sServer.IsEmpty()) {
+    for (const char* item : {"aide", "site"}) {
+      CControlUI* row = menu->m_pm.FindControl(item);
+      if (!row) continue;
+      row->SetEnabled(false);
+      if (auto* parts = static_cast<IContainerUI*>(row->GetInterface("IContainer")))
+        for (int i = 0; i < parts->GetCount(); ++i) parts->GetItemAt(i)->SetEnabled(false);
+    }
+  }
+  return menu;
 }
 
 const char* MenuWindow::GetWindowClassName() const { return "MenuSkinWindow"; }

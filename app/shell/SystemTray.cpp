@@ -1,5 +1,6 @@
 #include "app/shell/SystemTray.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "plat/kernel.h"
@@ -32,6 +33,7 @@ CSystemTray::~CSystemTray() {
   }
   if (m_hWnd) ::DestroyWindow(m_hWnd);
   ::UnregisterClassA(kTrayClass, m_hInstance);
+  if (m_hKeptIcon) ::DestroyIcon(m_hKeptIcon);
   if (m_pThis == this) m_pThis = nullptr;
 }
 
@@ -64,6 +66,22 @@ bool CSystemTray::Create(HINSTANCE instance, HWND target, UINT, const char*, HIC
   return added;
 }
 
+// The icon's record names the window it was added under (the target): the balloon goes there.
+bool CSystemTray::ShowBalloon(const char* text, UINT timeout) {
+  if (!m_bEnabled || !IsShown()) return false;
+  const UINT flags = m_tnd.uFlags;
+  m_tnd.uFlags = NIF_INFO;
+  std::snprintf(m_tnd.szInfo, sizeof m_tnd.szInfo, "%s", text ? text : "");
+  m_tnd.szInfoTitle[0] = '\0';
+  m_tnd.dwInfoFlags = 0;
+  m_tnd.uTimeout = timeout;
+  const bool shown = ::Shell_NotifyIconA(NIM_MODIFY, &m_tnd) != FALSE;
+  m_tnd.szInfo[0] = '\0';
+  m_tnd.uFlags = flags;
+  m_tnd.uVersion = NOTIFYICON_VERSION;
+  return shown;
+}
+
 bool CSystemTray::SetMenuDefaultItem(UINT item, bool byPosition) {
   m_DefaultMenuItemID = item;
   m_DefaultMenuItemByPos = byPosition;
@@ -81,7 +99,9 @@ void CSystemTray::OnTaskbarCreated() {
   m_tnd.uFlags = m_uCreationFlags;
   const bool added = ::Shell_NotifyIconA(NIM_ADD, &m_tnd) != FALSE;
   m_bHidden = m_bRemoved = m_bShowIconPending = !added;
-  if (added) ::Shell_NotifyIconA(NIM_SETVERSION, &m_tnd);
+  if (!added) return;
+  ::Shell_NotifyIconA(NIM_SETVERSION, &m_tnd);
+  if (m_onShown) m_onShown();
 }
 
 LRESULT CSystemTray::OnTrayNotification(WPARAM id, LPARAM mouseMessage) {

@@ -3,6 +3,8 @@
 // The icon and a hidden window of its own live as long as the object.
 #pragma once
 
+#include <functional>
+
 #include "plat/shell.h"
 #include "plat/user.h"
 
@@ -18,7 +20,8 @@ class CSystemTray {
   CSystemTray& operator=(const CSystemTray&) = delete;
 
   // Adds the icon for `target` (which receives the menu's commands). The tooltip, the icon id and the callback
-  // message are always the fixed ones. False when no tray takes the icon: the object then shows nothing.
+  // message are always the fixed ones. False when no tray takes the icon: it is then pending, and the object adds
+  // it when a tray appears.
   bool Create(HINSTANCE instance, HWND target, UINT callbackMessage, const char* tip, HICON icon, UINT id);
   virtual LRESULT OnTrayNotification(WPARAM id, LPARAM mouseMessage);
 
@@ -29,6 +32,12 @@ class CSystemTray {
   HWND GetSafeHwnd() const { return m_hWnd; }
   // Whether the icon is in the tray now.
   bool IsShown() const { return !m_bHidden && !m_bRemoved; }
+  // A balloon on the icon (its first 255 characters, no title, no icon) for `timeout` milliseconds.
+  bool ShowBalloon(const char* text, UINT timeout);
+  // Called each time a tray that appeared after Create takes the pending icon.
+  void SetOnShown(std::function<void()> onShown) { m_onShown = std::move(onShown); }
+  // The icon the tray adds again when a tray appears: the object destroys it with itself.
+  void KeepIcon(HICON icon) { m_hKeptIcon = icon; }
 
   // "TaskbarCreated": what a new tray announces.
   static UINT TaskbarCreatedMessage();
@@ -51,6 +60,8 @@ class CSystemTray {
   HINSTANCE m_hInstance = nullptr;
   UINT m_DefaultMenuItemID = 0;
   bool m_DefaultMenuItemByPos = true;
+  std::function<void()> m_onShown;
+  HICON m_hKeptIcon = nullptr;
 };
 
 // Takes a window off the display and the task list by giving it a hidden parent (made once, kept for the run);

@@ -1,6 +1,7 @@
 #include "appcontrols/diagram/DiagramLink.h"
 
 #include "appcontrols/diagram/DiagramEntityContainer.h"
+#include "appcontrols/diagram/DiagramIdIndex.h"
 #include "appcontrols/diagram/DiagramXml.h"
 #include "foundation/XMLFile.h"
 
@@ -42,12 +43,14 @@ CXMLElement* EndElement(const char* name, const std::string& id, int type) {
   return end;
 }
 
-void ReadEnd(CXMLElement* end, CDiagramEntityContainer* container, std::string& id, CDiagramEntity*& entity,
-             int& type) {
+// One end: its id text, the entity `find` gives for it (which then names the end), and the point attached.
+template <class Find>
+void ReadEnd(CXMLElement* end, Find find, std::string& id, CDiagramEntity*& entity, int& type) {
   if (!end) return;
   if (CXMLElement* text = end->FindParam("Identifiant")) {
     id = text->GetValue() ? text->GetValue() : "";
-    entity = container ? container->FindObjectId(id) : nullptr;
+    entity = find(id);
+    if (entity) id = entity->GetIdText();
   }
   if (CXMLElement* kind = end->FindParam("Type")) type = kind->GetIntValue();
 }
@@ -63,11 +66,20 @@ CXMLElement* CDiagramLink::GetXMLElement(const std::string& name) const {
   return element;
 }
 
-void CDiagramLink::SetXMLElement(CXMLElement* element, CDiagramEntityContainer* container) {
+template <class Find>
+void CDiagramLink::ReadElement(CXMLElement* element, Find find) {
   if (!element) return;
   if (CXMLElement* type = element->FindParam("t_link")) m_linkType = type->GetIntValue();
-  ReadEnd(element->FindParam("FROM"), container, m_fromId, m_from, m_fromType);
-  ReadEnd(element->FindParam("TO"), container, m_toId, m_to, m_toType);
+  ReadEnd(element->FindParam("FROM"), find, m_fromId, m_from, m_fromType);
+  ReadEnd(element->FindParam("TO"), find, m_toId, m_to, m_toType);
+}
+
+void CDiagramLink::SetXMLElement(CXMLElement* element, CDiagramEntityContainer* container) {
+  ReadElement(element, [container](const std::string& id) { return container ? container->FindObjectId(id) : nullptr; });
+}
+
+void CDiagramLink::SetXMLElement(CXMLElement* element, const IdIndex& ids) {
+  ReadElement(element, [&ids](const std::string& id) { return ids.Find(id); });
 }
 
 }  // namespace SkyvaneLib

@@ -10,6 +10,7 @@ namespace SkyvaneLib {
 class CDiagramEntity;
 class CDiagramEntityContainer;
 class CXMLElement;
+class IdIndex;
 
 class CDiagramLink {
  public:
@@ -46,8 +47,14 @@ class CDiagramLink {
   CXMLElement* GetXMLElement(const std::string& name) const;
   // Reads a "Links" element and finds both ends in the container by their id texts.
   void SetXMLElement(CXMLElement* element, CDiagramEntityContainer* container);
+  // The same, finding the ends in an index of the id texts as the file gave them (a whole file's links read
+  // without a scan each); an end found takes its entity's id text, which a load may have renumbered.
+  void SetXMLElement(CXMLElement* element, const IdIndex& ids);
 
  private:
+  template <class Find>
+  void ReadElement(CXMLElement* element, Find find);
+
   int m_fromType = 0;
   int m_toType = 0;
   int m_linkType = 32;

@@ -1,7 +1,5 @@
 #include "appcontrols/diagram/DiagramShapes.h"
 
-#include <climits>
-
 #include "appcontrols/diagram/DiagramGeometry.h"
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
 #include "appcontrols/diagram/GdiScope.h"
@@ -155,7 +153,7 @@ int* IdCounterOf(int type) {
 
 void ReserveDiagramId(int type, int id) {
   int* counter = IdCounterOf(type);
-  if (counter && id >= *counter) *counter = id == INT_MAX ? INT_MAX : id + 1;
+  if (counter && id >= *counter && id <= kMaxFileId) *counter = id + 1;
 }
 
 }  // namespace SkyvaneLib

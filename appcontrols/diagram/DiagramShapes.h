@@ -64,8 +64,11 @@ class CEntityTerminator : public CDiagramShape<CEntityTerminator> {
 
 // A new entity of a shape type (1 to 8); null for any other value.
 CDiagramEntity* CreateDiagramEntity(int type);
-// Makes the id counter of a shape type hand out ids above `id` (an id read from a file), so that no new entity
-// takes the id text of a loaded one. Nothing for other types.
+// The largest id an entity keeps from a file. The class counters go on from the largest id loaded, so a higher
+// one would leave them too little room before they overflow; such an entity takes a new id.
+inline constexpr int kMaxFileId = (1 << 30) - 1;
+// Makes the id counter of a shape type hand out ids above `id` (an id read from a file, at most kMaxFileId), so
+// that no new entity takes the id text of a loaded one. Nothing for other types or larger ids.
 void ReserveDiagramId(int type, int id);
 
 }  // namespace SkyvaneLib

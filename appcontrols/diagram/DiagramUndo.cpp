@@ -2,10 +2,8 @@
 // gives its class counter back, so snapshots use up no ids; restored lines find their ends again by id text.
 #include "appcontrols/diagram/DiagramUndo.h"
 
-#include <string>
-#include <unordered_map>
-
 #include "appcontrols/diagram/DiagramEntityContainer.h"
+#include "appcontrols/diagram/DiagramIdIndex.h"
 #include "appcontrols/diagram/DiagramLink.h"
 
 namespace SkyvaneLib {
@@ -24,21 +22,6 @@ CDiagramEntity* SnapshotCopy(CDiagramEntity* entity) {
   copy->DecId();
   return copy;
 }
-
-// Id texts of a diagram, the first entity in drawing order winning, for finding many link ends at once.
-class IdIndex {
- public:
-  explicit IdIndex(const std::vector<CDiagramEntity*>& entities) {
-    for (CDiagramEntity* e : entities) m_byId.emplace(e->GetIdText(), e);
-  }
-  CDiagramEntity* Find(const std::string& id) const {
-    const auto it = m_byId.find(id);
-    return it == m_byId.end() ? nullptr : it->second;
-  }
-
- private:
-  std::unordered_map<std::string, CDiagramEntity*> m_byId;
-};
 
 }  // namespace
 

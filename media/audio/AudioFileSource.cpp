@@ -25,21 +25,15 @@ bool CAudioFileSource::AllocateStaging() {
   return staging_ != nullptr;
 }
 
-unsigned long CAudioFileSource::TakeCurrentBlock() {
-  Decoder* decoder = AudioDecoder();
-  if (!decoder) return 0;
-  std::free(decoder->getAudioSamples());
-  const int32_t size = decoder->getAudioSamplesSize();
-  return size > 0 ? static_cast<unsigned long>(size) : 0;
-}
-
 long CAudioFileSource::Open() {
   if (IsDeviceOpen()) return 1;
   const HRESULT opened = OpenDevice(outputDevice_, m_WaveFormat);
-  const unsigned long block = TakeCurrentBlock();
-  if (block == 0) return 1;
-  const uint64_t bytes = static_cast<uint64_t>(block) * m_WaveFormat->nBlockAlign;
-  if (bytes == 0 || !CreateBuffers(bytes, block)) return 1;
+  Decoder* decoder = AudioDecoder();
+  if (!decoder || !decoder->isAudioPresent()) return 1;
+  // Not from the decoder's first block, which may be short (an MP3's encoder delay is cut from it).
+  const uint64_t bytes = BufferSize(m_WaveFormat->nAvgBytesPerSec);
+  if (bytes == 0 || !CreateBuffers(bytes, bytes / m_WaveFormat->nBlockAlign)) return 1;
+  DropStaged();
   OnBuffersCreated();
   if (opened != 0) return opened;
   for (int i = 0; i < NUM_BUFFERS; ++i) {
@@ -75,37 +69,29 @@ short* CAudioFileSource::GetDataAudio() {
   return staging_.get();
 }
 
-// Decoded blocks one after the other; a block that does not fit is cut, an empty one silences the buffer.
+// Decoded blocks one after the other, a block running on into the next buffer when it does not fit. When the
+// decoder has nothing, what was filled plays and silence follows.
 unsigned long CAudioFileSource::FillFromSource(char* destination, unsigned long capacity) {
   unsigned long filled = 0;
   CStdString text;
   while (filled < capacity) {
-    const short* block = GetDataAudio();
-    const unsigned long bytes = GetAudioSize();
-    if (!block) {
-      text.Format("%s::AudioDataDone buff_audio == NULL", className_);
-      TraceFailure("AudioDataDone", __LINE__, text.GetData());
-      return 0;
+    if (stagingUsed_ >= stagingBytes_) {
+      stagingUsed_ = 0;
+      if (!GetDataAudio()) {
+        text.Format("%s::AudioDataDone buff_audio == NULL", className_);
+        TraceFailure("AudioDataDone", __LINE__, text.GetData());
+        break;
+      }
+      if (GetAudioSize() == 0) {
+        text.Format("%s::AudioDataDone dwBytes == 0", className_);
+        TraceFailure("AudioDataDone", __LINE__, text.GetData());
+        break;
+      }
     }
-    if (bytes == 0) {
-      text.Format("%s::AudioDataDone dwBytes == 0", className_);
-      TraceFailure("AudioDataDone", __LINE__, text.GetData());
-      return 0;
-    }
-    if (bytes > capacity) {
-      text.Format("%s::AudioDataDone Limit m_nBufferSize", className_);
-      TraceFailure("AudioDataDone", __LINE__, text.GetData());
-      return filled;
-    }
-    if (filled + bytes > capacity) {
-      text.Format("%s::AudioDataDone len_pos + dwBytes < m_nBufferSize (%d) < (%d) ", className_,
-                  static_cast<int>(filled + bytes), static_cast<int>(capacity));
-      TraceFailure("AudioDataDone", __LINE__, text.GetData());
-      std::memcpy(destination + filled, block, capacity - filled);
-      return capacity;
-    }
-    std::memcpy(destination + filled, block, bytes);
-    filled += bytes;
+    const unsigned long n = std::min(capacity - filled, stagingBytes_ - stagingUsed_);
+    std::memcpy(destination + filled, reinterpret_cast<const char*>(staging_.get()) + stagingUsed_, n);
+    stagingUsed_ += n;
+    filled += n;
   }
   return filled;
 }

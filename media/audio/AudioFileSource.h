@@ -22,8 +22,8 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
 
   long InitAudio(int, int) override { return 1; }
   long InitAudio() override { return 1; }
-  // Opens the device and queues 16 silent buffers; the buffers hold `block align` decoder blocks (the size of
-  // the decoder's current block, thrown away). 1 without a block; else the device's or the first failure.
+  // Opens the device and queues 16 silent buffers of about 60 ms each, whatever the size of the decoder's
+  // blocks. 1 without a decoder with sound; else the device's or the first failure.
   long Open() override;
   long AudioDataDone(uint64_t unused, int64_t buffer) override;
   unsigned int GetIdWaveOut() override { return EngineDeviceId(); }
@@ -46,10 +46,10 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   // The next decoded block, staged; the staging area in every case, its byte count in GetAudioSize().
   short* GetDataAudio();
   unsigned long GetAudioSize() const { return stagingBytes_; }
-  // Packs decoded blocks into a buffer until it is full.
+  // Packs decoded blocks into a buffer until it is full; what does not fit goes into the next one.
   unsigned long FillFromSource(char* destination, unsigned long capacity) override;
-  // Takes and drops the decoder's current samples; the byte count it reports for them (0 for none).
-  unsigned long TakeCurrentBlock();
+  // Forgets the rest of the staged block (after a seek); the caller holds the refill lock or plays nothing.
+  void DropStaged() { stagingBytes_ = stagingUsed_ = 0; }
 
   const char* className_;
 
@@ -57,6 +57,7 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   const char* errorTag_;
   std::unique_ptr<short[]> staging_;
   unsigned long stagingBytes_ = 0;
+  unsigned long stagingUsed_ = 0;  // bytes of the staged block already in a buffer
 };
 
 }  // namespace SkyvaneLib

@@ -36,6 +36,8 @@ long UIFileAudio::InitAudio(int output, int, void* data) {
 }
 
 void UIFileAudio::OnBuffersCreated() {
+  decoderEnded_ = false;
+  soundEnd_.store(-1);
   if (decoder_->setFrameByTime(0.0) != MireluneLib::OkCode) {
     TraceFailure("Open", __LINE__, "Error setFrameByTime UIFileAudio::Open");
   }
@@ -44,9 +46,26 @@ void UIFileAudio::OnBuffersCreated() {
 bool UIFileAudio::RefillAllowed() { return EngineStatus() == WAVE_STATUS_STARTED && !seeking_.load(); }
 
 bool UIFileAudio::OnEndOfFile() {
-  if (!seeking_.load()) endOfFile_.store(true);
+  if (!seeking_.load()) decoderEnded_ = true;
   UITraceFunc::__Trace("Fin");
   return true;
+}
+
+unsigned long UIFileAudio::FillFromSource(char* destination, unsigned long capacity) {
+  const unsigned long filled = CAudioFileSource::FillFromSource(destination, capacity);
+  // The file's sound ends in this buffer, which plays after every buffer queued now (about a second of sound).
+  if (decoderEnded_ && soundEnd_.load() < 0) {
+    soundEnd_.store(static_cast<int64_t>(QueuedBytes() + filled));
+    if (filled > 0) QueueOnly(filled);
+  }
+  return filled;
+}
+
+bool UIFileAudio::IsAudioFileEnd() {
+  if (endOfFile_.load()) return true;
+  const int64_t end = soundEnd_.load();
+  if (end >= 0 && PlayedBytes() >= end) endOfFile_.store(true);
+  return endOfFile_.load();
 }
 
 void UIFileAudio::Terminate() {
@@ -76,6 +95,13 @@ void UIFileAudio::SetTime(double seconds) {
   seeking_.store(true);
   if (decoder_->setFrameByTime(seconds) != MireluneLib::OkCode) {
     TraceFailure("SetTime", __LINE__, "Error UIFileAudio::SetTime");
+  }
+  {
+    // The sound from the new place follows what is queued; the old place's rest and end are gone.
+    std::lock_guard<std::mutex> lock(RefillLock());
+    DropStaged();
+    decoderEnded_ = false;
+    soundEnd_.store(-1);
   }
   seeking_.store(false);
   RequeueParked();

@@ -26,7 +26,8 @@ class UIFileAudio : public CAudioFileSource {
   long Pause() override;
   void Playstop() override { Terminate(); }
   double GetTime() override;
-  bool IsAudioFileEnd() override { return endOfFile_.load(); }
+  // Once the decoder has run out and the device has played the file's last sound.
+  bool IsAudioFileEnd() override;
   // Buffers handed back during the seek stay out of the queue until it is over.
   void SetTime(double seconds) override;
 
@@ -40,6 +41,7 @@ class UIFileAudio : public CAudioFileSource {
   bool OnEndOfFile() override;
   void OnBuffersCreated() override;
   bool RefillAllowed() override;
+  unsigned long FillFromSource(char* destination, unsigned long capacity) override;
 
  private:
   CStdString path_;
@@ -50,6 +52,9 @@ class UIFileAudio : public CAudioFileSource {
   int bitsPerSample_ = 16;
   std::atomic<bool> seeking_{false};
   std::atomic<bool> endOfFile_{false};
+  bool decoderEnded_ = false;  // guarded by the refill lock
+  // Where the file's sound ends in what the device plays, once the decoder has run out; -1 before.
+  std::atomic<int64_t> soundEnd_{-1};
 };
 
 }  // namespace SkyvaneLib

@@ -46,6 +46,7 @@ HRESULT WaveOutEngine::OpenDevice(int deviceId, const WaveFormat& format) {
   format_ = format;
   closing_.store(false);
   returned_.store(0);
+  queuedBytes_.store(0);
   device_.SetNotifyHandler(this);
   return device_.Open(static_cast<unsigned int>(deviceId), format);
 }
@@ -71,12 +72,26 @@ bool WaveOutEngine::CreateBuffers(uint64_t bytes, size_t analysisLength) {
 
 HRESULT WaveOutEngine::QueueBuffer(WaveBuffer& buffer) {
   // Counted as queued before the device has it: a device that takes it at once may hand it back, and park it,
-  // before the write returns here.
+  // or play part of it, before the write returns here.
   Park(&buffer, false);
+  queuedBytes_.fetch_add(buffer.GetBufferLength());
   HRESULT r = device_.PrepareBuffer(buffer);
   if (r == 0) r = device_.AddBuffer(buffer);
-  if (r != 0) Park(&buffer, true);
+  if (r != 0) {
+    Park(&buffer, true);
+    queuedBytes_.fetch_sub(buffer.GetBufferLength());
+  }
   return r;
+}
+
+int64_t WaveOutEngine::PlayedBytes() {
+  WaveTime time;
+  time.SetType(TIME_BYTES);
+  if (device_.GetPosition(time) != 0 || time.GetType() != TIME_BYTES) return -1;
+  // The device counts in 32 bits; what it played lies less than that behind what was queued.
+  const uint64_t queued = queuedBytes_.load();
+  const uint32_t behind = static_cast<uint32_t>(queued) - static_cast<uint32_t>(time.GetTimeInfo());
+  return static_cast<int64_t>(queued - behind);
 }
 
 int WaveOutEngine::IndexOf(const WaveBuffer* buffer) const {
@@ -118,8 +133,9 @@ long WaveOutEngine::Refill(WaveBuffer* buffer) {
     return unprepared;
   }
   if (started) analysis_.ComputeFFT(buffer->GetBuffer(), buffer->GetBufferLength(), format_);
-  const unsigned long filled = FillFromSource(buffer->GetBuffer(), static_cast<unsigned long>(bufferSize_));
+  const unsigned long filled = FillBuffer(*buffer);
   if (!started) {
+    queueOnly_ = 0;
     // What it took from the source is the next sound to play: a late play queues it as it is, in its turn.
     const int i = IndexOf(buffer);
     if (i >= 0 && filled > 0) {
@@ -133,7 +149,19 @@ long WaveOutEngine::Refill(WaveBuffer* buffer) {
     const CStdString message = CStdString(texts_.className) + "::AudioDataDone Error PutAudioData";
     TraceFailure("AudioDataDone", __LINE__, message.GetData());
   }
+  TrimToSound(*buffer);
   return QueueBuffer(*buffer);
+}
+
+unsigned long WaveOutEngine::FillBuffer(WaveBuffer& buffer) {
+  buffer.SetBufferLength(static_cast<unsigned long>(bufferSize_));  // a buffer cut short before is whole again
+  queueOnly_ = 0;
+  return FillFromSource(buffer.GetBuffer(), static_cast<unsigned long>(bufferSize_));
+}
+
+void WaveOutEngine::TrimToSound(WaveBuffer& buffer) {
+  if (queueOnly_ > 0) buffer.SetBufferLength(queueOnly_);
+  queueOnly_ = 0;
 }
 
 void WaveOutEngine::RequeueParked() {
@@ -149,11 +177,11 @@ void WaveOutEngine::RequeueParked() {
   for (int i : order) {
     if (!parked_[i].load() || !RefillAllowed()) continue;
     WaveBuffer& buffer = buffers_[i];
-    const unsigned long filled = held_[i] != kNothingHeld
-                                     ? held_[i]
-                                     : FillFromSource(buffer.GetBuffer(), static_cast<unsigned long>(bufferSize_));
+    unsigned long filled = held_[i];
+    if (filled == kNothingHeld) filled = FillBuffer(buffer);
     held_[i] = kNothingHeld;
     PutAudioData(buffer, filled, "Play");
+    TrimToSound(buffer);
     QueueBuffer(buffer);
   }
 }

@@ -58,6 +58,9 @@ class WaveOutEngine : public IWaveNotifyHandler {
   virtual unsigned long FillFromSource(char* destination, unsigned long capacity) = 0;
   // Whether a returned buffer is refilled at all; one that is not stays out of the queue.
   virtual bool RefillAllowed() { return true; }
+  // Called while filling: the buffer is queued with only its first `bytes` (the source's last sound, then
+  // nothing), so that it comes back from the device as soon as that has played.
+  void QueueOnly(unsigned long bytes) { queueOnly_ = bytes; }
 
   // Open: registers the engine as the device's handler and opens the device with the format (kept for the volume
   // and the analysis). The caller returns 1 when the device is already open.
@@ -68,6 +71,10 @@ class WaveOutEngine : public IWaveNotifyHandler {
   WaveBuffer& Buffer(int i) { return buffers_[i]; }
   // Prepares and queues a buffer; the first failure or the add's result.
   HRESULT QueueBuffer(WaveBuffer& buffer);
+  // Bytes queued since the device was opened: where the next buffer queued starts in what the device plays.
+  uint64_t QueuedBytes() const { return queuedBytes_.load(); }
+  // Bytes the device has played since it was opened; -1 when it cannot say (closed).
+  int64_t PlayedBytes();
 
   // The refill of a returned buffer: unprepare, analyse what was played (when started), fill from the source,
   // and when started apply the volume, pad with silence and queue it again.
@@ -98,6 +105,10 @@ class WaveOutEngine : public IWaveNotifyHandler {
   int outputDevice_ = -1;
 
  private:
+  // The source's data into a returned buffer, at its whole length again; the bytes filled.
+  unsigned long FillBuffer(WaveBuffer& buffer);
+  // Cuts the buffer to what QueueOnly asked while it was filled.
+  void TrimToSound(WaveBuffer& buffer);
   // The buffer's place in the array, or -1 for one that is not the engine's.
   int IndexOf(const WaveBuffer* buffer) const;
   void Park(WaveBuffer* buffer, bool parked);
@@ -115,6 +126,7 @@ class WaveOutEngine : public IWaveNotifyHandler {
   std::atomic<bool> closing_{false};
   std::atomic<bool> pausing_{false};
   std::atomic<int> returned_{0};
+  std::atomic<uint64_t> queuedBytes_{0};
   std::mutex returnedMutex_;  // pairs with returnedChanged_, signalled when a buffer is counted back
   std::condition_variable returnedChanged_;
 
@@ -126,6 +138,7 @@ class WaveOutEngine : public IWaveNotifyHandler {
   unsigned long held_[NUM_BUFFERS];
   uint64_t heldTurn_[NUM_BUFFERS] = {};  // when each took it, counted by heldTurns_; guarded by refill_
   uint64_t heldTurns_ = 0;
+  unsigned long queueOnly_ = 0;  // set by QueueOnly during a fill, 0 for the whole buffer; guarded by refill_
 };
 
 }  // namespace SkyvaneLib

@@ -67,10 +67,10 @@ bool CPreviewUI::InstallAudio(int index, CAudioMainUI* source, bool play, const 
     ok = false;
   }
   ApplyVolume(index);
-  if (SetupMixer(kEntryKind[index], static_cast<unsigned int>(index)) != 0) {
+  // A machine may have fewer mixers than entries: the sound plays at its software volume all the same, so the
+  // add answers what runs and the mixer's failure is only traced.
+  if (SetupMixer(kEntryKind[index], static_cast<unsigned int>(index)) != 0)
     TraceFailure("SkyvaneLib::CPreviewUI::InstallAudio", __LINE__, "Open Mixer", name);
-    ok = false;
-  }
   return ok;
 }
 
@@ -103,11 +103,10 @@ CAudioMainUI* CPreviewUI::PrepareVideoAudio(UICaptureMain* video, bool& ok) {
   return audio;
 }
 
-bool CPreviewUI::InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video) {
+void CPreviewUI::InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video) {
   std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-  const bool ok = InstallAudio(AUDIO_VIDEO, audio, false, "CAudioVideoUI");
+  InstallAudio(AUDIO_VIDEO, audio, false, "CAudioVideoUI");
   m_pAudioVideoOwner = video;
-  return ok;
 }
 
 bool CPreviewUI::AddMediaAudio(void* path) {

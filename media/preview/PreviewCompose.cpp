@@ -76,7 +76,11 @@ void CPreviewUI::MakeMemoryDC(HDC hdc, const RECT& r) {
 
 void CPreviewUI::DoInternalPaint(HDC hdc, const RECT&, bool publish) {
   RECT r = m_rcControl;
-  // Nothing to compose on before the control has been placed and painted once.
+  // Before its first paint (its page not shown yet) the control has no place: the picture is composed at the
+  // output size all the same, to be published, and shown nowhere (so not at all while not live).
+  const bool placed = r.right > r.left && r.bottom > r.top;
+  if (!placed && !m_bStreamLive) return;
+  if (!placed) r = RECT{0, 0, m_iWidthOut, m_iHeightOut};
   if (r.right <= r.left || r.bottom <= r.top) return;
   ComputeRectSelect(r);
   if (!EqualRect(&r, &m_rcComposed) || m_hMemDC == nullptr) {
@@ -95,7 +99,8 @@ void CPreviewUI::DoInternalPaint(HDC hdc, const RECT&, bool publish) {
     if (outputTick) Save(m_hMemDC);
     // The marks come after the publication: they are never published.
     PaintPrewiewInfo(m_hMemDC, r);
-    if (IsVisible() && hdc) BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, 0, 0, SRCCOPY);
+    if (placed && IsVisible() && hdc)
+      BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, 0, 0, SRCCOPY);
     m_bRedraw = false;
   } else if (outputTick) {
     PaintLayer(m_hMemDC, r);
@@ -135,16 +140,18 @@ void CPreviewUI::PaintSlot(HDC dc, int slot) {
   BITMAPINFO info = {};
   memcpy(&info.bmiHeader, frame + sizeof(BITMAPFILEHEADER), sizeof(BITMAPINFOHEADER));
   const BITMAPINFOHEADER* header = &info.bmiHeader;
-  RECT target = slot == 0 ? m_rcControl : m_rcSelect;
-  OffsetRect(&target, -m_rcControl.left, -m_rcControl.top);
+  // Placed in the rectangle being composed: the control's, or the output's before the first paint.
+  const RECT& composed = m_rcComposed;
+  RECT target = slot == 0 ? composed : m_rcSelect;
+  OffsetRect(&target, -composed.left, -composed.top);
   // A source that does not know its size yet is placed by the size of the frame it gave.
   int srcW = source->GetWidth(), srcH = source->GetHeight();
   if (srcW <= 0 || srcH <= 0) {
     srcW = header->biWidth;
     srcH = header->biHeight < 0 ? -header->biHeight : header->biHeight;
   }
-  RECT place = FitPicture(target.right - target.left, target.bottom - target.top, srcW, srcH, true);
-  if (slot == 1) OffsetRect(&place, m_rcSelect.left - m_rcControl.left, m_rcSelect.top - m_rcControl.top);
+  RECT place = FitPicture(target.right - target.left, target.bottom - target.top, srcW, srcH);
+  if (slot == 1) OffsetRect(&place, m_rcSelect.left - composed.left, m_rcSelect.top - composed.top);
   CLayerUI remembered;
   bool hadLayer = false;
   CLayerUI*& layer = m_pLayerCapture[slot];

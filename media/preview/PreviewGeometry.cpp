@@ -1,6 +1,7 @@
 #include "media/preview/PreviewGeometry.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace SkyvaneLib {
@@ -36,17 +37,16 @@ RECT ComputeInsetRect(const RECT& r, int& ox, int& oy) {
   return inset;
 }
 
-RECT FitPicture(int w, int h, int srcWidth, int srcHeight, bool limitRatio) {
+RECT FitPicture(int w, int h, int srcWidth, int srcHeight) {
   if (srcWidth <= 0 || srcHeight <= 0) return RECT{0, 0, w, h};
-  float ratio = static_cast<float>(srcWidth) / static_cast<float>(srcHeight);
-  if (limitRatio && ratio > 1.2f) ratio = 1.2f;
-  if (srcWidth > srcHeight) {
-    const int newH = static_cast<int>(std::ceil((1.0 / ratio) * h));
-    const int yoff = static_cast<int>((h - newH) * 0.5);
+  const int64_t sw = srcWidth, sh = srcHeight;
+  if (sw * h >= sh * w) {
+    const int newH = static_cast<int>((2 * w * sh + sw) / (2 * sw));  // rounded
+    const int yoff = (h - newH) / 2;
     return RECT{0, yoff, w, yoff + newH};
   }
-  const int newW = static_cast<int>(std::ceil(static_cast<float>(w) * ratio));
-  const int xoff = static_cast<int>((w - newW) * 0.5);
+  const int newW = static_cast<int>((2 * h * sw + sh) / (2 * sh));
+  const int xoff = (w - newW) / 2;
   return RECT{xoff, 0, xoff + newW, h};
 }
 

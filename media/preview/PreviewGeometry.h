@@ -18,10 +18,9 @@ int TicksPerFrame(double rate);
 // kept inside the control; the offset is corrected when the inset had to be moved back.
 RECT ComputeInsetRect(const RECT& control, int& ox, int& oy);
 
-// Where a picture of srcWidth x srcHeight goes in a target of width x height (relative to the target): a wide
-// picture keeps the target's width, another one its height. `limitRatio` caps the width/height ratio at 1.2, as
-// for the slot pictures; still images are fitted with their own ratio.
-RECT FitPicture(int width, int height, int srcWidth, int srcHeight, bool limitRatio);
+// Where a picture of srcWidth x srcHeight goes in a target of width x height (relative to the target): as large
+// as it fits with its own proportions, centred; a wide picture keeps the target's width, a tall one its height.
+RECT FitPicture(int width, int height, int srcWidth, int srcHeight);
 
 // An overlay box of w x h inside the control less a 4-pixel margin, moved by minus the offset and kept inside,
 // the offset corrected when it was moved back; the result includes the 4-pixel margin on every side.

@@ -175,7 +175,7 @@ void CPreviewUI::PaintImage(HDC, RECT& r) {
     if (!m_bImageDirty[slot]) continue;
     const int iw = source->GetWidth(), ih = source->GetHeight();
     const int w = target.right - target.left, h = target.bottom - target.top;
-    const RECT fit = FitPicture(w, h, iw, ih, false);
+    const RECT fit = FitPicture(w, h, iw, ih);
     CStdString image;
     const CStdString name = CacheStillImage(m_pManager, source->GetFileName());
     image.Format("file='%s' source='0,0,%d,%d'", name.GetData(), iw, ih);

@@ -167,7 +167,9 @@ BYTE* CPreviewUI::SaveBitmapBufferTmp(HDC composed, int& length) {
     delete[] image;
     return nullptr;
   }
-  plat::WriteBmpHeaders(image, static_cast<DWORD>(plat::kBmpHeadersSize + bytes), 0, info.bmiHeader);
+  // A snapshot is a file for any program: the standard pixel offset, unlike the sections' 0.
+  plat::WriteBmpHeaders(image, static_cast<DWORD>(plat::kBmpHeadersSize + bytes),
+                        static_cast<DWORD>(plat::kBmpHeadersSize), info.bmiHeader);
   m_pSnapImage = image;
   m_iSnapLength = static_cast<int>(plat::kBmpHeadersSize + bytes);
   length = m_iSnapLength;

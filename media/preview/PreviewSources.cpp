@@ -25,7 +25,6 @@ namespace SkyvaneLib {
 struct CPreviewUI::PendingSource {
   std::unique_ptr<UICaptureMain> source;
   std::unique_ptr<CAudioMainUI> audio;
-  bool mixerOk = true;  // the sound's mixer set-up, known when the install ran at once
 };
 
 bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int width, int height) {
@@ -106,7 +105,7 @@ void CPreviewUI::InstallSource(int slot, std::shared_ptr<PendingSource> pending,
     }
     UICaptureMain* source = pending->source.release();
     m_pCaptureArray[slot] = source;
-    if (pending->audio) pending->mixerOk = InstallVideoAudio(pending->audio.release(), source);
+    if (pending->audio) InstallVideoAudio(pending->audio.release(), source);
     if (after) after();
   });
 }
@@ -178,7 +177,7 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   if (video->IsAudio()) pending->audio.reset(PrepareVideoAudio(video.get(), ok));
   pending->source = std::move(video);
   InstallSource(slot, pending, Release::Slot, nullptr);
-  return ok && pending->mixerOk;
+  return ok;
 }
 
 bool CPreviewUI::AddMediaBank(int slot) {
@@ -320,14 +319,16 @@ double CPreviewUI::GetTimeVideo() {
       0.0);
 }
 
+// A slot that holds no video file has no end of one: the end would make a looping video come back.
 bool CPreviewUI::IsVideoFileEnd() {
   const int slot = SelectedSlot();
   return AskUi<bool>(
       [this, slot] {
         UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
-        return video && video->IsVideo() ? video->IsVideoFileEnd() : true;
+        if (video == nullptr) return false;
+        return video->IsVideo() ? video->IsVideoFileEnd() : true;
       },
-      true);
+      false);
 }
 
 }  // namespace SkyvaneLib

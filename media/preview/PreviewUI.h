@@ -241,13 +241,13 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void DropAudio(int index);
   void CloseAudioMixer(int index);
   void ApplyVolume(int index);
-  // Puts a new, opened source into entry `index` (the old one stopped and deleted first), then the volume and
-  // the mixer set-up; false when the mixer set-up failed.
+  // Puts a new, opened source into entry `index` (the old one stopped and deleted first), started when `play`,
+  // then the volume and the mixer set-up (a failure there is traced only); false when it did not start.
   bool InstallAudio(int index, CAudioMainUI* source, bool play, const char* name);
   CAudioMainUI* OpenAudio(CAudioMainUI* audio, const std::function<long(CAudioMainUI*)>& init, const char* function,
                           const char* name);
   CAudioMainUI* PrepareVideoAudio(UICaptureMain* video, bool& ok);
-  bool InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video);
+  void InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video);
   bool AddMediaRobotAudio(UIRobot* robot);
   template <class F>
   void ForKind(EEnumTypeMedia kind, F f);

@@ -117,7 +117,10 @@ void RobotSession::ReceiveLoop() {
     }
     int count = 0;
     char* area = socket->ReceiveLine(count);
-    HandleBlock(count > 0 ? area : const_cast<char*>(""), count);
+    TypeProtoRcv code = HandleBlock(count > 0 ? area : const_cast<char*>(""), count);
+    // The plug-in reports one packet per call: the ones that came in the same read are asked for at once, with
+    // empty blocks, or they would wait for later bytes (and the last one for ever in a quiet period).
+    while (code != PACKET_NONE_R && !stop_.load() && !held_.load()) code = HandleBlock(const_cast<char*>(""), 0);
     select.Exceptable(socket);
     if (count > 0) {
       backOff = 0;

@@ -1,15 +1,66 @@
 #include "media/robot/UIStreamR.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "foundation/TraceFunc.h"
 #include "plat/bmp.h"
 #include "plat/imagedecode.h"
 
 namespace SkyvaneLib {
+
+namespace {
+
+// The size a picture of w x h takes once scaled down to at most `pixels` pixels with the same proportions.
+void ScaledSize(int w, int h, int64_t pixels, int& nw, int& nh) {
+  const double s = std::sqrt(static_cast<double>(pixels) / (static_cast<double>(w) * h));
+  nw = std::max(1, static_cast<int>(w * s));
+  nh = std::max(1, static_cast<int>(h * s));
+  // A line of a picture: its one side cannot shrink below a pixel.
+  if (static_cast<int64_t>(nw) * nh > pixels) {
+    if (nh == 1) nw = static_cast<int>(pixels);
+    else nh = static_cast<int>(pixels / nw);
+  }
+}
+
+// Each pixel of the smaller picture is the mean of the source pixels its box covers (top-down BGRA both).
+void ScaleDown(const plat::DecodedImage& in, int nw, int nh, plat::DecodedImage& out) {
+  const int w = in.width, h = in.height;
+  out.width = nw;
+  out.height = nh;
+  out.bgra.assign(static_cast<size_t>(nw) * nh * 4, 0);
+  std::vector<int> left(static_cast<size_t>(nw) + 1);
+  for (int ox = 0; ox <= nw; ++ox) left[ox] = static_cast<int>(static_cast<int64_t>(ox) * w / nw);
+  std::vector<uint64_t> sums(static_cast<size_t>(nw) * 4);
+  for (int oy = 0; oy < nh; ++oy) {
+    const int top = static_cast<int>(static_cast<int64_t>(oy) * h / nh);
+    const int bottom = std::max(top + 1, static_cast<int>(static_cast<int64_t>(oy + 1) * h / nh));
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int y = top; y < bottom; ++y) {
+      const unsigned char* row = in.bgra.data() + static_cast<size_t>(y) * w * 4;
+      for (int ox = 0; ox < nw; ++ox) {
+        uint64_t* sum = &sums[static_cast<size_t>(ox) * 4];
+        const int end = std::max(left[ox] + 1, left[ox + 1]);
+        for (int x = left[ox]; x < end; ++x)
+          for (int c = 0; c < 4; ++c) sum[c] += row[static_cast<size_t>(x) * 4 + c];
+      }
+    }
+    unsigned char* dest = out.bgra.data() + static_cast<size_t>(oy) * nw * 4;
+    for (int ox = 0; ox < nw; ++ox) {
+      const uint64_t area =
+          static_cast<uint64_t>(std::max(1, left[ox + 1] - left[ox])) * static_cast<uint64_t>(bottom - top);
+      for (int c = 0; c < 4; ++c) dest[ox * 4 + c] = static_cast<unsigned char>(sums[ox * 4 + c] / area);
+    }
+  }
+}
+
+}  // namespace
 
 UIStreamR::UIStreamR() : m_Fifo("UIStreamR", AUDIO_FIFO_LIMIT) {}
 
@@ -42,6 +93,13 @@ int UIStreamR::copy(char* bytes, int count) {
   if (count > kMaxFrameBytes) return 1;
   plat::DecodedImage picture;
   if (!plat::DecodeImage(bytes, static_cast<size_t>(count), picture)) return 1;
+  if (static_cast<int64_t>(picture.width) * picture.height > kMaxPicturePixels) {
+    int nw = 0, nh = 0;
+    ScaledSize(picture.width, picture.height, kMaxPicturePixels, nw, nh);
+    plat::DecodedImage smaller;
+    ScaleDown(picture, nw, nh, smaller);
+    picture = std::move(smaller);
+  }
   const int bits = plat::ProbeImageFormat(bytes, static_cast<size_t>(count)) == plat::ImageFormat::Jpeg ? 24 : 32;
   const DWORD stride = plat::BmpStride(picture.width, static_cast<WORD>(bits));
   const uint64_t size = static_cast<uint64_t>(stride) * static_cast<uint64_t>(picture.height);

@@ -1,5 +1,6 @@
-// The receive side of the robot link: the robot's latest video frame, decoded once on the receive thread and
-// handed out as a whole BMP image, and the FIFO of the robot's sound chunks.
+// The receive side of the robot link: the robot's latest video frame, decoded once on the receive thread (and
+// scaled down there when larger than the largest output) and handed out as a whole BMP image, and the FIFO of the
+// robot's sound chunks.
 //
 // Threads: the receive thread writes frames (copy) and appends chunks; the preview's thread reads the image
 // (GetBuffer); the robot sound source's callback thread takes chunks. The frame gate (one writer, three readers)
@@ -24,6 +25,9 @@ class UIStreamR {
   enum { DEFAULT_WIDTH = 320, DEFAULT_HEIGHT = 240, AUDIO_CHUNK_MAX = 8192, AUDIO_FIFO_LIMIT = 32 };
   // A compressed frame larger than this is not decoded (network input: the pixel count is capped by the decoder).
   static const int kMaxFrameBytes = 32 * 1024 * 1024;
+  // A decoded frame of more pixels is scaled down to this many (those of the largest output, 1920 x 1080),
+  // keeping its shape: the preview copies and stretches every picture it grabs on its own thread.
+  static constexpr int64_t kMaxPicturePixels = 1920 * 1080;
 
   UIStreamR();
   virtual ~UIStreamR();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "plat/bmp.h"
+#include "plat/debughelp.h"
+#include "plat/imagedecode.h"
 #include "plat/kernel.h"
 
 namespace SkyvaneLib {
@@ -58,7 +60,12 @@ struct PictureReadAhead::Picture {
     converted = false;
     if (moved != OkCode) return;
     time = reader.Time();
-    converted = image.Resize(reader.Width(), reader.Height()) && reader.Convert(image.Pixels());
+    const int width = reader.Width(), height = reader.Height();
+    // A stream may grow mid-way: a picture beyond the cap of every decoded picture is not taken.
+    if (width > 0 && height > 0 &&
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > plat::kMaxImagePixels)
+      return;
+    converted = image.Resize(width, height) && reader.Convert(image.Pixels());
   }
 };
 
@@ -110,6 +117,7 @@ bool PictureReadAhead::Start() {
 }
 
 void PictureReadAhead::Run(std::shared_ptr<Shared> s) {
+  plat::PrepareThreadSignalStack();  // decoding an outside file can overflow the stack: the crash report needs room
   // A picture is wanted a frame period later: the message-loop thread goes first when both are ready to run.
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   std::unique_lock<std::mutex> lock(s->lock);

@@ -1,10 +1,12 @@
 #include "media/sources/UIFileVideo.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
 #include "foundation/TraceFunc.h"
 #include "plat/bmp.h"
+#include "plat/imagedecode.h"
 #include "plat/user.h"
 #include "videolib/Decoder.h"
 
@@ -87,6 +89,11 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     m_iWidth = static_cast<int>(m_pDecoder->getWidth());
     m_iHeight = static_cast<int>(m_pDecoder->getHeight());
     if (m_iWidth <= 0 || m_iHeight <= 0) return 1;
+    // Beyond the cap of every picture the program decodes: each one would hold the message loop for seconds.
+    if (static_cast<uint64_t>(m_iWidth) * static_cast<uint64_t>(m_iHeight) > plat::kMaxImagePixels) {
+      UITraceFunc::TraceAt(kStart, __LINE__, "Picture too large: Width=%d Height=%d", m_iWidth, m_iHeight);
+      return 1;
+    }
     m_InfoHeader = plat::MakeBmpInfoHeader(m_iWidth, m_iHeight, 32);
   }
   if (m_bAudio) {

@@ -11,7 +11,7 @@
 namespace plat {
 namespace {
 
-enum class RawKind { Move, Button, Wheel, Key, LeftScreen, HostMoved, HostActivated };
+enum class RawKind { Move, Button, Wheel, Key, LeftScreen, HostMoved, HostActivated, HostRestored };
 
 struct RawEvent {
   RawKind kind;
@@ -381,6 +381,9 @@ void RouteRawInput() {
         SetWindowPosImpl(e.hwnd, nullptr, e.rect.left, e.rect.top, e.rect.right - e.rect.left,
                          e.rect.bottom - e.rect.top, SWP_NOZORDER | SWP_NOACTIVATE, true);
         break;
+      case RawKind::HostRestored:
+        if (IsIconic(e.hwnd)) ShowWindow(e.hwnd, SW_RESTORE);
+        break;
       case RawKind::HostActivated:
         g_focusElsewhere = !e.down;
         if (e.down) {
@@ -562,6 +565,12 @@ void HostActivated(HWND hwnd, bool active) {
   RawEvent e{RawKind::HostActivated};
   e.hwnd = hwnd;
   e.down = active;
+  Push(e);
+}
+
+void HostRestored(HWND hwnd) {
+  RawEvent e{RawKind::HostRestored};
+  e.hwnd = hwnd;
   Push(e);
 }
 

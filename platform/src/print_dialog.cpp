@@ -6,9 +6,10 @@
 
 namespace plat {
 
-bool ChoosePdfFile(HWND, std::string& path) {
+bool ChoosePdfFile(HWND owner, std::string& path) {
   const DialogAnswer answer = RunDialogProgram({"zenity", "--file-selection", "--save", "--confirm-overwrite",
-                                                "--title=Imprimer", "--file-filter=PDF | *.pdf"});
+                                                "--title=Imprimer", "--file-filter=PDF | *.pdf"},
+                                               owner);
   if (answer.exitCode != 0) return false;
   std::string text = answer.output;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -191,7 +191,7 @@ Got RetrieveOnce(Queue& q, MSG* out, const Filter& f, bool remove) {
   }
 }
 
-void Wait(Queue& q) {
+void Wait(Queue& q, int extraFd = -1) {
   int64_t due = INT64_MAX;
   {
     std::lock_guard<std::mutex> lock(q.mutex);
@@ -200,10 +200,11 @@ void Wait(Queue& q) {
   const bool ui = UIQueue().get() == &q;
   if (ui) due = std::min(due, NextHoverDueUs());
   due = std::min(due, NextCaretBlinkUs());
-  pollfd fds[2];
+  pollfd fds[3];
   fds[0] = {q.wakeFd, POLLIN, 0};
   int n = 1;
   if (ui && CurrentBackend().PollFd() >= 0) fds[n++] = {CurrentBackend().PollFd(), POLLIN, 0};
+  if (extraFd >= 0) fds[n++] = {extraFd, POLLIN, 0};
   timespec ts;
   timespec* timeout = nullptr;
   if (due != INT64_MAX && !ClockIsManual()) {
@@ -420,6 +421,13 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
   Queue& q = ThisQueue();
   const Filter f = MakeFilter(hwnd, filterMin, filterMax);
   return RetrieveOnce(q, msg, f, (removeFlags & PM_REMOVE) != 0) != Got::None;
+}
+
+void plat::WaitMessageOrReadable(int fd) {
+  Queue& q = ThisQueue();
+  MSG m;
+  if (RetrieveOnce(q, &m, Filter{}, false) != Got::None) return;
+  Wait(q, fd);
 }
 
 BOOL WaitMessage() {

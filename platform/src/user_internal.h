@@ -183,6 +183,8 @@ void AddPaintLocked(Window* w);  // under UserLock; takes the queue's lock
 void PostInput(Queue& q, InputMessage&& m);
 // Serves the messages sent to this thread by others.
 void ServeSentMessages(Queue& q);
+// Waits as the calling thread's message loop does between messages, and also until `fd` is readable.
+void WaitMessageOrReadable(int fd);
 
 // ---- Input ----
 // Routes queued raw input (UI thread, from message retrieval).

@@ -1095,6 +1095,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   DWORD sizeType = SIZE_RESTORED;
   RECT newRect{};
   const RECT work = WorkAreaRect();
+  bool minimise = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE ||
+                  cmd == SW_FORCEMINIMIZE;
+  // A display that cannot put a window aside keeps it shown and working rather than minimised in name only.
+  if (minimise && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) && !CurrentBackend().CanIconify()) {
+    cmd = SW_SHOWNA;
+    minimise = false;
+  }
   {
     std::lock_guard<std::mutex> lock(g_userMutex);
     Window* w = FindWindowLocked(hwnd);
@@ -1144,7 +1151,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     shown = IsVisibleLocked(w);
   }
   if (visible != wasVisible) CallWindowProcedure(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
-  if (topLevel) {
+  if (topLevel && minimise) {
+    if (visible != wasVisible) CurrentBackend().ShowTopLevel(hwnd, shown, false);
+    if (shown) CurrentBackend().IconifyTopLevel(hwnd);
+  } else if (topLevel) {
     if (sizeChanged) CurrentBackend().MoveTopLevel(hwnd, newRect);
     if (visible != wasVisible || sizeChanged) CurrentBackend().ShowTopLevel(hwnd, shown, activate && shown);
   }

@@ -85,7 +85,17 @@ void ShowCrashReport(const char*) {
   // helper, which can talk to the display safely.
   UITraceFunc::TraceFromHandler("Exception -- ?");
   const char* argv[] = {g_program, kCrashReportArgument, g_folder, nullptr};
-  plat::RunAndWait(g_program, argv);
+  const int status = plat::RunAndWait(g_program, argv);
+  if (status != 0) {
+    // No window showed the report (no display, or the helper failed): the files are the only record of the crash.
+    const int fd = open(g_crashLogPath, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+      ReportFile file(fd);
+      WriteReportLine(file, "The report window could not be shown (status %d): the report files are kept.\r\n", status);
+      file.Close();
+    }
+    return;
+  }
   for (int i = 0; i < kReportFileCount; ++i) unlink(g_reportPaths[i]);
 }
 

@@ -20,7 +20,9 @@ bool IsCrashReportMode(int argc, char** argv) {
 
 int RunCrashReportMode(const char* reportFolder) {
   SetReportFolder(reportFolder);
-  plat::UseX11IfReachable();
+  // Without a display no one could see the window or close it: the crashed program, which waits for this one,
+  // goes on at once and keeps the report files.
+  if (!plat::UseX11IfReachable()) return 2;
   // The crashed program, our parent, waits in its signal handler where it cannot talk to the display: its
   // windows are hidden from here, before the report window shows.
   plat::HideProcessWindows(getppid());

@@ -5,5 +5,6 @@
 
 // Whether the command line asks for the crash-report mode ("--crash-report <folder>").
 bool IsCrashReportMode(int argc, char** argv);
-// Shows the window for the report folder; the process's exit status.
+// Shows the window for the report folder; the process's exit status: 0 once the window closed, not 0 when it could
+// not be shown (no display, or the window not made).
 int RunCrashReportMode(const char* reportFolder);

@@ -2,7 +2,6 @@
 #include "services/http/WebTrace.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,38 +100,16 @@ void write_access_log(WebConnection* conn) {
   append_access_log(file, head + std::to_string(conn->num_bytes_sent) + tail);
 }
 
-bool is_host_name(const std::string& name) {
-  if (name.empty() || name.size() > 253) return false;
-  for (unsigned char c : name)
-    if (!std::isalnum(c) && c != '-' && c != '.') return false;
-  return true;
-}
-
-// This request's own copy of the Host-derived values; a name that does not resolve gives the local address.
+// This request's own copy of the Host-derived values. The address is always the connection's own: the client's
+// name is never looked up, since a resolver that does not answer would hold the worker for its whole time-out.
 void set_host_values(WebConnection* conn) {
   KeyWordRequest& hv = conn->host_values;
-  const uint32_t local_ip = ntohl(conn->client.lsa.sin_addr.s_addr);
-  const int local_port = ntohs(conn->client.lsa.sin_port);
+  const std::string ip = dotted(ntohl(conn->client.lsa.sin_addr.s_addr));
   std::string name;
   int port = 0;
-  std::string ip;
-  // Only a well-formed host name is looked up; anything else could never resolve.
-  if (ParseHostHeader(get_header(&conn->request_info, "Host"), &name, &port) && is_host_name(name)) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0) {
-      AddrInfoPtr res(found);
-      if (res) ip = dotted(ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr));
-    }
-  }
-  if (ip.empty()) {
-    ip = dotted(local_ip);
-    if (name.empty()) {
-      name = ip;
-      port = local_port;
-    }
+  if (!ParseHostHeader(get_header(&conn->request_info, "Host"), &name, &port) || name.empty()) {
+    name = ip;
+    port = ntohs(conn->client.lsa.sin_port);
   }
   hv.server_ip = ip;
   hv.server_port = std::to_string(port);

@@ -18,6 +18,7 @@
 
 WebClient::~WebClient() {
   ssl.reset();
+  if (counted != nullptr) counted->fetch_sub(1);
   if (rec.sock < 0) return;
   if (abort_on_close) {
     // The kernel would otherwise keep the unsent bytes for a reader that never comes.
@@ -60,6 +61,8 @@ class Reader {
   void Close(WebClient* c);
   void Handoff(WebClient* c);
   void AcceptAll(ListeningSocket* listener);
+  bool MakeRoom();
+  void CloseEvicted();
   void ReadHead(WebClient* c);
   void StartReading(WebClient* c);
   void SendOn(WebClient* c);
@@ -80,6 +83,7 @@ class Reader {
   Ms limits_[NUM_TIMER_LISTS];
   bool accept_paused_ = false;
   WebClock::time_point accept_resume_{};
+  std::vector<WebClient*> evicted_;  // closed for room, deleted once no event of the batch can name them
 };
 
 // Puts the client in the set (or back), waiting for one event. False when it cannot be watched.
@@ -131,8 +135,37 @@ void Reader::Handoff(WebClient* c) {
   ctx_->sq_queued.notify_one();
 }
 
+// At the cap, the client waiting longest for a request goes: first one idle between requests, else one whose
+// head has not come whole. A client being served, or being sent its reply, is never closed for room. An event of
+// the batch being handled may still name it, so it is only set aside here and closed after the batch.
+bool Reader::MakeRoom() {
+  for (TimerList list : {IDLE, HEAD}) {
+    WebClient* c = first_[list];
+    if (c == nullptr) continue;
+    Unlink(c);
+    if (c->in_set) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->rec.sock, nullptr);
+    c->in_set = false;
+    c->counted->fetch_sub(1);  // its room is the new client's already
+    c->counted = nullptr;
+    c->evicted = true;
+    evicted_.push_back(c);
+    return true;
+  }
+  return false;
+}
+
+void Reader::CloseEvicted() {
+  for (WebClient* c : evicted_) delete c;
+  evicted_.clear();
+}
+
 void Reader::AcceptAll(ListeningSocket* listener) {
   for (int i = 0; i < kAcceptBatch; ++i) {
+    // Nothing to close for room: the connections wait in the backlog until some end.
+    if (ctx_->clients.load() >= ctx_->max_clients && !MakeRoom()) {
+      PauseAccepting(true);
+      return;
+    }
     SocketRecord rec;
     rec.rsa_len = sizeof rec.rsa;
     const int sock = ::accept4(listener->fd.get(), reinterpret_cast<sockaddr*>(&rec.rsa), &rec.rsa_len,
@@ -152,6 +185,8 @@ void Reader::AcceptAll(ListeningSocket* listener) {
     if (rec.lsa.sin_addr.s_addr == htonl(INADDR_ANY))
       ::getsockname(sock, reinterpret_cast<sockaddr*>(&rec.lsa), &rec.lsa_len);
     auto c = std::make_unique<WebClient>(rec);
+    c->counted = &ctx_->clients;
+    ctx_->clients.fetch_add(1);
     const uint32_t remote = ntohl(rec.rsa.sin_addr.s_addr);
     if (ctx_->option(ACCESS_CONTROL_LIST) != nullptr && check_acl(ctx_, remote) != 1) {
       WebConnection log;
@@ -402,12 +437,15 @@ void Reader::Run() {
         AcceptAll(static_cast<ListeningSocket*>(w->object));
       } else {
         WebClient* c = static_cast<WebClient*>(w->object);
+        if (c->evicted) continue;
         if (c->sending) SendOn(c);
         else ReadHead(c);
       }
     }
+    CloseEvicted();
     Expire(WebClock::now());
   }
+  CloseEvicted();
   Stop();
 }
 

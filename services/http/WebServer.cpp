@@ -9,10 +9,12 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <openssl/err.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -64,6 +66,16 @@ std::atomic<int> g_send_ms{WebTimeouts{}.send_ms};
 std::atomic<int> g_cgi_ms{WebTimeouts{}.cgi_ms};
 
 const int kListenBacklog = 1024;  // a burst of connections waits here only until the reader takes it
+const int kFewestClients = 16;
+
+// A quarter of the descriptors the process may open: a client may hold a file besides its socket while its
+// reply goes out, and the rest of the program (the RTSP server, the display, the media) needs the other half.
+int client_cap() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return kFewestClients;
+  const rlim_t limit = std::min<rlim_t>(files.rlim_cur, 1u << 20);
+  return std::max(kFewestClients, static_cast<int>(limit / 4));
+}
 
 int find_option(const char* name) {
   for (int i = 0; i < NUM_OPTIONS; ++i)
@@ -293,6 +305,7 @@ WebServerContext* web_start(WebCallback callback, void* user_data, const char** 
   ctx->user_data = nullptr;
   ctx->timeouts = WebTimeouts{g_head_ms.load(), g_idle_ms.load(), g_send_ms.load(), g_cgi_ms.load()};
   if (!set_options(ctx.get(), options)) return nullptr;
+  ctx->max_clients = client_cap();
   const char* global = ctx->option(GLOBAL_PASSWORDS_FILE);
   if (global != nullptr && ::access(global, F_OK) != 0) return nullptr;
   if (!set_ssl_option(ctx.get()) || !set_ports_option(ctx.get())) return nullptr;

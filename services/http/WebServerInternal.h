@@ -94,6 +94,7 @@ struct WebClient {
   int scanned = 0;          // bytes already searched for the end of the head
   bool head_started = false;
   bool abort_on_close = false;  // a reply stalled: reset the connection rather than leave its bytes queued
+  std::atomic<int>* counted = nullptr;  // the server's count of open clients, which this one is part of
   ParkedReply reply;
 
   // The reader's bookkeeping: while the reader holds a client, the client is on exactly one of its timer lists.
@@ -105,6 +106,7 @@ struct WebClient {
   bool sending = false;
   bool in_set = false;  // registered in the reader's epoll set
   bool armed = false;   // a worker handed it back already waiting in the epoll set
+  bool evicted = false;  // closed for room; only waits to be deleted
 };
 
 // The highest nonce count accepted for each of our nonces, so that an authorisation is never taken twice.
@@ -147,6 +149,10 @@ struct WebServerContext {
   unsigned char nonce_key[32] = {};  // signs digest nonces
   NonceCounts nonce_counts;
   WebTimeouts timeouts;
+  // Clients open at once, accepted and not yet closed: past max_clients the oldest waiting one makes room. The
+  // cap leaves most of the process's descriptors to the rest of the program, which shares them.
+  int max_clients = 0;
+  std::atomic<int> clients{0};
   int max_request = 0;
   std::string trace_log_path;
 

@@ -1,8 +1,9 @@
 // The studio as an operator runs it, on a display of the run's own with a tray (and, in one of the two runs, a
 // window manager), against the fake vendor service: the guest logs in, picks the colour bank, then a video file
 // as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, chooses a preview
-// in a drop list, moves the window, starts a second instance and quits through the tray. Every step is real X input on controls found by name in the program's
-// control map; every check reads what the program publishes (its sections, files, web page and trace).
+// in a drop list, minimises the window and brings it back, moves it, starts a second instance and quits through
+// the tray (whose icon must be large enough to see). Every step is real X input on controls found by name in the
+// program's control map; every check reads what the program publishes (its sections, files, web page and trace).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -291,9 +292,11 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
   void OpenTheWebPage();
   void SaveScreenshot();
   void ChooseAPreviewInTheDropList();
+  void MinimiseAndComeBack();
   void MoveTheWindowByItsBand();
   void StartASecondInstance();
   void QuitThroughTheTray();
+  void LoseTheDisplay();
 
   static e2e::Isolation isolation_;
   testsupport::TempDir run_{"studio-run"};
@@ -483,6 +486,29 @@ void LiveStudio::ChooseAPreviewInTheDropList() {
   }
 }
 
+// "Réduire" hands the window to the window manager, which shows it again when asked (a taskbar's click); on a bare
+// display nothing can take it and it stays. Either way it then answers its clicks: a page tab shows its page.
+void LiveStudio::MinimiseAndComeBack() {
+  const auto viewable = [&] {
+    XWindowAttributes attrs{};
+    return XGetWindowAttributes(dpy_, main_, &attrs) && attrs.map_state == IsViewable;
+  };
+  ASSERT_TRUE(Click("minbtn"));
+  if (GetParam() == Manager::Openbox) {
+    EXPECT_TRUE(WaitUntil([&] { return !viewable(); }, 5000)) << "still on the screen";
+    RunProgram({"xdotool", "windowactivate", std::to_string(main_)}, testsupport::Output::Quiet);
+    ASSERT_TRUE(WaitUntil(viewable, 5000)) << "not shown again";
+  } else {
+    Pause(500);
+    ASSERT_TRUE(viewable());
+  }
+  Rect page;
+  ASSERT_TRUE(Click("calandar"));
+  EXPECT_TRUE(WaitControl("UIMainFrame", "cal_general", page, 5000)) << "the click did not reach the window";
+  ASSERT_TRUE(Click("skyvane"));
+  EXPECT_TRUE(WaitControl("UIMainFrame", "live", page, 5000));
+}
+
 // The main window has no caption of the window manager's: its own top band moves it, bare or managed.
 void LiveStudio::MoveTheWindowByItsBand() {
   int x = 0, y = 0, w = 0, h = 0;
@@ -521,6 +547,9 @@ void LiveStudio::QuitThroughTheTray() {
   ASSERT_TRUE(WaitUntil(
       [&] { return testsupport::FindViewable(dpy_, DefaultRootWindow(dpy_), "tessaly-tray", x, y, w, h) && w > 0; },
       10000));
+  // The tray gave the icon room to be seen.
+  EXPECT_GE(w, 16);
+  EXPECT_GE(h, 16);
   ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2), "click", "3"}),
             0);
   // "Quitter" is the menu's last item; its bottom edge is two pixels above the menu's.
@@ -537,6 +566,24 @@ void LiveStudio::QuitThroughTheTray() {
   EXPECT_EQ(testsupport::FirstMissingInOrder(Trace(), 0, testsupport::ShutdownLines()), "");
 }
 
+// The X server ends under the running studio (the session closed): the studio ends as on a quit, within seconds,
+// and no crash report is made.
+void LiveStudio::LoseTheDisplay() {
+  // The test's own connection goes first: Xlib would end this process when the server goes.
+  XCloseDisplay(dpy_);
+  dpy_ = nullptr;
+  Stop(xvfb_);
+  EXPECT_EQ(studio_.Wait(15000), 0);
+  EXPECT_EQ(testsupport::FirstMissingInOrder(Trace(), 0, testsupport::ShutdownLines()), "");
+  EXPECT_NE(access(run_.File("report/crash.log").c_str(), F_OK), 0) << testsupport::ReadFile(run_.File("report/crash.log"));
+}
+
+TEST_P(LiveStudio, LosingTheDisplayEndsTheRunWithoutACrashReport) {
+  LogIn();
+  if (!Ok()) return;
+  LoseTheDisplay();
+}
+
 TEST_P(LiveStudio, AnOperatorsSessionFromLoginToTheTraysQuit) {
   LogIn();
   if (!Ok()) return;
@@ -550,6 +597,8 @@ TEST_P(LiveStudio, AnOperatorsSessionFromLoginToTheTraysQuit) {
   OpenTheWebPage();
   SaveScreenshot();
   ChooseAPreviewInTheDropList();
+  if (!Ok()) return;
+  MinimiseAndComeBack();
   if (!Ok()) return;
   MoveTheWindowByItsBand();
   StartASecondInstance();

@@ -1,7 +1,8 @@
 // The common dialogs over the dialog program: the arguments each dialog kind gives zenity, how its answer comes
 // back into the record (one file, several, several folders, cancel, failure, a too small buffer, a name CP1252
-// cannot spell), and the program runner itself (argument vector, no shell, any thread); the font dialog seam
-// (ChooseFontA shows the program's dialog, none: cancelled) and the families fontconfig lists.
+// cannot spell), and the program runner itself (argument vector, no shell, any thread, the windows' thread kept
+// going while it runs); the font dialog seam (ChooseFontA shows the program's dialog, none: cancelled) and the
+// families fontconfig lists.
 #include "plat/commdlg.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -16,7 +18,10 @@
 
 #include "plat/com.h"
 #include "plat/print.h"
+#include "plat/user.h"
 #include "support/Fonts.h"
+#include "support/Headless.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -194,6 +199,43 @@ TEST(DialogProgram, RunsItsArgumentVectorWithoutAShellFromAnyThread) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(good.load(), 20);
+}
+
+// A dialog opened on the windows' thread keeps their message loop going (the live picture and the paints go on):
+// what comes meanwhile is handled while the owner takes no input; a quit ends the dialog as cancelled and stays
+// for the loop that follows.
+class DialogOnTheWindowsThread : public testsupport::HeadlessTest {};
+
+TEST_F(DialogOnTheWindowsThread, HandlesTheThreadsMessagesUntilItEnds) {
+  HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  ShowWindow(owner, SW_SHOW);
+  testsupport::TempDir dir("dialog");
+  const std::string seen = dir.File("seen");
+  bool handled = false, ownerEnabled = true;
+  ASSERT_TRUE(plat::PostToUIThread([&] {
+    handled = true;
+    ownerEnabled = IsWindowEnabled(owner) != FALSE;
+    std::FILE* f = std::fopen(seen.c_str(), "w");
+    if (f) std::fclose(f);
+  }));
+  // The program waits for what the loop does (20 s at most: a stall is told from slowness).
+  const plat::DialogAnswer answer = plat::RunDialogProgram(
+      {"sh", "-c", "for i in $(seq 400); do [ -e \"$0\" ] && echo seen && exit 0; sleep 0.05; done; exit 3", seen},
+      owner);
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_EQ(answer.exitCode, 0);
+  EXPECT_EQ(answer.output, "seen\n");
+  EXPECT_TRUE(IsWindowEnabled(owner));
+
+  PostQuitMessage(7);
+  EXPECT_EQ(plat::RunDialogProgram({"sleep", "30"}, owner).exitCode, 1);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 7u);
+  DestroyWindow(owner);
 }
 
 TEST(CommDlgTest, ChooseFontShowsTheInstalledDialogOrCancels) {

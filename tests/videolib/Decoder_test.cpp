@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "support/Programs.h"
+#include "support/TempDir.h"
 #include "videolib/support/FixtureLibrary.h"
 #include "videolib/support/MediaFixtures.h"
 
@@ -63,6 +65,28 @@ TEST(DecoderOpen, ResultAndStreamsByKindOfFile) {
     EXPECT_EQ(d.testOpen(), c.result == OkCode ? OkCode : NotInitializedError);
     EXPECT_EQ(d.isVideoPresent(), c.video);
     EXPECT_EQ(d.isAudioPresent(), c.audio);
+  }
+}
+
+// Cover art is stored as a one-picture stream marked as an attached picture: such a file is a sound file.
+TEST(DecoderOpen, AttachedPictureIsNotTheVideoStream) {
+  testsupport::TempDir dir("cover-art");
+  for (const char* name : {"cover.mp3", "cover.m4a"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File(name);
+    ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                       "sine=frequency=1000:sample_rate=44100", "-f", "lavfi", "-i",
+                                       "color=c=red:s=64x64", "-t", "1", "-map", "0:a", "-map", "1:v", "-frames:v",
+                                       "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic", path}),
+              0);
+    Decoder d(path.c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    EXPECT_FALSE(d.isVideoPresent());
+    EXPECT_TRUE(d.isAudioPresent());
+    EXPECT_EQ(d.getFrameRate(), -1.0);
+    EXPECT_GE(d.getFirstAudioSampleTime(), 0.0);
+    EXPECT_EQ(d.nextAudioFrame(true), OkCode);
+    EXPECT_GT(d.getAudioSamplesSize(), 0);
   }
 }
 
@@ -238,8 +262,8 @@ TEST(DecoderAudio, DeliveredChannelsAndSamples) {
   }
 }
 
-// The sound sources size their buffers from the last block's byte count, which a reopening keeps: after open
-// (which reads the file twice) and after the first seek of a video file (which may reopen it).
+// The last block's byte count is kept by a reopening: after open (which reads the file twice) and after the
+// first seek of a video file (which may reopen it).
 TEST(DecoderAudio, LastBlockSizeSurvivesReopening) {
   Decoder sound(fixture("stereo.wav").c_str());
   ASSERT_EQ(sound.open(), OkCode);

@@ -179,6 +179,9 @@ class CDiagramEditorUI : public CContainerUI {
   void OnPrintUI(RECT& margins, DOCINFOA* document, PRINTDLGA* printDialog);
   bool OnSaveEditor();
   bool OnLoadEditor();
+  // Opens the file of the editor's folder and name in place of the diagram: only once the file has loaded is the
+  // editor emptied as ClearUI does (keeping that folder and name); a file that fails leaves the diagram as it was.
+  bool OnOpenEditor();
 
   CDiagramEntityContainer& GetModel() { return m_objs; }
 
@@ -234,7 +237,7 @@ class CDiagramEditorUI : public CContainerUI {
 
   // Files.
   bool SaveOnOwnThread();
-  bool LoadOnOwnThread();
+  bool LoadOnOwnThread(bool replace);
   template <class Fn>
   bool OnOwnThread(Fn fn);
   CStdString FilePath() const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appcontrols/diagram/DiagramIdIndex.h"
 #include "appcontrols/diagram/DiagramLink.h"
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/DiagramXml.h"
@@ -91,7 +92,11 @@ bool CDiagramEditorUI::OnSaveEditor() {
 }
 
 bool CDiagramEditorUI::OnLoadEditor() {
-  return OnOwnThread([this] { return LoadOnOwnThread(); });
+  return OnOwnThread([this] { return LoadOnOwnThread(false); });
+}
+
+bool CDiagramEditorUI::OnOpenEditor() {
+  return OnOwnThread([this] { return LoadOnOwnThread(true); });
 }
 
 // ---------------------------------------------------------------- save
@@ -179,7 +184,7 @@ void CDiagramEditorUI::ApplySettings(const FileSettings& settings) {
   if (settings.colour) m_bkgndCol = *settings.colour;
 }
 
-bool CDiagramEditorUI::LoadOnOwnThread() {
+bool CDiagramEditorUI::LoadOnOwnThread(bool replace) {
   // Everything is read and checked before the editor changes: a file that fails leaves the diagram as it was.
   if (!m_xmlFile.LoadFromFile(FilePath())) return false;
   CXMLElement* root = m_xmlFile.GetRoot();
@@ -189,17 +194,29 @@ bool CDiagramEditorUI::LoadOnOwnThread() {
   const FileSettings settings(main);
   std::vector<std::unique_ptr<CDiagramEntity>> entities = ReadEntities(objects);
 
+  if (replace) {
+    const CStdString name = m_fileName, folder = m_dirFile;
+    ClearUI();
+    m_fileName = name;
+    m_dirFile = folder;
+  }
   ApplySettings(settings);
+  std::vector<CDiagramEntity*> renumbered;
   for (auto& entity : entities) {
     // New entities take ids above the loaded ones, so id texts stay unique.
     ReserveDiagramId(entity->GetType(), entity->GetId());
+    if (entity->GetId() > kMaxFileId) renumbered.push_back(entity.get());
     m_objs.Add(entity.release());
   }
+  // Links name lines and ends by the id texts the file gave them. Ids too high to keep are replaced once every
+  // kept one is reserved, so the new ones meet none of them.
+  const IdIndex ids(m_objs.GetData());
+  for (CDiagramEntity* entity : renumbered) entity->SetId(entity->IncId());
   if (CXMLElement* links = Param(root, "Links")) {
     for (CXMLElement* child = links->GetFirstChildXml(); child; child = links->GetNextChild()) {
       if (child->GetElementType() != XML_ELEMENT || !child->GetElementName()) continue;
-      CDiagramEntity* line = m_objs.FindObjectId(child->GetElementName());
-      if (line && line->GetLink()) line->GetLink()->SetXMLElement(child, &m_objs);
+      CDiagramEntity* line = ids.Find(child->GetElementName());
+      if (line && line->GetLink()) line->GetLink()->SetXMLElement(child, ids);
     }
   }
   SetModified(false);

@@ -1,5 +1,12 @@
 #include "outside/sablewick/backend/RtspBackend.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -15,6 +22,29 @@ using SkyvaneLib::UITraceFunc;
 constexpr guint kStopCheckMs = 10;
 // Sessions of viewers that vanished without a word are dropped once their time-out has passed.
 constexpr guint kSessionCleanupMs = 2000;
+// Viewers' connections at once. The process shares its descriptors with the web server and the display; a
+// connection beyond this either takes the place of the oldest one that watches nothing or is refused.
+constexpr guint kMaxClients = 64;
+constexpr int kAcceptBatch = 64;  // connections taken per wake before the loop's other work gets a turn
+// Connections waiting to be accepted: room for a burst, so a viewer's connection is not dropped behind a flood
+// the loop is still taking.
+constexpr gint kBacklog = 1024;
+constexpr guint kAcceptPauseMs = 100;  // out of descriptors: wait before accepting again
+// Marks on a client object: the order it came in; a descriptor of its socket of ours (closed with the object),
+// through which the loop thread can end the connection while the client's own thread serves it; and that it is
+// being ended for room.
+constexpr char kOrderKey[] = "sablewick-order";
+constexpr char kSpareKey[] = "sablewick-spare";
+constexpr char kEvictedKey[] = "sablewick-evicted";
+
+// Spare descriptors open, in every back-end: each stands for a client object whose own socket may still be open
+// too, ended connections included until their client's thread has let them go.
+std::atomic<int> g_spares{0};
+
+void CloseSpare(gpointer fd) {
+  close(GPOINTER_TO_INT(fd) - 1);
+  g_spares.fetch_sub(1);
+}
 
 GSourceOwned Every(guint ms, GSourceFunc tick, gpointer data, GMainContext* context) {
   GSourceOwned source(g_timeout_source_new(ms));
@@ -55,6 +85,21 @@ GSourceOwned OnSchedule(int perSecond, GSourceFunc tick, gpointer data, GMainCon
 
 GstRTSPFilterResult EachClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }
 
+// The server's clients not already being closed for room, each with a reference of ours.
+struct ClientList {
+  explicit ClientList(GstRTSPServer* server) : all(gst_rtsp_server_client_filter(server, &EachClient, nullptr)) {}
+  ~ClientList() { g_list_free_full(all, g_object_unref); }
+  ClientList(const ClientList&) = delete;
+  ClientList& operator=(const ClientList&) = delete;
+  static bool Evicted(GstRTSPClient* client) { return g_object_get_data(G_OBJECT(client), kEvictedKey) != nullptr; }
+  guint Live() const {
+    guint n = 0;
+    for (GList* c = all; c; c = c->next) n += Evicted(GST_RTSP_CLIENT(c->data)) ? 0 : 1;
+    return n;
+  }
+  GList* all;
+};
+
 struct StopCheck {
   const std::function<bool()>& stopRequested;
   GMainLoop* loop;
@@ -77,6 +122,7 @@ RtspBackend::RtspBackend(RtspSettings settings)
 RtspBackend::~RtspBackend() {
   Close();
   if (factory_ && configureHandler_) g_signal_handler_disconnect(factory_.get(), configureHandler_);
+  if (server_ && connectedHandler_) g_signal_handler_disconnect(server_.get(), connectedHandler_);
 }
 
 int RtspBackend::MediaMade() const { return media_->Made(); }
@@ -101,6 +147,7 @@ bool RtspBackend::Init() {
   server_.reset(gst_rtsp_server_new());
   gst_rtsp_server_set_address(server_.get(), settings_.address.c_str());
   gst_rtsp_server_set_service(server_.get(), std::to_string(settings_.port).c_str());
+  gst_rtsp_server_set_backlog(server_.get(), kBacklog);
   factory_.reset(gst_rtsp_media_factory_new());
   gst_rtsp_media_factory_set_launch(factory_.get(), LaunchDescription(encoder_, settings_.framesPerSecond).c_str());
   gst_rtsp_media_factory_set_shared(factory_.get(), TRUE);
@@ -117,16 +164,20 @@ bool RtspBackend::Start() {
   if (!initialised_ || closed_) return false;
   if (started_) return true;
   GError* error = nullptr;
-  GSource* listening = gst_rtsp_server_create_source(server_.get(), nullptr, &error);
-  if (!listening) {
+  GSocket* socket = gst_rtsp_server_create_socket(server_.get(), nullptr, &error);
+  if (!socket) {
     GErrorOwned owned(error);
     UITraceFunc::TraceAt("SablewickLib::RtspBackend::Start", __LINE__, "Sablewick: cannot listen on %s port %d: %s",
                          settings_.address.c_str(), settings_.port, owned ? owned->message : "?");
     return false;
   }
-  listening_.reset(listening);
-  g_source_attach(listening, context_.get());
-  port_ = gst_rtsp_server_get_bound_port(server_.get());
+  socket_.reset(socket);
+  connectedHandler_ =
+      g_signal_connect(server_.get(), "client-connected", G_CALLBACK(&RtspBackend::ClientConnected), this);
+  Listen();
+  GOwned<GSocketAddress> bound(g_socket_get_local_address(socket_.get(), nullptr));
+  if (bound && G_IS_INET_SOCKET_ADDRESS(bound.get()))
+    port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
   feeder_ = OnSchedule(settings_.framesPerSecond, &RtspBackend::FeedTick, this, context_.get());
   cleanup_ = Every(kSessionCleanupMs, &RtspBackend::CleanupTick, this, context_.get());
   started_ = true;
@@ -145,6 +196,106 @@ bool RtspBackend::Loop(const std::function<bool()>& stopRequested) {
   stop.reset();
   Close();
   g_main_context_pop_thread_default(context_.get());
+  return true;
+}
+
+void RtspBackend::Listen() {
+  listening_.reset(g_socket_create_source(socket_.get(), G_IO_IN, nullptr));
+  g_source_set_callback(listening_.get(), G_SOURCE_FUNC(&RtspBackend::Incoming), this, nullptr);
+  g_source_attach(listening_.get(), context_.get());
+}
+
+gboolean RtspBackend::Incoming(GSocket*, GIOCondition, gpointer self) {
+  return static_cast<RtspBackend*>(self)->AcceptAll() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+gboolean RtspBackend::ResumeTick(gpointer self) {
+  static_cast<RtspBackend*>(self)->Listen();
+  return G_SOURCE_REMOVE;
+}
+
+// Called inside transfer_connection, on the loop thread.
+void RtspBackend::ClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self) {
+  auto* backend = static_cast<RtspBackend*>(self);
+  g_object_set_data(G_OBJECT(client), kOrderKey, GSIZE_TO_POINTER(++backend->connections_));
+  if (backend->spare_ >= 0) {
+    g_object_set_data_full(G_OBJECT(client), kSpareKey, GINT_TO_POINTER(backend->spare_ + 1), &CloseSpare);
+    backend->spare_ = -1;
+  }
+}
+
+bool RtspBackend::PauseAccepting() {
+  // The connections wait in the backlog. The listener stays readable, so watching it on would wake the loop again
+  // at once, for ever.
+  resume_ = Every(kAcceptPauseMs, &RtspBackend::ResumeTick, this, context_.get());  // one tick
+  return false;
+}
+
+bool RtspBackend::AcceptAll() {
+  const int listener = g_socket_get_fd(socket_.get());
+  for (int i = 0; i < kAcceptBatch; ++i) {
+    // Connections ended for room are let go by the clients' thread, which a flood can outrun: their descriptors
+    // count until then.
+    if (g_spares.load() >= static_cast<int>(2 * kMaxClients)) return PauseAccepting();
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      return PauseAccepting();  // out of descriptors or memory
+    }
+    if (ClientList(server_.get()).Live() >= kMaxClients && !MakeRoom()) {
+      close(fd);  // every place is a viewer's
+      continue;
+    }
+    const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) {
+      close(fd);
+      return PauseAccepting();
+    }
+    g_spares.fetch_add(1);
+    GError* error = nullptr;
+    GSocket* connection = g_socket_new_from_fd(fd, &error);
+    GErrorOwned failed(error);
+    GOwned<GSocketAddress> peer(connection ? g_socket_get_remote_address(connection, nullptr) : nullptr);
+    if (!peer || !G_IS_INET_SOCKET_ADDRESS(peer.get())) {
+      if (connection) g_object_unref(connection);
+      else close(fd);
+      CloseSpare(GINT_TO_POINTER(spare + 1));
+      continue;
+    }
+    auto* inet = G_INET_SOCKET_ADDRESS(peer.get());
+    gchar* ip = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
+    // The server takes the socket over, as for a connection it accepted itself; the client it makes gets the spare.
+    spare_ = spare;
+    gst_rtsp_server_transfer_connection(server_.get(), connection, ip, g_inet_socket_address_get_port(inet), nullptr);
+    g_free(ip);
+    if (spare_ >= 0) CloseSpare(GINT_TO_POINTER(spare_ + 1));  // no client took it
+    spare_ = -1;
+  }
+  return true;
+}
+
+bool RtspBackend::MakeRoom() {
+  ClientList clients(server_.get());
+  GstRTSPClient* oldest = nullptr;
+  gsize oldestOrder = std::numeric_limits<gsize>::max();
+  for (GList* c = clients.all; c; c = c->next) {
+    auto* client = GST_RTSP_CLIENT(c->data);
+    if (ClientList::Evicted(client)) continue;
+    GList* sessions = gst_rtsp_client_session_filter(client, nullptr, nullptr);
+    const bool watching = sessions != nullptr;
+    g_list_free_full(sessions, g_object_unref);
+    const gsize order = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(client), kOrderKey));
+    if (!watching && order < oldestOrder) {
+      oldest = client;
+      oldestOrder = order;
+    }
+  }
+  if (oldest == nullptr) return false;
+  g_object_set_data(G_OBJECT(oldest), kEvictedKey, GINT_TO_POINTER(1));
+  // The client's own thread sees the connection end and closes the client there; closing it from here would race
+  // with that thread. The spare stays open while our reference holds the client, so it names no other socket.
+  shutdown(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(oldest), kSpareKey)) - 1, SHUT_RDWR);
   return true;
 }
 
@@ -171,6 +322,8 @@ void RtspBackend::Close() {
   if (closed_) return;
   closed_ = true;
   listening_.reset();
+  resume_.reset();
+  if (socket_) g_socket_close(socket_.get(), nullptr);
   feeder_.reset();
   cleanup_.reset();
   media_->Close();

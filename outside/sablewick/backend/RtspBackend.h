@@ -1,6 +1,9 @@
 // The RTSP back-end on gst-rtsp-server: one mount (/live) whose media is shared by every viewer watching at the
 // same time, fed at the frame rate with the RTSP section's picture. Init and Start run on the program's thread;
 // the server, the feeder and the stop check run on the loop thread, in a main context of the back-end's own.
+// The loop thread accepts the connections itself and hands them to gst-rtsp-server, at most 64 at once: beyond
+// that the oldest connection without a session is ended for the new one, or the new one is refused; out of
+// descriptors it stops accepting for a moment instead of waking for ever on a listener it cannot take from.
 // Viewers' requests are served on gst-rtsp-server's client thread and the pipelines run on their own threads:
 // they meet the loop thread only in the media list (RtspMediaList.h).
 #pragma once
@@ -40,6 +43,16 @@ class RtspBackend : public Backend {
  private:
   static gboolean FeedTick(gpointer self);
   static gboolean CleanupTick(gpointer self);
+  static gboolean Incoming(GSocket* socket, GIOCondition condition, gpointer self);
+  static gboolean ResumeTick(gpointer self);
+  static void ClientConnected(GstRTSPServer* server, GstRTSPClient* client, gpointer self);
+  void Listen();
+  // Takes the waiting connections; false when listening is paused (out of descriptors).
+  bool AcceptAll();
+  // Stops watching the listener for a while; false.
+  bool PauseAccepting();
+  // Ends the oldest connection that holds no session, making room for a new one; false when every one watches.
+  bool MakeRoom();
   void Feed();
   // Stops listening and ends every stream; after it the server serves nothing more.
   void Close();
@@ -52,7 +65,11 @@ class RtspBackend : public Backend {
   GOwned<GstRTSPServer> server_;
   GOwned<GstRTSPMediaFactory> factory_;
   gulong configureHandler_ = 0;
-  GSourceOwned listening_, feeder_, cleanup_;
+  gulong connectedHandler_ = 0;
+  GOwned<GSocket> socket_;  // the listening socket, whose connections the loop thread accepts itself
+  GSourceOwned listening_, resume_, feeder_, cleanup_;
+  guint64 connections_ = 0;  // loop thread's: numbers the viewers in the order they came
+  int spare_ = -1;           // loop thread's: the spare descriptor of the connection being handed over
   bool initialised_ = false;
   bool started_ = false;
   bool closed_ = false;

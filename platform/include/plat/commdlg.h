@@ -183,11 +183,12 @@ struct DialogAnswer {
   int exitCode = -1;
   std::string output;
 };
-// Runs a dialog program (argv[0] looked up in PATH) and waits for it. Tests put a double in place (null restores
-// the real one); the double may be called from any thread.
+// Runs a dialog program (argv[0] looked up in PATH) and waits for it; on the windows' thread their messages are
+// handled meanwhile and `owner` takes no input. Tests put a double in place (null restores the real one); the
+// double may be called from any thread.
 using DialogProgram = std::function<DialogAnswer(const std::vector<std::string>& argv)>;
 void SetDialogProgram(DialogProgram program);
-DialogAnswer RunDialogProgram(const std::vector<std::string>& argv);
+DialogAnswer RunDialogProgram(const std::vector<std::string>& argv, HWND owner = nullptr);
 
 // The dialog ChooseFontA shows: it edits the record and returns true when the user chose. Null removes it.
 void SetFontChooser(std::function<bool(CHOOSEFONTA&)> chooser);

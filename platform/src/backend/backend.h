@@ -51,6 +51,11 @@ class Backend {
   virtual void ShowTopLevel(HWND hwnd, bool visible, bool activate) = 0;
   // The core moved or resized the window (the surface is already resized).
   virtual void MoveTopLevel(HWND hwnd, const RECT& screenRect) = 0;
+  // Minimising: whether the display can put a window aside (an X display needs a window manager for it; without
+  // one a window stays as it is), and doing it. A window put aside and shown again by the host is reported through
+  // InputRouter::HostRestored.
+  virtual bool CanIconify() const { return true; }
+  virtual void IconifyTopLevel(HWND hwnd) {}
   virtual void SetTitle(HWND hwnd, const std::string& cp1252Title) {}
   // The window's style changed after creation (a window that drops its caption in WM_CREATE).
   virtual void SetStyle(HWND hwnd, DWORD style) {}
@@ -139,6 +144,8 @@ void HostMoved(HWND hwnd, const RECT& screenRect);
 void HostExposed(HWND hwnd, const RECT& windowRect);
 // The host gave or took the keyboard focus of a top-level window.
 void HostActivated(HWND hwnd, bool active);
+// The host showed again a window the core had minimised (the window manager's icon was clicked).
+void HostRestored(HWND hwnd);
 }  // namespace InputRouter
 
 // What a backend's tray reports (UI thread).

@@ -11,8 +11,10 @@
 #undef CursorShape
 #undef FillSolid
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -32,6 +34,23 @@ namespace plat {
 namespace {
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The X server went away (it ended, or the session closed). Xlib would end the process from inside whichever call
+// found it, in the middle of the program's work; instead the run ends as on SIGTERM (the studio's watcher turns it
+// into its quit), and the headless backend takes over so that nothing more goes to the dead connection. The X11
+// backend and its display are left as they are: a thread still inside one of its calls returns from it.
+std::atomic<bool> g_displayLost{false};
+
+int DisplayLost(Display*) {
+  if (!g_displayLost.exchange(true)) {
+    InstallBackend(MakeHeadlessBackend()).release();
+    kill(getpid(), SIGTERM);
+  }
+  return 0;
+}
+
+// Xlib calls this after DisplayLost; returning marks the connection dead instead of ending the process.
+void KeepRunning(Display*, void*) {}
 
 UINT VirtualKey(KeySym ks) {
   if (ks >= XK_a && ks <= XK_z) return static_cast<UINT>('A' + (ks - XK_a));
@@ -112,7 +131,9 @@ class X11Backend : public Backend {
     host_ = LocalHostName();
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_MOTIF_WM_HINTS",
                            "_NET_WM_ICON", "_NET_WM_WINDOW_OPACITY", "_NET_WM_MOVERESIZE", "_NET_WORKAREA",
-                           "_NET_SUPPORTED", "_NET_WM_PID"};
+                           "_NET_SUPPORTED", "_NET_WM_PID", ""};
+    const std::string wmSelection = "WM_S" + std::to_string(screen_);
+    names[kWmSelection] = wmSelection.c_str();
     XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
     int major, minor;
     Bool pixmaps;
@@ -223,6 +244,18 @@ class X11Backend : public Backend {
       XUnmapWindow(dpy_, w->xid);
       w->mapped = false;
     }
+    XFlush(dpy_);
+  }
+
+  // Windows are iconified by the window manager (ICCCM); without one nothing would take the window.
+  bool CanIconify() const override { return XGetSelectionOwner(dpy_, atoms_[kWmSelection]) != None; }
+
+  void IconifyTopLevel(HWND hwnd) override {
+    Win* w = Find(hwnd);
+    if (!w) return;
+    // The map that shows it again comes after this request: maps reported before it are not that one.
+    w->iconifySerial = NextRequest(dpy_);
+    XIconifyWindow(dpy_, w->xid, screen_);
     XFlush(dpy_);
   }
 
@@ -472,7 +505,7 @@ class X11Backend : public Backend {
  private:
   enum {
     kProtocols, kDeleteWindow, kNetWmName, kUtf8, kMotifHints, kNetWmIcon, kOpacity, kMoveResize, kWorkArea,
-    kSupported, kPid, kAtomCount
+    kSupported, kPid, kWmSelection, kAtomCount
   };
 
   struct Win {
@@ -483,6 +516,7 @@ class X11Backend : public Backend {
     bool mapped = false;
     bool popup = false;
     bool activatePending = false;
+    unsigned long iconifySerial = 0;  // of the last iconify request, until the window is shown again
     XIC ic = nullptr;
     // The MIT-SHM image, sized to the surface when it was made.
     ShmImage shm;
@@ -593,6 +627,15 @@ class X11Backend : public Backend {
         }
         break;
       }
+      case MapNotify: {
+        HWND h = FindX(ev.xmap.window);
+        Win* w = h ? Find(h) : nullptr;
+        if (w && w->iconifySerial && ev.xmap.serial >= w->iconifySerial) {
+          w->iconifySerial = 0;
+          InputRouter::HostRestored(h);
+        }
+        break;
+      }
       case ClientMessage:
         if (ev.xclient.message_type == atoms_[kProtocols] &&
             static_cast<Atom>(ev.xclient.data.l[0]) == atoms_[kDeleteWindow]) {
@@ -688,6 +731,8 @@ bool UseX11IfReachable(const char* displayName) {
   XInitThreads();
   Display* d = XOpenDisplay(name);
   if (!d) return false;
+  XSetIOErrorHandler(DisplayLost);
+  XSetIOErrorExitHandler(d, KeepRunning, nullptr);
   InstallBackend(std::make_unique<X11Backend>(d));
   return true;
 }

@@ -94,6 +94,11 @@ bool X11Tray::Add(uintptr_t key, const IconImage& image, const std::string& tip)
                   reinterpret_cast<const unsigned char*>(info), 2);
   XClassHint hint{const_cast<char*>("tessaly-tray"), const_cast<char*>("Tessaly")};
   XSetClassHint(dpy_, icon.xid, &hint);
+  // Trays that size their socket from the icon's hints (trayer) would otherwise give it a single pixel.
+  XSizeHints size{};
+  size.flags = PMinSize;
+  size.min_width = size.min_height = kInitialSize;
+  XSetWMNormalHints(dpy_, icon.xid, &size);
   SetTip(icon.xid, tip);
   Dock(icon);
   icons_[key] = icon;

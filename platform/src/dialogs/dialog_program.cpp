@@ -1,6 +1,9 @@
 // The dialog program: started with posix_spawnp (safe from any thread of a threaded process, never a shell),
-// its standard output read to the end through a close-on-exec pipe, then waited for by its own process id.
+// its standard output read to the end through a close-on-exec pipe, then waited for by its own process id. On the
+// windows' thread the message loop keeps running meanwhile (paints, timers, the live picture), as under a modal
+// dialog: the owner takes no input, and a quit ends the dialog as cancelled.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <mutex>
 
 #include "plat/commdlg.h"
+#include "user_internal.h"
 
 extern char** environ;
 
@@ -33,7 +37,34 @@ struct SpawnActions {
   }
 };
 
-DialogAnswer RunProgram(const std::vector<std::string>& argv) {
+// Reads what the program prints until it closes its output, handling the thread's messages meanwhile. False when
+// a quit came first: it is posted again for the loop that follows.
+bool ReadPumping(int fd, std::string& output) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return true;
+  char buf[4096];
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      output.append(buf, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      return true;
+    } else {
+      WaitMessageOrReadable(fd);
+    }
+  }
+}
+
+DialogAnswer RunProgram(const std::vector<std::string>& argv, HWND owner) {
   DialogAnswer answer;
   if (argv.empty()) return answer;
   int fds[2];
@@ -52,17 +83,27 @@ DialogAnswer RunProgram(const std::vector<std::string>& argv) {
   if (posix_spawnp(&pid, args[0], &spawn.actions, nullptr, args.data(), environ) != 0) return answer;
   close(writeEnd.fd);
   writeEnd.fd = -1;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(readEnd.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    answer.output.append(buf, static_cast<size_t>(n));
+  bool quit = false;
+  if (UIThreadId() == CurrentThreadId()) {
+    const bool disableOwner = owner && IsWindowEnabled(owner);
+    if (disableOwner) EnableWindow(owner, FALSE);
+    quit = !ReadPumping(readEnd.fd, answer.output);
+    if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (quit) kill(pid, SIGTERM);
+  } else {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(readEnd.fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      answer.output.append(buf, static_cast<size_t>(n));
+    }
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return DialogAnswer{};
   }
+  if (quit) return DialogAnswer{1, ""};
   answer.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   // 127: the program was not found after the spawn.
   if (answer.exitCode == 127) answer.exitCode = -1;
@@ -76,13 +117,13 @@ void SetDialogProgram(DialogProgram program) {
   g_program = std::move(program);
 }
 
-DialogAnswer RunDialogProgram(const std::vector<std::string>& argv) {
+DialogAnswer RunDialogProgram(const std::vector<std::string>& argv, HWND owner) {
   DialogProgram program;
   {
     std::lock_guard<std::mutex> lock(g_programLock);
     program = g_program;
   }
-  return program ? program(argv) : RunProgram(argv);
+  return program ? program(argv) : RunProgram(argv, owner);
 }
 
 }  // namespace plat

@@ -134,7 +134,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
   plat::dialogs::SetDialogError(0);
   if (ofn == nullptr || ofn->lStructSize != sizeof(OPENFILENAMEA)) return Fail(CDERR_STRUCTSIZE);
   if (ofn->lpstrFile == nullptr || ofn->nMaxFile == 0) return Fail(CDERR_INITIALIZATION);
-  const plat::DialogAnswer answer = plat::RunDialogProgram(Arguments(*ofn, save));
+  const plat::DialogAnswer answer = plat::RunDialogProgram(Arguments(*ofn, save), ofn->hwndOwner);
   if (answer.exitCode == 1) return FALSE;
   if (answer.exitCode != 0) return Fail(CDERR_DIALOGFAILURE);
   std::vector<std::string> paths;

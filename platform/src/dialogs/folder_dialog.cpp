@@ -32,7 +32,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolderA(LPBROWSEINFOA bi) {
   const char* title = bi->lpszTitle != nullptr ? bi->lpszTitle : "";
   const plat::DialogAnswer answer = plat::RunDialogProgram(
       {"zenity", "--file-selection", "--directory", "--title=" + plat::dialogs::ToDialogText(title),
-       "--filename=" + start});
+       "--filename=" + start},
+      bi->hwndOwner);
   if (answer.exitCode != 0) return nullptr;
   const std::vector<std::string> lines = plat::dialogs::Lines(answer.output);
   std::string path;

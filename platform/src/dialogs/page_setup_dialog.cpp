@@ -144,7 +144,7 @@ BOOL PageSetupDlgA(LPPAGESETUPDLGA psd) {
                            ? psd->rtMargin
                            : RECT{kDefaultMargin, kDefaultMargin, kDefaultMargin, kDefaultMargin};
   for (;;) {
-    const plat::DialogAnswer answer = plat::RunDialogProgram(FormArguments(current));
+    const plat::DialogAnswer answer = plat::RunDialogProgram(FormArguments(current), psd->hwndOwner);
     if (answer.exitCode == 1) return FALSE;
     if (answer.exitCode != 0) return Fail(CDERR_DIALOGFAILURE);
     RECT chosen{};
@@ -155,7 +155,8 @@ BOOL PageSetupDlgA(LPPAGESETUPDLGA psd) {
       return TRUE;
     }
     const plat::DialogAnswer shown = plat::RunDialogProgram(
-        {"zenity", "--error", "--no-markup", "--title=Mise en page", "--text=" + plat::dialogs::ToDialogText(error)});
+        {"zenity", "--error", "--no-markup", "--title=Mise en page", "--text=" + plat::dialogs::ToDialogText(error)},
+        psd->hwndOwner);
     if (shown.exitCode < 0) return Fail(CDERR_DIALOGFAILURE);
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plat/codepage.h"
+#include "plat/debughelp.h"
 #include "plat/kernel.h"
 #include "plat/shell.h"
 
@@ -59,6 +60,7 @@ bool Spawn(const std::vector<std::string>& args, bool search) {
                         : posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
   if (rc != 0) return false;
   std::thread([pid] {
+    plat::PrepareThreadSignalStack();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -2,10 +2,12 @@
 // through the tray's "Quitter", the device combos, the preview shown and the snapshots.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,14 +18,21 @@
 #include "app/main/Startup.h"
 #include "app/main/fake_sablewick/FakeSablewick.h"
 #include "app/main/OutputFormats.h"
+#include "app/shell/Deployment.h"
 #include "app/shell/PageContainers.h"
+#include "app/shell/SystemTray.h"
+#include "app/shell/UserRecord.h"
+#include "appcontrols/diagram/DiagramShapes.h"
+#include "appcontrols/diagram/editor/DiagramEditor.h"
 #include "appcontrols/lists/FriendsUI.h"
 #include "foundation/Thread.h"
 #include "media/preview/PreviewUI.h"
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
+#include "plat/commdlg.h"
 #include "plat/kernel.h"
 #include "plat/shell.h"
+#include "plat/testing.h"
 #include "support/MainWindowFixture.h"
 #include "support/Images.h"
 #include "support/Pump.h"
@@ -32,11 +41,19 @@
 
 using namespace SkyvaneLib;
 using testsupport::MainWindowTest;
+using testsupport::WorkersEnded;
 
 namespace {
 
 TEST_F(MainWindowTest, InitStartsEveryServiceAndShutdownStopsThemInOrder) {
   Open();
+  // Where start-up makes it: at the origin, the skin's size.
+  RECT rc{};
+  ::GetWindowRect(hwnd_, &rc);
+  EXPECT_EQ(rc.left, 0);
+  EXPECT_EQ(rc.top, 0);
+  EXPECT_EQ(rc.right - rc.left, 800);
+  EXPECT_EQ(rc.bottom - rc.top, 572);
   EXPECT_NE(frame_->WebContext(), nullptr);
   EXPECT_NE(frame_->Sablewick(), nullptr);
   EXPECT_NE(frame_->Robot(), nullptr);
@@ -120,7 +137,7 @@ TEST_P(TrayTest, NoTrayNoInformationThread) {
   const TrayCase& c = cases[GetParam()];
   Open(c.resources, c.trayPresent);
   EXPECT_TRUE(trace_->Has(c.line));
-  EXPECT_EQ(frame_->Tray(), nullptr);
+  EXPECT_TRUE(frame_->Tray() == nullptr || !frame_->Tray()->IsShown());
   EXPECT_FALSE(frame_->InfoThreadRunning());
   EXPECT_TRUE(plat::testing::TrayIcons().empty());
   // Without a tray the close button and the close command leave the window as it is.
@@ -133,6 +150,30 @@ TEST_P(TrayTest, NoTrayNoInformationThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrayTest, ::testing::Values(0, 1, 2));
+
+// A tray that starts after the window gets the icon, and what needs it starts then.
+TEST_F(MainWindowTest, ATrayThatComesLaterGetsTheIcon) {
+  Open(Resources::All, false);
+  EXPECT_FALSE(frame_->InfoThreadRunning());
+  plat::testing::SetTrayPresent(true);
+  ASSERT_TRUE(testsupport::PumpUntil([] { return !plat::testing::TrayIcons().empty(); }));
+  EXPECT_EQ(plat::testing::TrayIcons()[0].hwnd, hwnd_);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return frame_->InfoThreadRunning(); }));
+  NotifyFrom("closebtn", "click");
+  EXPECT_FALSE(::IsWindowVisible(hwnd_));
+}
+
+// Each action shows its balloon on the icon the tray holds.
+TEST_F(MainWindowTest, AnActionShowsItsBalloon) {
+  plat::testing::RecordBalloons(true);
+  Open();
+  frame_->ProcessThread(QUIT, 0, 0);
+  const auto balloons = plat::testing::RecordedBalloons();
+  plat::testing::RecordBalloons(false);
+  ASSERT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(balloons[0].first, "");
+  EXPECT_EQ(balloons[0].second, "QUIT");
+}
 
 TEST_F(MainWindowTest, CloseButtonAndCloseCommandHideToTheTrayAndOptionsShowsAgain) {
   Open();
@@ -150,6 +191,43 @@ TEST_F(MainWindowTest, CloseButtonAndCloseCommandHideToTheTrayAndOptionsShowsAga
   ::SendMessageA(hwnd_, WM_COMMAND, CHalvorneFrameWnd::ID_OPTIONS, 0);
   EXPECT_TRUE(::IsWindowVisible(hwnd_));
 }
+
+// The login reply the user record keeps fills the home page's profile; an accepted account opens "home".
+class ProfileTest : public MainWindowTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    UserRecord().m_pXmlLogin->Unload();
+  }
+};
+
+TEST_P(ProfileTest, TheLoginReplyFillsTheProfile) {
+  const struct {
+    const char* etat;
+    bool home;
+    const char* state;
+  } cases[] = {
+      {"1", true, "{p}{c #2F6F95}Etat :{/c} synchronis\xE9{y 10}{n}{/p}"},
+      {"0", false, "{p}{c #2F6F95}Etat :{/c} non connect\xE9{y 10}{n}{/p}"},
+  };
+  const auto& c = cases[GetParam()];
+  const std::string reply = std::string("<?xml version=\"1.0\"?><user><etat>") + c.etat +
+                            "</etat><nom>Durand</nom><prenom>Marie</prenom><ville>Lyon</ville>"
+                            "<url>http://marie.example</url></user>";
+  ASSERT_NE(UserRecord().m_pXmlLogin->LoadFromStream(reinterpret_cast<const unsigned char*>(reply.data()),
+                                                     static_cast<unsigned long>(reply.size())),
+            0);
+  Open();
+  EXPECT_EQ(Control("u_etat")->GetText(), c.state);
+  EXPECT_EQ(Control("home")->IsEnabled(), c.home);
+  EXPECT_EQ(Control("h_nom")->GetText(), "{p}{c #2F6F95}Nom :{/c} Durand{y 20}{n}{/p}");
+  EXPECT_EQ(Control("h_ville")->GetText(), "{p}{c #2F6F95}Ville :{/c} Lyon{y 20}{n}{/p}");
+  EXPECT_EQ(Control("u_identite")->GetText(), "{p}{c #2F6F95} Durand Marie {/c}{y 10}{n}{/p}");
+  EXPECT_EQ(Control("h_site")->GetText(),
+            "{p}{c #2F6F95}Site :{/c} <a http://marie.example>http://marie.example</a>{y 20}{n}{/p}");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileTest, ::testing::Values(0, 1));
 
 TEST_F(MainWindowTest, PageTagsAreExactCase) {
   CDialogBuilderCallbackEx callback(nullptr);
@@ -273,11 +351,196 @@ TEST_F(MainWindowTest, ImageLoadRunsOnItsWorkerAndPostsWhatItShows) {
 
   frame_->ProcessThread(LOAD_IMAGE, 1, 0);
   // Not one message of the UI thread is taken meanwhile: the worker ends all the same.
-  EXPECT_TRUE(WorkersEnded(false));
+  EXPECT_TRUE(WorkersEnded(*frame_, false));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return frame_->CurrentPreview()->GetTypeCaptureArray() == TYPE_MEDIA_IMAGE; }));
   EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 0);
   EXPECT_FALSE(Control("flash_process_image")->IsVisible());
   EXPECT_TRUE(trace_->Has("Entered LOAD_IMAGE"));
+}
+
+// The image list with folder1 {a, b} and folder2 {c}; its rows and the preview's records by name.
+class MediaRowsTest : public MainWindowTest {
+ protected:
+  void OpenWithImages() {
+    Open();
+    Metadata m;
+    m.valid = 1;
+    m.width = 4;
+    m.height = 4;
+    Node* one = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "folder1", "", "", m, nullptr, 0);
+    HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "a", "png", "/one/a.png", m, one, 0);
+    HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "b", "png", "/one/b.png", m, one, 1);
+    Node* two = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "folder2", "", "", m, nullptr, 2);
+    HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "c", "png", "/two/c.png", m, two, 2);
+    list_ = frame_->FindAs<CFriendsUI>("list_file_i");
+    ASSERT_NE(list_, nullptr);
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> names;
+    for (int i = 0; i < list_->GetCount(); ++i)
+      if (auto* node = reinterpret_cast<Node*>(list_->GetItemAt(i)->GetTag())) names.push_back(node->data().text_.GetData());
+    return names;
+  }
+  std::vector<std::string> Records() {
+    std::vector<std::string> names;
+    for (const FriendListItemInfo& r : *frame_->CurrentPreview()->_GetFriendListImagePointeur())
+      names.push_back(r.nick_name.GetData());
+    return names;
+  }
+  // Presses a row's delete button; its worker, and any asked for before, have posted when this returns.
+  void DeleteRow(const std::string& name) {
+    CControlUI* row = nullptr;
+    for (int i = 0; i < list_->GetCount() && !row; ++i) {
+      auto* node = reinterpret_cast<Node*>(list_->GetItemAt(i)->GetTag());
+      if (node && name == node->data().text_.GetData()) row = list_->GetItemAt(i);
+    }
+    ASSERT_NE(row, nullptr) << name;
+    frame_->PaintManager().SendNotify(row, "itemclicksup", 0, 0, false);
+    WorkersPosted();
+  }
+  void WorkersPosted() { ASSERT_TRUE(WorkersEnded(*frame_, false)); }
+  CFriendsUI* list_ = nullptr;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(MediaRowsTest, RemovingAFolderRemovesItsRecordsWithItsRows) {
+  OpenWithImages();
+  DeleteRow("folder1");
+  plat::testing::PumpPending();
+  EXPECT_EQ(Rows(), (Names{"folder2", "c"}));
+  EXPECT_EQ(Records(), (Names{"folder2", "c"}));
+  EXPECT_EQ(Control("recent_file_i")->GetText(), "{p}{c #2F6F95}{b}Fichier recent : (1) {/b}{/c}{y 20}{n}{/p}");
+}
+
+// The list may be emptied or rebuilt (a slot change asked for just before) between the press and the removal:
+// the row is looked for again.
+TEST_F(MediaRowsTest, ARemovalAfterTheListChangedTakesTheRowStillThere) {
+  OpenWithImages();
+  HalvorneTestAccess::RequestListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
+  HalvorneTestAccess::RequestListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
+  DeleteRow("a");
+  plat::testing::PumpPending();
+  EXPECT_EQ(Rows(), (Names{"folder1", "b", "folder2", "c"}));
+  EXPECT_EQ(Records(), (Names{"folder1", "b", "folder2", "c"}));
+  // Emptied and not rebuilt yet: the row is gone, nothing is removed.
+  HalvorneTestAccess::RequestListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
+  DeleteRow("b");
+  plat::testing::PumpPending();
+  EXPECT_EQ(Rows(), Names{});
+  EXPECT_EQ(Records(), (Names{"folder1", "b", "folder2", "c"}));
+  HalvorneTestAccess::RequestListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
+  WorkersPosted();
+  plat::testing::PumpPending();
+  EXPECT_EQ(Rows(), (Names{"folder1", "b", "folder2", "c"}));
+}
+
+// A slot change empties each list and then rebuilds it, through two workers that may post in either order: the
+// list ends as its records all the same, neither emptied for good nor doubled.
+TEST_F(MediaRowsTest, AListIsEmptiedBeforeItIsRebuiltWhicheverWorkerPostsFirst) {
+  OpenWithImages();
+  const Names all = {"folder1", "a", "b", "folder2", "c"};
+  HalvorneTestAccess::RequestListAction(*frame_, SUP_ALL_ITEM_LIST, 5);
+  HalvorneTestAccess::RequestListAction(*frame_, ADD_ALL_ITEM_LIST, 5);
+  HalvorneTestAccess::PostOfLastListAction(*frame_);  // the rebuild's post comes first
+  EXPECT_EQ(Rows(), all);
+  WorkersPosted();
+  plat::testing::PumpPending();  // then the emptying's, and the rebuild's own again
+  EXPECT_EQ(Rows(), all);
+  EXPECT_EQ(Records(), all);
+}
+
+// Opening a diagram file replaces the diagram only when the file loads; otherwise the editor keeps what it held.
+TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
+  testsupport::TempDir dir("diagrams");
+  dir.Write("bad.aut", "not a diagram");
+  dir.Write("good.aut",
+            "<?xml version=\"1.0\"?>\n<MainEditor Zoom=\"1.000\" >\n</MainEditor>\n<Objects>\n"
+            "<CEntityBox_7 Type=\"3\" Identifiant=\"7\" Rectangle=\"10,10,60,40\" >\n</CEntityBox_7>\n"
+            "<CEntityIO_8 Type=\"4\" Identifiant=\"8\" Rectangle=\"80,10,130,40\" >\n</CEntityIO_8>\n"
+            "</Objects>\n");
+  std::string answer;
+  plat::SetDialogProgram([&answer](const std::vector<std::string>&) { return plat::DialogAnswer{0, answer}; });
+  plat::testing::RecordMessageBoxes(IDOK);
+  Open();
+  auto* editor = frame_->FindAs<CDiagramEditorUI>("uiDiagramEditor");
+  ASSERT_NE(editor, nullptr);
+  editor->GetModel().Add(new CEntityBox);
+  editor->SetFileName("held.aut");
+  const struct {
+    const char* file;
+    int entities;
+    const char* name;
+    size_t boxes;
+  } cases[] = {{"bad.aut", 1, "held.aut", 1}, {"good.aut", 2, "good.aut", 1}};
+  for (const auto& c : cases) {
+    answer = dir.File(c.file) + "\n";
+    frame_->ProcessThread(FIND_FILE_AUTOMATE, 0, 1);
+    EXPECT_TRUE(WorkersEnded(*frame_, false));
+    plat::testing::PumpPending();
+    EXPECT_EQ(editor->GetModel().GetSize(), c.entities) << c.file;
+    EXPECT_EQ(editor->GetFileName(), c.name) << c.file;
+    EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), c.boxes) << c.file;
+  }
+  plat::testing::StopRecordingMessageBoxes();
+  plat::SetDialogProgram(nullptr);
+}
+
+// The help and home pages are the vendor's, on its HTTP port.
+TEST_F(MainWindowTest, HelpAndHomePagesOpenOnTheVendorsPort) {
+  DeploymentSettings settings;
+  settings.host = "vendor.example";
+  settings.httpPort = 8081;
+  ApplyDeployment(settings);
+  const CStdString server = UserRecord().m_sServer;
+  UserRecord().m_sServer = "vendor.example";
+  plat::testing::RecordShellExecute(true);
+  Open();
+  frame_->ProcessThread(WEB_HELP, 0, 0);
+  frame_->ProcessThread(WEB_SITE, 0, 0);
+  EXPECT_TRUE(WorkersEnded(*frame_, false));
+  std::vector<std::pair<std::string, std::string>> opened = plat::testing::RecordedShellExecutes();
+  plat::testing::RecordShellExecute(false);
+  UserRecord().m_sServer = server;
+  ApplyDeployment(DeploymentSettings{});
+  std::sort(opened.begin(), opened.end());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"open", "http://vendor.example:8081/pro/"}, {"open", "http://vendor.example:8081/pro/faq.php"}};
+  EXPECT_EQ(opened, expected);
+}
+
+// A quit that another window posts (the update's "InstallBtn") ends the loop with the main window still there:
+// the run destroys it, so the shutdown runs all the same.
+TEST_F(MainWindowTest, AQuitFromAnotherWindowStillShutsDown) {
+  plat::PostToThread(::GetCurrentThreadId(), [] { ::PostQuitMessage(0); });
+  RunMainWindow();
+  EXPECT_EQ(g_pMainFrame, nullptr);
+  long previous = -1;
+  for (const char* line : {"Entered CHalvorneFrameWnd::DestroyApplication", "Enter Arret du serveur HTTP",
+                           "Exit fonction exit_srv ok", "Leave UIThread Sortie info CPU",
+                           "Leaving CHalvorneFrameWnd::DestroyApplication", "Entered CHalvorneFrameWnd::OnFinalMessage"}) {
+    const long at = LineOf(line);
+    EXPECT_GT(at, previous) << line;
+    previous = at;
+  }
+}
+
+// Without its skin the login window cannot show anything: the start-up failure box, and the run ends.
+TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
+  testsupport::TempDir empty("noskin");
+  CPaintManagerUI::SetResourcePath(empty.path().c_str());
+  plat::testing::RecordMessageBoxes(IDOK);
+  // Ends a login loop that would otherwise wait for ever.
+  plat::PostToThread(::GetCurrentThreadId(), [] { ::PostQuitMessage(0); });
+  UserRecord().m_bLogged = false;
+  EXPECT_FALSE(RunLogin());
+  const auto boxes = plat::testing::RecordedMessageBoxes();
+  plat::testing::StopRecordingMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "L'application Tessaly n'a pas pu d\xE9marrer. \nVeuillez r\xE9installer correctement l'application. ");
+  EXPECT_EQ(boxes[0].caption, "Information");
+  EXPECT_EQ(boxes[0].owner, nullptr);
 }
 
 TEST(RunFolders, MadeWhenMissingAndKeptWhenThere) {
@@ -291,6 +554,21 @@ TEST(RunFolders, MadeWhenMissingAndKeptWhenThere) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
   }
   EXPECT_FALSE(MakeRunFolders(base + "missing/parent/"));
+}
+
+TEST(RunLimits, SoftDescriptorLimitRaisedToTheHardOne) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max <= 64) GTEST_SKIP() << "the hard limit leaves nothing to raise";
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  RaiseDescriptorLimit();
+  rlimit now{};
+  getrlimit(RLIMIT_NOFILE, &now);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  EXPECT_EQ(now.rlim_max, saved.rlim_max);
 }
 
 TEST(MediaRows, SizesLogosAndLabels) {

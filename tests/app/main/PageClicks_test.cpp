@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/main/ClickSteps.h"
 #include "appcontrols/lists/DiagramListUI.h"
 #include "appcontrols/lists/FriendsUI.h"
+#include "media/preview/PreviewGeometry.h"
 #include "media/preview/PreviewUI.h"
 #include "plat/kernel.h"
 #include "support/Images.h"
@@ -19,12 +22,15 @@
 #include "support/Programs.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
+#include "ui/controls/button/UIButton.h"
+#include "ui/controls/button/UIOption.h"
 #include "ui/controls/combo/UICombo.h"
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/progress/UIProgress.h"
 
 using namespace SkyvaneLib;
 using testsupport::MainWindowTest;
+using testsupport::WorkersEnded;
 
 namespace {
 
@@ -150,7 +156,87 @@ TEST_F(MainWindowTest, SlideshowWalksTheImageListAndStopsAtTheEnd) {
   NotifyFrom("prev_i_btn", "click");
   EXPECT_EQ(list->GetCurSel(), 0);
   // The image loads started by the selections end on their workers.
-  EXPECT_TRUE(WorkersEnded());
+  EXPECT_TRUE(WorkersEnded(*frame_));
+}
+
+// "Afficher le texte" and "Afficher la date" are toggles: a click on one shows its overlay exactly while the option
+// shows selected.
+TEST_F(MainWindowTest, OverlayTogglesShowTheirOverlayWhileSelected) {
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  const struct {
+    const char* name;
+    int page;  // of "select_source"
+    bool (CPreviewIHM::*shown)() const;
+  } toggles[] = {{"show_text_btn", 6, &CPreviewIHM::_GetShowText}, {"show_date_btn", 7, &CPreviewIHM::_GetShowDate}};
+  for (const auto& t : toggles) {
+    frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(t.page);
+    auto* option = frame_->FindAs<COptionUI>(t.name);
+    ASSERT_NE(option, nullptr) << t.name;
+    for (int click = 1; click <= 3; ++click) {
+      ASSERT_TRUE(option->Activate()) << t.name;
+      EXPECT_EQ((preview->*t.shown)(), option->IsSelected()) << t.name << ", click " << click;
+    }
+  }
+}
+
+// Each format button of the date page reads as what it makes the overlay draw: its label with the day, month,
+// year and time filled in is the overlay's text ("Aucune": no text). The buttons selected as the page opens are the
+// overlay's first formats and size.
+TEST_F(MainWindowTest, DateFormatButtonsReadAsTheTextTheyDraw) {
+  Open();
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(7);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  struct tm when {};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 15;
+  when.tm_hour = 3;
+  when.tm_min = 51;
+  when.tm_sec = 45;
+  const auto drawn = [&] {
+    char text[100];
+    FormatDateTimeText(when, preview->_GetTypeDate(), preview->_GetTypeTime(), text, sizeof text);
+    return std::string(text);
+  };
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  const Fields dateFields = {{"AAAA", "2026"}, {"AA", "26"}, {"MM", "12"}, {"JJ", "15"}};
+  const Fields timeFields = {{"HH", "03"}, {"MM", "51"}, {"SS", "45"}, {"AM/PM", "AM"}};
+  const auto filled = [](std::string label, const Fields& fields) {
+    if (label == "Aucune") return std::string();
+    for (const auto& [field, value] : fields)
+      for (size_t at; (at = label.find(field)) != std::string::npos;) label.replace(at, field.size(), value);
+    return label;
+  };
+  const auto option = [&](const std::string& name) { return frame_->FindAs<COptionUI>(name.c_str()); };
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_NE(option("s_" + std::to_string(n)), nullptr);
+    if (option("s_" + std::to_string(n))->IsSelected()) {
+      EXPECT_EQ(n - 1, preview->_GetTypeDateTimeSize());
+    }
+  }
+  const struct {
+    const char* prefix;
+    int count;
+    const char* none;  // the other part's "Aucune"
+    const Fields& fields;
+  } rows[] = {{"d_", 5, "t_1", dateFields}, {"t_", 3, "d_1", timeFields}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(option(row.none)->Activate());
+    for (const bool click : {false, true}) {
+      for (int n = 1; n <= row.count; ++n) {
+        const std::string name = row.prefix + std::to_string(n);
+        ASSERT_NE(option(name), nullptr) << name;
+        if (click) {
+          ASSERT_TRUE(option(name)->Activate()) << name;
+        } else if (!option(name)->IsSelected()) {
+          continue;
+        }
+        EXPECT_EQ(filled(option(name)->GetText().GetData(), row.fields), drawn())
+            << name << (click ? "" : " as the page opens");
+      }
+    }
+  }
 }
 
 TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
@@ -209,38 +295,104 @@ TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   auto* slider = frame_->FindAs<CProgressUI>("slide_time_a");
   EXPECT_EQ(slider->GetMaxValue(), 75);
   EXPECT_EQ(slider->GetValue(), 0);
-  EXPECT_TRUE(WorkersEnded());
+  EXPECT_TRUE(WorkersEnded(*frame_));
   // With the timer stopped, a tick that still comes does no harm; pause on a stopped timer does nothing.
   frame_->OnTimerDurationAudio(0);
   NotifyFrom("pause_a_btn", "click");
   EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
 }
 
+// The video library holding one clip under its folder, on the video page, the clip's row selected.
+void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip) {
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg4", clip}),
+            0);
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 2;
+  Node* folder = HalvorneTestAccess::AddMediaItem(frame, 6, true, "media", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(frame, 6, false, "clip", "avi", clip.c_str(), metadata, folder, 0);
+  frame.FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
+  frame.FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+}
+
+// The actions started so far ended and what they posted was handled.
+void FinishActions(CHalvorneFrameWnd& frame) {
+  EXPECT_TRUE(WorkersEnded(frame));
+  plat::testing::PumpPending();
+}
+
 // "Lecture" on a file of the video library makes the file the source of the live picture (and of the image and
 // sound libraries the same way: the preview is handed the file's path).
 TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
   testsupport::TempDir media("media");
-  const std::string clip = media.File("clip.avi");
-  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg4", clip}),
-            0);
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 2;
-  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 6, true, "media", "", "", metadata, nullptr, 0);
-  ASSERT_NE(folder, nullptr);
-  HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "clip", "avi", clip.c_str(), metadata, folder, 0);
-  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
-  frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+  AddSelectedClip(*frame_, media.File("clip.avi"));
   NotifyFrom("play_v_btn", "click");
-  EXPECT_TRUE(WorkersEnded());
-  plat::testing::PumpPending();
+  FinishActions(*frame_);
   CPreviewUI* preview = frame_->CurrentPreview();
   ASSERT_NE(preview, nullptr);
   EXPECT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
   EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
   NotifyFrom("stop_v_btn", "click");
+}
+
+// Another source chosen while a looping video plays takes the picture for good: the video's position ticks stop
+// and none of them brings the video back.
+TEST_F(MainWindowTest, AnotherSourceEndsALoopingVideo) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.avi"));
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+  NotifyFrom("app_bankbtn", "click");
+  FinishActions(*frame_);
+  EXPECT_FALSE(preview->IsVideoFileEnd());  // no video file: no end of one either
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
+  frame_->OnTimerDurationVideo(0);  // a tick already due
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_BANK);
+}
+
+// The play button of a library's selected row ("Lecture") starts what the page's own "Lecture" starts: the
+// slideshow, or the file with its position timer.
+TEST_F(MainWindowTest, ARowsPlayButtonPlaysLikeThePagesPlayButton) {
+  testsupport::TempDir media("media");
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 2;
+  const struct {
+    int kind;
+    const char* list;
+    int page;  // of "select_source"
+    bool (*started)(const CHalvorneFrameWnd&);
+  } libraries[] = {{5, "list_file_i", 3, &HalvorneTestAccess::SlideshowRunning},
+                   {6, "list_file_v", 4, &HalvorneTestAccess::VideoTimerRunning},
+                   {11, "list_file_a", 9, &HalvorneTestAccess::AudioTimerRunning}};
+  for (const auto& l : libraries) {
+    const std::string path = media.File("missing" + std::to_string(l.kind));
+    Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, l.kind, true, "media", "", "", metadata, nullptr, 0);
+    ASSERT_NE(folder, nullptr) << l.list;
+    HalvorneTestAccess::AddMediaItem(*frame_, l.kind, false, "file", "bmp", path.c_str(), metadata, folder, 0);
+    frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(l.page);
+    auto* list = frame_->FindAs<CFriendsUI>(l.list);
+    if (!folder->data().child_visible_) list->SetChildVisible(folder, true);  // the file's row shown
+    list->SelectItem(1);
+    FinishActions(*frame_);
+    auto* play = dynamic_cast<CButtonUI*>(frame_->PaintManager().FindSubControlByName(list->GetItemAt(1), "play_item"));
+    ASSERT_NE(play, nullptr) << l.list;
+    EXPECT_FALSE(l.started(*frame_)) << l.list;
+    EXPECT_TRUE(play->Activate()) << l.list;
+    EXPECT_TRUE(l.started(*frame_)) << l.list;
+    FinishActions(*frame_);
+  }
 }
 
 TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {
@@ -263,7 +415,7 @@ TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
   EXPECT_EQ(profiles->GetCount(), 1);
   EXPECT_EQ(profiles->GetCurSel(), -1);
   NotifyFrom("connect_robotbtn", "click");  // item 0: nothing to connect
-  EXPECT_TRUE(WorkersEnded(false));
+  EXPECT_TRUE(WorkersEnded(*frame_, false));
   plat::testing::PumpPending();
   EXPECT_TRUE(Control("connect_robotbtn")->IsEnabled());
   EXPECT_FALSE(Control("deconnect_robotbtn")->IsVisible());

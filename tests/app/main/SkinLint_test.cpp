@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -240,6 +241,30 @@ TEST_F(SkinLint, SlidersShowTheirThumbAndEveryPictureIsShipped) {
     }
   }
   EXPECT_GT(pictures, 100);
+}
+
+// Pictures the code names itself (the calendar's month arrows, the toolbar's and the media rows' icons, the
+// mixer's layers) are shipped as well: a missing one is silently not drawn.
+TEST_F(SkinLint, EveryPictureTheCodeNamesIsShipped) {
+  const std::regex picture("[\"']([A-Za-z0-9_]+\\.(png|bmp|jpg|gif))[\"']");
+  int pictures = 0;
+  for (const char* folder : {"app", "appcontrols", "media", "ui", "services"}) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(TESSALY_SOURCE_DIR) / folder)) {
+      const std::string extension = entry.path().extension().string();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string code = text.str();
+      for (std::sregex_iterator it(code.begin(), code.end(), picture), end; it != end; ++it) {
+        ++pictures;
+        EXPECT_EQ(access((std::string(TESSALY_SKIN_DIR) + (*it)[1].str()).c_str(), R_OK), 0)
+            << entry.path().filename().string() << ": " << (*it)[1];
+      }
+    }
+  }
+  EXPECT_GT(pictures, 40);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The deployment settings: read from deployment.ini, refused while others may read a secret.
+// The deployment settings: read from deployment.ini, refused while others may read a secret or change it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -64,6 +64,35 @@ TEST_F(DeploymentTest, ASecretOthersMayReadIsRefusedWithoutTracingIt) {
   EXPECT_EQ(LoadDeployment(Write("[Vendor]\nHost=h\nGuestAccount=invite\n", 0644).c_str(), settings_, message_),
             DeploymentStatus::Loaded);
   EXPECT_EQ(settings_.guestAccount, "invite");
+}
+
+// The file and the certificates it names decide whose installers run and which service is trusted: none of them
+// may be one that others can change.
+TEST_F(DeploymentTest, AFileOthersMayWriteIsRefused) {
+  const std::string sign = dir_.Write("sign.pem", "certificate");
+  const std::string ca = dir_.Write("ca.pem", "authority");
+  const std::string text =
+      "[Vendor]\nHost=h\nGuestAccount=invite\nCodeSigningCertificate=" + sign + "\nCAFile=" + ca + "\n";
+  const std::string ini = dir_.File("deployment.ini");
+  const std::string none;
+  const struct {
+    mode_t ini, sign, ca;
+    const std::string& refused;  // the file the refusal names; empty: loaded
+  } cases[] = {
+      {0620, 0644, 0644, ini}, {0602, 0644, 0644, ini}, {0644, 0664, 0644, sign},
+      {0644, 0644, 0646, ca},   {0644, 0644, 0644, none},
+  };
+  for (const auto& c : cases) {
+    Write(text, c.ini);
+    chmod(sign.c_str(), c.sign);
+    chmod(ca.c_str(), c.ca);
+    EXPECT_EQ(LoadDeployment(ini.c_str(), settings_, message_),
+              c.refused.empty() ? DeploymentStatus::Loaded : DeploymentStatus::Refused)
+        << std::oct << c.ini << " " << c.sign << " " << c.ca;
+    EXPECT_EQ(settings_.codeSigningCertificate.IsEmpty(), !c.refused.empty());
+    if (!c.refused.empty())
+      EXPECT_NE(std::string(message_.GetData()).find(c.refused), std::string::npos) << message_.GetData();
+  }
 }
 
 TEST_F(DeploymentTest, MissingFileAndBadValuesKeepTheDefaults) {

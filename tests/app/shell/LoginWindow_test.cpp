@@ -78,6 +78,19 @@ TEST_F(LoginWindowTest, TheVendorsPagesOpenInTheBrowser) {
                                                  "http://127.0.0.1/pro/faq.php", "http://127.0.0.1/pro/"}));
 }
 
+// Without a vendor host (the example deployment) the vendor's pages have no address: their links are not shown.
+TEST_F(LoginWindowTest, WithoutAVendorHostItsPagesAreNotOffered) {
+  EXPECT_TRUE(Visible(pm(), "compteBtn"));
+  EXPECT_TRUE(Visible(pm(), "passeBtn"));
+  login_.reset();
+  UserRecord().m_sServer = "";
+  login_ = OpenLogin();
+  Pump();
+  EXPECT_FALSE(Visible(pm(), "compteBtn"));
+  EXPECT_FALSE(Visible(pm(), "passeBtn"));
+  EXPECT_TRUE(Visible(pm(), "loginBtn"));
+}
+
 TEST_F(LoginWindowTest, ChoosingAnAccountInTheListFillsTheField) {
   auto* combo = static_cast<CComboUI*>(pm().FindControl("accountcombo")->GetInterface("Combo"));
   ASSERT_NE(combo, nullptr);

@@ -1,9 +1,7 @@
 // The audio file source on files written at test time, played on the null device.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +9,6 @@
 #include "media/audio/support/AudioTestSupport.h"
 #include "support/TraceCapture.h"
 #include "plat/wave_testing.h"
-#include "videolib/Decoder.h"
 #include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
@@ -37,18 +34,55 @@ class FileAudioTest : public audiotest::NullSound {
     return media.path;
   }
 
-  // Every sample block the video library decodes from a file, one after the other.
-  static std::vector<uint8_t> Decoded(const std::string& path) {
-    MireluneLib::Decoder decoder(path.c_str());
-    std::vector<uint8_t> all;
-    if (decoder.open() != MireluneLib::OkCode) return all;
-    while (decoder.nextAudioFrame(true) == MireluneLib::OkCode) {
-      int16_t* samples = decoder.getAudioSamples();
-      const int bytes = decoder.getAudioSamplesSize();
-      if (samples) all.insert(all.end(), reinterpret_cast<uint8_t*>(samples), reinterpret_cast<uint8_t*>(samples) + bytes);
-      std::free(samples);
+  struct Playback {
+    std::vector<uint8_t> decoded;  // every block the video library decodes from the file
+    std::vector<uint8_t> played;   // what the device played, until a while after the end flag
+    size_t playedAtEnd = 0;        // bytes the device had played when the end flag was seen
+    size_t start = 0;              // where the file's sound starts in what was played
+    uint64_t bufferSize = 0;
+  };
+
+  // Opens and plays a file until its end flag rises and two buffers more have played.
+  static Playback PlayToTheEnd(UIFileAudio& source, const std::string& path) {
+    Playback p;
+    p.decoded = fixtures::decodedSound(path);
+    wave::TakePlayback();  // what an earlier source played
+    if (source.Open() != 0 || source.Play() != 0) {
+      ADD_FAILURE() << "cannot play " << path;
+      return p;
     }
-    return all;
+    p.bufferSize = source.GetBufferSize();
+    const auto take = [&] {
+      std::vector<uint8_t> more = wave::TakePlayback();
+      p.played.insert(p.played.end(), more.begin(), more.end());
+    };
+    EXPECT_TRUE(Eventually([&] {
+      const bool ended = source.IsAudioFileEnd();
+      take();
+      return ended;
+    }));
+    p.playedAtEnd = p.played.size();
+    EXPECT_TRUE(Eventually([&] {
+      take();
+      return p.played.size() >= p.playedAtEnd + 2 * p.bufferSize;
+    }));
+    source.Terminate();
+    p.start = fixtures::soundStart(p.played, p.decoded);
+    return p;
+  }
+
+  // What was played holds the whole decoded sound, silence after it, and the end flag rose only once it had
+  // all been played.
+  static void ExpectPlayedWhole(const Playback& p) {
+    ASSERT_GT(p.decoded.size(), 0u);
+    const size_t end = p.start + p.decoded.size();
+    ASSERT_GE(p.played.size(), end);
+    EXPECT_TRUE(std::equal(p.decoded.begin(), p.decoded.end(), p.played.begin() + p.start))
+        << "played differs from decoded at byte "
+        << std::mismatch(p.decoded.begin(), p.decoded.end(), p.played.begin() + p.start).first - p.decoded.begin();
+    EXPECT_TRUE(std::all_of(p.played.begin() + end, p.played.end(), [](uint8_t b) { return b == 0; }))
+        << "sound after the end of the file";
+    EXPECT_GE(p.playedAtEnd, end) << "the end flag rose before the sound had been played";
   }
 
   testsupport::TempDir dir_;
@@ -61,12 +95,17 @@ TEST_F(FileAudioTest, FilesThatCannotPlayFailInitialisation) {
   silent.video.frames = 5;
   ASSERT_EQ(fixtures::writeMedia(silent), "");
   const std::string missing = dir_.File("missing.wav");
+  // One middle C: the media browser offers MIDI files, but the video library reads no MIDI.
+  const std::string midi = dir_.Write("note.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60"
+                                                              "MTrk\0\0\0\x0C\0\x90\x3C\x40\x60\x80\x3C\x40\0\xFF\x2F\0",
+                                                              34));
   struct Case {
     const char* what;
     void* path;
   } cases[] = {{"no path", nullptr},
                {"no such file", const_cast<char*>(missing.c_str())},
-               {"no sound track", const_cast<char*>(silent.path.c_str())}};
+               {"no sound track", const_cast<char*>(silent.path.c_str())},
+               {"MIDI", const_cast<char*>(midi.c_str())}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UIFileAudio source;
@@ -74,9 +113,9 @@ TEST_F(FileAudioTest, FilesThatCannotPlayFailInitialisation) {
   }
 }
 
-// MP2 at 44.1 kHz decodes in blocks of 4,608 bytes: buffers of four blocks, played one after the other after the
-// 16 silent buffers of Open, then silence once the file has ended.
-TEST_F(FileAudioTest, BlocksPackIntoBuffersAndTheEndIsSilence) {
+// MP2 at 44.1 kHz decodes in blocks of 4,608 bytes; buffers hold about 60 ms (16,384 bytes), so blocks run on
+// from one buffer into the next. The file plays whole after the silent buffers of Open, then silence.
+TEST_F(FileAudioTest, BlocksRunAcrossBuffersAndTheEndIsSilence) {
   const std::string path = Sound("tone.mp2", "mp2", 44100, 2, 1.0);
   TraceCapture trace;
   wave::SetNullSpeed(50.0);
@@ -87,28 +126,11 @@ TEST_F(FileAudioTest, BlocksPackIntoBuffersAndTheEndIsSilence) {
   EXPECT_EQ(source.GetWaveFormat()->nChannels, 2);
   EXPECT_EQ(source.GetWaveFormat()->nAvgBytesPerSec, 176400u);
   EXPECT_TRUE(trace.Has("File Audio info: SampleRate=44100 BitRate=128 Channels=2"));
-  ASSERT_EQ(source.Open(), 0);
-  EXPECT_EQ(source.GetBufferSize(), 18432u);
   EXPECT_FALSE(source.IsAudioFileEnd());
-  ASSERT_EQ(source.Play(), 0);
-  ASSERT_TRUE(Eventually([&] { return source.IsAudioFileEnd(); }));
-  std::vector<uint8_t> played;
-  ASSERT_TRUE(Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played.insert(played.end(), more.begin(), more.end());
-    return played.size() >= 22u * 18432 + 4 * 18432;  // the file's buffers and a few after it
-  }));
-  source.Terminate();
-
-  const std::vector<uint8_t> decoded = Decoded(path);
-  ASSERT_GT(decoded.size(), 4u * 18432);
-  const size_t start = 16 * 18432;
-  for (size_t i = 0; i < start; ++i) ASSERT_EQ(played[i], 0) << i;
-  // The last, partly filled buffer of the file is silenced with the buffers after it.
-  const size_t whole = decoded.size() / 18432 * 18432;
-  ASSERT_GE(played.size(), start + whole + 18432);
-  EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + whole, played.begin() + start));
-  for (size_t i = start + whole; i < start + whole + 18432; ++i) ASSERT_EQ(played[i], 0) << i;
+  const Playback p = PlayToTheEnd(source, path);
+  EXPECT_EQ(p.bufferSize, 16384u);
+  ExpectPlayedWhole(p);
+  EXPECT_EQ(p.start % 16384, 0u);  // after whole silent buffers
   EXPECT_TRUE(trace.Has("Fin"));
   EXPECT_TRUE(trace.HasFailure("SkyvaneLib::UIFileAudio::AudioDataDone", "UIFileAudio::AudioDataDone dwBytes == 0"));
   EXPECT_TRUE(source.IsAudioFileEnd());  // stays set
@@ -127,7 +149,7 @@ TEST_F(FileAudioTest, SurroundPlaysAsStereo) {
   EXPECT_EQ(f->nBlockAlign, 4);
   EXPECT_EQ(f->nAvgBytesPerSec, 192000u);
   ASSERT_EQ(source.Open(), 0);
-  EXPECT_EQ(source.GetBufferSize(), 1536u * 4 * 4);  // a block of 1,536 stereo frames, four blocks a buffer
+  EXPECT_EQ(source.GetBufferSize(), 16384u);  // about 60 ms of 48 kHz stereo
   source.Terminate();
 }
 
@@ -180,6 +202,50 @@ TEST_F(FileAudioTest, BuffersHandedBackWhileOpeningPlayAgain) {
   ASSERT_EQ(source.Play(), 0);
   EXPECT_TRUE(Eventually([&] { return source.IsAudioFileEnd(); }));
   source.Terminate();
+}
+
+// Files as the ffmpeg program writes them, made once for the suite: a 1 kHz tone at 44.1 kHz stereo.
+class FfmpegFiles : public FileAudioTest {
+ protected:
+  static void SetUpTestSuite() {
+    files_ = new testsupport::TempDir("ffmpeg-sound");
+    const auto make = [](const std::string& name, double seconds, std::vector<std::string> codec, bool cover) {
+      std::vector<std::string> args = {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100"};
+      if (cover) {
+        args.insert(args.end(), {"-f", "lavfi", "-i", "color=c=red:s=64x64", "-map", "0:a", "-map", "1:v",
+                                 "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic"});
+      }
+      args.insert(args.end(), {"-t", std::to_string(seconds), "-ac", "2"});
+      args.insert(args.end(), codec.begin(), codec.end());
+      args.push_back(files_->File(name));
+      EXPECT_TRUE(audiotest::Ffmpeg(args)) << name;
+    };
+    make("tone.mp3", 1.0, {"-c:a", "mp3"}, false);  // the encoder's delay is trimmed from the first block
+    make("cover.mp3", 1.0, {"-c:a", "mp3"}, true);
+    make("cover.m4a", 1.0, {"-c:a", "aac"}, true);
+    make("tone.ogg", 1.0, {"-c:a", "libvorbis"}, false);  // blocks of two sizes
+    make("tone.wav", 1.0, {}, false);
+    make("short.wma", 0.5, {"-c:a", "wmav2"}, false);
+    make("tone.flac", 1.0, {"-c:a", "flac"}, false);  // large blocks
+  }
+  static void TearDownTestSuite() { delete files_; }
+  static testsupport::TempDir* files_;
+};
+testsupport::TempDir* FfmpegFiles::files_ = nullptr;
+
+// Each file plays whole from buffers of about 60 ms, and its end flag rises once its last sound has played.
+TEST_F(FfmpegFiles, PlayWholeAndEndOnceTheirLastSoundHasPlayed) {
+  wave::SetNullSpeed(8.0);
+  wave::RecordPlayback(true);
+  for (const char* name : {"tone.mp3", "cover.mp3", "cover.m4a", "tone.ogg", "tone.wav", "short.wma", "tone.flac"}) {
+    SCOPED_TRACE(name);
+    const std::string path = files_->File(name);
+    UIFileAudio source;
+    ASSERT_EQ(source.InitAudio(-1, 0, const_cast<char*>(path.c_str())), 0);
+    const Playback p = PlayToTheEnd(source, path);
+    EXPECT_EQ(p.bufferSize, 16384u);  // about 60 ms
+    ExpectPlayedWhole(p);
+  }
 }
 
 }  // namespace

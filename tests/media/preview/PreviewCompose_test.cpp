@@ -75,7 +75,7 @@ TEST_F(PreviewCompose, SourcePicturesArePlacedByTheirShape) {
   const struct {
     int w, h;
     RECT place;
-  } cases[] = {{1280, 720, {0, 25, 400, 275}}, {480, 640, {50, 0, 350, 300}}};
+  } cases[] = {{1280, 720, {0, 37, 400, 262}}, {480, 640, {87, 0, 312, 300}}};
   for (const auto& c : cases) {
     Put(0, TYPE_MEDIA_HARDWARE, 25.0, 0x30A050, c.w, c.h);
     Ticks(4);

@@ -54,24 +54,23 @@ TEST(PreviewGeometry, InsetIsHalfTheControlKeptInside) {
   }
 }
 
-TEST(PreviewGeometry, SlotPictureAndStillImagePlacement) {
+// Pictures keep their own proportions: a wide one keeps the target's width (letter-box), a tall one its height
+// (pillar-box), centred.
+TEST(PreviewGeometry, PicturesAreFittedWithTheirOwnProportions) {
   const struct {
     int w, h, sw, sh;
-    bool limit;
     RECT place;
   } cases[] = {
-      {400, 300, 1280, 720, true, {0, 25, 400, 275}},   // wide sources are held at 1.2
-      {400, 300, 640, 480, true, {0, 25, 400, 275}},
-      {400, 300, 480, 640, true, {50, 0, 350, 300}},
-      {400, 300, 300, 300, true, {0, 0, 400, 300}},    // square: the height is kept
-      {200, 150, 640, 480, true, {0, 12, 200, 137}},
-      {400, 300, 400, 300, false, {0, 37, 400, 262}},   // still images keep their own ratio
-      {400, 300, 300, 400, false, {50, 0, 350, 300}},
-      {400, 300, 1600, 300, false, {0, 121, 400, 178}},
-      {400, 300, 0, 0, false, {0, 0, 400, 300}},        // no size known: the whole target
+      {400, 300, 1280, 720, {0, 37, 400, 262}},
+      {400, 300, 640, 480, {0, 0, 400, 300}},
+      {400, 300, 480, 640, {87, 0, 312, 300}},
+      {400, 300, 300, 300, {50, 0, 350, 300}},
+      {200, 150, 640, 480, {0, 0, 200, 150}},
+      {400, 300, 1600, 300, {0, 112, 400, 187}},
+      {400, 300, 0, 0, {0, 0, 400, 300}},  // no size known: the whole target
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(IsRect(FitPicture(c.w, c.h, c.sw, c.sh, c.limit), c.place)) << c.sw << "x" << c.sh;
+    EXPECT_TRUE(IsRect(FitPicture(c.w, c.h, c.sw, c.sh), c.place)) << c.sw << "x" << c.sh;
   }
 }
 

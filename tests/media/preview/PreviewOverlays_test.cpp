@@ -109,18 +109,18 @@ TEST_F(PreviewOverlays, StillImagesAreFittedAndReloadedWhenReplaced) {
   std::string path = wide;
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_IMAGE, 0, path.data(), 400, 300));
   Ticks(4);
-  // 400 x 300 in 400 x 300 gets (0, 37, 400, 262): the height is divided by the ratio.
-  EXPECT_EQ(Pixel(200, 36), 0x000000u);
-  EXPECT_EQ(Pixel(200, 37), 0x3060C0u);
-  EXPECT_EQ(Pixel(200, 261), 0x3060C0u);
-  EXPECT_EQ(Pixel(200, 262), 0x000000u);
+  // 400 x 300 in 400 x 300 fills it (inside the selection frame).
+  EXPECT_EQ(Pixel(200, 2), 0x3060C0u);
+  EXPECT_EQ(Pixel(200, 297), 0x3060C0u);
+  EXPECT_EQ(Pixel(2, 150), 0x3060C0u);
   std::string other = tall;
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_IMAGE, 0, other.data(), 300, 400));
   Ticks(4);
-  EXPECT_EQ(Pixel(49, 150), 0x000000u);
-  EXPECT_EQ(Pixel(50, 150), 0xC06030u);
-  EXPECT_EQ(Pixel(349, 150), 0xC06030u);
-  EXPECT_EQ(Pixel(350, 150), 0x000000u);
+  // 300 x 400 gets (87, 0, 312, 300): its own proportions, pillar-boxed.
+  EXPECT_EQ(Pixel(86, 150), 0x000000u);
+  EXPECT_EQ(Pixel(87, 150), 0xC06030u);
+  EXPECT_EQ(Pixel(311, 150), 0xC06030u);
+  EXPECT_EQ(Pixel(312, 150), 0x000000u);
   // The first picture left the cache with its source: a changed file is read afresh.
   EXPECT_EQ(window_.pm.GetImage(PreviewImageName(wide.c_str()).GetData()), nullptr);
   EXPECT_NE(window_.pm.GetImage(tall.c_str()), nullptr);

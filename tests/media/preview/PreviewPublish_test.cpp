@@ -8,6 +8,8 @@
 #include "plat/bmp.h"
 #include "plat/debughelp.h"
 #include "plat/debughelp_testing.h"
+#include "plat/imagedecode.h"
+#include "support/Images.h"
 #include "support/TempDir.h"
 
 using namespace previewtest;
@@ -131,6 +133,73 @@ TEST_F(PreviewPublish, ACrashingProcessPublishesNothingMore) {
   EXPECT_EQ(PrivateSections::Read(CPreviewUI::kSectionRtsp), rtsp);
 }
 
+// Before the control was ever painted (a page not shown yet) the picture is composed at the output size and
+// published all the same; nothing is drawn on the window.
+TEST_F(PreviewPublish, AnUnpaintedPreviewPublishesAtTheOutputSize) {
+  ASSERT_NE(Open(400, 300, false), nullptr);
+  Put(0, TYPE_MEDIA_HARDWARE, 25.0, 0x2080C0, 640, 480);
+  Ticks(4);
+  EXPECT_EQ(preview_->GetPublishedCount(), 1u);
+  const std::vector<unsigned char> s = PrivateSections::Read(CPreviewUI::kSectionWebcam);
+  EXPECT_EQ(U32(s, 18), 320u);
+  for (const POINT p : {POINT{2, 2}, POINT{160, 120}, POINT{317, 237}})
+    EXPECT_EQ(BmpPixel(s, p.x, p.y), 0x2080C0u) << p.x << "," << p.y;
+  EXPECT_EQ(Shot().Count({0, 0, 400, 300}, 0x2080C0u), 0);
+}
+
+// The first and last of `count` pixels along a line of the published picture that are not black.
+struct Extent {
+  int first = -1, last = -1;
+  int Length() const { return first < 0 ? 0 : last - first + 1; }
+};
+template <typename PixelAt>
+Extent LitExtent(int count, PixelAt pixel) {
+  Extent e;
+  for (int i = 0; i < count; i++) {
+    const uint32_t c = pixel(i);
+    if (((c >> 16) & 0xFF) > 40 || ((c >> 8) & 0xFF) > 40 || (c & 0xFF) > 40) {
+      if (e.first < 0) e.first = i;
+      e.last = i;
+    }
+  }
+  return e;
+}
+
+// A 4:3 still image fills the 4:3 output; a 16:9 video is letter-boxed at its own proportions, centred.
+TEST_F(PreviewPublish, PicturesKeepTheirProportions) {
+  ASSERT_NE(Open(), nullptr);
+  preview_->AddMediaLogo();  // off: the picture alone
+  testsupport::TempDir files;
+  std::string image = files.Write("four-three.png", testsupport::PngBytes(testsupport::Rgba(400, 300, 0x3060C0FF)));
+  MediaFiles media;
+  std::string video = media.Video("sixteen-nine.avi", false, 320, 180, 25, true);
+  const struct {
+    int kind;
+    std::string* path;
+    int w, h;
+    double ratio;
+  } cases[] = {{TYPE_MEDIA_IMAGE, &image, 400, 300, 4.0 / 3.0}, {TYPE_MEDIA_VIDEO, &video, 0, 0, 16.0 / 9.0}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(preview_->ActivateMedia(c.kind, 0, c.path->data(), c.w, c.h)) << *c.path;
+    if (c.kind == TYPE_MEDIA_VIDEO) preview_->PlayVideo();
+    Ticks(4);
+    const std::vector<unsigned char> s = PrivateSections::Read(CPreviewUI::kSectionWebcam);
+    Extent across, down;
+    for (int at : {60, 120, 180}) {
+      const Extent row = LitExtent(320, [&](int x) { return BmpPixel(s, x, at); });
+      if (row.Length() > across.Length()) across = row;
+    }
+    for (int at : {80, 160, 240}) {
+      const Extent column = LitExtent(240, [&](int y) { return BmpPixel(s, at, y); });
+      if (column.Length() > down.Length()) down = column;
+    }
+    ASSERT_GT(down.Length(), 0) << *c.path;
+    EXPECT_NEAR(static_cast<double>(across.Length()) / down.Length(), c.ratio, 0.03) << *c.path;
+    EXPECT_EQ(across.Length(), 320) << *c.path;
+    EXPECT_NEAR(down.first, 239 - down.last, 2) << *c.path;  // centred
+  }
+}
+
 TEST_F(PreviewPublish, OnlyTheFirstPreviewPublishes) {
   ASSERT_NE(Open(), nullptr);
   CPreviewIHM other;  // a second preview alive at the same time would not publish
@@ -163,11 +232,18 @@ TEST_F(PreviewPublish, SnapshotsAreNewFilesWithoutTheMarks) {
   const std::vector<unsigned char> image(bytes.begin(), bytes.end());
   ASSERT_EQ(image.size(), 54u + 160 * 120 * 3);
   EXPECT_EQ(U32(image, 2), static_cast<uint32_t>(image.size()));
-  EXPECT_EQ(U32(image, 10), 0u);
+  EXPECT_EQ(U32(image, 10), 54u);  // a file for other programs: the standard pixel offset
   EXPECT_EQ(U32(image, 18), 160u);
   // The bank colour everywhere: no slot number, no frame.
   for (int y = 0; y < 120; y += 3)
     for (int x = 0; x < 160; x += 3) ASSERT_EQ(BmpPixel(image, x, y), 0x780000u) << x << "," << y;
+  // The studio's own image decoding reads it back.
+  plat::DecodedImage decoded;
+  ASSERT_TRUE(plat::DecodeImage(image.data(), image.size(), decoded));
+  ASSERT_EQ(decoded.width, 160);
+  ASSERT_EQ(decoded.height, 120);
+  for (size_t i = 0; i < decoded.bgra.size(); i += 4 * 37)
+    ASSERT_EQ(decoded.bgra[i] | decoded.bgra[i + 1] << 8 | decoded.bgra[i + 2] << 16, 0x780000) << i;
 }
 
 }  // namespace

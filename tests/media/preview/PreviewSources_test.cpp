@@ -112,7 +112,7 @@ TEST_F(PreviewSources, OperationsThatDoNotApplyChangeNothing) {
   preview_->PlaystopVideo();
   EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_CLOSED);
   EXPECT_EQ(preview_->GetTimeVideo(), 0.0);
-  EXPECT_TRUE(preview_->IsVideoFileEnd());
+  EXPECT_FALSE(preview_->IsVideoFileEnd());  // no video file, so no end of one to loop on
   // A bank colour is only taken by a bank, and not remembered for a later one.
   preview_->SetBackgroundColorBank(RGB(1, 2, 3));
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0));

@@ -106,6 +106,12 @@ TEST_F(SessionTest, CorruptFrameKeepsThePreviousPicture) {
 
 // A second without news of a stream asks for it again, unless the robot is docked.
 TEST_F(SessionTest, RestartCheckAsksForStreamsThatStopped) {
+  // The robot's answer to the init packet: both streams heard from in the same second, whatever earlier tests
+  // left in the plug-in.
+  const unsigned char start = INIT_R_START;
+  std::vector<unsigned char> answer = robotwire::Packet(robotwire::INIT_ANSWER, &start, 1);
+  ASSERT_EQ(plugin->ProcessInit(reinterpret_cast<char*>(answer.data()), static_cast<int>(answer.size())), INIT_R_START);
+  ASSERT_EQ(plugin->GetLastAudio(), plugin->GetLastVideo());
   const int64_t now = plugin->GetLastVideo() + 1;
   session->RestartCheck(now);  // within the second: nothing
   EXPECT_FALSE(trace.Contains("differet"));

@@ -75,6 +75,30 @@ TEST_F(StreamTest, JpegFrameBecomesA24BitBottomUpImage) {
   EXPECT_LT(top[0], 60);
 }
 
+// A frame of more pixels than the largest output (a few hundred bytes of JPEG may claim 16 million) is scaled
+// down once, here, keeping its shape: the preview never copies or stretches more than that per grab.
+TEST_F(StreamTest, LargeFramesAreScaledDownKeepingTheirShape) {
+  std::vector<unsigned char> jpeg = robottest::TwoBandJpeg(4096, 2048, 10);
+  ASSERT_EQ(stream.copy(Bytes(jpeg), Count(jpeg)), 1);
+  const int w = stream.GetWidth(), h = stream.GetHeight();
+  EXPECT_LE(static_cast<int64_t>(w) * h, UIStreamR::kMaxPicturePixels);
+  EXPECT_GT(static_cast<int64_t>(w) * h, UIStreamR::kMaxPicturePixels * 9 / 10);
+  EXPECT_NEAR(static_cast<double>(w) / h, 2.0, 0.01);
+  const unsigned char* image = stream.GetBuffer();
+  ASSERT_NE(image, nullptr);
+  const BITMAPINFOHEADER* header = stream.GetInfoHeader();
+  EXPECT_EQ(header->biWidth, w);
+  EXPECT_EQ(header->biHeight, h);
+  EXPECT_EQ(stream.GetBufferLength(), 54u + header->biSizeImage);
+  const DWORD stride = plat::BmpStride(w, 24);
+  const unsigned char* bottom = image + 54 + 10 * stride + 100 * 3;
+  const unsigned char* top = image + 54 + static_cast<size_t>(h - 10) * stride + 100 * 3;
+  EXPECT_GT(bottom[0], 200);  // blue
+  EXPECT_LT(bottom[2], 60);
+  EXPECT_GT(top[2], 200);  // red
+  EXPECT_LT(top[0], 60);
+}
+
 // A PNG keeps its alpha: 32-bit rows, exact pixels. Odd widths of 24-bit rows are padded to 4 bytes.
 TEST_F(StreamTest, PngFramesAre32BitAndJpegRowsArePadded) {
   testsupport::Rgba rgba(3, 2, 0x11223380);

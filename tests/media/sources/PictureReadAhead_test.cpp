@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -72,13 +73,15 @@ class NumberedPictures : public PictureReader {
     return OkCode;
   }
   int64_t Time() override { return Index() * period_; }
-  int Width() override { return 8; }
-  int Height() override { return 4; }
+  int Width() override { return Index() == oversized_ ? 4097 : 8; }
+  int Height() override { return Index() == oversized_ ? 4096 : 4; }
   bool Convert(unsigned char* pixels) override {
     const uint32_t index = static_cast<uint32_t>(Index());
     std::memcpy(pixels, &index, 4);
     return true;
   }
+  // That picture claims more pixels than any image the program decodes (a stream grown mid-way).
+  void Oversize(int index) { oversized_ = index; }
 
   void Hold(bool held) {
     std::lock_guard<std::mutex> lock(m_);
@@ -114,6 +117,7 @@ class NumberedPictures : public PictureReader {
   int seeks_ = 0;
   bool held_ = false;
   bool inNext_ = false;
+  std::atomic<int> oversized_{-1};
 };
 
 // The picture index a grab at `ms` shows, -1 for no picture; the result code in *code.
@@ -195,6 +199,19 @@ TEST(PictureReadAhead, TheEndStaysAndPastTheDurationIsTheEnd) {
   EXPECT_EQ(Grab(ahead, 121, &code), -1);
   EXPECT_EQ(code, VideoEndError);
   EXPECT_EQ(ahead.CurrentTime(), 80);  // the last picture stays the current one
+}
+
+// A picture beyond the image cap is never converted: no picture for its period, the next one shows again.
+TEST(PictureReadAhead, APictureBeyondTheImageCapGivesNoPicture) {
+  auto reader = std::make_shared<NumberedPictures>(4);
+  reader->Oversize(1);
+  PictureReadAhead ahead(reader, kPeriod, 4 * kPeriod);
+  ASSERT_TRUE(ahead.Start());
+  EXPECT_EQ(Grab(ahead, 0), 0);
+  ReturnCode code = VideoEndError;
+  EXPECT_EQ(Grab(ahead, 45, &code), -1);
+  EXPECT_EQ(code, OkCode);
+  EXPECT_EQ(Grab(ahead, 85), 2);
 }
 
 TEST(PictureReadAhead, StopWaitsForTheStepInProgress) {

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "appcontrols/browser/FindFile.h"
 #include "media/sources/UIFileVideo.h"
 #include "plat/testing.h"
+#include "support/Programs.h"
 #include "support/TempDir.h"
+#include "support/TraceCapture.h"
 #include "videolib/support/MediaFixtures.h"
 
 using namespace SkyvaneLib;
@@ -135,6 +138,26 @@ TEST_F(FileVideoTest, PastTheEndGrabsNothingAndTheEndFlagStays) {
   EXPECT_TRUE(source.IsVideoFileEnd());
 }
 
+// A picture of more pixels than any image the program decodes (a few hundred kilobytes of MJPEG may hold one) is
+// refused at the opening, said in the trace, before a picture is decoded or converted.
+TEST_F(FileVideoTest, PicturesBeyondTheImageCapAreRefusedAtTheOpening) {
+  testsupport::TraceCapture trace;
+  fixtures::MediaSpec media;
+  media.path = dir_->File("huge.avi");
+  media.video.present = true;
+  media.video.codec = "mjpeg";
+  media.video.width = 4098;  // 16,793,604 pixels: just beyond the cap
+  media.video.height = 4098;
+  media.video.frames = 1;
+  ASSERT_EQ(fixtures::writeMedia(media), "");
+  UIFileVideo source;
+  EXPECT_EQ(source.vcCaptureVideo(media.path.data()), 1);
+  EXPECT_TRUE(trace.HasFailure("SkyvaneLib::UIFileVideo::vcCaptureVideo",
+                               "Picture too large: Width=4098 Height=4098"));
+  source.PlayVideo();
+  EXPECT_EQ(source.sgGrabData(), nullptr);
+}
+
 TEST_F(FileVideoTest, FailedOpeningsAnswerOneAndAStoppedSourceGrabsNothing) {
   UIFileVideo none;
   EXPECT_EQ(none.vcCaptureVideo(static_cast<void*>(nullptr)), 1);
@@ -153,6 +176,67 @@ TEST_F(FileVideoTest, FailedOpeningsAnswerOneAndAStoppedSourceGrabsNothing) {
   EXPECT_EQ(source.DeviceStatusVideo(), WAVE_STATUS_STARTED);
   EXPECT_EQ(source.sgGrabData(), nullptr);
   EXPECT_FALSE(source.IsVideo());
+}
+
+// Every video type the file browser offers, as Debian's ffmpeg writes it (1 s of 25 pictures a second with a
+// sound track), plays its pictures to the end of the file at the preview's pace.
+class OfferedVideoTypes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { dir_ = new testsupport::TempDir(); }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override { plat::testing::UseManualClock(); }
+  void TearDown() override { plat::testing::UseRealClock(); }
+  static testsupport::TempDir* dir_;
+};
+testsupport::TempDir* OfferedVideoTypes::dir_ = nullptr;
+
+TEST_F(OfferedVideoTypes, EachPlaysToItsEnd) {
+  const struct {
+    const char* extension;
+    std::vector<std::string> codecs;
+  } kinds[] = {
+      {"mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"}},    {"mpeg", {"-c:v", "mpeg2video", "-c:a", "mp2"}},
+      {"avi", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}},  {"asf", {"-c:v", "wmv1", "-c:a", "wmav1"}},
+      {"ogg", {"-c:v", "libtheora", "-c:a", "libvorbis"}}, {"mp4", {"-c:v", "libx264", "-c:a", "aac"}},
+      {"wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}},
+  };
+  std::vector<std::string> covered;
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.extension);
+    covered.push_back(kind.extension);
+    const std::string path = dir_->File(std::string("clip.") + kind.extension);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=44100", "-t", "1", "-ac", "2"};
+    args.insert(args.end(), kind.codecs.begin(), kind.codecs.end());
+    args.push_back(path);
+    ASSERT_EQ(testsupport::RunProgram(args, testsupport::Output::Quiet), 0);
+
+    UIFileVideo source;
+    ASSERT_EQ(source.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
+    EXPECT_TRUE(source.IsVideo());
+    EXPECT_TRUE(source.IsAudio());
+    EXPECT_EQ(source.GetWidth(), 160);
+    source.PlayVideo();
+    int pictures = 0;
+    double last = -1.0;
+    for (int step = 0; step < 60 && !source.IsVideoFileEnd(); ++step) {
+      if (source.sgGrabData() != nullptr && source.GetTime() > last) {
+        ++pictures;
+        last = source.GetTime();
+      }
+      plat::testing::AdvanceClock(40);
+    }
+    EXPECT_TRUE(source.IsVideoFileEnd());
+    EXPECT_GE(pictures, 24);
+    EXPECT_NEAR(last, 0.96, 0.041);
+  }
+  // The browser offers no type this test does not play.
+  const std::vector<const char*>& offered = CFindFile::Extensions(FILE_VIDEO);
+  EXPECT_EQ(covered, std::vector<std::string>(offered.begin(), offered.end()));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "videolib/support/MediaFixtures.h"
+#include "videolib/Decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -270,6 +272,27 @@ bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::
   f.seekp(0);
   f.write(data.data(), std::streamsize(data.size()));
   return bool(f);
+}
+
+std::vector<uint8_t> decodedSound(const std::string& path) {
+  MireluneLib::Decoder decoder(path.c_str());
+  std::vector<uint8_t> all;
+  if (decoder.open() != MireluneLib::OkCode) return all;
+  while (decoder.nextAudioFrame(true) == MireluneLib::OkCode) {
+    int16_t* samples = decoder.getAudioSamples();
+    const int bytes = decoder.getAudioSamplesSize();
+    if (samples) all.insert(all.end(), reinterpret_cast<uint8_t*>(samples), reinterpret_cast<uint8_t*>(samples) + bytes);
+    std::free(samples);
+  }
+  return all;
+}
+
+size_t soundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded) {
+  const auto sound = [](const std::vector<uint8_t>& v) {
+    return static_cast<size_t>(std::find_if(v.begin(), v.end(), [](uint8_t b) { return b != 0; }) - v.begin());
+  };
+  const size_t p = sound(played), d = sound(decoded);
+  return p >= d ? p - d : 0;
 }
 
 }  // namespace fixtures

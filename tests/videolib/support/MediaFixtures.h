@@ -55,4 +55,9 @@ bool concatenate(const std::vector<std::string>& parts, const std::string& to);
 // Rewrites the codec tags of an AVI file to ones no decoder knows.
 bool spoilAviCodecs(const std::string& path, bool video, bool audio, const std::string& videoTag);
 
+// Every sample block the video library decodes from a file's sound, one after the other.
+std::vector<uint8_t> decodedSound(const std::string& path);
+// Where the decoded sound starts in what a device played: both line up at their first non-zero byte.
+size_t soundStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& decoded);
+
 }  // namespace fixtures

@@ -1,6 +1,7 @@
 // The studio program on the X display: the guest of the deployment settings logs in without the vendor's
 // service and reaches the main window with the live picture published; SIGTERM ends the run through the tray's
-// quit path; a second instance shows its box and ends with 0; leaving the login opens no main window.
+// quit path; a second instance shows its box and ends with 0, on its button or on SIGTERM; leaving the login
+// opens no main window.
 #include <signal.h>
 #include <stdlib.h>
 
@@ -72,6 +73,19 @@ TEST_F(StudioTest, GuestReachesTheLivePictureAndSigtermEndsTheRun) {
   const long signal = At(trace, "Signal 15 : arret demande");
   ASSERT_GE(signal, 0);
   EXPECT_EQ(testsupport::FirstMissingInOrder(trace, static_cast<size_t>(signal), testsupport::ShutdownLines()), "");
+}
+
+// SIGTERM ends a second instance while its box is open, as its button would.
+TEST_F(StudioTest, SigtermEndsASecondInstanceWhoseBoxIsOpen) {
+  StudioProcess first(runtime_.path());
+  ASSERT_TRUE(first.Start());
+  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 15000).empty());
+  StudioProcess second(runtime_.path());
+  ASSERT_TRUE(second.Start());
+  ASSERT_FALSE(StudioProcess::WaitWindowNamed("Information", 15000).empty());
+  ASSERT_TRUE(second.Signal(SIGTERM));
+  EXPECT_EQ(second.WaitExit(15000), 0);
+  EXPECT_EQ(first.WaitExit(0), -2);  // still running
 }
 
 TEST_F(StudioTest, LeavingTheLoginEndsTheRunWithoutAMainWindow) {

@@ -51,7 +51,7 @@ void MainWindowTest::Open(Resources resources, bool trayPresent) {
     plat::AddResource(nullptr, RT_GROUP_ICON, MAKEINTRESOURCE(kIconMain), kProgramIcon, kProgramIcon_size);
   plat::testing::SetTrayPresent(trayPresent);
   frame_ = new CHalvorneFrameWnd;
-  hwnd_ = frame_->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 572);
+  hwnd_ = frame_->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 800, 572);
   ASSERT_NE(hwnd_, nullptr);
   frame_->ShowWindow(true);
   plat::testing::PumpPending();
@@ -68,12 +68,12 @@ void MainWindowTest::Quit() {
   }
 }
 
-bool MainWindowTest::WorkersEnded(bool pump) {
-  for (int i = 0; i < 6000 && frame_->Pool()->LiveCount() > 0; ++i) {
+bool WorkersEnded(CHalvorneFrameWnd& frame, bool pump) {
+  for (int i = 0; i < 6000 && frame.Pool()->LiveCount() > 0; ++i) {
     if (pump) plat::testing::PumpPending();
     usleep(10000);
   }
-  return frame_->Pool()->LiveCount() == 0;
+  return frame.Pool()->LiveCount() == 0;
 }
 
 void MainWindowTest::NotifyFrom(const char* name, const char* type, WPARAM wParam) {

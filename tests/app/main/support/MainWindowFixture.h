@@ -27,16 +27,29 @@ struct HalvorneTestAccess {
   static void ShowFlashProcess(CHalvorneFrameWnd& w, int kind, bool show) { w.ShowFlashProcess(kind, show); }
   static bool SlideshowRunning(const CHalvorneFrameWnd& w) { return w.m_pSlideshowTimer != nullptr; }
   static bool AudioTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerAudio != nullptr; }
+  static bool VideoTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerVideo != nullptr; }
   static double SlideshowDelay(const CHalvorneFrameWnd& w) { return w.m_dSlideshowDelay; }
   static bool LoopImage(const CHalvorneFrameWnd& w) { return w.m_bLoopImage; }
   static Node* AddMediaItem(CHalvorneFrameWnd& w, int kind, bool folder, const char* name, const char* ext,
                             const char* path, const Metadata& metadata, Node* parent, int index) {
     return w.AddMediaItem(kind, folder, name, ext, path, metadata, parent, index);
   }
+  // Asks for a list action as the window does; its worker posts, unpumped.
+  static void RequestListAction(CHalvorneFrameWnd& w, int action, int kind) { w.RequestListAction(action, kind); }
+  // The post of the list action asked for last, handled now.
+  static void PostOfLastListAction(CHalvorneFrameWnd& w) {
+    ActionSlot slot;
+    slot.arg1 = w.m_nLastListStep;
+    w.ListAction(slot);
+  }
 };
 }  // namespace SkyvaneLib
 
 namespace testsupport {
+
+// Waits until none of the window's action workers runs, pumping the UI thread's messages meanwhile unless told
+// not to; bounded only to tell a stuck worker from a slow one. False when some still run.
+bool WorkersEnded(SkyvaneLib::CHalvorneFrameWnd& frame, bool pump = true);
 
 class MainWindowTest : public HeadlessTest {
  public:
@@ -51,9 +64,6 @@ class MainWindowTest : public HeadlessTest {
   // Destroys the window as the tray's "Quitter" does (WM_CLOSE), pumping until the quit; the shutdown's lines
   // are then in the trace.
   void Quit();
-  // Waits until no action worker runs, pumping the UI thread's messages meanwhile unless told not to; bounded
-  // only to tell a stuck worker from a slow one. False when some still run.
-  bool WorkersEnded(bool pump = true);
   // Sends a notification as the control of that name would.
   void NotifyFrom(const char* name, const char* type, WPARAM wParam = 0);
   SkyvaneLib::CControlUI* Control(const char* name);

@@ -1,17 +1,20 @@
 // The studio itself on the test display: its login window appears (WM_CLASS "UILoginFrame") centred with the skin
 // drawn, and real keys typed by xdotool log the guest in while the vendor service is down (the main window
-// follows) or leave the program.
+// follows), log in an account the fake vendor accepts, or leave the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/Namespaces.h"
 #include "support/Ports.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
 #include "support/X11Windows.h"
+#include "vendor/FakeVendor.h"
 
 namespace {
 
@@ -40,9 +43,10 @@ class LoginProgramE2E : public ::testing::Test {
     if (dpy_) XCloseDisplay(dpy_);
   }
   // Starts the studio and waits for its login window; false when it did not appear.
-  bool StartAndWaitForLogin() {
+  bool StartAndWaitForLogin(std::vector<std::string> environment = {}) {
     // A runtime folder of its own: the single-instance lock lives there.
-    if (!studio_.Start({run_.File("Tessaly")}, {"XDG_RUNTIME_DIR=" + runtime_.path()})) return false;
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
+    if (!studio_.Start({run_.File("Tessaly")}, environment)) return false;
     login_ = testsupport::WaitForMapNotify(dpy_, "UILoginFrame", 15000);
     if (!login_) return false;
     // Mapped as soon as it is made; it takes the skin's size and its place in the middle of the screen right
@@ -64,6 +68,22 @@ class LoginProgramE2E : public ::testing::Test {
            0;
   }
   std::string Trace() { return testsupport::ReadFile(run_.File("report/trace.log")); }
+  // Where the program's map puts a visible control of the main window (client coordinates), waited for.
+  bool MainControl(const std::string& name, int& x, int& y) {
+    for (int i = 0; i < 1000; ++i) {
+      std::istringstream map(testsupport::ReadFile(run_.File("map/UIMainFrame.map")));
+      std::string n;
+      int left, top, right, bottom;
+      while (map >> n >> left >> top >> right >> bottom) {
+        if (n != name) continue;
+        x = (left + right) / 2;
+        y = (top + bottom) / 2;
+        return true;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
 
   Display* dpy_ = nullptr;
   testsupport::StudioSections sections_;  // the logged-in studio publishes under its fixed names
@@ -98,6 +118,32 @@ TEST_F(LoginProgramE2E, TheGuestTypesHisNameAndIsLoggedInWhileTheServiceIsDown) 
   ASSERT_EQ(kill(studio_.pid(), SIGTERM), 0);
   EXPECT_EQ(studio_.Wait(15000), 0);
   EXPECT_NE(Trace().find("HalvorneFrameWnd 0x"), std::string::npos);
+}
+
+// An account the vendor's service accepts: the main window shows its profile on the "home" page it opens.
+TEST_F(LoginProgramE2E, AnAcceptedAccountOpensHome) {
+  testsupport::TempDir folder("vendor");
+  vendor::VendorOptions options;
+  options.folder = folder.path();
+  vendor::FakeVendor service(options);
+  ASSERT_TRUE(service.Running());
+  service.SetAccount("demo", "demo", vendor::Account::Accepted);
+  ASSERT_TRUE(service.WriteDeployment(run_.File("deployment.ini"), "invite"));
+  run_.MakeDir("map");
+  ASSERT_TRUE(StartAndWaitForLogin({"TESSALY_CONTROL_MAP=" + run_.File("map")}));
+  ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "demo"}), 0);
+  ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
+  ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "demo"}), 0);
+  ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
+  const Window main = testsupport::WaitForMapNotify(dpy_, "UIMainFrame", 15000);
+  ASSERT_NE(main, 0u);
+  int x = 0, y = 0, w = 0, h = 0, cx = 0, cy = 0;
+  ASSERT_TRUE(MainControl("home", cx, cy));
+  ASSERT_TRUE(testsupport::WindowGeometry(dpy_, main, x, y, w, h));
+  ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x + cx), std::to_string(y + cy), "click", "1"}), 0);
+  EXPECT_TRUE(MainControl("h_nom", cx, cy));
+  ASSERT_EQ(kill(studio_.pid(), SIGTERM), 0);
+  EXPECT_EQ(studio_.Wait(15000), 0);
 }
 
 TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {

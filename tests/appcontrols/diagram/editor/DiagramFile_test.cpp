@@ -128,6 +128,48 @@ TEST_F(FileTest, EntitiesLinksSettingsAndAwkwardTitlesSurviveARoundTrip) {
   EXPECT_GT(next->GetId(), 90000);
 }
 
+// Class counters count on from the largest id a file holds: an id at the top of the int range would leave them no
+// room (the saved fuzz input: a box at INT_MAX, then a new box). Such an entity takes a new id, and the links that
+// name it follow.
+TEST_F(FileTest, IdsAtTheTopOfTheRangeTakeNewOnesAndTheirLinksFollow) {
+  ASSERT_TRUE(LoadText(testsupport::ReadFile(std::string(TESSALY_TEST_FIXTURES) + "/fuzz/diagram-id-at-int-max.aut")));
+  ASSERT_EQ(Model().GetSize(), 1);
+  const std::unique_ptr<CEntityBox> next(new CEntityBox);
+  EXPECT_NE(next->GetIdText(), Model().GetAt(0)->GetIdText());
+  EXPECT_GT(next->GetId(), Model().GetAt(0)->GetId());
+
+  const struct {
+    int stored;
+    bool kept;
+  } cases[] = {{2147483647, false}, {2147483646, false}, {1 << 30, false}, {7, true}, {-7, true}};
+  for (const auto& c : cases) {
+    const std::string id = std::to_string(c.stored);
+    const std::string link = "<ID_LINKABLE_LINE_SEGMENT_" + id + " t_link=\"32\" >\n<FROM Identifiant=\"ID_BOX_" + id +
+                             "\" Type=\"2\" >\n</FROM>\n<TO Identifiant=\"ID_CONDITION_5\" Type=\"1\" >\n</TO>\n"
+                             "</ID_LINKABLE_LINE_SEGMENT_" + id + ">\n";
+    ASSERT_TRUE(LoadText(AutFile("", Entity("A", 3, c.stored, "0,0,128,64") + Entity("B", 1, 5, "300,0,428,64") +
+                                         Entity("L", 7, c.stored, "64,32,364,32"),
+                                 link)))
+        << id;
+    ASSERT_EQ(Model().GetSize(), 3) << id;
+    CDiagramEntity* box = Model().GetAt(0);
+    const CDiagramLink* joined = Model().GetAt(2)->GetLink();
+    EXPECT_EQ(box->GetId() == c.stored, c.kept) << id;
+    EXPECT_EQ(joined->GetFrom(), box) << id;
+    EXPECT_EQ(joined->GetFromId(), box->GetIdText()) << id;
+    EXPECT_EQ(joined->GetTo(), Model().GetAt(1)) << id;
+    const std::unique_ptr<CEntityBox> fresh(new CEntityBox);
+    EXPECT_NE(fresh->GetIdText(), box->GetIdText()) << id;
+
+    // What was renumbered is saved so, and reads back linked.
+    ASSERT_TRUE(editor->OnSaveEditor()) << id;
+    const std::string boxId = box->GetIdText();
+    ASSERT_TRUE(Reload("hand.aut")) << id;
+    EXPECT_EQ(Model().GetAt(0)->GetIdText(), boxId) << id;
+    EXPECT_EQ(Model().GetAt(2)->GetLink()->GetFrom(), Model().GetAt(0)) << id;
+  }
+}
+
 TEST_F(FileTest, SettingsAreReadAsTheyComeAndUnknownEntitiesAreSkipped) {
   struct Case {
     std::string settings;

@@ -1,6 +1,9 @@
 #include "media/audio/support/AudioTestSupport.h"
 
+#include <cstdlib>
 #include <thread>
+
+#include "support/Programs.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -81,6 +84,11 @@ bool Eventually(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
+}
+
+bool Ffmpeg(std::vector<std::string> args) {
+  args.insert(args.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+  return testsupport::RunProgram(args) == 0;
 }
 
 }  // namespace audiotest

@@ -52,4 +52,7 @@ class EventLog : public SkyvaneLib::IWaveNotifyHandler {
 // Waits (at most 10 s) until the condition holds, checking every millisecond.
 bool Eventually(const std::function<bool()>& condition);
 
+// Writes a file with the ffmpeg program (its arguments after the common ones); false when it failed.
+bool Ffmpeg(std::vector<std::string> args);
+
 }  // namespace audiotest

@@ -133,6 +133,27 @@ TEST_F(LinkTest, ReceivedFramesAndChunksReachTheStore) {
   EXPECT_EQ(stream->GetBufferAudio()->length, 8192);
 }
 
+// Packets that come in one read are all stored at once, with nothing more arriving after them.
+TEST_F(LinkTest, PacketsReadTogetherAreAllStored) {
+  Run();
+  UIStreamR* stream = link->GetInterfaceStream();
+  std::vector<unsigned char> bytes;
+  for (unsigned char i = 1; i <= 5; ++i) {
+    const std::vector<unsigned char> pcm(100, i);
+    const std::vector<unsigned char> packet = robotwire::Packet(robotwire::AUDIO, pcm.data(), pcm.size());
+    bytes.insert(bytes.end(), packet.begin(), packet.end());
+  }
+  ASSERT_TRUE(robot->Send(bytes));
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  while (stream->GetAudioCount() < 5 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(stream->GetAudioCount(), 5u);
+  for (unsigned char i = 1; i <= 5; ++i) {
+    EXPECT_EQ(static_cast<unsigned char>(stream->GetBufferAudio()->data[0]), i);
+    stream->EraseBufferAudio();
+  }
+}
+
 TEST_F(LinkTest, RestartPacketStartsVideoThenAudio) {
   Run();
   ASSERT_TRUE(robot->SendPacket(robotwire::RESTART));

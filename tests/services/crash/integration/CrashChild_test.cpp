@@ -2,16 +2,20 @@
 // module list in address order and a minidump that our reader opens and lldb loads, while the report window's
 // stand-in (this program in its crash-report mode) sees every file; then the files are deleted and the child
 // ends with status 255.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "foundation/TraceFunc.h"
+#include "media/sources/PictureReadAhead.h"
 #include "plat/debughelp.h"
 #include "plat/kernel.h"
 #include "services/crash/CrashHandler.h"
@@ -38,7 +42,18 @@ __attribute__((noinline)) int Recurse(int depth) {
 
 DWORD WINAPI OverflowThread(LPVOID) { return static_cast<DWORD>(Recurse(0)); }
 
-enum class Fault { NullRead, DivideByZero, Abort, StackOverflowOnThread };
+// A video whose next picture never ends decoding: the stack overflows on the read-ahead's own thread.
+class OverflowingReader : public SkyvaneLib::PictureReader {
+ public:
+  MireluneLib::ReturnCode Next() override { return static_cast<MireluneLib::ReturnCode>(Recurse(0)); }
+  MireluneLib::ReturnCode Seek(int64_t) override { return MireluneLib::OkCode; }
+  int64_t Time() override { return 0; }
+  int Width() override { return 0; }
+  int Height() override { return 0; }
+  bool Convert(unsigned char*) override { return false; }
+};
+
+enum class Fault { NullRead, DivideByZero, Abort, StackOverflowOnThread, StackOverflowOnReadAhead };
 
 [[noreturn]] void Crash(Fault fault) {
   switch (fault) {
@@ -50,23 +65,43 @@ enum class Fault { NullRead, DivideByZero, Abort, StackOverflowOnThread };
       WaitForSingleObject(thread, INFINITE);
       std::exit(1);
     }
+    case Fault::StackOverflowOnReadAhead: {
+      SkyvaneLib::PictureReadAhead ahead(std::make_shared<OverflowingReader>(), 40, 1000);
+      ahead.Start();
+      for (;;) pause();
+    }
   }
   std::exit(1);
 }
 
-// The child's exit status, -1 when it did not exit.
-int RunCrashingChild(const std::string& folder, Fault fault) {
+// The child's exit status, -1 when it did not exit, -2 when it still ran after a minute: then it and the helper it
+// started (its process group) are killed. With `helper` the child shows its report through that program and has
+// no display.
+int RunCrashingChild(const std::string& folder, Fault fault, const char* helper = nullptr) {
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     plat::SetDebugOutputFd(-1);
+    if (helper) {
+      unsetenv("DISPLAY");
+      SetCrashReportProgram(helper);
+    }
     SetReportFolder(folder.c_str());
     UITraceFunc::StartTrace_((folder + "/trace.log").c_str());
     UITraceFunc::__Trace("before the crash");
     InstallCrashFilters();
     Crash(fault);
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -86,7 +121,8 @@ struct CrashCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<CrashCase>& info) {
-  static const char* const names[] = {"NullRead", "DivideByZero", "Abort", "StackOverflowOnThread"};
+  static const char* const names[] = {"NullRead", "DivideByZero", "Abort", "StackOverflowOnThread",
+                                      "StackOverflowOnReadAhead"};
   return names[static_cast<int>(info.param.fault)];
 }
 
@@ -142,7 +178,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "Read from location 0000000000000000 caused an access violation.\r\n"},
         CrashCase{Fault::DivideByZero, "Exception code: C0000094 INT_DIVIDE_BY_ZERO\r\n", "Crash"},
         CrashCase{Fault::Abort, "Exception code: E0000006 Aborted\r\n", "abort"},
-        CrashCase{Fault::StackOverflowOnThread, "Exception code: C00000FD STACK_OVERFLOW\r\n", "Recurse"}),
+        CrashCase{Fault::StackOverflowOnThread, "Exception code: C00000FD STACK_OVERFLOW\r\n", "Recurse"},
+        CrashCase{Fault::StackOverflowOnReadAhead, "Exception code: C00000FD STACK_OVERFLOW\r\n", "Recurse"}),
     CaseName);
+
+// Without a display no report window can show: the studio's helper ends at once, the crashed program goes on to
+// its end, and the report files stay, saying why, as the only record of the crash.
+TEST(CrashWithoutDisplay, TheHelperEndsAtOnceAndTheReportFilesStay) {
+  const std::string studio = std::string(TESSALY_BIN_FOLDER) + "Tessaly";
+  TempDir dir;
+  const std::string folder = dir.MakeDir("report");
+  testsupport::ChildProcess helper;
+  ASSERT_TRUE(helper.Start({studio, kCrashReportArgument, folder}, {"DISPLAY="}));
+  const int status = helper.Wait(30000);
+  EXPECT_NE(status, -2) << "the helper waits for a display that never comes";
+  EXPECT_NE(status, 0);
+
+  ASSERT_EQ(RunCrashingChild(folder, Fault::NullRead, studio.c_str()), 255);
+  for (int i = 0; i < kZippedReportFiles; ++i)
+    EXPECT_EQ(access((folder + "/" + kReportFiles[i]).c_str(), F_OK), 0) << kReportFiles[i];
+  const std::string log = ReadFile(folder + "/crash.log");
+  EXPECT_NE(log.find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("the report files are kept"), std::string::npos) << log;
+}
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,10 +17,24 @@
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
 
+// The system's resolver as this program reaches it: a name under stall.invalid is never answered (the resolver's
+// time-out comes after two minutes, far past any bound of the tests); every other name goes to the real resolver.
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
+  static const std::string kStalled = ".stall.invalid";
+  const std::string name = node != nullptr ? node : "";
+  if (name.size() > kStalled.size() && name.compare(name.size() - kStalled.size(), kStalled.size(), kStalled) == 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+    return EAI_AGAIN;
+  }
+  using Resolver = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+  static const auto real = reinterpret_cast<Resolver>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+  return real(node, service, hints, res);
+}
+
 namespace {
 
-// How long a client may hold a worker where a stop is timed, and the bound that tells a stop that waited for
-// such a client from a slow one.
+// How long a client may hold a worker where a stop is timed (as long as the stalled resolver's wait), and the
+// bound that tells a reply or a stop that waited for such a client or name from a slow one.
 const int kHeldMs = 120000;
 const double kStopBoundMs = 20000.0;
 
@@ -156,16 +172,22 @@ TEST_F(WebServerTest, IndexPageCarriesThisRequestsHost) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
   struct Case {
-    const char* host;
-    const char* expected;
+    std::string host;
+    std::string expected;
   };
   const Case cases[] = {
       {"Host: localhost:8081\r\n", "<p>8081 127.0.0.1</p>"},
       {"Host: localhost\r\n", "<p>80 127.0.0.1</p>"},
-      {"Host: no-such-host.invalid:81\r\n", "<p>81 127.0.0.1</p>"},  // unresolved: the local address
+      {"Host: no-such-host.invalid:81\r\n", "<p>81 127.0.0.1</p>"},
+      {"Host: 192.0.2.7:81\r\n", "<p>81 127.0.0.1</p>"},  // the address is the connection's, whatever is named
+      {"Host: never.stall.invalid\r\n", "<p>80 127.0.0.1</p>"},
+      {"", "<p>" + std::to_string(server.port()) + " 127.0.0.1</p>"},
   };
   for (const Case& c : cases) {
+    const double start = httptest::NowMs();
     Reply r = Exchange(server.port(), std::string("GET / HTTP/1.0\r\n") + c.host + "\r\n");
+    // The client's name is never looked up: a resolver that does not answer cannot hold the reply.
+    EXPECT_LT(httptest::NowMs() - start, kStopBoundMs) << c.host;
     EXPECT_EQ(r.status, 200) << c.host;
     EXPECT_EQ(r.body, c.expected) << c.host;
     EXPECT_EQ(r.headers["content-length"], std::to_string(r.body.size()));

@@ -161,16 +161,65 @@ TEST_F(SlowClientTest, IdleKeptAliveConnectionsHoldNoWorkerAndAreClosed) {
   CloseAll(idle);
 }
 
+// The server keeps a quarter of the process's descriptors for its clients (64 of 256 here). Past that, each new
+// connection closes the one waiting longest for a request: first one idle between requests, then the silent
+// ones in the order they came. A reply still going out is never closed for room.
+TEST_F(SlowClientTest, ConnectionsBeyondTheCapCloseTheOldestWaitingOnes) {
+  dir_.Write("www/big.bin", "");
+  ASSERT_EQ(::truncate((root_ + "/big.bin").c_str(), 64 << 20), 0);
+  httptest::Options opts = Base();
+  opts.push_back({"enable_keep_alive", "yes"});
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+  // No time limit ends a connection during the test: only the room.
+  web_set_idle_timeout(kLong);
+  web_set_receive_timeout(kLong);
+  TestServer server(opts);
+  web_set_idle_timeout(5000);
+  web_set_receive_timeout(10000);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_TRUE(server.started());
+
+  const int idle = httptest::Connect(server.port());
+  ASSERT_TRUE(httptest::SendAll(idle, kGet));
+  EXPECT_EQ(httptest::ReadOneReply(idle).headers["connection"], "keep-alive");
+  const int reading = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 4096;
+  ::setsockopt(reading, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(static_cast<uint16_t>(server.port()));
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(reading, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+  ASSERT_TRUE(httptest::SendAll(reading, "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  std::vector<int> silent;
+  for (int i = 0; i < 100; ++i) silent.push_back(httptest::Connect(server.port()));
+
+  Probe(server.port());
+  EXPECT_TRUE(EndedWithin(idle, kEndWaitMs));
+  EXPECT_TRUE(EndedWithin(silent.front(), kEndWaitMs));
+  EXPECT_FALSE(EndedWithin(silent.back(), 0));
+  EXPECT_FALSE(EndedWithin(reading, 0));
+  CloseAll(silent);
+  ::close(idle);
+  ::close(reading);
+}
+
 TEST_F(SlowClientTest, BurstOfAThousandConnectionsIsAnsweredWhole) {
   const int kClients = 1000;
-  // The client and the server ends of every connection live in this process.
+  // The client and the server ends of every connection live in this process, and the server keeps at most a
+  // quarter of the process's descriptors for its clients.
+  const rlim_t needed = 4 * kClients;
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
-  if (files.rlim_cur < 2 * kClients + 200) {
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * kClients);
+  if (files.rlim_cur < needed) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, needed);
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
-  if (files.rlim_cur < 2 * kClients + 200) GTEST_SKIP() << "needs " << 2 * kClients + 200 << " descriptors";
+  if (files.rlim_cur < needed) GTEST_SKIP() << "needs " << needed << " descriptors";
   TestServer server(Base());
   ASSERT_TRUE(server.started());
   sockaddr_in sin{};
