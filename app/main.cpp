@@ -2,6 +2,7 @@
 #include "app/main/QuitSignals.h"
 #include "app/main/Startup.h"
 #include "plat/display.h"
+#include "plat/kernel.h"
 #include "services/crash/CrashReportMode.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   plat::UseX11IfReachable();
   const int result = SkyvaneLib::RunStudio();
   StopQuitSignals();
-  return result;
+  // A thread left running past its shutdown wait may still be at work: the end spares what it uses.
+  plat::EndProcess(result);
 }

@@ -2,6 +2,7 @@
 // started, the eleven pages built), the colour bank chosen with its button, then the window's own message loop
 // for a while. Prints the process's share of one core, its resident memory along the run (it should stay flat)
 // and the live picture's publications per second. TESSALY_IDLE_SECONDS shortens the run (60 by default).
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -90,5 +91,7 @@ int main() {
   std::printf("RSS                     %ld KB after 1 s, %ld KB at the end (%ld .. %ld)\n", first, last, low, high);
   ::DestroyWindow(hwnd);
   if (!frame->MustOutliveShutdown()) delete frame;
+  for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
+    shm_unlink(plat::testing::SectionPosixName(name).c_str());
   return 0;
 }

@@ -59,8 +59,11 @@ function(tessaly_test name)
   if(T_LABEL STREQUAL "e2e")
     list(APPEND _props RUN_SERIAL TRUE)
   endif()
+  # Listing the tests starts the program: on a busy machine, under a sanitizer, that takes more than the 5 s
+  # CMake allows by default.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ${_props})
 endfunction()

@@ -173,6 +173,7 @@ bool UIThread::ExitThread() {
                          m_iIndex, static_cast<int>(m_dwThreadId));
   } else {
     const DWORD error = wait == WAIT_TIMEOUT ? WAIT_TIMEOUT : handle ? GetLastError() : ERROR_INVALID_HANDLE;
+    if (wait == WAIT_TIMEOUT) plat::NoteThreadLeftRunning();
     UITraceFunc::TraceAt("SkyvaneLib::UIThread::ExitThread", __LINE__,
                          "Impossible TerminateThread (%d) identifiant (%d) error (%d)", m_iIndex,
                          static_cast<int>(m_dwThreadId), static_cast<int>(error));

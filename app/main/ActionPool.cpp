@@ -146,6 +146,7 @@ bool CActionPool::ShutdownWait() {
     } else {
       ended = false;
       UITraceFunc::__Trace("Wait timed out");
+      plat::NoteThreadLeftRunning();
       // No thread is killed: each one left ends on its own and frees its slot then.
       std::lock_guard<std::mutex> lock(m_lock);
       for (int i = 0; i < MAX_ACTIONS; ++i) {

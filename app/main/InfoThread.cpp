@@ -72,7 +72,10 @@ void StopInfoThread(UIThread*& thread, std::shared_ptr<InfoThreadState>& state) 
         RunSleep(kStopWaitMs);
         ++waits;
       }
-      if (waits >= kStopWaits) UITraceFunc::__Trace("Wait error Sortie info CPU ");
+      if (waits >= kStopWaits) {
+        UITraceFunc::__Trace("Wait error Sortie info CPU ");
+        if (!state->done.load()) plat::NoteThreadLeftRunning();
+      }
     }
   }
   // Frees the table slot; a thread still running goes on detached with its own reference to the state.

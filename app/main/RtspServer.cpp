@@ -80,6 +80,7 @@ void ReleaseRtspServer(CSablewick*& server) {
     delete server;
   } else {
     UITraceFunc::__Trace("Sablewick : boucle encore active, objet conserve");
+    plat::NoteThreadLeftRunning();
   }
   server = nullptr;
 }

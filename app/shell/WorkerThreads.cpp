@@ -16,7 +16,9 @@ UIThread* StartWorker(LPTHREAD_START_ROUTINE procedure, void* parameter) {
 bool WaitForWorker(UIThread* thread, DWORD milliseconds) {
   if (!thread) return true;
   HANDLE handle = UIThread::GetHandleThreadById(thread->GetNumThread());
-  return !handle || WaitForSingleObject(handle, milliseconds) == WAIT_OBJECT_0;
+  if (!handle || WaitForSingleObject(handle, milliseconds) == WAIT_OBJECT_0) return true;
+  plat::NoteThreadLeftRunning();
+  return false;
 }
 
 }  // namespace SkyvaneLib

@@ -1,5 +1,6 @@
 // The BMP images video sources hand the live mixer: a grab of any bytes, with the info header read from them as
 // a source reports it, goes through the preview's frame copy, placement and drawing, and its publication.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   window.pm.AttachDialog(root);
   plat::testing::PumpPending();
   g_preview = static_cast<CPreviewUI*>(window.pm.FindControl("p")->GetInterface("Preview"));
+  // The preview keeps its views; the names go now, so that a run that is stopped leaves nothing behind.
+  for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
+    shm_unlink(plat::testing::SectionPosixName(name).c_str());
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/TraceFunc.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
@@ -173,6 +174,7 @@ bool UIProcessR::StopReceiveThread(RobotSession* session) {
   }
   if (ended && handle) WaitForSingleObject(handle, CLOSE_WAIT_MS);  // the last steps after its loop
   m_pThread.reset();  // one still running goes on, detached, with its share of the session
+  if (!ended) plat::NoteThreadLeftRunning();
   return ended;
 }
 

@@ -252,6 +252,7 @@ bool PictureReadAhead::Stop(unsigned waitMs) {
     m_thread.join();
   } else {
     m_thread.detach();  // never killed: it ends after its step, holding the reader and the shared state
+    plat::NoteThreadLeftRunning();
   }
   return ended;
 }

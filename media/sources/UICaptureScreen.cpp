@@ -129,8 +129,10 @@ UICaptureScreen::~UICaptureScreen() {
     // The thread is never killed: past the wait it goes on alone with its own reference to the shared state.
     if (WaitForSingleObject(m_hEnded, kStopWaitMs) == WAIT_OBJECT_0)
       UITraceFunc::__Trace("Exit Thread UICaptureScreen ok");
-    else
+    else {
       UITraceFunc::__Trace("Error Thread UICaptureScreen cmp == 20");
+      plat::NoteThreadLeftRunning();
+    }
     delete m_pThread;
   }
   if (m_hEnded) CloseHandle(m_hEnded);

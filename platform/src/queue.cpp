@@ -17,8 +17,9 @@ namespace plat {
 namespace {
 
 std::mutex g_registryMutex;  // guards g_queues and g_uiQueue
-std::unordered_map<DWORD, std::weak_ptr<Queue>> g_queues;
-std::weak_ptr<Queue> g_uiQueue;  // the thread that owns the input
+// Never destroyed: any thread may post, or end, while the process ends.
+auto& g_queues = *new std::unordered_map<DWORD, std::weak_ptr<Queue>>;
+auto& g_uiQueue = *new std::weak_ptr<Queue>;  // the thread that owns the input
 
 struct ThreadQueueHolder {
   std::shared_ptr<Queue> queue;

@@ -19,8 +19,9 @@ void ReleaseWindowRegion(HRGN region) {
 }
 
 std::mutex g_userMutex;
-HandleTable<Window> g_windows(HandleKind::Window);
-std::vector<HWND> g_topLevels;                        // front first
+// Never destroyed: any thread may post to a window or invalidate it while the process ends.
+HandleTable<Window>& g_windows = *new HandleTable<Window>(HandleKind::Window);
+std::vector<HWND>& g_topLevels = *new std::vector<HWND>;  // front first
 std::vector<std::shared_ptr<WindowClass>> g_classes;  // the program's classes
 std::vector<std::shared_ptr<WindowClass>> g_builtin;  // built-in classes
 ATOM g_nextAtom = 0xC000;

@@ -1,7 +1,6 @@
 #include "e2e/Isolation.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -13,24 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "support/Namespaces.h"
+
 namespace e2e {
 
 namespace {
-
-bool WriteProcFile(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return ok;
-}
-
-// Our own ids keep their numbers inside, so files keep their owners.
-bool MapOwnIds(uid_t uid, gid_t gid) {
-  return WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") &&
-         WriteProcFile("/proc/self/setgroups", "deny") &&
-         WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n");
-}
 
 // A new network namespace has only its loopback, and it is down.
 bool LoopbackUp() {
@@ -52,16 +38,11 @@ std::string Reason(const char* what) { return std::string(what) + ": " + std::st
 }  // namespace
 
 Isolation IsolateProcess() {
-  const uid_t uid = geteuid();
-  const gid_t gid = getegid();
-  const int flags = CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC;
-  // With the rights to do so, the namespaces alone; otherwise inside a user namespace of our own.
-  if (unshare(flags) != 0 && (unshare(flags | CLONE_NEWUSER) != 0 || !MapOwnIds(uid, gid)))
+  if (!testsupport::EnterNamespaces(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC))
     return {false, true, "shared loopback and /dev/shm (" + Reason("namespaces refused") + ")"};
   // Inside a network namespace there is no going back to the shared loopback.
   if (!LoopbackUp()) return {false, false, Reason("private network without a loopback")};
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+  if (!testsupport::MountFreshSharedMemory())
     return {false, true, "private network, shared /dev/shm (" + Reason("no private /dev/shm") + ")"};
   // The run's own X server (started with -displayfd, so without a lock file) does not see the abstract sockets of
   // the displays outside and may take the number of the one the tests run on: its socket file, which it replaces

@@ -181,6 +181,9 @@ TEST(NamedMutex, SecondInitOfANameFails) {
   EXPECT_TRUE(fourth.InitMutex(n.data()));
   EXPECT_TRUE(fourth.Lock(0));
   EXPECT_TRUE(fourth.Unlock());
+  EXPECT_TRUE(fourth.ExitMutex());
+  // The guard keeps its lock file; the test's name is of no use to anyone after it.
+  EXPECT_EQ(unlink((std::string(plat::LockFolder()) + "/tessaly-mutex-" + name + ".lock").c_str()), 0);
 }
 
 TEST(TracePath, ReportFolderBesideTheProgram) {

@@ -279,6 +279,7 @@ TEST(KernelMutex, SingleInstanceGuardAcrossProcesses) {
   HANDLE again = CreateMutexA(nullptr, FALSE, name.c_str());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   CloseHandle(again);
+  unlink(lockFile.c_str());  // the guard keeps its file; the test's name is of no use to anyone after it
 }
 
 TEST(KernelFiles, CodePageNamesTruncationAndRoundTrip) {

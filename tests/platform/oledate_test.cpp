@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/Programs.h"
@@ -127,10 +128,13 @@ TEST(OleDateLocale, DatesFollowTheUserButNumbersKeepTheirPoint) {
       {
         setenv("LOCPATH", locpath.c_str(), 1);
         setenv("LC_ALL", "fr_XX.UTF-8", 1);
-        if (std::setlocale(LC_NUMERIC, "fr_XX.UTF-8") == nullptr) std::exit(2);  // no test locale
+        const bool made = std::setlocale(LC_NUMERIC, "fr_XX.UTF-8") != nullptr;
         std::setlocale(LC_NUMERIC, "C");
         plat::SetUserLocale();
         plat::SetUserLocale();
+        // This run ends without unwinding: its own copy of the locale goes now that it is loaded.
+        std::filesystem::remove_all(locpath);
+        if (!made) std::exit(2);  // no test locale
         char number[16];
         std::snprintf(number, sizeof number, "%.1f", 1.5);
         const std::string month = COleDateTime(2012, 2, 1, 0, 0, 0).Format("%B %A");

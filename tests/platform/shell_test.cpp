@@ -171,8 +171,7 @@ TEST_F(ShellExecuteTest, APrivateProgramRunsAndOneOthersMayChangeDoesNot) {
   chmod(program.c_str(), 0700);
   EXPECT_GT(Open(program.c_str()), 32);
   EXPECT_TRUE(testsupport::PumpUntil([&] { return access(mark.c_str(), F_OK) == 0; }));
-  unlink(program.c_str());
-  unlink(mark.c_str());
+  plat::testing::RemovePrivateTempFolder();
 }
 
 class InstallerSignatureTest : public ::testing::Test {

@@ -243,4 +243,13 @@ std::string ProgramFolder();
 // ignored, as the Windows file search does), sorted; empty when the folder cannot be read.
 std::vector<std::string> ListFiles(const std::string& cp1252Folder, const char* extension);
 
+// An owner stopped waiting for a thread that still runs (threads are never killed): it goes on with what it holds.
+// Noted once for the rest of the run; any thread.
+void NoteThreadLeftRunning();
+bool ThreadLeftRunning();
+// Ends the process with `code`. After a thread was left running, at once: the exit handlers and static destructors
+// (ours and the libraries': TLS, the window system's tables) would free what that thread may still be using. Standard
+// streams are flushed first.
+[[noreturn]] void EndProcess(int code);
+
 }  // namespace plat

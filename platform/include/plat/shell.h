@@ -85,4 +85,7 @@ std::vector<std::pair<std::string, std::string>> RecordedBalloons();
 void RecordShellExecute(bool record);
 std::vector<std::pair<std::string, std::string>> RecordedShellExecutes();
 
+// Removes the run's private temporary folder with everything in it; the next PrivateTempFolder makes another.
+void RemovePrivateTempFolder();
+
 }  // namespace plat::testing

@@ -119,7 +119,9 @@ class HeadlessBackend : public Backend {
 };
 
 std::mutex g_backendMutex;  // guards g_backend
-std::unique_ptr<Backend> g_backend;
+// Never destroyed: a thread left running past its owner's wait (a screen capture) may still read the screen while
+// the process ends.
+std::unique_ptr<Backend>& g_backend = *new std::unique_ptr<Backend>;
 
 HeadlessBackend* Headless() { return dynamic_cast<HeadlessBackend*>(&CurrentBackend()); }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -12,6 +13,10 @@
 #include "plat/shell.h"
 
 namespace {
+
+std::mutex g_mutex;  // guards g_folder
+// The run's private folder, once made; never destroyed, as the download thread may outlive the run's end.
+std::string& g_folder = *new std::string;
 
 std::string TempFolderUtf8() {
   const char* env = std::getenv("TMPDIR");
@@ -33,14 +38,23 @@ DWORD GetTempPathA(DWORD size, LPSTR out) {
 namespace plat {
 
 std::string PrivateTempFolder() {
-  static std::mutex mutex;  // guards folder
-  static std::string folder;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!folder.empty()) return folder;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_folder.empty()) return g_folder;
   std::string pattern = TempFolderUtf8() + "tessaly-XXXXXX";
   if (!mkdtemp(pattern.data())) return {};  // made with mode 0700
-  folder = Utf8ToCp1252(pattern) + "/";
-  return folder;
+  g_folder = Utf8ToCp1252(pattern) + "/";
+  return g_folder;
 }
 
+namespace testing {
+
+void RemovePrivateTempFolder() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(Cp1252ToUtf8(g_folder), ignored);
+  g_folder.clear();
+}
+
+}  // namespace testing
 }  // namespace plat

@@ -41,6 +41,7 @@
 
 using namespace SkyvaneLib;
 using testsupport::MainWindowTest;
+using testsupport::WorkersEnded;
 
 namespace {
 
@@ -350,8 +351,7 @@ TEST_F(MainWindowTest, ImageLoadRunsOnItsWorkerAndPostsWhatItShows) {
 
   frame_->ProcessThread(LOAD_IMAGE, 1, 0);
   // Not one message of the UI thread is taken meanwhile: the worker ends all the same.
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(10000);
-  EXPECT_EQ(frame_->Pool()->LiveCount(), 0);
+  EXPECT_TRUE(WorkersEnded(*frame_, false));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return frame_->CurrentPreview()->GetTypeCaptureArray() == TYPE_MEDIA_IMAGE; }));
   EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 0);
   EXPECT_FALSE(Control("flash_process_image")->IsVisible());
@@ -398,10 +398,7 @@ class MediaRowsTest : public MainWindowTest {
     frame_->PaintManager().SendNotify(row, "itemclicksup", 0, 0, false);
     WorkersPosted();
   }
-  void WorkersPosted() {
-    for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(10000);
-    ASSERT_EQ(frame_->Pool()->LiveCount(), 0);
-  }
+  void WorkersPosted() { ASSERT_TRUE(WorkersEnded(*frame_, false)); }
   CFriendsUI* list_ = nullptr;
 };
 
@@ -479,7 +476,7 @@ TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
   for (const auto& c : cases) {
     answer = dir.File(c.file) + "\n";
     frame_->ProcessThread(FIND_FILE_AUTOMATE, 0, 1);
-    for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(10000);
+    EXPECT_TRUE(WorkersEnded(*frame_, false));
     plat::testing::PumpPending();
     EXPECT_EQ(editor->GetModel().GetSize(), c.entities) << c.file;
     EXPECT_EQ(editor->GetFileName(), c.name) << c.file;
@@ -501,7 +498,7 @@ TEST_F(MainWindowTest, HelpAndHomePagesOpenOnTheVendorsPort) {
   Open();
   frame_->ProcessThread(WEB_HELP, 0, 0);
   frame_->ProcessThread(WEB_SITE, 0, 0);
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(10000);
+  EXPECT_TRUE(WorkersEnded(*frame_, false));
   std::vector<std::pair<std::string, std::string>> opened = plat::testing::RecordedShellExecutes();
   plat::testing::RecordShellExecute(false);
   UserRecord().m_sServer = server;

@@ -30,6 +30,7 @@
 
 using namespace SkyvaneLib;
 using testsupport::MainWindowTest;
+using testsupport::WorkersEnded;
 
 namespace {
 
@@ -155,10 +156,7 @@ TEST_F(MainWindowTest, SlideshowWalksTheImageListAndStopsAtTheEnd) {
   NotifyFrom("prev_i_btn", "click");
   EXPECT_EQ(list->GetCurSel(), 0);
   // The image loads started by the selections end on their workers.
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
-    plat::testing::PumpPending();
-    usleep(5000);
-  }
+  EXPECT_TRUE(WorkersEnded(*frame_));
 }
 
 // "Afficher le texte" and "Afficher la date" are toggles: a click on one shows its overlay exactly while the option
@@ -297,10 +295,7 @@ TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   auto* slider = frame_->FindAs<CProgressUI>("slide_time_a");
   EXPECT_EQ(slider->GetMaxValue(), 75);
   EXPECT_EQ(slider->GetValue(), 0);
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) {
-    plat::testing::PumpPending();
-    usleep(5000);
-  }
+  EXPECT_TRUE(WorkersEnded(*frame_));
   // With the timer stopped, a tick that still comes does no harm; pause on a stopped timer does nothing.
   frame_->OnTimerDurationAudio(0);
   NotifyFrom("pause_a_btn", "click");
@@ -324,10 +319,7 @@ void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip) {
 
 // The actions started so far ended and what they posted was handled.
 void FinishActions(CHalvorneFrameWnd& frame) {
-  for (int i = 0; i < 1000 && frame.Pool()->LiveCount() > 0; ++i) {
-    plat::testing::PumpPending();
-    usleep(5000);
-  }
+  EXPECT_TRUE(WorkersEnded(frame));
   plat::testing::PumpPending();
 }
 
@@ -423,7 +415,7 @@ TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
   EXPECT_EQ(profiles->GetCount(), 1);
   EXPECT_EQ(profiles->GetCurSel(), -1);
   NotifyFrom("connect_robotbtn", "click");  // item 0: nothing to connect
-  for (int i = 0; i < 1000 && frame_->Pool()->LiveCount() > 0; ++i) usleep(2000);
+  EXPECT_TRUE(WorkersEnded(*frame_, false));
   plat::testing::PumpPending();
   EXPECT_TRUE(Control("connect_robotbtn")->IsEnabled());
   EXPECT_FALSE(Control("deconnect_robotbtn")->IsVisible());

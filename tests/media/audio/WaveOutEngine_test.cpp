@@ -134,7 +134,8 @@ TEST_F(WaveOutEngineTest, TerminateIsBoundedAndTraced) {
   ASSERT_EQ(output.Play(), 0);
   const auto start = std::chrono::steady_clock::now();
   output.Terminate();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // Its own wait is a second; one that waited for the buffers would never end.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_EQ(output.EngineStatus(), WAVE_STATUS_CLOSED);
   const std::vector<std::string> texts = trace.Texts();
   const std::vector<std::string> expected = {"WaveOutput Device opened", "Entered CAudioOutput::Terminate",

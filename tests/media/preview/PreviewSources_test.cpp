@@ -24,10 +24,14 @@ class PreviewSources : public PreviewTest {
     PreviewTest::SetUp();
     QuietSound();
     plat::testing::ClearTestCaptureDevices();
+    // A small screen: a screen source's thread then ends its grab within its owner's stop wait even on a busy
+    // machine under a sanitizer.
+    plat::testing::SetScreenSize(320, 240);
   }
   void TearDown() override {
     PreviewTest::TearDown();
     plat::testing::ClearTestCaptureDevices();
+    plat::testing::SetScreenSize(1920, 1080);
   }
   // The index of a fake capture device of 320 x 240 at 25 frames per second.
   int FakeCamera(const char* name) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "foundation/CopyMemory.h"
 #include "media/sources/UICaptureScreen.h"
 #include "plat/testing.h"
+#include "support/TraceCapture.h"
 
 using namespace SkyvaneLib;
 
@@ -123,14 +123,15 @@ TEST_F(ScreenSourceTest, FrameRateIsTruncatedAndZeroDoesNotStopTheThread) {
 }
 
 TEST_F(ScreenSourceTest, TheThreadEndsWithinTwoSecondsAndTheGateIsClosed) {
+  testsupport::TraceCapture trace;
   const int readers = UICopyMemory::cmpSubReader;
   auto* source = new UICaptureScreen(TYPE_SCREEN_MOUSE);
   EXPECT_EQ(UICopyMemory::cmpSubReader, readers + 3);
   source->SetFrameRate(1);  // a long wait between captures, which the stop must cut short
   ASSERT_EQ(source->vcCaptureVideo(HWND{}), 0);
-  const auto start = std::chrono::steady_clock::now();
   delete source;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // The owner's own two seconds tell: the thread ended within them.
+  EXPECT_TRUE(trace.Has("Exit Thread UICaptureScreen ok"));
   EXPECT_EQ(UICopyMemory::cmpSubReader, readers);
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "support/Namespaces.h"
 #include "support/Programs.h"
 #include "app/main/support/StudioProcess.h"
 #include "support/TempDir.h"
@@ -30,6 +31,7 @@ class StudioTest : public ::testing::Test {
     const size_t at = trace.find(line, static_cast<size_t>(from));
     return at == std::string::npos ? -1 : static_cast<long>(at);
   }
+  testsupport::StudioSections sections_;  // the studio publishes under its fixed names
   testsupport::TempDir runtime_{"runtime"};
   std::string guest_;
 };

@@ -9,7 +9,6 @@
 #include "app/shell/ShellResources.h"
 #include "app/shell/UserRecord.h"
 #include "plat/shell.h"
-#include "plat/shm_testing.h"
 #include "plat/user.h"
 #include "support/Pump.h"
 #include "ui/core/UIManager.h"
@@ -25,8 +24,7 @@ void MainWindowTest::SetUp() {
   HeadlessTest::SetUp();
   trace_ = std::make_unique<TraceCapture>();
   fakesablewick::Reset();
-  const std::string suffix = "_mw" + std::to_string(getpid());
-  plat::testing::SetSectionNameSuffix(suffix.c_str());
+  sections_ = std::make_unique<PrivateSections>();
   CPaintManagerUI::SetInstance(::GetModuleHandleA(nullptr));
   CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
   CHalvorneFrameWnd::SetWebPort("127.0.0.1:0");
@@ -42,6 +40,7 @@ void MainWindowTest::TearDown() {
   plat::testing::SetTrayPresent(true);
   SetRunSleep(nullptr);
   trace_.reset();
+  sections_.reset();
   HeadlessTest::TearDown();
 }
 
@@ -61,11 +60,20 @@ void MainWindowTest::Open(Resources resources, bool trayPresent) {
 void MainWindowTest::Quit() {
   ::PostMessageA(hwnd_, WM_COMMAND, CHalvorneFrameWnd::ID_QUIT, 0);
   int code = -1;
-  for (int i = 0; i < 500 && !quit_; ++i) {
+  // Bounded to tell a shutdown that hangs from a slow one.
+  for (int i = 0; i < 15000 && !quit_; ++i) {
     plat::testing::PumpPending(&code);
     quit_ = !::IsWindow(hwnd_) && code == 0;
     if (!quit_) usleep(2000);
   }
+}
+
+bool WorkersEnded(CHalvorneFrameWnd& frame, bool pump) {
+  for (int i = 0; i < 6000 && frame.Pool()->LiveCount() > 0; ++i) {
+    if (pump) plat::testing::PumpPending();
+    usleep(10000);
+  }
+  return frame.Pool()->LiveCount() == 0;
 }
 
 void MainWindowTest::NotifyFrom(const char* name, const char* type, WPARAM wParam) {

@@ -8,6 +8,7 @@
 
 #include "app/main/HalvorneFrameWnd.h"
 #include "support/Headless.h"
+#include "support/PrivateSections.h"
 #include "support/TraceCapture.h"
 
 namespace SkyvaneLib {
@@ -46,6 +47,10 @@ struct HalvorneTestAccess {
 
 namespace testsupport {
 
+// Waits until none of the window's action workers runs, pumping the UI thread's messages meanwhile unless told
+// not to; bounded only to tell a stuck worker from a slow one. False when some still run.
+bool WorkersEnded(SkyvaneLib::CHalvorneFrameWnd& frame, bool pump = true);
+
 class MainWindowTest : public HeadlessTest {
  public:
   enum class Resources { All, None, IconOnly };
@@ -66,6 +71,7 @@ class MainWindowTest : public HeadlessTest {
   long LineOf(const std::string& text) const;
 
   std::unique_ptr<TraceCapture> trace_;
+  std::unique_ptr<PrivateSections> sections_;  // the studio's sections under names of this test
   SkyvaneLib::CHalvorneFrameWnd* frame_ = nullptr;
   HWND hwnd_ = nullptr;
   bool quit_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Namespaces.h"
 #include "support/Ports.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
@@ -51,7 +52,7 @@ class LoginProgramE2E : public ::testing::Test {
     // Mapped as soon as it is made; it takes the skin's size and its place in the middle of the screen right
     // after.
     const int screenW = DisplayWidth(dpy_, DefaultScreen(dpy_)), screenH = DisplayHeight(dpy_, DefaultScreen(dpy_));
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       XWindowAttributes attrs{};
       Window child;
       XGetWindowAttributes(dpy_, login_, &attrs);
@@ -85,6 +86,7 @@ class LoginProgramE2E : public ::testing::Test {
   }
 
   Display* dpy_ = nullptr;
+  testsupport::StudioSections sections_;  // the logged-in studio publishes under its fixed names
   testsupport::TempDir run_{"studio"};
   testsupport::TempDir runtime_{"runtime"};
   testsupport::ChildProcess studio_;

@@ -8,6 +8,7 @@
 
 #include "app/shell/UpdateFrameWnd.h"
 #include "app/shell/support/VendorFixture.h"
+#include "plat/shell.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class UpdateWindowTest : public VendorTest {
   void TearDown() override {
     CUpdateFrameWnd::SetSleepFunction(nullptr);
     if (window_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    plat::testing::RemovePrivateTempFolder();  // the downloaded installers
     VendorTest::TearDown();
   }
   void Open() {

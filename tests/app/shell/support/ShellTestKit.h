@@ -82,7 +82,7 @@ class ShellTest : public testsupport::HeadlessTest {
   }
   // Pumps until `done` holds, in bounded rounds of 10 ms (workers and peers answer on their own time).
   template <typename F>
-  static bool PumpUntil(F done, int rounds = 500) {
+  static bool PumpUntil(F done, int rounds = 3000) {
     for (int i = 0; i < rounds; ++i) {
       Pump();
       if (done()) return true;

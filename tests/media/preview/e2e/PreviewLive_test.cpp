@@ -113,7 +113,7 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
   preview->SetShowText(true);
   // Live: the publisher has written pictures for a while.
   const uint64_t start = preview->GetPublishedCount();
-  ASSERT_TRUE(PumpUntil([&] { return preview->GetPublishedCount() >= start + 10; }, 500));
+  ASSERT_TRUE(PumpUntil([&] { return preview->GetPublishedCount() >= start + 10; }));
 
   // The reader sees the studio live: each new picture of the playing video prints a line.
   const std::string section = PrivateSections::PosixName(CPreviewUI::kSectionWebcam).substr(1);
@@ -123,7 +123,7 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
     watchCode =
         testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", section, "--watch", "--count", "3"}, lines);
   });
-  PumpUntil([&] { return watchCode != -1; }, 1000);
+  PumpUntil([&] { return watchCode != -1; });
   watcher.join();
   EXPECT_EQ(watchCode, 0);
   EXPECT_NE(lines.find("3 320x240 mean #"), std::string::npos) << lines;

@@ -11,12 +11,15 @@
 
 #include "media/preview/PreviewUI.h"
 #include "media/sources/UICaptureMain.h"
+#include "support/PrivateSections.h"
 #include "support/SkinFolder.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
 #include "ui/core/support/UiTestTree.h"
 
 namespace previewtest {
+
+using testsupport::PrivateSections;
 
 using namespace SkyvaneLib;
 
@@ -48,16 +51,6 @@ class FakeSource : public UICaptureDefault {
   double fps_;
   int width_, height_, bits_;
   std::vector<unsigned char> image_;
-};
-
-// Section names of this test only ("<name>_pt<pid>_<n>"), removed again when the object goes.
-class PrivateSections {
- public:
-  PrivateSections();
-  ~PrivateSections();
-  // The section's current bytes (empty when it does not exist).
-  static std::vector<unsigned char> Read(const char* name);
-  static std::string PosixName(const char* name);
 };
 
 // A headless window of 400 x 300 whose skin holds one Preview filling it; the preview is initialised (sections

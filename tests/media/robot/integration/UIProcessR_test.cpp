@@ -119,7 +119,7 @@ TEST_F(LinkTest, ReceivedFramesAndChunksReachTheStore) {
   UIStreamR* stream = link->GetInterfaceStream();
   const uint64_t before = stream->GetFrameCount();
   ASSERT_TRUE(robot->SendVideo(robottest::TwoBandJpeg(640, 480)));
-  ASSERT_TRUE(stream->WaitFrame(before, 5000));
+  ASSERT_TRUE(stream->WaitFrame(before, 30000));
   EXPECT_EQ(stream->GetWidth(), 640);
   EXPECT_EQ(stream->GetHeight(), 480);
   ASSERT_NE(stream->GetBuffer(), nullptr);
@@ -127,7 +127,7 @@ TEST_F(LinkTest, ReceivedFramesAndChunksReachTheStore) {
 
   std::vector<unsigned char> pcm(8192, 0x42);
   ASSERT_TRUE(robot->SendAudio(pcm));
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
   while (stream->GetAudioCount() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_EQ(stream->GetAudioCount(), 1u);
   EXPECT_EQ(stream->GetBufferAudio()->length, 8192);
@@ -207,15 +207,15 @@ TEST_F(LinkTest, StopHoldsTheLoopUntilClosed) {
 TEST_F(LinkTest, ThreadStuckInThePluginIsLeftToEnd) {
   Run();
   unsigned char ms[4];
-  robotwire::PutLE32(ms, 1500);
+  robotwire::PutLE32(ms, 5000);  // ten times the link's own wait, whatever the machine's pace
   ASSERT_TRUE(robot->SendPacket(robotwire::STALL, ms, sizeof(ms)));
-  const Clock::time_point inside = Clock::now() + std::chrono::seconds(5);
+  const Clock::time_point inside = Clock::now() + std::chrono::seconds(30);
   while (!robottest::Stalled(path) && Clock::now() < inside) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(robottest::Stalled(path));
   link->close_p();
   EXPECT_TRUE(trace.Has("Error close_p cmp == 5"));
   EXPECT_EQ(link->GetState(), PROCESS_CLOSED);
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
   while (!trace.HasFailure("SkyvaneLib::ThreadRcvRobot", "Out_Thread_Robot") && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(trace.HasFailure("SkyvaneLib::ThreadRcvRobot", "Out_Thread_Robot"));
@@ -228,7 +228,7 @@ TEST_F(LinkTest, PeerCloseDoesNotSpin) {
   const int before = robottest::EmptyBlocks(path);
   const Clock::time_point start = Clock::now();
   robot->ClosePeer();
-  const Clock::time_point deadline = start + std::chrono::seconds(10);
+  const Clock::time_point deadline = start + std::chrono::seconds(30);
   while (robottest::EmptyBlocks(path) < before + 5 && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GE(robottest::EmptyBlocks(path), before + 5);

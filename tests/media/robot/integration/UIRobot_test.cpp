@@ -128,7 +128,8 @@ TEST_F(FacadeTest, PostQuitEndsAPendingConnection) {
   std::future<bool> init = std::async(std::launch::async, [&] { return facade->InitRobot(); });
   ASSERT_EQ(init.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   facade->PostQuit();
-  ASSERT_EQ(init.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  // A second after the flag, not the connection's own time-out of minutes.
+  ASSERT_EQ(init.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_FALSE(init.get());
   EXPECT_TRUE(trace.Has("Sortie forcée bQuit"));
   ::close(dummy);

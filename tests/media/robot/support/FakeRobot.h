@@ -35,8 +35,8 @@ class FakeRobot {
   void Release();
 
   // Bounded waits (false when the time ran out).
-  bool WaitConnections(int count, int timeoutMs = 5000);
-  bool WaitCommands(size_t count, int timeoutMs = 5000);
+  bool WaitConnections(int count, int timeoutMs = 30000);
+  bool WaitCommands(size_t count, int timeoutMs = 30000);
   // Commands received so far, in order (the init packet counts as command 1).
   std::vector<int> Commands();
   int Connections();

@@ -18,12 +18,12 @@
 #include "support/TraceCapture.h"
 
 // The system's resolver as this program reaches it: a name under stall.invalid is never answered (the resolver's
-// time-out comes after 10 s, as with one that is down); every other name goes to the real resolver.
+// time-out comes after two minutes, far past any bound of the tests); every other name goes to the real resolver.
 extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
   static const std::string kStalled = ".stall.invalid";
   const std::string name = node != nullptr ? node : "";
   if (name.size() > kStalled.size() && name.compare(name.size() - kStalled.size(), kStalled.size(), kStalled) == 0) {
-    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(120));
     return EAI_AGAIN;
   }
   using Resolver = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
@@ -32,6 +32,11 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
 }
 
 namespace {
+
+// How long a client may hold a worker where a stop is timed (as long as the stalled resolver's wait), and the
+// bound that tells a reply or a stop that waited for such a client or name from a slow one.
+const int kHeldMs = 120000;
+const double kStopBoundMs = 20000.0;
 
 using httptest::Exchange;
 using httptest::Get;
@@ -182,7 +187,7 @@ TEST_F(WebServerTest, IndexPageCarriesThisRequestsHost) {
     const double start = httptest::NowMs();
     Reply r = Exchange(server.port(), std::string("GET / HTTP/1.0\r\n") + c.host + "\r\n");
     // The client's name is never looked up: a resolver that does not answer cannot hold the reply.
-    EXPECT_LT(httptest::NowMs() - start, 5000.0) << c.host;
+    EXPECT_LT(httptest::NowMs() - start, kStopBoundMs) << c.host;
     EXPECT_EQ(r.status, 200) << c.host;
     EXPECT_EQ(r.body, c.expected) << c.host;
     EXPECT_EQ(r.headers["content-length"], std::to_string(r.body.size()));
@@ -554,20 +559,24 @@ TEST_F(WebServerTest, HalfSentHeadsAreDroppedAndStopIsBounded) {
     ::close(sock);
   }
 
-  // A stop with half-sent heads still open does not wait for their 10 s time-out.
+  // A stop with half-sent heads still open does not wait for their time-out.
+  web_set_receive_timeout(kHeldMs);
   TestServer server(Base());
+  web_set_receive_timeout(10000);
   ASSERT_TRUE(server.started());
   stalled = httptest::OpenClients(server.port(), 10, half);
   ASSERT_EQ(stalled.size(), 10u);
   EXPECT_EQ(Exchange(server.port(), Get("/b")).status, 200);
   const double start = httptest::NowMs();
   server.Stop();
-  EXPECT_LT(httptest::NowMs() - start, 1000.0);
+  EXPECT_LT(httptest::NowMs() - start, kStopBoundMs);
   for (int sock : stalled) ::close(sock);
 }
 
 TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
+  web_set_receive_timeout(kHeldMs);
   TestServer server(Base());
+  web_set_receive_timeout(10000);
   ASSERT_TRUE(server.started());
   // Ten bodies that stop coming hold the ten workers (each relays to a CGI program); twenty-five half-sent
   // heads wait in the reader.
@@ -576,13 +585,13 @@ TEST_F(WebServerTest, StopWakesWorkersBlockedOnClients) {
   const std::vector<int> heads = httptest::OpenClients(server.port(), 25, "GET /b HTTP/1.1\r\n");
   clients.insert(clients.end(), heads.begin(), heads.end());
   ASSERT_EQ(clients.size(), 35u);
-  for (int i = 0; i < 500 && testsupport::CountChildren() < 10; ++i)
+  for (int i = 0; i < 3000 && testsupport::CountChildren() < 10; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(testsupport::CountChildren(), 10) << "every worker is in the middle of a body";
-  // The 10 s wait for the rest of each body is still pending; the stop does not wait for it.
+  // The wait for the rest of each body is still pending; the stop does not wait for it.
   const double start = httptest::NowMs();
   server.Stop();
-  EXPECT_LT(httptest::NowMs() - start, 1000.0);
+  EXPECT_LT(httptest::NowMs() - start, kStopBoundMs);
   EXPECT_EQ(testsupport::CountChildren(), 0);
   for (int sock : clients) ::close(sock);
 }

@@ -1,4 +1,6 @@
-// Clients that are slow, silent, idle or all at once: none of them may keep others from being served.
+// Clients that are slow, silent, idle or all at once: none of them may keep others from being served. A client
+// that held a worker would hold it until one of the server's time limits ended it: a request answered while all
+// of them are still connected did not wait for them, however slow the machine.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "services/http/WebServerInternal.h"
 #include "services/http/support/http_test_support.h"
 #include "support/TempDir.h"
 
@@ -28,6 +31,11 @@ using testsupport::TempDir;
 using httptest::TestServer;
 
 const char kGet[] = "GET /b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+// Limits no test comes near: no client is let go while the probes run.
+const int kLong = 120000;
+// The limit a test waits for, and how long the wait for its effect may take on a busy machine.
+const int kStallMs = 5000;
+const int kEndWaitMs = 60000;
 
 class SlowClientTest : public ::testing::Test {
  protected:
@@ -36,14 +44,21 @@ class SlowClientTest : public ::testing::Test {
     dir_.Write("www/b", "from b");
   }
   httptest::Options Base() const { return {{"document_root", root_}, {"enable_directory_listing", "no"}}; }
-  // One whole request on a connection of its own; its time in milliseconds.
-  double Probe(int port) {
-    const double start = NowMs();
+  void TearDown() override {
+    const WebTimeouts defaults;
+    web_set_receive_timeout(defaults.head_ms);
+    web_set_idle_timeout(defaults.idle_ms);
+    web_set_send_timeout(defaults.send_ms);
+  }
+  // One whole request on a connection of its own.
+  static void Probe(int port) {
     Reply r = Exchange(port, kGet);
-    const double took = NowMs() - start;
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "from b");
-    return took;
+  }
+  // None of them was ended by the server so far.
+  static void ExpectAllConnected(const std::vector<int>& socks) {
+    for (size_t i = 0; i < socks.size(); ++i) EXPECT_FALSE(EndedWithin(socks[i], 0)) << "client " << i << " was let go";
   }
   static void CloseAll(const std::vector<int>& socks) {
     for (int sock : socks) ::close(sock);
@@ -58,14 +73,18 @@ class SlowClientTest : public ::testing::Test {
 };
 
 TEST_F(SlowClientTest, SilentSocketsDoNotDelayARequest) {
+  web_set_receive_timeout(kLong);
+  web_set_idle_timeout(kLong);
   TestServer server(Base());
   ASSERT_TRUE(server.started());
   const std::vector<int> silent = httptest::OpenClients(server.port(), 10, "");
-  EXPECT_LT(Probe(server.port()), 100.0);
+  Probe(server.port());
+  ExpectAllConnected(silent);
   CloseAll(silent);
 }
 
 TEST_F(SlowClientTest, SlowHeadersDoNotDelayRequests) {
+  web_set_receive_timeout(kLong);
   TestServer server(Base());
   ASSERT_TRUE(server.started());
   const std::vector<int> slow = httptest::OpenClients(server.port(), 200, "");
@@ -78,26 +97,24 @@ TEST_F(SlowClientTest, SlowHeadersDoNotDelayRequests) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
-  std::vector<double> times;
   for (int i = 0; i < 100; ++i) {
-    times.push_back(Probe(server.port()));
+    Probe(server.port());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   done = true;
   drip.join();
-  std::sort(times.begin(), times.end());
-  EXPECT_LT(times[98], 200.0) << "p99 over 100 probes";
+  ExpectAllConnected(slow);
   CloseAll(slow);
 }
 
 TEST_F(SlowClientTest, ClientsThatNeverReadHoldNoWorkerAndAreEnded) {
   dir_.Write("www/big.bin", "");
   ASSERT_EQ(::truncate((root_ + "/big.bin").c_str(), 64 << 20), 0);
-  web_set_send_timeout(500);
+  web_set_send_timeout(kStallMs);
   TestServer server(Base());
-  web_set_send_timeout(10000);
   ASSERT_TRUE(server.started());
   std::vector<int> stuck;
+  const double asked = NowMs();
   for (int i = 0; i < 10; ++i) {
     const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int small = 4096;
@@ -110,12 +127,12 @@ TEST_F(SlowClientTest, ClientsThatNeverReadHoldNoWorkerAndAreEnded) {
     ASSERT_TRUE(httptest::SendAll(sock, "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     stuck.push_back(sock);
   }
-  const double asked = NowMs();
-  for (int i = 0; i < 5; ++i) EXPECT_LT(Probe(server.port()), 200.0);
+  for (int i = 0; i < 5; ++i) Probe(server.port());
+  ExpectAllConnected(stuck);
   // Ended once their replies made no progress for the stall time, not before.
   for (int sock : stuck) {
-    EXPECT_TRUE(EndedWithin(sock, 5000));
-    EXPECT_GE(NowMs() - asked, 400.0);
+    EXPECT_TRUE(EndedWithin(sock, kEndWaitMs));
+    EXPECT_GE(NowMs() - asked, kStallMs);
   }
   CloseAll(stuck);
 }
@@ -123,9 +140,8 @@ TEST_F(SlowClientTest, ClientsThatNeverReadHoldNoWorkerAndAreEnded) {
 TEST_F(SlowClientTest, IdleKeptAliveConnectionsHoldNoWorkerAndAreClosed) {
   httptest::Options opts = Base();
   opts.push_back({"enable_keep_alive", "yes"});
-  web_set_idle_timeout(300);
+  web_set_idle_timeout(kStallMs);
   TestServer server(opts);
-  web_set_idle_timeout(5000);
   ASSERT_TRUE(server.started());
   const std::vector<int> idle = httptest::OpenClients(server.port(), 10, "");
   // A connection's idle time starts when its reply has gone, which is after its request was sent: measured
@@ -136,10 +152,11 @@ TEST_F(SlowClientTest, IdleKeptAliveConnectionsHoldNoWorkerAndAreClosed) {
     ASSERT_TRUE(httptest::SendAll(sock, kGet));
     EXPECT_EQ(httptest::ReadOneReply(sock).headers["connection"], "keep-alive");
   }
-  EXPECT_LT(Probe(server.port()), 100.0);
+  Probe(server.port());
+  ExpectAllConnected(idle);
   for (size_t i = 0; i < idle.size(); ++i) {
-    EXPECT_TRUE(EndedWithin(idle[i], 5000));
-    EXPECT_GE(NowMs() - asked[i], 300.0) << "connection " << i << " closed before its idle time";
+    EXPECT_TRUE(EndedWithin(idle[i], kEndWaitMs));
+    EXPECT_GE(NowMs() - asked[i], kStallMs) << "connection " << i << " closed before its idle time";
   }
   CloseAll(idle);
 }
@@ -158,8 +175,8 @@ TEST_F(SlowClientTest, ConnectionsBeyondTheCapCloseTheOldestWaitingOnes) {
   limited.rlim_cur = 256;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
   // No time limit ends a connection during the test: only the room.
-  web_set_idle_timeout(60000);
-  web_set_receive_timeout(60000);
+  web_set_idle_timeout(kLong);
+  web_set_receive_timeout(kLong);
   TestServer server(opts);
   web_set_idle_timeout(5000);
   web_set_receive_timeout(10000);
@@ -181,9 +198,9 @@ TEST_F(SlowClientTest, ConnectionsBeyondTheCapCloseTheOldestWaitingOnes) {
   std::vector<int> silent;
   for (int i = 0; i < 100; ++i) silent.push_back(httptest::Connect(server.port()));
 
-  EXPECT_LT(Probe(server.port()), 5000.0);
-  EXPECT_TRUE(EndedWithin(idle, 5000));
-  EXPECT_TRUE(EndedWithin(silent.front(), 5000));
+  Probe(server.port());
+  EXPECT_TRUE(EndedWithin(idle, kEndWaitMs));
+  EXPECT_TRUE(EndedWithin(silent.front(), kEndWaitMs));
   EXPECT_FALSE(EndedWithin(silent.back(), 0));
   EXPECT_FALSE(EndedWithin(reading, 0));
   CloseAll(silent);
@@ -226,7 +243,7 @@ TEST_F(SlowClientTest, BurstOfAThousandConnectionsIsAnsweredWhole) {
     clients.push_back(std::move(c));
   }
   int answered = 0;
-  while (answered < kClients && NowMs() - start < 5000.0) {
+  while (answered < kClients && NowMs() - start < kEndWaitMs) {
     std::vector<pollfd> fds;
     std::vector<Client*> who;
     for (Client& c : clients) {
@@ -255,7 +272,7 @@ TEST_F(SlowClientTest, BurstOfAThousandConnectionsIsAnsweredWhole) {
       if (r.status == 200 && r.body == "from b") ++answered;
     }
   }
-  EXPECT_EQ(answered, kClients) << "within 5 s";
+  EXPECT_EQ(answered, kClients) << "within " << kEndWaitMs / 1000 << " s";
   for (Client& c : clients) ::close(c.sock);
 }
 
