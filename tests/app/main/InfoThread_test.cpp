@@ -125,7 +125,14 @@ TEST_F(InfoThreadTest, StopWaitsAtMostTenTimesAndALateThreadKeepsItsState) {
     state->publish = [](short) {};
     std::weak_ptr<InfoThreadState> watch = state;
     int waits = 0;
+    // Calls of the sleeper not yet returned: the test swaps the sleeper only once the late thread is out of it.
+    std::atomic<int> inSleeper{0};
     SetRunSleep([&](DWORD ms) {
+      inSleeper.fetch_add(1);
+      struct Leave {
+        std::atomic<int>& n;
+        ~Leave() { n.fetch_sub(1, std::memory_order_release); }
+      } leave{inSleeper};
       if (ms == 10) {
         // The thread lingers in its sleep until released.
         sleeping = true;
@@ -159,6 +166,7 @@ TEST_F(InfoThreadTest, StopWaitsAtMostTenTimesAndALateThreadKeepsItsState) {
     }
     for (int i = 0; i < 10000 && !watch.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(watch.expired());
+    while (inSleeper.load(std::memory_order_acquire) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SetRunSleep(nullptr);
   }
 }
