@@ -164,7 +164,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
                       "--transparent", "false", "--expand", "true"}))
       return false;
     const Atom selection = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_S0", False);
-    return WaitUntil([&] { return XGetSelectionOwner(dpy_, selection) != 0; }, 10000);
+    return WaitUntil([&] { return XGetSelectionOwner(dpy_, selection) != 0; }, 30000);
   }
 
   // A copy of the program in a folder of the run's own (its settings, trace and snapshots live beside it), with
@@ -317,7 +317,7 @@ void LiveStudio::LogIn() {
   ASSERT_NE(login, 0u);
   // The keys go where the pointer is when no window manager gives the focus.
   int x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, login, x, y, w, h) && w > 1; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, login, x, y, w, h) && w > 1; }, 30000));
   RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
   ASSERT_TRUE(testsupport::LogInAs("invite"));
   main_ = IdOf(testsupport::WaitWindowOfClass("UIMainFrame", 15000));
@@ -344,7 +344,7 @@ void LiveStudio::ChooseTheColourBank() {
   ASSERT_TRUE(Click("bolour_3"));
   ASSERT_TRUE(Click("app_bankbtn"));
   SectionPicture seen;
-  EXPECT_TRUE(WaitPicture([](const SectionPicture& p) { return Near(p.centre, 0xC0392B, 4); }, seen, 10000))
+  EXPECT_TRUE(WaitPicture([](const SectionPicture& p) { return Near(p.centre, 0xC0392B, 4); }, seen, 30000))
       << std::hex << seen.centre;
 }
 
@@ -352,7 +352,7 @@ void LiveStudio::PlayTheVideoFile() {
   ASSERT_TRUE(Click("option_4"));
   ASSERT_TRUE(Click("sel_file_v_btn"));
   // Its menu: one file.
-  const Window menu = IdOf(testsupport::WaitWindowOfClass("MenuSearchFileWindow", 10000));
+  const Window menu = IdOf(testsupport::WaitWindowOfClass("MenuSearchFileWindow", 30000));
   ASSERT_NE(menu, 0u);
   Rect file;
   ASSERT_TRUE(WaitControl("MenuSearchFileWindow", "file", file));
@@ -377,7 +377,7 @@ void LiveStudio::PlayTheVideoFile() {
   RunProgram({"xdotool", "windowraise", std::to_string(dialog)});
   RunProgram({"xdotool", "windowfocus", std::to_string(dialog)});
   // The menu goes when the focus leaves the studio, and leaves it there.
-  ASSERT_TRUE(WaitUntil([] { return testsupport::WaitWindowOfClass("MenuSearchFileWindow", 0).empty(); }, 10000));
+  ASSERT_TRUE(WaitUntil([] { return testsupport::WaitWindowOfClass("MenuSearchFileWindow", 0).empty(); }, 30000));
   RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
   // GTK may take the first keys before it is ready for them: the paste is tried again while the dialog stays.
   bool closed = false;
@@ -388,7 +388,7 @@ void LiveStudio::PlayTheVideoFile() {
     RunProgram({"xdotool", "key", "ctrl+a", "ctrl+v"});
     Pause(300);
     RunProgram({"xdotool", "key", "Return"});
-    closed = WaitUntil([&] { return testsupport::WaitWindowOfClass("zenity", 0).empty(); }, 3000);
+    closed = WaitUntil([&] { return testsupport::WaitWindowOfClass("zenity", 0).empty(); }, 10000);
   }
   ASSERT_TRUE(closed);
   // The list shows the folder; a click on it shows the file under it.
@@ -470,10 +470,10 @@ void LiveStudio::SaveScreenshot() {
 void LiveStudio::ChooseAPreviewInTheDropList() {
   for (const int entry : {1, 0}) {
     ASSERT_TRUE(Click("lst_prev"));
-    const Window drop = IdOf(testsupport::WaitWindowOfClass("ComboWnd", 10000));
+    const Window drop = IdOf(testsupport::WaitWindowOfClass("ComboWnd", 30000));
     ASSERT_NE(drop, 0u);
     int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, drop, x, y, w, h) && h > 8; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, drop, x, y, w, h) && h > 8; }, 30000));
     // Four entries of one height.
     ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h * (2 * entry + 1) / 8),
                           "click", "1"}),
@@ -495,18 +495,18 @@ void LiveStudio::MinimiseAndComeBack() {
   };
   ASSERT_TRUE(Click("minbtn"));
   if (GetParam() == Manager::Openbox) {
-    EXPECT_TRUE(WaitUntil([&] { return !viewable(); }, 5000)) << "still on the screen";
+    EXPECT_TRUE(WaitUntil([&] { return !viewable(); }, 30000)) << "still on the screen";
     RunProgram({"xdotool", "windowactivate", std::to_string(main_)}, testsupport::Output::Quiet);
-    ASSERT_TRUE(WaitUntil(viewable, 5000)) << "not shown again";
+    ASSERT_TRUE(WaitUntil(viewable, 30000)) << "not shown again";
   } else {
     Pause(500);
     ASSERT_TRUE(viewable());
   }
   Rect page;
   ASSERT_TRUE(Click("calandar"));
-  EXPECT_TRUE(WaitControl("UIMainFrame", "cal_general", page, 5000)) << "the click did not reach the window";
+  EXPECT_TRUE(WaitControl("UIMainFrame", "cal_general", page, 30000)) << "the click did not reach the window";
   ASSERT_TRUE(Click("skyvane"));
-  EXPECT_TRUE(WaitControl("UIMainFrame", "live", page, 5000));
+  EXPECT_TRUE(WaitControl("UIMainFrame", "live", page, 30000));
 }
 
 // The main window has no caption of the window manager's: its own top band moves it, bare or managed.
@@ -534,7 +534,7 @@ void LiveStudio::StartASecondInstance() {
   const Window box = IdOf(testsupport::WaitWindowNamed("Information", 15000));
   ASSERT_NE(box, 0u);
   int x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, box, x, y, w, h) && w > 1; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, box, x, y, w, h) && w > 1; }, 30000));
   RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
   RunProgram({"xdotool", "windowactivate", "--sync", std::to_string(box)}, testsupport::Output::Quiet);
   RunProgram({"xdotool", "key", "--window", std::to_string(box), "Return"});

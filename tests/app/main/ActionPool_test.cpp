@@ -65,7 +65,7 @@ class ActionPoolTest : public testsupport::HeadlessTest {
   }
   void TearDown() override {
     gate_.OpenAll();
-    testsupport::PumpUntil([&] { return pool_->LiveCount() == 0; }, 1000);
+    testsupport::PumpUntil([&] { return pool_->LiveCount() == 0; });
     pool_->Detach();
     SetRunSleep(nullptr);
     HeadlessTest::TearDown();
@@ -98,7 +98,7 @@ TEST_F(ActionPoolTest, TheTwentyFirstWaitsAndTakesTheFreedSlot) {
   const int freed = SlotOf(7);
   ASSERT_GE(freed, 0);
   gate_.Open(7);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !retried_.empty(); }, 1000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !retried_.empty(); }));
   EXPECT_EQ(retried_, std::vector<int>{20});
   EXPECT_EQ(SlotOf(20), freed);
   const ActionSlot slot = pool_->SlotAt(freed);

@@ -41,7 +41,7 @@ TEST(TrayE2E, ARightClickOnTheIconOpensTheMenuAndQuitterSendsItsCommand) {
   ASSERT_TRUE(tray.Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                           "--transparent", "false", "--expand", "true"}));
   const Atom selection = XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return XGetSelectionOwner(dpy, selection) != 0; }, 1000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return XGetSelectionOwner(dpy, selection) != 0; }));
 
   CPaintManagerUI::SetResourcePath(TESSALY_SKIN_FOLDER);
   RegisterShellResources();
@@ -86,7 +86,7 @@ TEST(TrayE2E, ARightClickOnTheIconOpensTheMenuAndQuitterSendsItsCommand) {
   });
   ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2), "click", "3"}),
             0);
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return !g_commands.empty(); }, 1000));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !g_commands.empty(); }));
   if (user.joinable()) user.join();
   EXPECT_TRUE(shownWithItems);
   EXPECT_TRUE(drawn);

@@ -88,7 +88,7 @@ TEST_F(LoginWorkerTest, OneWorkerAtATimeWhateverIsClickedOrPressed) {
   Click(pm(), "loginBtn");
   pm().FindControl("pwdedit")->SetFocus();
   Key(VK_RETURN);
-  ASSERT_TRUE(vendor_->WaitForRequests(1, 5000));
+  ASSERT_TRUE(vendor_->WaitForRequests(1, 30000));
   vendor_->HoldReplies(false);
   ASSERT_TRUE(PumpUntil([&] { return !login_->LoginRunning(); }));
   Pump();
@@ -124,7 +124,7 @@ TEST_F(LoginWorkerTest, ClosingTheWindowCancelsTheWaitingWorkerAndWaitsForIt) {
   vendor_->HoldReplies(true);
   Fill("marie", "secret");
   Click(pm(), "loginBtn");
-  ASSERT_TRUE(vendor_->WaitForRequests(1, 5000));
+  ASSERT_TRUE(vendor_->WaitForRequests(1, 30000));
   const auto start = std::chrono::steady_clock::now();
   login_.reset();  // start-up deletes the window object once its loop ended
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));

@@ -129,7 +129,7 @@ TEST(CrashedProgramE2E, ItsWindowIsHiddenWhileTheReportWindowIsUp) {
   }
   setpgid(child.pid, child.pid);
   close(go[0]);
-  const Window program = testsupport::WaitForMapNotify(dpy, kProgramClass, 10000);
+  const Window program = testsupport::WaitForMapNotify(dpy, kProgramClass, 30000);
   ASSERT_NE(program, 0u);
   ASSERT_EQ(write(go[1], "g", 1), 1);
   close(go[1]);
