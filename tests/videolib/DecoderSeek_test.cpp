@@ -5,6 +5,7 @@
 #include "videolib/support/MediaFixtures.h"
 
 using namespace MireluneLib;
+using fixtures::currentIndex;
 using fixtures::fixture;
 
 namespace {
@@ -19,10 +20,6 @@ struct CountingDecoder : Decoder {
   int64_t audioClock() const { return audioClock_; }
 };
 
-int currentIndex(Decoder& d) {
-  uint8_t* luma = d.getLuminance();
-  return luma ? fixtures::indexFromLuma(luma, int(d.getWidth()), int(d.getHeight()), int(d.getWidth())) : -1;
-}
 }  // namespace
 
 // "long.avi": 300 frames at 25 fps, a key frame every 50.

@@ -12,6 +12,7 @@
 #include "videolib/support/MediaFixtures.h"
 
 using namespace MireluneLib;
+using fixtures::currentIndex;
 using fixtures::fixture;
 
 namespace {
@@ -40,10 +41,6 @@ struct NoAudioTimeStamps : OpenDecoder {
   }
 };
 
-int currentIndex(Decoder& d) {
-  uint8_t* luma = d.getLuminance();
-  return luma ? fixtures::indexFromLuma(luma, int(d.getWidth()), int(d.getHeight()), int(d.getWidth())) : -1;
-}
 }  // namespace
 
 TEST(DecoderOpen, ResultAndStreamsByKindOfFile) {
