@@ -31,8 +31,8 @@ function(tessaly_batched target)
 endfunction()
 
 # tessaly_test(<name> LABEL <unit|integration|e2e> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s] [PER_CASE])
-# One GoogleTest program. Each of its test suites becomes a CTest test with the tier's label, named after the
-# suite, whose cases run in one process (cmake/TestSuites.cmake lists them when CTest starts); PER_CASE gives
+# One GoogleTest program. Each of its test suites becomes a CTest test with the tier's label, named
+# <program>/<suite>, whose cases run in one process (cmake/TestSuites.cmake lists them when CTest starts); PER_CASE gives
 # every case a process and a CTest test of its own, for programs whose cases each change the process for good.
 # TIMEOUT bounds one case.
 find_package(GTest REQUIRED)

@@ -3,10 +3,16 @@
 # asks for it. A process costs the program's start (some 230 shared libraries and their initialisers), which is
 # more than most cases take.
 #
+# The tests are named <program>/<suite> (<program>/<suite>.<case> with PER_CASE).
+#
 # Input variables: PROGRAM, WORKING_DIR, OUT (the file written), PER_CASE (ON: one test per case), TIMEOUT (of
 # one case; a suite gets it once, and a part of it per further case).
 
-function(tessaly_suites_add name filter cases)
+function(tessaly_suites_add suite filter cases)
+  # Programs of one folder may hold suites of one name (a unit and an integration FramingTest): the program's
+  # name keeps the tests apart.
+  get_filename_component(program "${PROGRAM}" NAME)
+  set(name "${program}/${suite}")
   if(PER_CASE OR cases LESS 2)
     set(timeout ${TIMEOUT})
   else()
