@@ -96,7 +96,7 @@ void CPreviewUI::ComputeRectSelectDate(const RECT& r, int w, int h) {
 }
 
 void CPreviewUI::PaintDate(HDC dc, RECT& r) {
-  if (!m_bShowDate || !(m_iTick % kDateRefreshTicks == 0 || m_bDateDragging)) return;
+  if (!m_bShowDate || !(TickReached(kDateRefreshTicks) || m_bDateDragging)) return;
   const time_t now = time(nullptr);
   struct tm local;
   localtime_r(&now, &local);

@@ -184,10 +184,9 @@ void CPreviewUI::FreeBitmapBufferTmp() {
 
 // Composes into the memory DC as an internal paint would, without the marks and without showing it.
 void CPreviewUI::ComposeForSnapshot() {
-  RECT r = m_rcControl;
-  if (r.right <= r.left || r.bottom <= r.top) r = GetPos();
+  if (m_rcControl.right <= m_rcControl.left || m_rcControl.bottom <= m_rcControl.top) m_rcControl = GetPos();
+  RECT r = CompositionRect();
   if (r.right <= r.left || r.bottom <= r.top) return;
-  m_rcControl = r;
   ComputeRectSelect(r);
   if (!EqualRect(&r, &m_rcComposed) || m_hMemDC == nullptr) {
     m_rcComposed = r;

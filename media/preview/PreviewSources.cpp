@@ -240,6 +240,8 @@ void CPreviewUI::SetBackgroundColorBank(DWORD colour) {
     m_dwBackgroundColorBank[slot] = colour;
     if (m_hBrushBank[slot]) DeleteObject(m_hBrushBank[slot]);
     m_hBrushBank[slot] = CreateSolidBrush(colour);
+    // The bank gives no frames that would show it: the preview shows the new colour at the next tick.
+    m_bRedraw = true;
   });
 }
 

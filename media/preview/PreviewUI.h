@@ -175,6 +175,13 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   R AskUi(std::function<R()> question, R otherwise);
 
   // Composition (message-loop thread).
+  void AdvanceTick();
+  // Whether the tick counter reached a multiple of `every` with its last advance.
+  bool TickReached(int every) const;
+  // Where the picture is composed: the control's largest rectangle of the output's proportions.
+  RECT CompositionRect() const;
+  bool SlotFrameDue(int slot) const;
+  bool FrameDue() const;
   void DoInternalPaint(HDC hdc, const RECT& rect, bool publish);
   void MakeMemoryDC(HDC hdc, const RECT& r);
   void ReleaseMemoryDC();
@@ -274,6 +281,10 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   HBRUSH m_hBrushBank[2];
   int m_iColorEmptyInset;
   int m_iTick;
+  int m_iTickBefore;      // the counter before its last advance
+  int m_iLastCompose;     // the counter at the last composition
+  int64_t m_llTickOrigin; // the clock (ms) at which the counter would have been 0
+  bool m_bPaintNow;       // a framework paint asks to be shown now
   bool m_bLogoOn;
   bool m_bLogoDrawn;
   bool m_bTextDirty;
