@@ -218,6 +218,11 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void ComputeRectText(const RECT& r, int w, int h);
   void ComputeRectSelectDate(const RECT& r, int w, int h);
   void ComposeForSnapshot();
+  // A still image file decoded on the calling thread (the worker that adds it), never on the message loop: null
+  // when it does not decode.
+  static std::shared_ptr<TImageInfo> DecodeStill(const char* path);
+  // Puts a decoded still image into the slot, its picture into the image cache on the message-loop thread.
+  bool InstallStill(int slot, const char* path, std::shared_ptr<TImageInfo> picture);
 
   // Publishing.
   bool init_mapping();
