@@ -78,7 +78,6 @@ CPreviewUI::CPreviewUI()
       m_iCacheWidth(0),
       m_iCacheHeight(0),
       m_iCacheBits(0),
-      m_pPixels(nullptr),
       m_pSnapImage(nullptr),
       m_iSnapLength(0),
       m_fVolume{100.0f, 100.0f, 100.0f, 100.0f},
@@ -113,7 +112,6 @@ CPreviewUI::~CPreviewUI() {
   m_pAlive.reset();
   delete[] m_pSnapImage;
   delete[] m_pOutImage;
-  delete[] m_pPixels;
   ReleaseOutputDC();
   for (int i = 0; i < MAX_AUDIO; i++) CloseAudioMixer(i);
   m_Layers.RemoveAllLayer();

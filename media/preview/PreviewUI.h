@@ -331,7 +331,6 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   int m_iCacheWidth;
   int m_iCacheHeight;
   int m_iCacheBits;
-  BYTE* m_pPixels;
   BYTE* m_pSnapImage;
   int m_iSnapLength;
   MixerDevice m_Mixer;
