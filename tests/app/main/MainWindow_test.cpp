@@ -449,7 +449,7 @@ TEST_F(MainWindowTest, StillImagesAreDecodedOnTheWorkerThatLoadsThem) {
   EXPECT_EQ(onAir(), 0x2040C0u) << std::hex << onAir();
 
   frame_->ProcessThread(LOAD_IMAGE, 2, 0);
-  ASSERT_TRUE(WorkersEnded(*frame_, false));
+  ASSERT_TRUE(WorkersEnded(*frame_));
   plat::testing::PumpPending();
   UICaptureMain* source = preview->GetCaptureVideo(TYPE_MEDIA_IMAGE);
   ASSERT_NE(source, nullptr);
