@@ -306,7 +306,8 @@ int BrightRun(const std::vector<unsigned char>& section, int x, int y, int dx, i
 }
 
 // Every output size the settings offer is published at that size, and the picture keeps its proportions on the
-// way: a white square of a 16:9 and of a 4:3 picture stays square (within 2 %, or a pixel for the smallest).
+// way: a white square of a 16:9 and of a 4:3 picture stays square (within 2 %, or a pixel for the smallest), and
+// a picture of the output's shape fills it.
 TEST_F(MainWindowTest, EveryOfferedOutputSizeIsPublishedWithItsProportions) {
   testsupport::TempDir dir("shapes");
   Open();
@@ -340,6 +341,8 @@ TEST_F(MainWindowTest, EveryOfferedOutputSizeIsPublishedWithItsProportions) {
       ASSERT_GT(down, 0) << text;
       EXPECT_LE(std::abs(across - down), std::max(1.0, 0.02 * down))
           << text << " from " << sourceWidth << "x360: the square is " << across << "x" << down;
+      // A picture of the output's own shape fills it: no bars above and below.
+      if (sourceWidth * h == 360 * w) EXPECT_GE(down, h - 2) << text << " from " << sourceWidth << "x360";
     }
   }
 }
