@@ -1,7 +1,8 @@
 // Probes of how a web server on 127.0.0.1 copes with silent, slow, non-reading, idle and bursting clients, with
-// requests naming hosts that no resolver answers for, and with more silent connections than its descriptors, for
+// requests naming hosts that no resolver answers for, and with more silent or non-reading connections than it
+// holds, for
 // the HTTP benchmark (the same probe runs against our server and nginx).
-// Usage: http_probe <port> silent|slow|stall|idle|burst|resolver|flood [seconds] [rtsp port]
+// Usage: http_probe <port> silent|slow|stall|idle|burst|resolver|flood|readers [seconds] [rtsp port]
 // The folder served must hold 1k.bin and 64m.bin. Prints one line of figures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -183,6 +184,26 @@ void Stall(int seconds) {
   CloseAll(stuck);
 }
 
+// More clients that never read than the server holds at once (it runs under a limit of 1,024 descriptors), then
+// one GET, then ordinary requests for the given time.
+void Readers(int seconds) {
+  const int kReaders = 300;
+  std::vector<int> stuck;
+  for (int i = 0; i < kReaders; ++i) {
+    const int s = Connect(4096);
+    if (s >= 0 && SendAll(s, "GET /64m.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) stuck.push_back(s);
+  }
+  const double first = Probe();
+  char text[64];
+  if (first < 0) std::snprintf(text, sizeof text, "not answered within 5 s");
+  else std::snprintf(text, sizeof text, "answered in %.1f ms", first);
+  Probes probes;
+  probes.Run(NowMs() + seconds * 1000.0);
+  std::printf("%d clients of 64 MB that never read, then one GET: %s; GETs for %d s: %s; readers ended: %d\n",
+              kReaders, text, seconds, probes.TextWithMax().c_str(), CountEnded(stuck));
+  CloseAll(stuck);
+}
+
 void Idle(int seconds) {
   std::vector<int> idle = ConnectMany(10);
   for (int s : idle) {
@@ -339,7 +360,7 @@ void Flood(int seconds, int rtsp_port) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <port> silent|slow|stall|idle|burst|resolver|flood [seconds] [rtsp port]\n",
+    std::fprintf(stderr, "usage: %s <port> silent|slow|stall|idle|burst|resolver|flood|readers [seconds] [rtsp port]\n",
                  argv[0]);
     return 2;
   }
@@ -357,6 +378,7 @@ int main(int argc, char** argv) {
   else if (probe == "burst") Burst();
   else if (probe == "resolver") Resolver(seconds);
   else if (probe == "flood") Flood(seconds, argc > 4 ? std::atoi(argv[4]) : 0);
+  else if (probe == "readers") Readers(seconds);
   else return 2;
   return 0;
 }
