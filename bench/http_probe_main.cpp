@@ -79,12 +79,12 @@ bool ReadReply(int sock, double deadline) {
 
 const char kGet[] = "GET /1k.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 
-// One GET of 1k.bin on a connection of its own: its time in ms, or -1 when it was not answered within 5 s.
-double Probe() {
+// One GET of 1k.bin on a connection of its own: its time in ms, or -1 when it was not answered within limitMs.
+double Probe(double limitMs = 5000) {
   const double start = NowMs();
   const int sock = Connect();
   if (sock < 0) return -1;
-  const bool ok = SendAll(sock, kGet) && ReadReply(sock, start + 5000);
+  const bool ok = SendAll(sock, kGet) && ReadReply(sock, start + limitMs);
   ::close(sock);
   return ok ? NowMs() - start : -1;
 }
@@ -193,14 +193,31 @@ void Readers(int seconds) {
     const int s = Connect(4096);
     if (s >= 0 && SendAll(s, "GET /64m.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) stuck.push_back(s);
   }
-  const double first = Probe();
+  // Until every reply has filled its socket (or the server holds no more of them), for at most 3 s: the GET does
+  // not compete with the first copies.
+  std::vector<pollfd> waiting;
+  for (int s : stuck) waiting.push_back({s, POLLIN | POLLRDHUP, 0});
+  const double settle = NowMs() + 3000;
+  for (size_t left = waiting.size(); left > 0 && NowMs() < settle;) {
+    if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+    for (pollfd& p : waiting) {
+      if (p.revents == 0 || p.events == 0) continue;
+      p.events = 0;
+      --left;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int endedBefore = CountEnded(stuck);
+  const double first = Probe(15000);
+  const int endedAfter = CountEnded(stuck);
   char text[64];
-  if (first < 0) std::snprintf(text, sizeof text, "not answered within 5 s");
+  if (first < 0) std::snprintf(text, sizeof text, "not answered within 15 s");
   else std::snprintf(text, sizeof text, "answered in %.1f ms", first);
   Probes probes;
   probes.Run(NowMs() + seconds * 1000.0);
-  std::printf("%d clients of 64 MB that never read, then one GET: %s; GETs for %d s: %s; readers ended: %d\n",
-              kReaders, text, seconds, probes.TextWithMax().c_str(), CountEnded(stuck));
+  std::printf("%d clients of 64 MB that never read (%d ended by then), then one GET: %s (%d more ended); GETs for "
+              "%d s: %s\n",
+              kReaders, endedBefore, text, endedAfter - endedBefore, seconds, probes.TextWithMax().c_str());
   CloseAll(stuck);
 }
 
