@@ -307,25 +307,40 @@ class Flooders {
 
 std::string Host(int n) { return "127.0.0." + std::to_string(n); }
 
-// Argument: 0 ours, 1 gst-rtsp-server as it comes.
-void BM_RtspSetupFlood(benchmark::State& state) {
+// Against the server of the benchmark's argument (0 ours, 1 gst-rtsp-server as it comes): starts the flood,
+// lets it take the places, then tries one viewer after another for the flood's seconds. Counts the viewers
+// tried and those that fared well.
+void UnderFlood(benchmark::State& state, const std::function<void(Flooders&, int port)>& flood,
+                const std::function<bool(int port)>& viewer, int* tried, int* well) {
   const int seconds = EnvInt("TESSALY_RTSP_BENCH_FLOOD_SECONDS", 60);
-  int tried = 0, served = 0;
-  std::atomic<int> sessions{0};
   for (auto _ : state) {
     FloodTarget target(state.range(0) == 1);
     if (target.Port() == 0) {
       state.SkipWithError("the server did not start");
       break;
     }
-    Flooders flood;
+    Flooders flooders;
+    flood(flooders, target.Port());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+      ++*tried;
+      if (viewer(target.Port())) ++*well;
+    }
+  }
+}
+
+void BM_RtspSetupFlood(benchmark::State& state) {
+  int tried = 0, served = 0;
+  std::atomic<int> sessions{0};
+  auto flood = [&sessions](Flooders& flooders, int port) {
     for (int host = 2; host < 10; ++host) {
-      flood.Add([&, host](const std::atomic<bool>& stop) {
+      flooders.Add([&sessions, port, host](const std::atomic<bool>& stop) {
         std::deque<std::unique_ptr<RtspClient>> held;
         while (!stop) {
           std::erase_if(held, [](const auto& c) { return c->Ended(std::chrono::milliseconds(0)); });
           if (held.size() < 16) {
-            auto client = std::make_unique<RtspClient>(target.Port(), Host(host));
+            auto client = std::make_unique<RtspClient>(port, Host(host));
             if (client->Describe() && client->Setup()) {
               held.push_back(std::move(client));
               ++sessions;
@@ -336,41 +351,32 @@ void BM_RtspSetupFlood(benchmark::State& state) {
         }
       });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // the places taken
-    const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-      Viewer viewer(target.Port(), kW, kH, {.frames = 1, .timeoutSeconds = 5});
-      std::vector<uint8_t> frame;
-      ++tried;
-      if (viewer.NextFrame(frame, std::chrono::seconds(10))) ++served;
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-  }
+  };
+  auto viewer = [](int port) {
+    Viewer viewer(port, kW, kH, {.frames = 1, .timeoutSeconds = 5});
+    std::vector<uint8_t> frame;
+    const bool served = viewer.NextFrame(frame, std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return served;
+  };
+  UnderFlood(state, flood, viewer, &tried, &served);
   state.counters["viewers_tried"] = tried;
   state.counters["viewers_served"] = served;
   state.counters["flood_sessions"] = sessions.load();
 }
 BENCHMARK(BM_RtspSetupFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// Argument: 0 ours, 1 gst-rtsp-server as it comes.
 void BM_RtspConnectFlood(benchmark::State& state) {
-  const int seconds = EnvInt("TESSALY_RTSP_BENCH_FLOOD_SECONDS", 60);
-  int tried = 0, closed = 0;
+  int tried = 0, kept = 0;
   std::atomic<int> connections{0};
-  for (auto _ : state) {
-    FloodTarget target(state.range(0) == 1);
-    if (target.Port() == 0) {
-      state.SkipWithError("the server did not start");
-      break;
-    }
-    Flooders flood;
-    flood.Add([&](const std::atomic<bool>& stop) {
+  auto flood = [&connections](Flooders& flooders, int port) {
+    flooders.Add([&connections, port](const std::atomic<bool>& stop) {
       std::deque<int> held;
       sockaddr_in from{}, to{};
       from.sin_family = to.sin_family = AF_INET;
       inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
       to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      to.sin_port = htons(static_cast<uint16_t>(target.Port()));
+      to.sin_port = htons(static_cast<uint16_t>(port));
       while (!stop) {
         const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int on = 1;
@@ -393,24 +399,21 @@ void BM_RtspConnectFlood(benchmark::State& state) {
       }
       for (int s : held) close(s);
     });
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
+  };
+  auto viewer = [](int port) {
     const auto step = std::chrono::milliseconds(100);
-    while (Clock::now() < until) {
-      RtspClient viewer(target.Port(), Host(3));
-      ++tried;
-      bool ok = viewer.Options();
-      std::this_thread::sleep_for(step);
-      ok = ok && viewer.Describe();
-      std::this_thread::sleep_for(step);
-      ok = ok && viewer.Setup();
-      std::this_thread::sleep_for(step);
-      ok = ok && viewer.Play() && !viewer.Ended(std::chrono::seconds(1));
-      if (!ok) ++closed;
-    }
-  }
+    RtspClient viewer(port, Host(3));
+    bool ok = viewer.Options();
+    std::this_thread::sleep_for(step);
+    ok = ok && viewer.Describe();
+    std::this_thread::sleep_for(step);
+    ok = ok && viewer.Setup();
+    std::this_thread::sleep_for(step);
+    return ok && viewer.Play() && !viewer.Ended(std::chrono::seconds(1));
+  };
+  UnderFlood(state, flood, viewer, &tried, &kept);
   state.counters["viewers_tried"] = tried;
-  state.counters["viewers_closed"] = closed;
+  state.counters["viewers_closed"] = tried - kept;
   state.counters["flood_connections"] = connections.load();
 }
 BENCHMARK(BM_RtspConnectFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
