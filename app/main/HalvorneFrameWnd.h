@@ -244,7 +244,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
 
   // User actions: the work of each one on its worker (the pool's work function).
   void RunAction(const ActionSlot& slot);
-  CStdString BalloonText(int action, int arg1);
+  // A start asked for anew (a queued one comes back here with the record it was asked with).
+  void StartAction(const ActionSlot& request);
+  CStdString BalloonText(int action, const FriendListItemInfo* record);
   void ShowBalloon(const CStdString& text);
   void ActionConnectDevice(const ActionSlot& s, bool audio);
   void ActionDisconnectDevice(bool audio);
