@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -593,6 +594,82 @@ TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
     EXPECT_EQ(editor->GetModel().GetSize(), c.entities) << c.file;
     EXPECT_EQ(editor->GetFileName(), c.name) << c.file;
     EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), c.boxes) << c.file;
+  }
+  plat::testing::StopRecordingMessageBoxes();
+  plat::SetDialogProgram(nullptr);
+}
+
+// "Enregistrer sous" onto a symbolic link writes the file the link names and keeps the link; nothing else of either
+// folder changes.
+TEST_F(MainWindowTest, SavingAsThroughALinkReplacesTheFileItNames) {
+  testsupport::TempDir dir("links");
+  testsupport::TempDir other("elsewhere");
+  const std::string old = "old bytes";
+  dir.Write("plain.aut", old, 0640);
+  dir.Write("target.aut", old, 0640);
+  other.Write("far.aut", old, 0640);
+  symlink("target.aut", dir.File("link.aut").c_str());
+  symlink("link.aut", dir.File("second.aut").c_str());
+  symlink("missing.aut", dir.File("dangling.aut").c_str());
+  symlink(other.File("far.aut").c_str(), dir.File("away.aut").c_str());
+  symlink("loop.aut", dir.File("loop.aut").c_str());
+  auto listing = [](const testsupport::TempDir& d) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(d.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto linkText = [](const std::string& path) {
+    char text[4096] = {};
+    return readlink(path.c_str(), text, sizeof text - 1) > 0 ? std::string(text) : std::string();
+  };
+  const struct {
+    const char* chosen;
+    const char* link;    // what the chosen name must still point at ("" for a plain file)
+    std::string written;  // the file that takes the diagram ("" when the save fails)
+  } cases[] = {
+      {"plain.aut", "", dir.File("plain.aut")},
+      {"link.aut", "target.aut", dir.File("target.aut")},
+      {"second.aut", "link.aut", dir.File("target.aut")},
+      {"dangling.aut", "missing.aut", dir.File("missing.aut")},
+      {"away.aut", "", other.File("far.aut")},
+      {"loop.aut", "loop.aut", ""},
+  };
+  std::string answer;
+  plat::SetDialogProgram([&answer](const std::vector<std::string>&) { return plat::DialogAnswer{0, answer}; });
+  plat::testing::RecordMessageBoxes(IDOK);
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    dir.Write("target.aut", old, 0640);
+    std::remove(dir.File("missing.aut").c_str());
+    const std::vector<std::string> before = listing(dir), beforeOther = listing(other);
+    answer = dir.File(c.chosen) + "\n";
+    const size_t boxes = plat::testing::RecordedMessageBoxes().size();
+    frame_->ProcessThread(SAVE_AS_FILE_AUTOMATE, 0, 1);
+    ASSERT_TRUE(WorkersEnded(*frame_, false));
+    plat::testing::PumpPending();
+    if (std::string(c.chosen) == "away.aut") {
+      EXPECT_EQ(linkText(dir.File(c.chosen)), other.File("far.aut"));
+    } else {
+      EXPECT_EQ(linkText(dir.File(c.chosen)), c.link);
+    }
+    if (c.written.empty()) {
+      EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), boxes + 1);
+    } else {
+      EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), boxes);
+      EXPECT_NE(testsupport::ReadFile(c.written).find("<MainEditor"), std::string::npos);
+      struct stat st {};
+      EXPECT_EQ(lstat(c.written.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      // A file that was there keeps its permissions; a new one gets the usual ones.
+      EXPECT_EQ(st.st_mode & 0777, std::string(c.chosen) == "dangling.aut" ? 0644u : 0640u);
+    }
+    std::vector<std::string> expected = before;
+    if (std::string(c.chosen) == "dangling.aut") expected.push_back("missing.aut");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(dir), expected);
+    EXPECT_EQ(listing(other), beforeOther);
   }
   plat::testing::StopRecordingMessageBoxes();
   plat::SetDialogProgram(nullptr);
