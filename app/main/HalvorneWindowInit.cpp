@@ -10,6 +10,7 @@
 
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/OutputFormats.h"
+#include "app/shell/Deployment.h"
 #include "app/shell/UserRecord.h"
 #include "app/shell/VendorService.h"
 #include "appcontrols/calendar/Calandar.h"
@@ -121,6 +122,8 @@ void CHalvorneFrameWnd::OnWindowInit() {
     calendar->SetEventXml(UserRecord().m_pXmlEvents);
     CStdString server = UserRecord().m_sServer;
     calendar->SetServerDiffusion(server);
+    // The service's HTTPS port of this deployment, as the login and the update use.
+    calendar->SetServerPort(Deployment().httpsPort);
     calendar->Clear();
   }
   SetControlText("text_twitter", UserRecord().m_sSocial);
