@@ -233,8 +233,11 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool StartTimer(std::unique_ptr<UITimer>& timer, std::unique_ptr<UITimerCallbackBase>& callback,
                   void (CHalvorneFrameWnd::*tick)(int), int period, const char* scope, const char* timerLine);
 
-  // "windowinit": lists and labels.
+  // "windowinit": lists and labels. Each list fill does nothing without its combo.
   void FillDeviceCombos();
+  void FillResolutionCombo(CComboUI* combo);
+  void FillFrameRateCombo(CComboUI* combo);
+  void FillRobotProfileCombo(CComboUI* combo);
   void FillUserProfile();
 
   // The automation page.

@@ -294,6 +294,30 @@ TEST_F(MainWindowTest, OutputCombosStartOnTheirIndexesAndSetThePreview) {
   EXPECT_EQ(OutputFrameRate(-1), 0);
 }
 
+// Each list of formats and profiles fills the combo it is given, from the window's current choice; without a
+// combo, or without profiles, nothing is added.
+TEST_F(MainWindowTest, EachFormatListFillsTheComboItIsGiven) {
+  Open();
+  const struct {
+    void (*fill)(CHalvorneFrameWnd&, CComboUI*);
+    int count;
+    int selected;
+    const char* text;
+  } cases[] = {{&HalvorneTestAccess::FillResolutionCombo, 38, 12, "320x240"},
+               {&HalvorneTestAccess::FillFrameRateCombo, 13, 10, "25 fps"},
+               {&HalvorneTestAccess::FillRobotProfileCombo, 0, -1, nullptr}};
+  for (const auto& c : cases) {
+    CComboUI combo;
+    c.fill(*frame_, &combo);
+    c.fill(*frame_, nullptr);
+    EXPECT_EQ(combo.GetCount(), c.count);
+    EXPECT_EQ(combo.GetCurSel(), c.selected);
+    if (c.text) {
+      EXPECT_EQ(combo.GetItemAt(c.selected)->GetText(), c.text);
+    }
+  }
+}
+
 TEST_F(MainWindowTest, AnotherPreviewDisablesThePlayButtonsAndLiveBringsThemBack) {
   Open();
   NotifyFrom("lst_prev", "itemselect", 1);

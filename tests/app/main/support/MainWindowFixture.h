@@ -27,6 +27,9 @@ struct HalvorneTestAccess {
   static std::mutex& MediaLock(CHalvorneFrameWnd& w) { return w.m_mediaLock; }
   static void SetSnapshotCounter(CHalvorneFrameWnd& w, int n) { w.m_nSnapshot = n; }
   static void FillDiagramToolbar(CHalvorneFrameWnd& w) { w.FillDiagramToolbar(); }
+  static void FillResolutionCombo(CHalvorneFrameWnd& w, CComboUI* c) { w.FillResolutionCombo(c); }
+  static void FillFrameRateCombo(CHalvorneFrameWnd& w, CComboUI* c) { w.FillFrameRateCombo(c); }
+  static void FillRobotProfileCombo(CHalvorneFrameWnd& w, CComboUI* c) { w.FillRobotProfileCombo(c); }
   static void ShowFlashProcess(CHalvorneFrameWnd& w, int kind, bool show) { w.ShowFlashProcess(kind, show); }
   static bool SlideshowRunning(const CHalvorneFrameWnd& w) { return w.m_pSlideshowTimer != nullptr; }
   static bool AudioTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerAudio != nullptr; }
