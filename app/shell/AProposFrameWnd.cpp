@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/shell/WindowFrame.h"
 #include "foundation/CheckVersionUI.h"
 #include "plat/kernel.h"
 #include "ui/controls/containers/UITabLayout.h"
