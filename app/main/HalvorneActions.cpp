@@ -1,6 +1,7 @@
 // The user actions: ProcessThread on the UI thread (balloon, then a worker of the pool), and the work of each
 // action on its worker. What a worker changes on screen it posts to the UI thread; the preview's own worker
-// operations (adds, play controls) are called directly; the preview's records are read under m_recordsLock.
+// operations (adds, play controls) are called directly; a load works on the copy of its record that the UI
+// thread took when it was asked for.
 #include <cstdio>
 #include <cstring>
 #include <string>
