@@ -99,8 +99,9 @@ void RaiseDescriptorLimit() {
 }
 
 bool MakeRunFolders(const std::string& programFolder) {
-  bool ok = true;
-  for (const char* name : {"report", "snapshot", "autom"}) ok = MakeFolder(programFolder + name) && ok;
+  // The trace and the crash reports hold the user's account and memory: their folder is the user's alone.
+  bool ok = plat::MakePrivateFolder(programFolder + "report");
+  for (const char* name : {"snapshot", "autom"}) ok = MakeFolder(programFolder + name) && ok;
   return ok;
 }
 

@@ -18,7 +18,7 @@ void RunMainWindow();
 // media share one descriptor table, which a desktop's usual soft limit of 1,024 leaves small.
 void RaiseDescriptorLimit();
 // Makes report/, snapshot/ and autom/ in the program's folder (CP1252, with its final "/") when they are missing;
-// false when one of them cannot be made.
+// false when one of them cannot be made. report/ is the user's alone (mode 700, also when it was there).
 bool MakeRunFolders(const std::string& programFolder);
 
 }  // namespace SkyvaneLib

@@ -149,6 +149,29 @@ TEST_F(CrashFolderTest, CrashLogIsAppendedWhileTheCompanionFilesAreRewritten) {
   EXPECT_EQ(dump.modules.size(), static_cast<size_t>(count));
 }
 
+// The report holds the user's trace, memory and processes: its files are the user's alone, also those an earlier
+// run left readable by others.
+TEST_F(CrashFolderTest, TheReportFilesAreReadableByTheUserOnly) {
+  plat::TakeSystemSnapshot();
+  dir.Write("crash.log", "an earlier crash\r\n", 0644);
+  dir.Write("module.mdl", "earlier modules\r\n", 0644);
+  CONTEXT context;
+  CaptureHere(context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
+  EXCEPTION_POINTERS pointers{&record, &context};
+  // As the crash log's filter opens it (the filter itself goes on to end the process).
+  ReportFile file(OpenReportFile(dir.File("crash.log").c_str(), O_APPEND));
+  WriteCrashLog(file, &pointers);
+  file.Close();
+  for (const char* name : {"crash.log", "module.mdl", "process.proc", "dump.dmp"}) {
+    struct stat st{};
+    ASSERT_EQ(stat(dir.File(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_EQ(dir.Read("crash.log").rfind("an earlier crash\r\n", 0), 0u);  // still appended to
+}
+
 TEST(CrashLogNames, ExceptionNamesAndSignalDescriptions) {
   EXPECT_STREQ(GetExceptionName(0xC0000094), "INT_DIVIDE_BY_ZERO");
   EXPECT_STREQ(GetExceptionName(0xC00000FD), "STACK_OVERFLOW");

@@ -3,6 +3,7 @@
 // follows), log in an account the fake vendor accepts, or leave the program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -154,6 +155,12 @@ TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {
   const std::string trace = Trace();
   EXPECT_NE(trace.find("Close Application"), std::string::npos);
   EXPECT_EQ(trace.find("HalvorneFrameWnd"), std::string::npos);  // no main window
+  // The trace and the crash reports are the user's alone.
+  struct stat st{};
+  ASSERT_EQ(stat(run_.File("report").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(run_.File("report/trace.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace
