@@ -112,6 +112,8 @@ TEST_F(MainWindowTest, TakenWebPortIsTracedAndTheRestStarts) {
   Open();
   close(s);
   EXPECT_TRUE(trace_->Has("web_start ctx null"));
+  // And why: the port and the system's error.
+  EXPECT_TRUE(trace_->Contains("cannot bind to " + port + ": Address already in use")) << trace_->Text();
   EXPECT_EQ(frame_->WebContext(), nullptr);
   EXPECT_NE(frame_->Sablewick(), nullptr);
   EXPECT_NE(frame_->Robot(), nullptr);
