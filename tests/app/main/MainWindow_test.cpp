@@ -535,7 +535,7 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
   // Ends a login loop that would otherwise wait for ever.
   plat::PostToThread(::GetCurrentThreadId(), [] { ::PostQuitMessage(0); });
   UserRecord().m_bLogged = false;
-  EXPECT_FALSE(RunLogin());
+  EXPECT_EQ(RunLogin(), LoginEnd::Failed);
   const auto boxes = plat::testing::RecordedMessageBoxes();
   plat::testing::StopRecordingMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);

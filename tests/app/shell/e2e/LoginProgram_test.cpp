@@ -13,6 +13,7 @@
 #include "support/Namespaces.h"
 #include "support/Ports.h"
 #include "support/Programs.h"
+#include "support/StudioRun.h"
 #include "support/TempDir.h"
 #include "support/X11Windows.h"
 #include "vendor/FakeVendor.h"
@@ -145,6 +146,19 @@ TEST_F(LoginProgramE2E, AnAcceptedAccountOpensHome) {
   EXPECT_TRUE(MainControl("h_nom", cx, cy));
   ASSERT_EQ(kill(studio_.pid(), SIGTERM), 0);
   EXPECT_EQ(studio_.Wait(15000), 0);
+}
+
+// Without its skin the studio cannot start: it says so in its box and, once the box is answered, ends with a
+// failure status that a script or a service manager can see.
+TEST_F(LoginProgramE2E, AStartWithoutTheSkinEndsWithAFailureStatus) {
+  ASSERT_EQ(unlink(run_.File("skin").c_str()), 0);
+  ASSERT_TRUE(studio_.Start({run_.File("Tessaly")}, {"XDG_RUNTIME_DIR=" + runtime_.path()}));
+  const std::string box = testsupport::WaitWindowNamed("Information", 15000);
+  ASSERT_FALSE(box.empty());
+  RunProgram({"xdotool", "windowactivate", "--sync", box}, testsupport::Output::Quiet);
+  RunProgram({"xdotool", "key", "--window", box, "Return"});
+  EXPECT_EQ(studio_.Wait(15000), 1);
+  EXPECT_NE(Trace().find("login.xml : fenetre de connexion impossible"), std::string::npos) << Trace();
 }
 
 TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {
