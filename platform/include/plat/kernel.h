@@ -234,6 +234,13 @@ int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is
 // open (the trace log keeps it to write its last line from a crash handler).
 int FileDescriptor(HANDLE file);
+// Takes every right of group and others from what `fd` opened (a file or a folder) when it is the user's own; what
+// belongs to someone else is left as it is. False when its rights could not be read or changed, or it is another
+// user's. Handler-safe (fstat and fchmod only).
+bool KeepPrivate(int fd);
+// Makes the folder (CP1252 path) readable by the user only: created with mode 700 when missing, tightened by
+// KeepPrivate when it is there (a link is not followed). False when it cannot be made or is no folder.
+bool MakePrivateFolder(const std::string& cp1252Path);
 // The folder of the single-instance lock files.
 const char* LockFolder();
 // The running program's folder in CP1252, up to and including its last "/" ("beside the program" is this

@@ -119,6 +119,8 @@ TEST_F(MainWindowTest, TakenWebPortIsTracedAndTheRestStarts) {
   Open();
   close(s);
   EXPECT_TRUE(trace_->Has("web_start ctx null"));
+  // And why: the port and the system's error.
+  EXPECT_TRUE(trace_->Contains("cannot bind to " + port + ": Address already in use")) << trace_->Text();
   EXPECT_EQ(frame_->WebContext(), nullptr);
   EXPECT_NE(frame_->Sablewick(), nullptr);
   EXPECT_NE(frame_->Robot(), nullptr);
@@ -848,7 +850,7 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
   // Ends a login loop that would otherwise wait for ever.
   plat::PostToThread(::GetCurrentThreadId(), [] { ::PostQuitMessage(0); });
   UserRecord().m_bLogged = false;
-  EXPECT_FALSE(RunLogin());
+  EXPECT_EQ(RunLogin(), LoginEnd::Failed);
   const auto boxes = plat::testing::RecordedMessageBoxes();
   plat::testing::StopRecordingMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -858,17 +860,26 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
   EXPECT_EQ(boxes[0].owner, nullptr);
 }
 
+// report/ holds the trace and the crash reports: it is the user's alone, also when an earlier run made it readable
+// by others.
 TEST(RunFolders, MadeWhenMissingAndKeptWhenThere) {
   testsupport::TempDir dir("run");
-  const std::string base = dir.path() + "/";
-  EXPECT_TRUE(MakeRunFolders(base));
-  EXPECT_TRUE(MakeRunFolders(base));
-  struct stat st;
-  for (const char* name : {"report", "snapshot", "autom"}) {
-    ASSERT_EQ(stat((base + name).c_str(), &st), 0) << name;
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
+  for (const bool earlier : {false, true}) {
+    const std::string base = dir.MakeDir(earlier ? "earlier" : "fresh") + "/";
+    if (earlier) {
+      ASSERT_EQ(mkdir((base + "report").c_str(), 0755), 0);
+      ASSERT_EQ(chmod((base + "report").c_str(), 0755), 0);
+    }
+    EXPECT_TRUE(MakeRunFolders(base));
+    EXPECT_TRUE(MakeRunFolders(base));
+    struct stat st;
+    for (const char* name : {"report", "snapshot", "autom"}) {
+      ASSERT_EQ(stat((base + name).c_str(), &st), 0) << name;
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      if (std::string(name) == "report") EXPECT_EQ(st.st_mode & 0777, 0700u) << base;
+    }
   }
-  EXPECT_FALSE(MakeRunFolders(base + "missing/parent/"));
+  EXPECT_FALSE(MakeRunFolders(dir.path() + "/missing/parent/"));
 }
 
 TEST(RunLimits, SoftDescriptorLimitRaisedToTheHardOne) {
