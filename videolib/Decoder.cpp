@@ -64,6 +64,8 @@ void Decoder::reset() {
   opened_ = false;
   frameReady_ = false;
   videoDrained_ = false;
+  audioDrained_ = false;
+  inputEnded_ = false;
   videoClock_ = 0;
   audioClock_ = 0;
   deliveredChannels_ = 0;
@@ -310,9 +312,11 @@ ReturnCode Decoder::readNextFrame() {
     int r = av_read_frame(formatContext_.get(), readPacket_.get());
     if (r < 0) {
       AVIOContext* pb = formatContext_->pb;
-      if (r == AVERROR_EOF || (pb && (avio_feof(pb) || pb->error))) return VideoEndError;
       // A damaged stretch is skipped by reading on, but not for ever.
-      if (++failures >= maxReadRetries) return VideoEndError;
+      if (r == AVERROR_EOF || (pb && (avio_feof(pb) || pb->error)) || ++failures >= maxReadRetries) {
+        inputEnded_ = true;
+        return VideoEndError;
+      }
       continue;
     }
     if (readPacket_->stream_index == videoStreamIndex_) {
@@ -523,14 +527,38 @@ ReturnCode Decoder::decodeAudioFrame() {
   return OkCode;
 }
 
+ReturnCode Decoder::drainAudio() {
+  if (!audioContext_) return VideoEndError;
+  if (!audioDrained_) {
+    avcodec_send_packet(audioContext_.get(), nullptr);
+    audioDrained_ = true;
+  }
+  int written = 0;
+  while (written == 0) {
+    if (avcodec_receive_frame(audioContext_.get(), scratchFrame_.get()) != 0) return VideoEndError;
+    ReturnCode result = deliverAudio(scratchFrame_.get(), &written);
+    av_frame_unref(scratchFrame_.get());
+    if (result != OkCode) return result;
+  }
+  // These samples follow the last block.
+  setClock(false, kNoTimeStamp);
+  deliveredBytes_ = written;
+  returnedBytes_ = written;
+  if (firstAudioTime_ < 0) firstAudioTime_ = audioClock_;
+  return OkCode;
+}
+
 ReturnCode Decoder::nextAudioFrame(bool place) {
   DECODER_LOCK;
   for (;;) {
     if (place) {
       ReturnCode r = placeAtNextFrame(false);
+      if (r == VideoEndError && audioStreamIndex_ >= 0) return drainAudio();
       if (r != OkCode) return r;
     }
     AVPacket* head = audioQueue_->readNext();
+    // Only the file's end lets the held samples out: before it, more packets are on their way.
+    if (!head && inputEnded_ && audioStreamIndex_ >= 0 && drainAudio() == OkCode) return OkCode;
     if (!head) return VideoPacketBufferEmptyError;
     if (head->size <= 0) {
       audioQueue_->deleteNext();

@@ -122,6 +122,9 @@ protected:
   void followPicture();
   ReturnCode deliverAudio(AVFrame* frame, int* written);
   ReturnCode drainVideo();
+  // The same for the sound: at the end of the file the audio decoder may still hold samples (WMA holds a whole
+  // block); they come out one block a call, then VideoEndError.
+  ReturnCode drainAudio();
   // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
   ReturnCode takePacket(PacketBuffer* queue, AVPacket** packet);
   bool convertBottomUp(int kind, uint8_t* dst, int dstLinesize, AVPixelFormat dstFormat);
@@ -186,6 +189,9 @@ protected:
   bool videoStartKnown_;
   int64_t firstFrameTime_;
   bool videoDrained_;
+  bool audioDrained_;
+  // Reading met the end of the file: once the audio queue is empty, what the audio decoder holds is the rest.
+  bool inputEnded_;
 
   std::vector<uint8_t> delivered_;  // samples handed out by getAudioSamples
   int32_t returnedBytes_;  // size of the block last produced or handed out
