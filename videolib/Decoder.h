@@ -35,8 +35,15 @@ public:
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
+  // Pictures of more pixels than this are refused at opening, from the stream's coded size and before one is
+  // decoded (FormatUnsupportedError): the program's cap on every picture it reads.
+  static constexpr uint64_t maxPicturePixels = 16777216;
+
   ReturnCode open();
   ReturnCode close();
+  // The coded size of the video stream that the last opening refused for its size; false when it refused none, or
+  // when the size shows only in the pictures (an elementary stream), which are then not decoded to learn it.
+  bool getRefusedPictureSize(uint32_t& width, uint32_t& height);
   ReturnCode testOpen();
   ReturnCode testClose();
   bool isVideoPresent();
@@ -98,6 +105,9 @@ protected:
 
   ReturnCode _open();
   void reset();
+  static int videoStreamOf(AVFormatContext* context);
+  // Notes the size of a stream whose pictures exceed the cap.
+  bool refusesPictureOf(const AVStream* stream);
   uint32_t _getWidth();
   uint32_t _getHeight();
 
@@ -178,6 +188,9 @@ protected:
   // swscale may write a block past the end of a row: packed conversions go top-down into these padded pictures
   // (BGRA, BGR, RGBA), whose rows are then copied last to first into the compact result.
   FramePtr packedPictures_[3];
+
+  uint32_t refusedWidth_;
+  uint32_t refusedHeight_;
 
   char fileName_[1024];
   bool fileNameTooLong_;

@@ -90,6 +90,62 @@ TEST(DecoderOpen, AttachedPictureIsNotTheVideoStream) {
   }
 }
 
+// Counts the pictures the decoder decodes.
+struct CountingDecoder : Decoder {
+  using Decoder::Decoder;
+  ReturnCode decodeFrame() override {
+    ++decoded;
+    return Decoder::decodeFrame();
+  }
+  int decoded = 0;
+};
+
+// A picture beyond the cap of every picture the program reads costs seconds and hundreds of megabytes to decode: it
+// is refused from its coded size before one is decoded, whether the container's header gives the size or only the
+// stream does (its size then stays unknown: the picture that holds it is not decoded); a picture of the cap's size
+// opens.
+TEST(DecoderOpen, PicturesBeyondTheCapAreRefusedBeforeOneIsDecoded) {
+  testsupport::TempDir dir("huge");
+  const struct {
+    const char* name;
+    const char* codec;
+    int width, height;
+    ReturnCode result;
+    bool sizeKnown;
+  } cases[] = {
+      {"huge.avi", "mjpeg", 4098, 4098, FormatUnsupportedError, true},  // 16,793,604 pixels
+      {"huge.m4v", "mpeg4", 4098, 4098, FormatUnsupportedError, false},  // an elementary stream
+      {"cap.avi", "mjpeg", 8192, 2048, OkCode, false},                   // 16,777,216 pixels
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::MediaSpec media;
+    media.path = dir.File(c.name);
+    media.video.present = true;
+    media.video.codec = c.codec;
+    media.video.width = c.width;
+    media.video.height = c.height;
+    media.video.frames = 2;
+    ASSERT_EQ(fixtures::writeMedia(media), "");
+    CountingDecoder d(media.path.c_str());
+    EXPECT_EQ(d.open(), c.result);
+    uint32_t width = 0, height = 0;
+    if (c.result == OkCode) {
+      EXPECT_GT(d.decoded, 0);
+      EXPECT_FALSE(d.getRefusedPictureSize(width, height));
+      EXPECT_EQ(d.getWidth(), uint32_t(c.width));
+      continue;
+    }
+    EXPECT_EQ(d.decoded, 0);
+    EXPECT_EQ(d.testOpen(), NotInitializedError);
+    ASSERT_EQ(d.getRefusedPictureSize(width, height), c.sizeKnown);
+    if (c.sizeKnown) {
+      EXPECT_EQ(width, uint32_t(c.width));
+      EXPECT_EQ(height, uint32_t(c.height));
+    }
+  }
+}
+
 TEST(DecoderOpen, DurationIsTheContainersTruncatedToMilliseconds) {
   const char* files[] = {"av.avi", "long.avi", "stereo.wav", "surround.ac3", "mpeg1.mpg", "h264.mp4", "mono.wav"};
   for (const char* file : files) {

@@ -176,6 +176,8 @@ class MetadataTest : public ::testing::Test {
          "sine=frequency=440:sample_rate=22050", "-t", "2", "-ac", "2", "-c:v", "mpeg4", "-c:a", "mp2", "-b:a",
          "64k", dir_->File("clip.avi")});
     run({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "1", "-ac", "1", dir_->File("tone.wav")});
+    // 16,793,604 pixels: just beyond the cap of every picture the program reads.
+    run({"-f", "lavfi", "-i", "color=c=gray:s=4098x4098", "-frames:v", "1", "-c:v", "mjpeg", dir_->File("huge.avi")});
   }
   static void TearDownTestSuite() { delete dir_; }
   Metadata Read(EEnumTypeOnglet kind, const std::string& name) {
@@ -232,6 +234,14 @@ TEST_F(MetadataTest, VideoAndAudioThroughTheVideoLibrary) {
   const Metadata other = Read(CAPTION_TEXT, "tone.wav");
   EXPECT_EQ(other.valid, 0);
   EXPECT_GT(other.size, 0);
+}
+
+// The video source refuses such a file: the library does not offer it, and reading its metadata decodes nothing.
+TEST_F(MetadataTest, VideosBeyondThePictureCapAreNotOffered) {
+  const Metadata huge = Read(FILE_VIDEO, "huge.avi");
+  EXPECT_EQ(huge.valid, 0);
+  EXPECT_EQ(huge.width, 0);
+  EXPECT_GT(huge.size, 0);
 }
 
 TEST_F(MetadataTest, FailuresAreTraced) {
