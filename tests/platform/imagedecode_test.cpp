@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <atomic>
+
 #include "plat/imagedecode.h"
 #include "support/Images.h"
 
@@ -16,6 +22,18 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+// Bytes zlib inflated in this process: libpng reaches zlib's inflate through this definition, which the test
+// program exports, so a test sees how much a decoding inflated without timing it.
+std::atomic<std::uint64_t> g_inflated{0};
+
+extern "C" int inflate(z_streamp stream, int flush) {
+  static const auto real = reinterpret_cast<int (*)(z_streamp, int)>(dlsym(RTLD_NEXT, "inflate"));
+  const uLong before = stream->total_out;
+  const int result = real(stream, flush);
+  g_inflated += stream->total_out - before;
+  return result;
+}
 
 namespace {
 
@@ -195,6 +213,124 @@ TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
   plat::DecodedImage out;
   if (plat::DecodeImage(jpeg.data(), jpeg.size(), out)) {
     EXPECT_EQ(out.bgra.size(), size_t(out.width) * out.height * 4);
+  }
+}
+
+// A PNG as libpng's own writer makes it: `bitDepth` and `colorType` as in its header, samples that differ in every
+// channel and row (alpha and palette transparency ramps included), interlaced when asked, with a gAMA chunk when
+// `gamma` is not 0.
+Bytes LibpngFile(int width, int height, int bitDepth, int colorType, bool interlaced, double gamma) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out, [](png_structp p, png_bytep data, size_t n) {
+        static_cast<Bytes*>(png_get_io_ptr(p))->insert(static_cast<Bytes*>(png_get_io_ptr(p))->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, bitDepth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[16];
+    png_byte alpha[16];
+    for (int i = 0; i < 16; i++) {
+      palette[i] = png_color{static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8), static_cast<png_byte>(i * 5)};
+      alpha[i] = static_cast<png_byte>(255 - i * 15);
+    }
+    png_set_PLTE(png, info, palette, 16);
+    png_set_tRNS(png, info, alpha, 16, nullptr);
+  }
+  if (gamma != 0) png_set_gAMA(png, info, gamma);
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  std::vector<Bytes> rows(height, Bytes(rowBytes));
+  for (int y = 0; y < height; y++) {
+    for (size_t i = 0; i < rowBytes; i++) rows[y][i] = static_cast<std::uint8_t>(i * 37 + y * 11 + i / channels);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+      for (size_t i = 0; i < rowBytes; i++) rows[y][i] &= bitDepth == 8 ? 0x0F : 0xFF;
+  }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Bytes Chunk(const char* type, const Bytes& data) {
+  Bytes chunk = {static_cast<std::uint8_t>(data.size() >> 24), static_cast<std::uint8_t>(data.size() >> 16),
+                 static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  return chunk;
+}
+
+// The same file with text chunks (compressed ones of 1 MB of text each) and a colour profile before its pixels.
+Bytes WithTextAndProfile(const Bytes& png) {
+  static const Bytes packed = [] {
+    const Bytes text(1 << 20, 'a');
+    Bytes out(compressBound(text.size()));
+    uLongf size = out.size();
+    compress2(out.data(), &size, text.data(), text.size(), 9);
+    out.resize(size);
+    return out;
+  }();
+  const auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Bytes keyword = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  Bytes chunks = Chunk("tEXt", join({keyword, {'h', 'i'}}));
+  for (int i = 0; i < 4; i++) chunks = join({chunks, Chunk("zTXt", join({keyword, {0}, packed}))});
+  chunks = join({chunks, Chunk("iTXt", join({keyword, {1, 0, 0, 0}, packed}))});
+  chunks = join({chunks, Chunk("iCCP", join({{'p', 0, 0}, packed}))});
+  Bytes file(png.begin(), png.begin() + 33);  // signature and IHDR
+  file.insert(file.end(), chunks.begin(), chunks.end());
+  file.insert(file.end(), png.begin() + 33, png.end());
+  return file;
+}
+
+// Text and profile chunks change nothing of the picture, whatever its kind, and are not inflated: a small file
+// of such chunks once cost seconds to decode.
+TEST(ImageDecode, PngTextAndProfileChunksAreNotInflated) {
+  const struct {
+    const char* what;
+    int bitDepth, colorType;
+    bool interlaced;
+    double gamma;
+  } cases[] = {
+      {"RGBA", 8, PNG_COLOR_TYPE_RGBA, false, 0},
+      {"RGBA 16-bit", 16, PNG_COLOR_TYPE_RGBA, false, 0},
+      {"RGB interlaced", 8, PNG_COLOR_TYPE_RGB, true, 0},
+      {"RGB with gamma 1/1.8", 8, PNG_COLOR_TYPE_RGB, false, 1 / 1.8},
+      {"grey", 8, PNG_COLOR_TYPE_GRAY, false, 0},
+      {"grey 16-bit with gamma 1", 16, PNG_COLOR_TYPE_GRAY, false, 1.0},
+      {"grey and alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, 0},
+      {"palette with transparency", 8, PNG_COLOR_TYPE_PALETTE, false, 0},
+      {"palette of 4 bits, interlaced", 4, PNG_COLOR_TYPE_PALETTE, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes plain = LibpngFile(21, 13, c.bitDepth, c.colorType, c.interlaced, c.gamma);
+    ASSERT_FALSE(plain.empty());
+    const Bytes commented = WithTextAndProfile(plain);
+    plat::DecodedImage expected, out;
+    std::string error;
+    ASSERT_TRUE(plat::DecodeImage(plain.data(), plain.size(), expected, &error)) << error;
+    const std::uint64_t before = g_inflated;
+    ASSERT_TRUE(plat::DecodeImage(commented.data(), commented.size(), out, &error)) << error;
+    EXPECT_LT(g_inflated - before, 65536u) << "bytes inflated";
+    EXPECT_EQ(out.width, 21);
+    EXPECT_EQ(out.height, 13);
+    EXPECT_TRUE(out.bgra == expected.bgra);
   }
 }
 
