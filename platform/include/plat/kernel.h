@@ -229,6 +229,8 @@ enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
 // is read: a folder, a FIFO or a device gives CannotOpen without waiting. A file of more than maxBytes bytes is
 // refused before anything is allocated for it.
 FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
+// The first maxBytes bytes of an ordinary file (the whole file when it is shorter), on the same terms.
+FileRead ReadFileStart(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is
