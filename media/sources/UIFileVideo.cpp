@@ -78,7 +78,16 @@ long UIFileVideo::vcCaptureVideo(void* path) {
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  if (!MireluneLib::isOk(m_pDecoder->open())) return 1;
+  const MireluneLib::ReturnCode opened = m_pDecoder->open();
+  // Beyond the cap of every picture the program decodes: each one would hold the message loop for seconds. The
+  // decoder refuses such a stream before decoding a picture.
+  static_assert(MireluneLib::Decoder::maxPicturePixels == plat::kMaxImagePixels);
+  uint32_t refusedWidth = 0, refusedHeight = 0;
+  if (m_pDecoder->getRefusedPictureSize(refusedWidth, refusedHeight)) {
+    UITraceFunc::TraceAt(kStart, __LINE__, "Picture too large: Width=%u Height=%u", refusedWidth, refusedHeight);
+    return 1;
+  }
+  if (!MireluneLib::isOk(opened)) return 1;
   m_bVideo = m_pDecoder->isVideoPresent();
   m_bAudio = m_pDecoder->isAudioPresent();
   if (m_bVideo) {
@@ -89,11 +98,6 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     m_iWidth = static_cast<int>(m_pDecoder->getWidth());
     m_iHeight = static_cast<int>(m_pDecoder->getHeight());
     if (m_iWidth <= 0 || m_iHeight <= 0) return 1;
-    // Beyond the cap of every picture the program decodes: each one would hold the message loop for seconds.
-    if (static_cast<uint64_t>(m_iWidth) * static_cast<uint64_t>(m_iHeight) > plat::kMaxImagePixels) {
-      UITraceFunc::TraceAt(kStart, __LINE__, "Picture too large: Width=%d Height=%d", m_iWidth, m_iHeight);
-      return 1;
-    }
     m_InfoHeader = plat::MakeBmpInfoHeader(m_iWidth, m_iHeight, 32);
   }
   if (m_bAudio) {

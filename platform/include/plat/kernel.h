@@ -178,8 +178,8 @@ BOOL FlushFileBuffers(HANDLE file);
 
 // Shared-memory sections: file mappings of the paging file, named, shared with other processes of the same user
 // (POSIX shared memory "/<name>"). A section is created owner-only (0600) and never removed by the program, so
-// readers may come and go; an existing one is used only when it belongs to this user, and a view only when the
-// section is large enough for it. CreateFileMappingA of an existing name answers it with ERROR_ALREADY_EXISTS.
+// readers may come and go; an existing one is used only when it belongs to this user (and is made owner-only
+// again when opened for writing), and a view only when the section is large enough for it. CreateFileMappingA of an existing name answers it with ERROR_ALREADY_EXISTS.
 #define PAGE_READONLY 0x02u
 #define PAGE_READWRITE 0x04u
 #define FILE_MAP_WRITE 0x0002u
@@ -229,6 +229,8 @@ enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
 // is read: a folder, a FIFO or a device gives CannotOpen without waiting. A file of more than maxBytes bytes is
 // refused before anything is allocated for it.
 FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
+// The first maxBytes bytes of an ordinary file (the whole file when it is shorter), on the same terms.
+FileRead ReadFileStart(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is

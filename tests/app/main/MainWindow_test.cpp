@@ -39,6 +39,7 @@
 #include "plat/kernel.h"
 #include "plat/shell.h"
 #include "plat/testing.h"
+#include "plat/wave_testing.h"
 #include "support/MainWindowFixture.h"
 #include "support/Images.h"
 #include "support/PrivateSections.h"
@@ -277,6 +278,49 @@ TEST_F(MainWindowTest, DeviceComboItemsStandForTheirDevices) {
   EXPECT_FALSE(Control("appbtn")->IsEnabled());
   EXPECT_EQ(Control("appbtn")->GetText(), "...");
   plat::testing::ClearTestCaptureDevices();
+}
+
+// The sound lists as ALSA describes its devices here: "default" goes to the PulseAudio server, whose own entry
+// is that device again, and a description holds a line break. One row a device, each on one line (the name cut to
+// the 31 characters of a Windows device name).
+TEST_F(MainWindowTest, SoundListsShowEachDeviceOnceOnOneLine) {
+  // ALSA reads ~/.asoundrc after the system's files; a top file of our own makes it read them all again.
+  testsupport::TempDir dir("alsa");
+  dir.Write(".asoundrc",
+            "pcm.!default { type pulse hint { show on description \"Playback/recording through the PulseAudio sound "
+            "server\" } }\n"
+            "pcm.!pulse { type pulse hint { show on description \"PulseAudio Sound Server\" } }\n"
+            "pcm.!pipewire { type pipewire hint { show on description \"PipeWire\nSound Server\" } }\n");
+  const std::string top = dir.Write("alsa.conf", "</usr/share/alsa/alsa.conf>\n");
+  struct Alsa {
+    Alsa(const std::string& home, const std::string& top) : home_(std::getenv("HOME") ? std::getenv("HOME") : "") {
+      setenv("HOME", home.c_str(), 1);
+      setenv("ALSA_CONFIG_PATH", top.c_str(), 1);
+      plat::wave::testing::UseBackend("alsa");
+    }
+    ~Alsa() {
+      plat::wave::testing::UseBackend("null");
+      unsetenv("ALSA_CONFIG_PATH");
+      setenv("HOME", home_.c_str(), 1);
+    }
+    const std::string home_;
+  } alsa(dir.path(), top);
+  Open();
+  const auto rows = [&](const char* name) {
+    std::vector<std::string> texts;
+    auto* combo = frame_->FindAs<CComboUI>(name);
+    for (int i = 0; combo && i < combo->GetCount(); ++i) texts.push_back(combo->GetItemAt(i)->GetText().GetData());
+    return texts;
+  };
+  for (const char* name : {"device_a", "device_a_o"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> texts = rows(name);
+    const auto count = [&](const std::string& text) { return std::count(texts.begin(), texts.end(), text); };
+    EXPECT_EQ(count("Playback/recording through the "), 1);
+    EXPECT_EQ(count("PulseAudio Sound Server"), 0);
+    EXPECT_EQ(count("PipeWire Sound Server"), 1);
+    for (const std::string& text : texts) EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
 }
 
 TEST_F(MainWindowTest, OutputCombosStartOnTheirIndexesAndSetThePreview) {

@@ -227,7 +227,16 @@ class FfmpegFiles : public FileAudioTest {
     make("tone.wav", 1.0, {}, false);
     make("short.wma", 0.5, {"-c:a", "wmav2"}, false);
     make("tone.flac", 1.0, {"-c:a", "flac"}, false);  // large blocks
+    // Each file's sound as the ffmpeg program decodes it, in one run: the reference the played sound must hold.
+    std::vector<std::string> read;
+    for (const char* name : kNames) read.insert(read.end(), {"-i", files_->File(name)});
+    for (size_t i = 0; i < std::size(kNames); ++i)
+      read.insert(read.end(), {"-map", std::to_string(i) + ":a", "-f", "s16le", "-ac", "2", Reference(kNames[i])});
+    EXPECT_TRUE(audiotest::Ffmpeg(read));
   }
+  static std::string Reference(const char* name) { return files_->File(std::string(name) + ".s16"); }
+  static constexpr const char* kNames[] = {"tone.mp3", "cover.mp3", "cover.m4a", "tone.ogg",
+                                           "tone.wav", "short.wma", "tone.flac"};
   static void TearDownTestSuite() { delete files_; }
   static testsupport::TempDir* files_;
 };
@@ -237,7 +246,7 @@ testsupport::TempDir* FfmpegFiles::files_ = nullptr;
 TEST_F(FfmpegFiles, PlayWholeAndEndOnceTheirLastSoundHasPlayed) {
   wave::SetNullSpeed(8.0);
   wave::RecordPlayback(true);
-  for (const char* name : {"tone.mp3", "cover.mp3", "cover.m4a", "tone.ogg", "tone.wav", "short.wma", "tone.flac"}) {
+  for (const char* name : kNames) {
     SCOPED_TRACE(name);
     const std::string path = files_->File(name);
     UIFileAudio source;
@@ -245,6 +254,12 @@ TEST_F(FfmpegFiles, PlayWholeAndEndOnceTheirLastSoundHasPlayed) {
     const Playback p = PlayToTheEnd(source, path);
     EXPECT_EQ(p.bufferSize, 16384u);  // about 60 ms
     ExpectPlayedWhole(p);
+    // Not a sample short of what the ffmpeg program decodes (a WMA decoder keeps its last block until told the
+    // file ended).
+    const std::string ffmpeg = testsupport::ReadFile(Reference(name));
+    const std::vector<uint8_t> reference(ffmpeg.begin(), ffmpeg.end());
+    EXPECT_EQ(p.decoded.size() / 4, reference.size() / 4) << "frames";
+    EXPECT_TRUE(p.decoded == reference);
   }
 }
 
