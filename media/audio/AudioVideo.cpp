@@ -96,6 +96,7 @@ MireluneLib::Decoder* CAudioVideoUI::AudioDecoder() { return decoder_.get(); }
 void CAudioVideoUI::OnBuffersCreated() {
   soundStartKnown_ = false;
   placed_ = false;
+  lastDrift_ = 0;
 }
 
 unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long capacity) {
@@ -108,23 +109,29 @@ unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long cap
     return static_cast<uint64_t>(std::llround(ms * format->nSamplesPerSec / 1000.0)) * align;
   };
   // Where the pictures will be once what is queued ahead of this buffer has been heard, and where the sound is.
-  const double pictures = clock_->PositionAhead(GetTickCount(), UnplayedAhead() / bytesPerMs);
+  const double pictures = clock_->PositionAhead(GetTickCount(), UnplayedAhead() / bytesPerMs) - kPictureLagMs;
   const double sound = soundStartMs_ + SoundTaken() / bytesPerMs;
-  // The first buffer takes its place exactly; after it the sound plays on unless it has drifted.
-  // Until its first sound has been placed the track takes its place exactly; after it the sound plays on unless
-  // it has drifted.
-  const double tolerance = placed_ ? kDriftMs : 0.0;
+  // Until its first sound has been placed the track takes its place exactly. After it the sound plays on unless it
+  // has drifted on two buffers running, in the same direction: one late refill reads a late position once (a device
+  // that counts whole buffers), which the next one takes back.
+  double drift = pictures - sound;
+  if (placed_) {
+    const double seen = drift;
+    if (std::fabs(drift) <= kDriftMs || drift * lastDrift_ <= 0) drift = 0;
+    else drift = drift > 0 ? std::min(drift, lastDrift_) : std::max(drift, lastDrift_);
+    lastDrift_ = drift == 0 && std::fabs(seen) > kDriftMs ? seen : 0;
+  }
   unsigned long filled = 0;
-  if (pictures - sound > tolerance) {
-    uint64_t passed = bytesFor(pictures - sound);
+  if (drift > 0) {
+    uint64_t passed = bytesFor(drift);
     while (passed > 0) {
       const unsigned long step = static_cast<unsigned long>(std::min<uint64_t>(passed, capacity));
       const unsigned long skipped = MoveSound(nullptr, step);
       if (skipped < step) break;  // the end of the track
       passed -= skipped;
     }
-  } else if (sound - pictures > tolerance) {
-    filled = static_cast<unsigned long>(std::min<uint64_t>(bytesFor(sound - pictures), capacity));
+  } else if (drift < 0) {
+    filled = static_cast<unsigned long>(std::min<uint64_t>(bytesFor(-drift), capacity));
     std::memset(destination, 0, filled);
   }
   const unsigned long moved = MoveSound(destination + filled, capacity - filled);

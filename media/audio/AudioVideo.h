@@ -33,9 +33,12 @@ class CAudioVideoUI : public CAudioFileSource {
   bool IsAudioFileEnd() override { return false; }
   void SetTime(double) override {}
 
-  // Sound and pictures further apart than this are brought together again (the sound leaps or waits); closer, the
-  // sound plays on untouched.
+  // Sound and pictures further apart than this on two buffers running are brought together again (the sound leaps
+  // or waits); closer, the sound plays on untouched.
   static constexpr double kDriftMs = 40.0;
+  // A picture reaches the output a little after its time (the preview takes one every few 10 ms ticks, then
+  // publishes it): the sound is heard that much later too.
+  static constexpr double kPictureLagMs = 20.0;
 
  protected:
   MireluneLib::Decoder* AudioDecoder() override;
@@ -55,6 +58,7 @@ class CAudioVideoUI : public CAudioFileSource {
   double soundStartMs_ = 0;
   bool soundStartKnown_ = false;
   bool placed_ = false;
+  double lastDrift_ = 0;  // the last buffer's drift (ms) when it was beyond kDriftMs, else 0
 };
 
 }  // namespace SkyvaneLib

@@ -344,6 +344,40 @@ TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
   NotifyFrom("stop_v_btn", "click");
 }
 
+// A looping audio file is loaded again at the first position tick after its end, a tenth of a second at most: the
+// ticks come that often.
+TEST_F(MainWindowTest, ALoopingSoundIsLoadedAgainWithinATenthOfASecondOfItsEnd) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string jingle = media.File("jingle.wav");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=22050:duration=0.3", jingle}),
+            0);
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 0.3;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "jingle", "wav", jingle.c_str(), metadata, folder, 0);
+  frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
+  wave::SetNullSpeed(8.0);
+  NotifyFrom("loop_a_btn", "click");
+  NotifyFrom("play_a_btn", "click");
+  FinishActions(*frame_);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_EQ(trace_->Count("Entered LOAD_AUDIO"), 1);
+  // The whole sound plays (bounded to tell a stall from slowness); the clock has not moved meanwhile.
+  for (int i = 0; i < 10000 && !preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO); i++) usleep(1000);
+  ASSERT_TRUE(preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO));
+  plat::testing::AdvanceClock(100);
+  plat::testing::PumpPending();
+  FinishActions(*frame_);
+  EXPECT_EQ(trace_->Count("Entered LOAD_AUDIO"), 2);
+  NotifyFrom("stop_a_btn", "click");
+  FinishActions(*frame_);
+  wave::SetNullSpeed(1.0);
+}
+
 // A library video with sound plays its sound with its pictures, though the load runs on a worker and the pictures
 // source is installed later on the message loop; so does the replay that the position tick starts at the end of a
 // looping video.

@@ -70,7 +70,8 @@ TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
 // The sound heard is the file's sound at the pictures' position, read from the file by the track itself (no
 // picture is grabbed here), whole and without gaps: a track played 3 s after the file was opened starts 3 s in
 // (the position runs from the opening), one whose sound begins 0.5 s after the pictures is preceded by that much
-// silence, and one played a second before the end gives its last second, then silence. The clock stands still:
+// silence, and one played a second before the end gives its last second, then silence (each as late as the
+// pictures reach the output). The clock stands still:
 // what Play queues (16 buffers, about 1.5 s) is checked against the ffmpeg program's decoding.
 TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
   const std::string plain = dir_.File("noise.avi"), late = dir_.File("late.mkv");
@@ -83,15 +84,17 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
                                  "lavfi", "-i", "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac",
                                  "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", late}));
   const size_t second = 44100 * 4;
+  // The sound is heard as late as the pictures reach the output.
+  const size_t lag = static_cast<size_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000) * 4;
   const struct {
     const char* what;
     const std::string& path;
     uint32_t playedAfterOpenMs;
     size_t silence;    // bytes of silence first
     size_t soundFrom;  // then the reference from this byte
-  } cases[] = {{"3 s in", plain, 3000, 0, 3 * second},
-               {"sound 0.5 s after the pictures", late, 0, second / 2, 0},
-               {"the last second", plain, 5000, 0, 5 * second}};
+  } cases[] = {{"3 s in", plain, 3000, 0, 3 * second - lag},
+               {"sound 0.5 s after the pictures", late, 0, second / 2 + lag, 0},
+               {"the last second", plain, 5000, 0, 5 * second - lag}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> reference = audiotest::FfmpegSound(c.path);
