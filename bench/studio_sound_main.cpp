@@ -190,7 +190,12 @@ struct Studio {
   double longestStepMs = 0, longestQuietMs = 0;
   Clock::time_point longestStepAt{}, longestQuietAt{};
   std::vector<std::pair<Clock::time_point, bool>> pictures;  // (published at, bright)
-  std::vector<std::pair<Clock::time_point, double>> steps;   // (ended at, duration) of steps over 20 ms
+  struct Step {
+    Clock::time_point at;
+    double ms;
+    UINT message;
+  };
+  std::vector<Step> steps;  // steps over 20 ms
 
   bool Open() {
     plat::testing::SetSectionNameSuffix(("_sound" + std::to_string(getpid())).c_str());
@@ -256,7 +261,7 @@ struct Studio {
       ::DispatchMessageA(&msg);
       const Clock::time_point now = Clock::now();
       const double step = Ms(now, start);
-      if (step > 20) steps.emplace_back(now, step);
+      if (step > 20) steps.push_back({now, step, msg.message});
       if (step > longestStepMs) {
         longestStepMs = step;
         longestStepAt = now;
@@ -381,17 +386,23 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < studio.pictures.size(); i++)
       if (studio.pictures[i].second && (i == 0 || !studio.pictures[i - 1].second))
         flashes.push_back(Ms(studio.pictures[i].first, click));
+    // The first picture is shown as the file is put in place, before it plays (its position runs from its
+    // opening): its pair is given apart.
     std::vector<double> offsets, absolute;
+    double firstPair = NAN;
     for (double f : flashes) {
       double best = 1e9;
       for (size_t b : beeps) {
         const double at = Ms(r.TimeOf(b), click);
         if (std::fabs(at - f) < std::fabs(best)) best = at - f;
       }
-      if (std::fabs(best) < 600) {
-        offsets.push_back(best);
-        absolute.push_back(std::fabs(best));
+      if (std::fabs(best) >= 600) continue;
+      if (f == flashes.front()) {
+        firstPair = best;
+        continue;
       }
+      offsets.push_back(best);
+      absolute.push_back(std::fabs(best));
     }
     size_t first = frames, last = 0;
     for (size_t f = framesBefore; f < frames; f++)
@@ -402,11 +413,12 @@ int main(int argc, char** argv) {
     const auto silences = first < last ? Silences(r, 5, first, last) : std::vector<std::pair<size_t, double>>{};
     double silent = 0;
     for (const auto& s : silences) silent += s.second;
-    printf("  flashes %zu, beeps %zu, paired %zu\n", flashes.size(), beeps.size(), offsets.size());
+    printf("  flashes %zu, beeps %zu, paired after the first picture %zu\n", flashes.size(), beeps.size(),
+           offsets.size());
     printf("  A/V offset (beep onset - flash publication): p50 %+.0f ms, |offset| p50 %.0f ms, max %.0f ms; "
-           "first %+.0f ms, last %+.0f ms\n",
-           Percentile(offsets, 0.5), Percentile(absolute, 0.5), Percentile(absolute, 1.0),
-           offsets.empty() ? NAN : offsets.front(), offsets.empty() ? NAN : offsets.back());
+           "the first picture's %+.0f ms, the last %+.0f ms\n",
+           Percentile(offsets, 0.5), Percentile(absolute, 0.5), Percentile(absolute, 1.0), firstPair,
+           offsets.empty() ? NAN : offsets.back());
     printf("  silences inside the sound (5 ms or more): %zu, %.0f ms in all; underruns %llu\n", silences.size(), silent,
            static_cast<unsigned long long>(monitor.empty() ? plat::wave::testing::Underruns() : 0));
   } else if (mode == "start" || mode == "loop") {
@@ -437,7 +449,7 @@ int main(int argc, char** argv) {
            studio.longestStepMs, Ms(studio.longestStepAt, click) / 1000, studio.longestQuietMs,
            Ms(studio.longestQuietAt, click) / 1000);
     printf("  steps over 20 ms:");
-    for (const auto& s : studio.steps) printf(" %.0f@%.1fs", s.second, Ms(s.first, click) / 1000);
+    for (const auto& s : studio.steps) printf(" %.0f@%.1fs(0x%x)", s.ms, Ms(s.at, click) / 1000, s.message);
     printf("\n");
   }
   studio.Close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "foundation/TraceFunc.h"
@@ -97,10 +98,21 @@ void CAudioVideoUI::OnBuffersCreated() {
   soundStartKnown_ = false;
   placed_ = false;
   lastDrift_ = 0;
+  startedAt_.clear();
+}
+
+long CAudioVideoUI::Play() {
+  {
+    // A pause stops the device's clock: its start is read anew.
+    std::lock_guard<std::mutex> lock(RefillLock());
+    startedAt_.clear();
+  }
+  return RestartDevice();
 }
 
 unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long capacity) {
-  if (!clock_ || !StageSound()) return CAudioFileSource::FillFromSource(destination, capacity);
+  if (!clock_) return CAudioFileSource::FillFromSource(destination, capacity);
+  if (!StageSound()) return 0;  // the end of the track (traced)
   if (!soundStartKnown_) soundStartKnown_ = decoder_->SoundStart(soundStartMs_);
   const WaveFormat& format = GetWaveFormat();
   const double bytesPerMs = format->nAvgBytesPerSec / 1000.0;
@@ -109,7 +121,21 @@ unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long cap
     return static_cast<uint64_t>(std::llround(ms * format->nSamplesPerSec / 1000.0)) * align;
   };
   // Where the pictures will be once what is queued ahead of this buffer has been heard, and where the sound is.
-  const double pictures = clock_->PositionAhead(GetTickCount(), UnplayedAhead() / bytesPerMs) - kPictureLagMs;
+  // The device's clock is its played bytes from the moment it started, read against the tick count at its
+  // earliest over the last buffers: a refill that runs late (the device's thread kept waiting on a busy machine)
+  // reads the device's position late, not the sound early.
+  const DWORD now = GetTickCount();
+  const int64_t played = PlayedBeforeFill();
+  const uint64_t queued = QueuedBytes();
+  double ahead = 0, late = 0;
+  if (played >= 0) {
+    ahead = queued > static_cast<uint64_t>(played) ? (queued - static_cast<uint64_t>(played)) / bytesPerMs : 0;
+    const double started = now - played / bytesPerMs;
+    if (startedAt_.size() == kStartWindow) startedAt_.pop_front();
+    startedAt_.push_back(started);
+    late = started - *std::min_element(startedAt_.begin(), startedAt_.end());
+  }
+  const double pictures = clock_->PositionAhead(now, ahead - late) - kPictureLagMs;
   const double sound = soundStartMs_ + SoundTaken() / bytesPerMs;
   // Until its first sound has been placed the track takes its place exactly. After it the sound plays on unless it
   // has drifted on two buffers running, in the same direction: one late refill reads a late position once (a device

@@ -4,6 +4,7 @@
 // be at when it is heard. It holds no pointer into the source once initialised.
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include "media/audio/AudioFileSource.h"
@@ -26,7 +27,7 @@ class CAudioVideoUI : public CAudioFileSource {
   EEnumTypeMedia TypeMedia() override { return TYPE_MEDIA_VIDEO; }
   // The shutdown handshake, then the track's decoder is closed.
   void Terminate() override;
-  long Play() override { return RestartDevice(); }
+  long Play() override;
   long Pause() override { return PauseDevice(); }
   void Playstop() override { Terminate(); }
   double GetTime() override { return 0.0; }
@@ -59,6 +60,9 @@ class CAudioVideoUI : public CAudioFileSource {
   bool soundStartKnown_ = false;
   bool placed_ = false;
   double lastDrift_ = 0;  // the last buffer's drift (ms) when it was beyond kDriftMs, else 0
+  // When the device started playing (tick count less its played time, ms), as read at the last refills.
+  static constexpr size_t kStartWindow = 16;
+  std::deque<double> startedAt_;
 };
 
 }  // namespace SkyvaneLib

@@ -88,8 +88,10 @@ int64_t WaveOutEngine::PlayedBytes() {
   return static_cast<int64_t>(queued - behind);
 }
 
+int64_t WaveOutEngine::PlayedBeforeFill() { return playedBeforeFill_ >= 0 ? playedBeforeFill_ : PlayedBytes(); }
+
 uint64_t WaveOutEngine::UnplayedAhead() {
-  const int64_t played = playedBeforeFill_ >= 0 ? playedBeforeFill_ : PlayedBytes();
+  const int64_t played = PlayedBeforeFill();
   const uint64_t queued = queuedBytes_.load();
   return played >= 0 && queued > static_cast<uint64_t>(played) ? queued - static_cast<uint64_t>(played) : 0;
 }
