@@ -131,6 +131,30 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
   }
 }
 
+// A sound track whose header claims a rate no device plays is refused before anything is sized from it; the
+// pictures play all the same.
+TEST_F(AudioVideoTest, ATrackNoDevicePlaysIsRefused) {
+  const std::string path = dir_.File("claims.avi");
+  ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                 "sine=sample_rate=44100", "-t", "1", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le",
+                                 path}));
+  // The sound stream's format record (after "auds", its "strf" chunk) now claims 2,000,000,000 Hz.
+  std::string file = testsupport::ReadFile(path);
+  const size_t format = file.find("strf", file.find("auds")) + 8;
+  ASSERT_LT(format + 16, file.size());
+  const auto put = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(format + 4, 2000000000u);
+  put(format + 8, 2000000000u * 4u);
+  ASSERT_TRUE(testsupport::WriteFile(path, file));
+  UIFileVideo video;
+  ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
+  ASSERT_TRUE(video.IsAudio());
+  CAudioVideoUI sound;
+  EXPECT_EQ(sound.InitAudio(-1, 0, &video), 1);
+}
+
 // Vorbis decodes in blocks of two sizes, some larger than a buffer: the track plays without a byte lost, blocks
 // running on from one buffer into the next.
 TEST_F(AudioVideoTest, VorbisTrackPlaysWithoutLoss) {
