@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
            Percentile(offsets, 0.5), Percentile(absolute, 0.5), Percentile(absolute, 1.0), firstPair,
            offsets.empty() ? NAN : offsets.back());
     printf("  silences inside the sound (5 ms or more): %zu, %.0f ms in all; underruns %llu\n", silences.size(), silent,
-           static_cast<unsigned long long>(monitor.empty() ? plat::wave::testing::Underruns() : 0));
+           static_cast<unsigned long long>(plat::wave::testing::Underruns()));
   } else if (mode == "start" || mode == "loop") {
     std::vector<size_t> starts = Onsets(r, 300, 150);
     double firstSound = NAN;
