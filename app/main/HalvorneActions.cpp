@@ -202,9 +202,7 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
   CPreviewUI* preview = WorkerPreview();
   if (preview && s.record) {
     const FriendListItemInfo& record = *s.record;
-    const CStdString path = record.path;
-    PostToUi([path](CHalvorneFrameWnd& w) { w.m_pm.AddImage(path, nullptr, 0, 1); });
-    // The preview takes the path as text.
+    // The preview takes the path as text, and decodes the picture here, on this worker.
     std::string file(record.path.GetData());
     ReplaceSource(preview, TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
     PostToUi([](CHalvorneFrameWnd& w) {

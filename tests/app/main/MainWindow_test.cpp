@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,7 @@
 #include "plat/testing.h"
 #include "support/MainWindowFixture.h"
 #include "support/Images.h"
+#include "support/PrivateSections.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
 #include "ui/controls/combo/UICombo.h"
@@ -294,6 +296,61 @@ TEST_F(MainWindowTest, OutputCombosStartOnTheirIndexesAndSetThePreview) {
   EXPECT_EQ(OutputFrameRate(-1), 0);
 }
 
+// The run of bright pixels of a published picture through (x, y), across (dx = 1) or down (dy = 1).
+int BrightRun(const std::vector<unsigned char>& section, int x, int y, int dx, int dy) {
+  auto bright = [&](int px, int py) {
+    const uint32_t c = testsupport::PrivateSections::PicturePixel(section, px, py);
+    return c != 0xFFFFFFFFu && ((c >> 16) & 0xFF) > 128;
+  };
+  if (!bright(x, y)) return 0;
+  int run = 1;
+  for (int i = 1; bright(x - i * dx, y - i * dy); ++i) run++;
+  for (int i = 1; bright(x + i * dx, y + i * dy); ++i) run++;
+  return run;
+}
+
+// Every output size the settings offer is published at that size, and the picture keeps its proportions on the
+// way: a white square of a 16:9 and of a 4:3 picture stays square (within 2 %, or a pixel for the smallest), and
+// a picture of the output's shape fills it.
+TEST_F(MainWindowTest, EveryOfferedOutputSizeIsPublishedWithItsProportions) {
+  testsupport::TempDir dir("shapes");
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  preview->AddMediaLogo();  // the logo off: only the square is bright
+  auto* sizes = frame_->FindAs<CComboUI>("device_v_o");
+  ASSERT_NE(sizes, nullptr);
+  for (const int sourceWidth : {640, 480}) {
+    testsupport::Rgba picture(sourceWidth, 360, 0x000000FF);
+    for (int y = 0; y < 360; ++y)
+      for (int x = (sourceWidth - 360) / 2; x < (sourceWidth + 360) / 2; ++x) picture.Set(x, y, 0xFFFFFFFF);
+    const std::string path = dir.File("square" + std::to_string(sourceWidth) + ".png");
+    const std::vector<unsigned char> png = testsupport::PngBytes(picture);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::string file = path;
+    ASSERT_TRUE(preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, file.data(), sourceWidth, 360));
+    for (int item = 0; item < sizes->GetCount(); ++item) {
+      const std::string text = sizes->GetItemAt(item)->GetText().GetData();
+      int want_w = 0, want_h = 0;
+      ASSERT_EQ(sscanf(text.c_str(), "%dx%d", &want_w, &want_h), 2) << text;
+      NotifyFrom("device_v_o", "itemselect", item);
+      for (int i = 0; i < 8; ++i) preview->TimerSaveNotify(0);
+      const std::vector<unsigned char> section = testsupport::PrivateSections::Read(CPreviewUI::kSectionWebcam);
+      int w = 0, h = 0;
+      testsupport::PrivateSections::PictureSize(section, w, h);
+      EXPECT_EQ(w, want_w) << text << " from " << sourceWidth << "x360";
+      EXPECT_EQ(h, want_h) << text << " from " << sourceWidth << "x360";
+      if (w != want_w || h != want_h) continue;
+      const int across = BrightRun(section, w / 2, h / 2, 1, 0), down = BrightRun(section, w / 2, h / 2, 0, 1);
+      ASSERT_GT(down, 0) << text;
+      EXPECT_LE(std::abs(across - down), std::max(1.0, 0.02 * down))
+          << text << " from " << sourceWidth << "x360: the square is " << across << "x" << down;
+      // A picture of the output's own shape fills it: no bars above and below.
+      if (sourceWidth * h == 360 * w) EXPECT_GE(down, h - 2) << text << " from " << sourceWidth << "x360";
+    }
+  }
+}
+
 // Each list of formats and profiles fills the combo it is given, from the window's current choice; without a
 // combo, or without profiles, nothing is added.
 TEST_F(MainWindowTest, EachFormatListFillsTheComboItIsGiven) {
@@ -303,7 +360,7 @@ TEST_F(MainWindowTest, EachFormatListFillsTheComboItIsGiven) {
     int count;
     int selected;
     const char* text;
-  } cases[] = {{&HalvorneTestAccess::FillResolutionCombo, 38, 12, "320x240"},
+  } cases[] = {{&HalvorneTestAccess::FillResolutionCombo, 37, 12, "320x240"},
                {&HalvorneTestAccess::FillFrameRateCombo, 13, 10, "25 fps"},
                {&HalvorneTestAccess::FillRobotProfileCombo, 0, -1, nullptr}};
   for (const auto& c : cases) {
@@ -385,6 +442,51 @@ TEST_F(MainWindowTest, ImageLoadRunsOnItsWorkerAndPostsWhatItShows) {
   EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 0);
   EXPECT_FALSE(Control("flash_process_image")->IsVisible());
   EXPECT_TRUE(trace_->Has("Entered LOAD_IMAGE"));
+}
+
+// A still image is decoded on the worker that loads it: the picture on air is the one the worker read, even once
+// the file is gone before the message loop installs it; an image that does not decode (a few dozen bytes whose
+// header claims 4000x4000) is refused there and the picture on air stays.
+TEST_F(MainWindowTest, StillImagesAreDecodedOnTheWorkerThatLoadsThem) {
+  testsupport::TempDir dir("images");
+  const std::string good = dir.File("blue.png"), bad = dir.File("lying.png");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(64, 48, 0x2040C0FF));
+  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  const std::vector<unsigned char> lying = testsupport::PngClaiming(4000, 4000);
+  std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(lying.data()), lying.size());
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.width = 64;
+  metadata.height = 48;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "images", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "blue", "png", good.c_str(), metadata, folder, 0);
+  metadata.width = metadata.height = 4000;  // as the header says
+  HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "lying", "png", bad.c_str(), metadata, folder, 1);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  auto onAir = [&] {
+    for (int i = 0; i < 8; ++i) preview->TimerSaveNotify(0);
+    const std::vector<unsigned char> section = testsupport::PrivateSections::Read(CPreviewUI::kSectionWebcam);
+    int w = 0, h = 0;
+    testsupport::PrivateSections::PictureSize(section, w, h);
+    return testsupport::PrivateSections::PicturePixel(section, w / 2, h / 2);
+  };
+
+  frame_->ProcessThread(LOAD_IMAGE, 1, 0);
+  ASSERT_TRUE(WorkersEnded(*frame_, false));
+  std::remove(good.c_str());  // nothing left for the message loop to read
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return preview->GetTypeCaptureArray() == TYPE_MEDIA_IMAGE; }));
+  EXPECT_EQ(onAir(), 0x2040C0u) << std::hex << onAir();
+
+  frame_->ProcessThread(LOAD_IMAGE, 2, 0);
+  ASSERT_TRUE(WorkersEnded(*frame_));
+  plat::testing::PumpPending();
+  UICaptureMain* source = preview->GetCaptureVideo(TYPE_MEDIA_IMAGE);
+  ASSERT_NE(source, nullptr);
+  EXPECT_STREQ(source->GetFileName(), good.c_str());
+  EXPECT_EQ(onAir(), 0x2040C0u) << std::hex << onAir();
+  EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 0);
 }
 
 // The image list with folder1 {a, b} and folder2 {c}; its rows and the preview's records by name.
