@@ -1,7 +1,8 @@
 // Probes of how a web server on 127.0.0.1 copes with silent, slow, non-reading, idle and bursting clients, with
-// requests naming hosts that no resolver answers for, and with more silent connections than its descriptors, for
+// requests naming hosts that no resolver answers for, and with more silent or non-reading connections than it
+// holds, for
 // the HTTP benchmark (the same probe runs against our server and nginx).
-// Usage: http_probe <port> silent|slow|stall|idle|burst|resolver|flood [seconds] [rtsp port]
+// Usage: http_probe <port> silent|slow|stall|idle|burst|resolver|flood|readers [seconds] [rtsp port]
 // The folder served must hold 1k.bin and 64m.bin. Prints one line of figures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -78,12 +79,12 @@ bool ReadReply(int sock, double deadline) {
 
 const char kGet[] = "GET /1k.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 
-// One GET of 1k.bin on a connection of its own: its time in ms, or -1 when it was not answered within 5 s.
-double Probe() {
+// One GET of 1k.bin on a connection of its own: its time in ms, or -1 when it was not answered within limitMs.
+double Probe(double limitMs = 5000) {
   const double start = NowMs();
   const int sock = Connect();
   if (sock < 0) return -1;
-  const bool ok = SendAll(sock, kGet) && ReadReply(sock, start + 5000);
+  const bool ok = SendAll(sock, kGet) && ReadReply(sock, start + limitMs);
   ::close(sock);
   return ok ? NowMs() - start : -1;
 }
@@ -180,6 +181,43 @@ void Stall(int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::printf("10 clients of 64 MB that never read, for %d s: %s; ended by the server within 15 s: %d/%zu\n", seconds,
               probes.Text().c_str(), CountEnded(stuck), stuck.size());
+  CloseAll(stuck);
+}
+
+// More clients that never read than the server holds at once (it runs under a limit of 1,024 descriptors), then
+// one GET, then ordinary requests for the given time.
+void Readers(int seconds) {
+  const int kReaders = 300;
+  std::vector<int> stuck;
+  for (int i = 0; i < kReaders; ++i) {
+    const int s = Connect(4096);
+    if (s >= 0 && SendAll(s, "GET /64m.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) stuck.push_back(s);
+  }
+  // Until every reply has filled its socket (or the server holds no more of them), for at most 3 s: the GET does
+  // not compete with the first copies.
+  std::vector<pollfd> waiting;
+  for (int s : stuck) waiting.push_back({s, POLLIN | POLLRDHUP, 0});
+  const double settle = NowMs() + 3000;
+  for (size_t left = waiting.size(); left > 0 && NowMs() < settle;) {
+    if (::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+    for (pollfd& p : waiting) {
+      if (p.revents == 0 || p.events == 0) continue;
+      p.events = 0;
+      --left;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int endedBefore = CountEnded(stuck);
+  const double first = Probe(15000);
+  const int endedAfter = CountEnded(stuck);
+  char text[64];
+  if (first < 0) std::snprintf(text, sizeof text, "not answered within 15 s");
+  else std::snprintf(text, sizeof text, "answered in %.1f ms", first);
+  Probes probes;
+  probes.Run(NowMs() + seconds * 1000.0);
+  std::printf("%d clients of 64 MB that never read (%d ended by then), then one GET: %s (%d more ended); GETs for "
+              "%d s: %s\n",
+              kReaders, endedBefore, text, endedAfter - endedBefore, seconds, probes.TextWithMax().c_str());
   CloseAll(stuck);
 }
 
@@ -339,7 +377,7 @@ void Flood(int seconds, int rtsp_port) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <port> silent|slow|stall|idle|burst|resolver|flood [seconds] [rtsp port]\n",
+    std::fprintf(stderr, "usage: %s <port> silent|slow|stall|idle|burst|resolver|flood|readers [seconds] [rtsp port]\n",
                  argv[0]);
     return 2;
   }
@@ -357,6 +395,7 @@ int main(int argc, char** argv) {
   else if (probe == "burst") Burst();
   else if (probe == "resolver") Resolver(seconds);
   else if (probe == "flood") Flood(seconds, argc > 4 ? std::atoi(argv[4]) : 0);
+  else if (probe == "readers") Readers(seconds);
   else return 2;
   return 0;
 }

@@ -5,7 +5,8 @@
 # idle kept-alive connections and a burst of 1,000 connections; ten requests naming hosts that no resolver
 # answers for (a fresh pair of servers in a network namespace of their own, whose resolver on 127.0.0.1 reads
 # queries and never answers); and 1,100 silent connections to a fresh pair of servers limited to 1,024
-# descriptors, ours serving RTSP from the same process as the studio does (a DESCRIBE follows the GETs).
+# descriptors, ours serving RTSP from the same process as the studio does (a DESCRIBE follows the GETs); and 300
+# clients of 64 MB that never read to such a pair, then GETs.
 # PROBE_SECONDS sets how long each probe with a load runs (10 by default); FILES, MODES, CONNS and PROBES pick
 # a part of the table.
 set -euo pipefail
@@ -16,7 +17,7 @@ PROBE_SECONDS=${PROBE_SECONDS:-10}
 FILES=${FILES-1k.bin 64k.bin 1m.bin}
 MODES=${MODES-keep-alive close}
 CONNS=${CONNS-10 50 100 400}
-PROBES=${PROBES-silent slow stall idle burst resolver flood}
+PROBES=${PROBES-silent slow stall idle burst resolver flood readers}
 SERVER="$BUILD/bench/http_server_main"
 PROBE="$BUILD/bench/http_probe_main"
 if [ ! -x "$SERVER" ] || [ ! -x "$PROBE" ]; then
@@ -74,7 +75,7 @@ ulimit -n 8192 2>/dev/null || true
 OUR_PID=$!
 "$NGINX" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" 2>"$WORK/nginx/start.log" &
 NGINX_PID=$!
-EXTRA_PIDS=()  # the flood probe's servers while it runs
+EXTRA_PIDS=()  # the limited probes' servers while they run
 cleanup() {
   kill "$OUR_PID" 2>/dev/null || true
   kill "$NGINX_PID" 2>/dev/null || true
@@ -169,33 +170,35 @@ INNER
     PROBE_SECONDS="$PROBE_SECONDS" "${ns[@]}" bash "$WORK/resolver.sh"
 }
 
-# The flood probe against a fresh pair of servers limited to 1,024 descriptors, ours serving RTSP beside the
-# web, with the CPU time each server took during the probe.
-flood_probe() {
-  local our_port flood_nginx_port rtsp_port ours_pid nginx_pid before ours theirs
+# A probe against a fresh pair of servers limited to 1,024 descriptors, ours serving RTSP beside the web, with
+# the CPU time each server took during the probe.
+limited_probe() {
+  local probe=$1 our_port nginx_port rtsp_port ours_pid nginx_pid before ours theirs
   our_port=$(free_port)
-  flood_nginx_port=$(free_port)
+  nginx_port=$(free_port)
   rtsp_port=$(free_port)
   # Debian's own setting of 768 connections, within the limit: past it nginx reuses its idle connections.
-  nginx_conf "$WORK/nginx-flood" "$flood_nginx_port" 1024 768
-  bash -c 'ulimit -n 1024; exec "$@"' _ "$SERVER" "$WORK/www" "$our_port" 10 "$rtsp_port" >"$WORK/ours-flood.log" 2>&1 &
+  nginx_conf "$WORK/nginx-$probe" "$nginx_port" 1024 768
+  bash -c 'ulimit -n 1024; exec "$@"' _ "$SERVER" "$WORK/www" "$our_port" 10 "$rtsp_port" >"$WORK/ours-$probe.log" 2>&1 &
   ours_pid=$!
-  bash -c 'ulimit -n 1024; exec "$@"' _ "$NGINX" -p "$WORK/nginx-flood" -c "$WORK/nginx-flood/nginx.conf" \
-    2>"$WORK/nginx-flood/start.log" &
+  bash -c 'ulimit -n 1024; exec "$@"' _ "$NGINX" -p "$WORK/nginx-$probe" -c "$WORK/nginx-$probe/nginx.conf" \
+    2>"$WORK/nginx-$probe/start.log" &
   nginx_pid=$!
   EXTRA_PIDS=("$ours_pid" "$nginx_pid")
   wait_port "$our_port"
-  wait_port "$flood_nginx_port"
+  wait_port "$nginx_port"
   before=$(cpu_seconds "$ours_pid")
-  ours=$("$PROBE" "$our_port" flood "$PROBE_SECONDS" "$rtsp_port")
+  ours=$("$PROBE" "$our_port" "$probe" "$PROBE_SECONDS" "$rtsp_port")
   ours="$ours; server CPU $(awk -v a="$(cpu_seconds "$ours_pid")" -v b="$before" 'BEGIN { printf "%.2f", a - b }') s"
   before=$(cpu_seconds "$nginx_pid")
-  theirs=$("$PROBE" "$flood_nginx_port" flood "$PROBE_SECONDS")
+  theirs=$("$PROBE" "$nginx_port" "$probe" "$PROBE_SECONDS")
   theirs="$theirs; server CPU $(awk -v a="$(cpu_seconds "$nginx_pid")" -v b="$before" 'BEGIN { printf "%.2f", a - b }') s"
   kill "$ours_pid" "$nginx_pid" 2>/dev/null || true
   wait "$ours_pid" "$nginx_pid" 2>/dev/null || true
   printf '%s\n%s\n' "$ours" "$theirs"
 }
+flood_probe() { limited_probe flood; }
+readers_probe() { limited_probe readers; }
 
 [ -n "$PROBES" ] || exit 0
 echo
@@ -203,7 +206,7 @@ printf '| probe | ours | nginx |\n'
 printf '|---|---|---|\n'
 for probe in $PROBES; do
   case "$probe" in
-    resolver | flood)
+    resolver | flood | readers)
       "${probe}_probe" >"$WORK/$probe.out"
       { read -r ours; read -r theirs; } <"$WORK/$probe.out"
       ;;

@@ -6,11 +6,19 @@
 //     robot frame of more pixels is scaled down to that when received), beside a 4096x4096 one as it was kept.
 // B3: publication alone: a tick with publishing on minus the same tick with it off (stretch to 320x240, pixel
 //     read, two section copies), measured in the same run.
+// B4: a still image added from a worker while the message loop ticks: the longest piece of work the loop does
+//     meanwhile (a tick, or a posted task), for a 68-byte PNG whose header claims 4000x4000 and for a good PNG.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "media/preview/PreviewUI.h"
 #include "media/sources/UICaptureMain.h"
@@ -141,6 +149,73 @@ void BM_B3_TickLive(benchmark::State& state) { Publish(state, true); }
 void BM_B3_TickNotLive(benchmark::State& state) { Publish(state, false); }
 BENCHMARK(BM_B3_TickLive)->Apply(Sizes);
 BENCHMARK(BM_B3_TickNotLive)->Apply(Sizes);
+
+// A PNG file of `width` x `height` RGBA pixels whose image data holds only `rows` rows of zeros (all of them when
+// rows is height): with fewer, the header lies.
+std::string WritePng(const char* name, uint32_t width, uint32_t height, uint32_t rows) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  auto chunk = [&](const char* type, const std::string& data) {
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    for (int i = 3; i >= 0; i--) png += static_cast<char>(n >> (8 * i));
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+    for (int i = 3; i >= 0; i--) png += static_cast<char>(crc >> (8 * i));
+  };
+  std::string header;
+  for (uint32_t v : {width, height})
+    for (int i = 3; i >= 0; i--) header += static_cast<char>(v >> (8 * i));
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  chunk("IHDR", header);
+  const std::string raw(static_cast<size_t>(rows) * (1 + 4 * width), '\0');
+  std::string packed(compressBound(raw.size()), '\0');
+  uLongf size = packed.size();
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", "");
+  const std::string path = "/tmp/" + std::string(name) + "-" + std::to_string(getpid()) + ".png";
+  if (FILE* f = fopen(path.c_str(), "wb")) {
+    fwrite(png.data(), 1, png.size(), f);
+    fclose(f);
+  }
+  return path;
+}
+
+void AddStillImage(benchmark::State& state, const std::string& path) {
+  Mixer mixer(400, 300, kPlain);
+  using Clock = std::chrono::steady_clock;
+  double longest = 0;
+  for (auto _ : state) {
+    mixer.preview->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0);
+    std::atomic<bool> done{false};
+    std::string file = path;
+    std::thread worker([&] {
+      mixer.preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, file.data(), 4000, 4000);
+      done = true;
+    });
+    double slowest = 0;
+    // The loop ticks while the worker adds, and a little after, so that what it posted is handled and drawn.
+    for (int after = 0; after < 30;) {
+      const Clock::time_point start = Clock::now();
+      plat::testing::PumpPending();
+      mixer.preview->TimerSaveNotify(0);
+      slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
+      if (done) after++;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    state.SetIterationTime(slowest);
+    longest = std::max(longest, slowest);
+  }
+  state.counters["longest_ms"] = longest * 1e3;
+  remove(path.c_str());
+}
+
+void BM_B4_LyingStillImage(benchmark::State& state) { AddStillImage(state, WritePng("lying", 4000, 4000, 0)); }
+void BM_B4_GoodStillImage(benchmark::State& state) { AddStillImage(state, WritePng("good", 1920, 1080, 1080)); }
+BENCHMARK(BM_B4_LyingStillImage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B4_GoodStillImage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

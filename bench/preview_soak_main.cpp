@@ -107,15 +107,16 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = 30;
+  int seconds = 30, outWidth = 320, outHeight = 240;
   std::string video, sound;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (strcmp(argv[i], "--seconds") == 0) seconds = atoi(argv[i + 1]);
+    if (strcmp(argv[i], "--output") == 0 && sscanf(argv[i + 1], "%dx%d", &outWidth, &outHeight) != 2) outWidth = 0;
     if (strcmp(argv[i], "--video") == 0) video = argv[i + 1];
     if (strcmp(argv[i], "--sound") == 0) sound = argv[i + 1];
   }
-  if (video.empty() || seconds <= 0) {
-    fprintf(stderr, "usage: preview_soak --video FILE_1280x720 [--sound AUDIO_FILE] [--seconds N]\n");
+  if (video.empty() || seconds <= 0 || outWidth <= 0 || outHeight <= 0) {
+    fprintf(stderr, "usage: preview_soak --video FILE [--sound AUDIO_FILE] [--seconds N] [--output WxH]\n");
     return 1;
   }
   plat::testing::UseHeadless();
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
                                         nullptr, nullptr, &window.pm));
   plat::testing::PumpPending();
   auto* preview = static_cast<CPreviewUI*>(window.pm.FindControl("p")->GetInterface("Preview"));
+  preview->SetWidthOut(outWidth);
+  preview->SetHeightOut(outHeight);
   if (!preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, video.data(), 0, 0)) {
     fprintf(stderr, "preview_soak: cannot open %s\n", video.c_str());
     return 1;
@@ -212,8 +215,8 @@ int main(int argc, char** argv) {
     }
   size_t late = 0;
   for (double i : timed.intervals) late += i > 15.0;
-  printf("B5 soak: %d s, %zu ticks (%.1f per second)\n", seconds, timed.durations.size(),
-         timed.durations.size() / wall);
+  printf("B5 soak: %d s at %dx%d, %zu ticks (%.1f per second)\n", seconds, outWidth, outHeight,
+         timed.durations.size(), timed.durations.size() / wall);
   printf("  tick p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(timed.durations, 0.5),
          Percentile(timed.durations, 0.99), Percentile(timed.durations, 1.0));
   printf("  working ticks %zu: p50 %.2f ms, p99 %.2f ms\n", busy.size(), Percentile(busy, 0.5), Percentile(busy, 0.99));

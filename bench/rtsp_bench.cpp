@@ -5,23 +5,43 @@
 //   (p50, p90, max over TESSALY_RTSP_BENCH_CHANGES changes, default 20), H.264 (0) and JPEG (1);
 // - cpu: the share of one core taken by the server (encoder, payloader, feeder, RTSP threads) with 1 and 4
 //   viewers of a moving picture, over TESSALY_RTSP_BENCH_SECONDS (default 10); the bench's own publisher and
-//   frame readers are measured on their threads and left out.
+//   frame readers are measured on their threads and left out;
+// - floods, over TESSALY_RTSP_BENCH_FLOOD_SECONDS (default 60), against our server (0) and gst-rtsp-server as it
+//   comes (1, a program of its own sending a test picture as Motion JPEG) in the same run: sessions that never
+//   play, 16 from each of 127.0.0.2 to 127.0.0.9 (one set up anew as soon as one is ended), while an ffmpeg
+//   viewer after another asks for a picture (served: one came within 10 s); and connections opened from
+//   127.0.0.2 as fast as the server takes them (the newest 200 held, silent), while a raw viewer after another
+//   from 127.0.0.3 takes its steps 100 ms apart and plays for a second (closed: the server ended it before).
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_stats.h"
+#include "outside/sablewick/support/RtspClient.h"
 #include "outside/sablewick/support/TestSection.h"
 #include "outside/sablewick/support/TestServer.h"
 #include "outside/sablewick/support/Viewer.h"
+
+extern char** environ;
 
 using namespace sablewicktest;
 using Clock = std::chrono::steady_clock;
@@ -214,6 +234,189 @@ void BM_RtspCpu(benchmark::State& state) {
   state.counters["fps_per_viewer"] = fps;
 }
 BENCHMARK(BM_RtspCpu)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The server a flood goes to: ours, in this process and fed a still picture, or gst-rtsp-server as it comes, in a
+// process of its own (ended by its own id).
+class FloodTarget {
+ public:
+  explicit FloodTarget(bool stock) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (!stock) {
+      section_.PublishSolid(kW, kH, 0x808080);
+      ours_ = std::make_unique<TestServer>(section_.Name(), SablewickLib::RtspEncoder::Jpeg);
+      port_ = ours_->Serving() ? ours_->Port() : 0;
+      return;
+    }
+    port_ = FreePort();
+    std::string program = TESSALY_STOCK_RTSP_SERVER, port = std::to_string(port_);
+    char* argv[] = {program.data(), port.data(), nullptr};
+    if (posix_spawn(&stock_, program.c_str(), nullptr, nullptr, argv, environ) != 0) stock_ = -1;
+    // Listening once a connection is taken.
+    for (int i = 0; i < 100 && stock_ > 0; ++i) {
+      RtspClient probe(port_, "127.0.0.1");
+      if (probe.Connected()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    port_ = 0;
+  }
+  ~FloodTarget() {
+    if (stock_ > 0) {
+      kill(stock_, SIGTERM);
+      waitpid(stock_, nullptr, 0);
+    }
+  }
+  int Port() const { return port_; }
+
+ private:
+  static int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    close(s);
+    return ntohs(a.sin_port);
+  }
+
+  TestSection section_;
+  std::unique_ptr<TestServer> ours_;
+  pid_t stock_ = -1;
+  int port_ = 0;
+};
+
+// Threads that run body(stop) until stopped, joined when the object goes.
+class Flooders {
+ public:
+  ~Flooders() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+  void Add(std::function<void(const std::atomic<bool>&)> body) {
+    threads_.emplace_back([this, body = std::move(body)] { body(stop_); });
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+std::string Host(int n) { return "127.0.0." + std::to_string(n); }
+
+// Against the server of the benchmark's argument (0 ours, 1 gst-rtsp-server as it comes): starts the flood,
+// lets it take the places, then tries one viewer after another for the flood's seconds. Counts the viewers
+// tried and those that fared well.
+void UnderFlood(benchmark::State& state, const std::function<void(Flooders&, int port)>& flood,
+                const std::function<bool(int port)>& viewer, int* tried, int* well) {
+  const int seconds = EnvInt("TESSALY_RTSP_BENCH_FLOOD_SECONDS", 60);
+  for (auto _ : state) {
+    FloodTarget target(state.range(0) == 1);
+    if (target.Port() == 0) {
+      state.SkipWithError("the server did not start");
+      break;
+    }
+    Flooders flooders;
+    flood(flooders, target.Port());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+      ++*tried;
+      if (viewer(target.Port())) ++*well;
+    }
+  }
+}
+
+void BM_RtspSetupFlood(benchmark::State& state) {
+  int tried = 0, served = 0;
+  std::atomic<int> sessions{0};
+  auto flood = [&sessions](Flooders& flooders, int port) {
+    for (int host = 2; host < 10; ++host) {
+      flooders.Add([&sessions, port, host](const std::atomic<bool>& stop) {
+        std::deque<std::unique_ptr<RtspClient>> held;
+        while (!stop) {
+          std::erase_if(held, [](const auto& c) { return c->Ended(std::chrono::milliseconds(0)); });
+          if (held.size() < 16) {
+            auto client = std::make_unique<RtspClient>(port, Host(host));
+            if (client->Describe() && client->Setup()) {
+              held.push_back(std::move(client));
+              ++sessions;
+              continue;
+            }
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      });
+    }
+  };
+  auto viewer = [](int port) {
+    Viewer viewer(port, kW, kH, {.frames = 1, .timeoutSeconds = 5});
+    std::vector<uint8_t> frame;
+    const bool served = viewer.NextFrame(frame, std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return served;
+  };
+  UnderFlood(state, flood, viewer, &tried, &served);
+  state.counters["viewers_tried"] = tried;
+  state.counters["viewers_served"] = served;
+  state.counters["flood_sessions"] = sessions.load();
+}
+BENCHMARK(BM_RtspSetupFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_RtspConnectFlood(benchmark::State& state) {
+  int tried = 0, kept = 0;
+  std::atomic<int> connections{0};
+  auto flood = [&connections](Flooders& flooders, int port) {
+    flooders.Add([&connections, port](const std::atomic<bool>& stop) {
+      std::deque<int> held;
+      sockaddr_in from{}, to{};
+      from.sin_family = to.sin_family = AF_INET;
+      inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(static_cast<uint16_t>(port));
+      while (!stop) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+        if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+          if (s >= 0) close(s);
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        ++connections;
+        held.push_back(s);
+        if (held.size() > 200) {
+          // Reset rather than closed: no port of 127.0.0.2 waits out a close.
+          linger reset{1, 0};
+          setsockopt(held.front(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+          close(held.front());
+          held.pop_front();
+        }
+      }
+      for (int s : held) close(s);
+    });
+  };
+  auto viewer = [](int port) {
+    const auto step = std::chrono::milliseconds(100);
+    RtspClient viewer(port, Host(3));
+    bool ok = viewer.Options();
+    std::this_thread::sleep_for(step);
+    ok = ok && viewer.Describe();
+    std::this_thread::sleep_for(step);
+    ok = ok && viewer.Setup();
+    std::this_thread::sleep_for(step);
+    return ok && viewer.Play() && !viewer.Ended(std::chrono::seconds(1));
+  };
+  UnderFlood(state, flood, viewer, &tried, &kept);
+  state.counters["viewers_tried"] = tried;
+  state.counters["viewers_closed"] = tried - kept;
+  state.counters["flood_connections"] = connections.load();
+}
+BENCHMARK(BM_RtspConnectFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -23,14 +23,15 @@ std::shared_ptr<CActionPool> CActionPool::Create(Work work, Retry retry) {
 CActionPool::CActionPool(Work work, Retry retry)
     : m_uiThread(GetCurrentThreadId()), m_work(std::move(work)), m_retry(std::move(retry)) {}
 
-CActionPool::StartResult CActionPool::StartAction(int action, int arg1, int arg2) {
+CActionPool::StartResult CActionPool::StartAction(int action, int arg1, int arg2,
+                                                  std::shared_ptr<const SkyvaneLib::FriendListItemInfo> record) {
   if (m_stop.load()) return StartResult::Refused;
   std::unique_lock<std::mutex> lock(m_lock);
   int slot = 0;
   while (slot < MAX_ACTIONS && m_threads[slot]) ++slot;
   if (slot == MAX_ACTIONS) {
     UITraceFunc::__Trace("Limite traitement atteint (idThreadActionUser)");
-    m_queue.push_back(ActionSlot{0, action, arg1, arg2});
+    m_queue.push_back(ActionSlot{0, action, arg1, arg2, std::move(record)});
     return StartResult::Queued;
   }
   auto* thread = new (std::nothrow) UIThread;
@@ -48,7 +49,7 @@ CActionPool::StartResult CActionPool::StartAction(int action, int arg1, int arg2
     delete self;
     return StartResult::Refused;
   }
-  m_slots[slot] = ActionSlot{static_cast<int>(thread->GetIdentifiantThread()), action, arg1, arg2};
+  m_slots[slot] = ActionSlot{static_cast<int>(thread->GetIdentifiantThread()), action, arg1, arg2, std::move(record)};
   ++m_live;
   if (!thread->Run()) {
     // Never ran: the slot and the worker's reference are still ours.
@@ -122,7 +123,7 @@ void CActionPool::OnSlotFreed() {
       next = m_queue.front();
       m_queue.pop_front();
     }
-    m_retry(next.action, next.arg1, next.arg2);
+    m_retry(next);
   }
 }
 

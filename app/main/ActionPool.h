@@ -17,13 +17,17 @@
 
 namespace SkyvaneLib {
 class UIThread;
-}
+struct FriendListItemInfo;
+}  // namespace SkyvaneLib
 
 struct ActionSlot {
   int threadId = 0;
   int action = 0;
   int arg1 = 0;
   int arg2 = 0;
+  // The media record a load works on, copied on the UI thread when it was asked for: the records may change
+  // before the worker runs. Null for the other actions.
+  std::shared_ptr<const SkyvaneLib::FriendListItemInfo> record;
 };
 
 class CActionPool : public std::enable_shared_from_this<CActionPool> {
@@ -32,8 +36,8 @@ class CActionPool : public std::enable_shared_from_this<CActionPool> {
   enum class StartResult { Started, Queued, Refused };
   // Runs an action on its worker.
   using Work = std::function<void(const ActionSlot&)>;
-  // A queued start, made again on the UI thread.
-  using Retry = std::function<void(int action, int arg1, int arg2)>;
+  // A queued start (the slot as it was asked for), made again on the UI thread.
+  using Retry = std::function<void(const ActionSlot& queued)>;
 
   static std::shared_ptr<CActionPool> Create(Work work, Retry retry);
   CActionPool(const CActionPool&) = delete;
@@ -41,7 +45,8 @@ class CActionPool : public std::enable_shared_from_this<CActionPool> {
 
   // UI thread. Starts the action in the first free slot at the highest priority; with every slot in use the
   // start is queued ("Limite traitement atteint"); once stopping, it is refused.
-  StartResult StartAction(int action, int arg1, int arg2);
+  StartResult StartAction(int action, int arg1, int arg2,
+                          std::shared_ptr<const SkyvaneLib::FriendListItemInfo> record = nullptr);
 
   // UI thread, at shutdown: no queued start runs any more, and browses stop between files.
   void RequestStop();

@@ -1,6 +1,7 @@
 // The user actions: ProcessThread on the UI thread (balloon, then a worker of the pool), and the work of each
 // action on its worker. What a worker changes on screen it posts to the UI thread; the preview's own worker
-// operations (adds, play controls) are called directly; the preview's records are read under m_recordsLock.
+// operations (adds, play controls) are called directly; a load works on the copy of its record that the UI
+// thread took when it was asked for.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,28 +56,31 @@ constexpr const char* kDurationFormat = "{p}{c #2F6F95}{b}/%s{/b}{/c}{y 20}{n}{/
 // ---------------------------------------------------------------------------------------------------------------
 // On the UI thread.
 
-CStdString CHalvorneFrameWnd::BalloonText(int action, int arg1) {
+// The kind of media record an action loads (5, 6, 11), 0 for the other actions.
+static int LoadedKind(int action) {
+  return action == LOAD_IMAGE ? 5 : action == LOAD_VIDEO ? 6 : action == LOAD_AUDIO ? 11 : 0;
+}
+
+CStdString CHalvorneFrameWnd::BalloonText(int action, const FriendListItemInfo* record) {
   CStdString text;
-  CPreviewUI* preview = CurrentPreview();
-  if (!preview) return text;
-  FriendListItemInfo record;
-  const int kind = action == LOAD_IMAGE ? 5 : action == LOAD_VIDEO ? 6 : action == LOAD_AUDIO ? 11 : 0;
-  if (kind == 0 || !RecordAt(kind, arg1, record)) {
-    if (kind == 0) text = ActionName(action);
+  if (!CurrentPreview()) return text;
+  if (LoadedKind(action) == 0) {
+    text = ActionName(action);
     return text;
   }
-  const CStdString size = SizeText(record.size);
+  if (!record) return text;
+  const CStdString size = SizeText(record->size);
   if (action == LOAD_IMAGE) {
-    text.Format("File = %s \nType = %s \nDimensions = %dx%d \nTaille = %s", record.nick_name.GetData(),
-                TypeName(kImageTypes, record.format), record.width, record.height, size.GetData());
+    text.Format("File = %s \nType = %s \nDimensions = %dx%d \nTaille = %s", record->nick_name.GetData(),
+                TypeName(kImageTypes, record->format), record->width, record->height, size.GetData());
   } else if (action == LOAD_VIDEO) {
     text.Format("File = %s \nType = %s \nDimensions = %dx%d \nDuration = %ds \nTaille = %s",
-                record.nick_name.GetData(), TypeName(kVideoTypes, record.format), record.width, record.height,
-                static_cast<int>(record.duration), size.GetData());
+                record->nick_name.GetData(), TypeName(kVideoTypes, record->format), record->width, record->height,
+                static_cast<int>(record->duration), size.GetData());
   } else {
     text.Format("File = %s \nType = %s \nBitRate = %dKb/s \nDuration = %ds \nTaille = %s",
-                record.nick_name.GetData(), TypeName(kAudioTypes, record.format), record.bit_rate,
-                static_cast<int>(record.duration), size.GetData());
+                record->nick_name.GetData(), TypeName(kAudioTypes, record->format), record->bit_rate,
+                static_cast<int>(record->duration), size.GetData());
   }
   return text;
 }
@@ -86,7 +90,18 @@ void CHalvorneFrameWnd::ShowBalloon(const CStdString& text) {
 }
 
 void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) {
-  ShowBalloon(BalloonText(action, arg1));
+  // A load takes its record now: the worker gets the file it was asked for whatever the lists become meanwhile.
+  std::shared_ptr<const FriendListItemInfo> record;
+  FriendListItemInfo copy;
+  if (const int kind = LoadedKind(action); kind != 0 && RecordAt(kind, arg1, copy) && !copy.folder)
+    record = std::make_shared<const FriendListItemInfo>(std::move(copy));
+  StartAction(ActionSlot{0, action, arg1, arg2, std::move(record)});
+}
+
+void CHalvorneFrameWnd::StartAction(const ActionSlot& request) {
+  const int action = request.action;
+  int arg1 = request.arg1;
+  ShowBalloon(BalloonText(action, request.record.get()));
   UITraceFunc scope("CHalvorneFrameWnd::ProcessThread");
   // What a worker needs of the controls is read here, on their thread.
   if (action == SAVE_AS_FILE_AUTOMATE) {
@@ -102,7 +117,7 @@ void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) {
     auto* profiles = FindAs<CComboUI>("profil_robot");
     arg1 = profiles ? DeviceOfItem(profiles, profiles->GetCurSel()) : -1;
   }
-  m_pool->StartAction(action, arg1, arg2);
+  m_pool->StartAction(action, arg1, request.arg2, request.record);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -184,12 +199,10 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
   UITraceFunc scope("LOAD_IMAGE");
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(5, true); });
-  FriendListItemInfo record;
   CPreviewUI* preview = WorkerPreview();
-  if (preview && RecordAt(5, s.arg1, record)) {
-    const CStdString path = record.path;
-    PostToUi([path](CHalvorneFrameWnd& w) { w.m_pm.AddImage(path, nullptr, 0, 1); });
-    // The preview takes the path as text.
+  if (preview && s.record) {
+    const FriendListItemInfo& record = *s.record;
+    // The preview takes the path as text, and decodes the picture here, on this worker.
     std::string file(record.path.GetData());
     ReplaceSource(preview, TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
     PostToUi([](CHalvorneFrameWnd& w) {
@@ -205,9 +218,9 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
   UITraceFunc scope("LOAD_VIDEO");
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(6, true); });
-  FriendListItemInfo record;
   CPreviewUI* preview = WorkerPreview();
-  if (preview && RecordAt(6, s.arg1, record)) {
+  if (preview && s.record) {
+    const FriendListItemInfo& record = *s.record;
     // The preview takes the path as text.
     std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);
@@ -252,9 +265,9 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
   UITraceFunc scope("LOAD_AUDIO");
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(11, true); });
-  FriendListItemInfo record;
   CPreviewUI* preview = WorkerPreview();
-  if (preview && RecordAt(11, s.arg1, record)) {
+  if (preview && s.record) {
+    const FriendListItemInfo& record = *s.record;
     // The preview takes the path as text.
     std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);

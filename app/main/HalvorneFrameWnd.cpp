@@ -61,7 +61,7 @@ CHalvorneFrameWnd::CHalvorneFrameWnd() : m_pAlive(std::make_shared<CHalvorneFram
   // The user's language for the date texts, as the system's locale of the user stands for it here.
   plat::SetUserLocale();
   m_pool = CActionPool::Create([this](const ActionSlot& slot) { RunAction(slot); },
-                               [this](int action, int a1, int a2) { ProcessThread(action, a1, a2); });
+                               [this](const ActionSlot& queued) { StartAction(queued); });
 }
 
 CHalvorneFrameWnd::~CHalvorneFrameWnd() {

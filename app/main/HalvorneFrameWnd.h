@@ -233,8 +233,11 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool StartTimer(std::unique_ptr<UITimer>& timer, std::unique_ptr<UITimerCallbackBase>& callback,
                   void (CHalvorneFrameWnd::*tick)(int), int period, const char* scope, const char* timerLine);
 
-  // "windowinit": lists and labels.
+  // "windowinit": lists and labels. Each list fill does nothing without its combo.
   void FillDeviceCombos();
+  void FillResolutionCombo(CComboUI* combo);
+  void FillFrameRateCombo(CComboUI* combo);
+  void FillRobotProfileCombo(CComboUI* combo);
   void FillUserProfile();
 
   // The automation page.
@@ -244,7 +247,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
 
   // User actions: the work of each one on its worker (the pool's work function).
   void RunAction(const ActionSlot& slot);
-  CStdString BalloonText(int action, int arg1);
+  // A start asked for anew (a queued one comes back here with the record it was asked with).
+  void StartAction(const ActionSlot& request);
+  CStdString BalloonText(int action, const FriendListItemInfo* record);
   void ShowBalloon(const CStdString& text);
   void ActionConnectDevice(const ActionSlot& s, bool audio);
   void ActionDisconnectDevice(bool audio);

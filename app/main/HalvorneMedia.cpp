@@ -243,6 +243,10 @@ void CHalvorneFrameWnd::RemoveRow(int kind, const RowRemoval& row) {
   }
   // A list emptied and not rebuilt yet holds no row for it.
   if (!node || !InTree(list->GetRoot(), node)) return;
+  // A removal puts nothing on air: a selected row that goes loses the selection first, so the list has no
+  // selection to repair by selecting (and so loading) a neighbour.
+  if (CControlUI* selected = list->GetItemAt(list->GetCurSel()))
+    if (InTree(node, reinterpret_cast<Node*>(selected->GetTag()))) list->SelectItem(-1);
   list->RemoveNode(node);
   {
     // Rows and records stay in step: a folder's records go with it, those of its files too.

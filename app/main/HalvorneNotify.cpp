@@ -5,7 +5,7 @@
 
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/OutputFormats.h"
-#include "app/shell/AProposFrameWnd.h"
+#include "app/shell/EventFrameWnd.h"
 #include "app/shell/FontChooser.h"
 #include "app/shell/SystemTray.h"
 #include "app/shell/WindowFrame.h"
@@ -96,8 +96,11 @@ void CHalvorneFrameWnd::OnCalendar(NotifyRoute route) {
   }
   if (route == R::DblClickGeneral) {
     if (general && general->GetSelectCell()) {
-      general->SetEvent();
-      CEventFrameWnd::Open(m_hWnd);
+      // The event window posts on its worker and says how the post ended: the live picture never waits for it.
+      const CCalandarUI::EventTarget target = general->GetEventTarget();
+      CEventFrameWnd::Open(m_hWnd, [target](CSslConnection& connection) {
+        return CCalandarUI::SetEvent(target, connection);
+      });
     } else {
       ::MessageBoxA(m_hWnd, "DBL_CLICK\nDate: Header click", "Info Calandar General", MB_OK);
     }

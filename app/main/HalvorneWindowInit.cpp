@@ -10,6 +10,7 @@
 
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/OutputFormats.h"
+#include "app/shell/Deployment.h"
 #include "app/shell/UserRecord.h"
 #include "app/shell/VendorService.h"
 #include "appcontrols/calendar/Calandar.h"
@@ -121,6 +122,8 @@ void CHalvorneFrameWnd::OnWindowInit() {
     calendar->SetEventXml(UserRecord().m_pXmlEvents);
     CStdString server = UserRecord().m_sServer;
     calendar->SetServerDiffusion(server);
+    // The service's HTTPS port of this deployment, as the login and the update use.
+    calendar->SetServerPort(Deployment().httpsPort);
     calendar->Clear();
   }
   SetControlText("text_twitter", UserRecord().m_sSocial);
@@ -133,25 +136,35 @@ void CHalvorneFrameWnd::FillDeviceCombos() {
   CComboUI* outputs = combo("device_a_o");
   EnumSoundOutputs(outputs);
   SelectIfPresent(outputs, m_nSoundOutput + 1);
-  if (CComboUI* resolutions = combo("device_v_o")) {
-    for (int i = 0; i < OutputResolutionCount(); ++i) AddItem(resolutions, OutputResolutionText(i), i);
-    SelectIfPresent(resolutions, m_nResolution);
-  }
-  if (CComboUI* rates = combo("device_v_o_fr")) {
-    for (int i = 0; i < OutputFrameRateCount(); ++i) AddItem(rates, OutputFrameRateText(i), i);
-    SelectIfPresent(rates, m_nFrameRate);
-  }
-  if (CComboUI* profiles = combo("profil_robot"); profiles && m_pRobot) {
-    int added = 0;
-    for (int i = 0; i < m_pRobot->GetNumConfRobot(); ++i) {
-      const CStdString name = m_pRobot->EnumConfRobot(i);
-      if (name.IsEmpty()) continue;
-      AddItem(profiles, name, i);
-      ++added;
-    }
-    if (added > 0) SelectIfPresent(profiles, 1);
-  }
+  FillResolutionCombo(combo("device_v_o"));
+  FillFrameRateCombo(combo("device_v_o_fr"));
+  FillRobotProfileCombo(combo("profil_robot"));
   FillDiagramToolbar();
+}
+
+void CHalvorneFrameWnd::FillResolutionCombo(CComboUI* combo) {
+  if (!combo) return;
+  for (int i = 0; i < OutputResolutionCount(); ++i) AddItem(combo, OutputResolutionText(i), i);
+  SelectIfPresent(combo, m_nResolution);
+}
+
+void CHalvorneFrameWnd::FillFrameRateCombo(CComboUI* combo) {
+  if (!combo) return;
+  for (int i = 0; i < OutputFrameRateCount(); ++i) AddItem(combo, OutputFrameRateText(i), i);
+  SelectIfPresent(combo, m_nFrameRate);
+}
+
+// The robot's profiles after the skin's first entry; item k stands for profile k - 1 (its tag says which).
+void CHalvorneFrameWnd::FillRobotProfileCombo(CComboUI* combo) {
+  if (!combo || !m_pRobot) return;
+  int added = 0;
+  for (int i = 0; i < m_pRobot->GetNumConfRobot(); ++i) {
+    const CStdString name = m_pRobot->EnumConfRobot(i);
+    if (name.IsEmpty()) continue;
+    AddItem(combo, name, i);
+    ++added;
+  }
+  if (added > 0) SelectIfPresent(combo, 1);
 }
 
 // The reply's fields are the text children of its elements, read as the login reads "etat".

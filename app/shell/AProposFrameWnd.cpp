@@ -1,10 +1,8 @@
 #include "app/shell/AProposFrameWnd.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "app/shell/WindowFrame.h"
 #include "foundation/CheckVersionUI.h"
 #include "plat/kernel.h"
 #include "ui/controls/containers/UITabLayout.h"
@@ -72,32 +70,6 @@ void CAProposFrameWnd::Notify(TNotifyUI& msg) {
     auto* pages = control ? static_cast<CTabLayoutUI*>(control->GetInterface("TabLayout")) : nullptr;
     if (pages) pages->SelectItem(name == "info" ? 0 : 1);
   }
-}
-
-CEventFrameWnd* CEventFrameWnd::Open(HWND owner) {
-  auto* window = new CEventFrameWnd(owner);
-  return window->CShellFrameWnd::Open("EventFrameWnd") ? window : nullptr;
-}
-
-const char* CEventFrameWnd::GetWindowClassName() const { return "EventWindow"; }
-
-LRESULT CEventFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (uMsg == WM_CREATE) {
-    BuildSkin(true);
-    CenterWindow();
-    return 0;
-  }
-  LRESULT result = 0;
-  if (FrameMessage(uMsg, wParam, lParam, result)) return result;
-  return DefaultMessage(uMsg, wParam, lParam);
-}
-
-void CEventFrameWnd::Notify(TNotifyUI& msg) {
-  const CStdString name = msg.pSender ? msg.pSender->GetName() : CStdString();
-  if (msg.sType == "click" && name == "closebtn")
-    Close();
-  else if (msg.sType == "showactivex" && std::strstr(name.GetData(), "flash_event"))
-    StartBusyAnimation(msg.pSender, kBusyMovie);
 }
 
 }  // namespace SkyvaneLib

@@ -21,16 +21,4 @@ class CAProposFrameWnd : public CShellFrameWnd {
   explicit CAProposFrameWnd(HWND owner) : CShellFrameWnd(owner, "apropos.xml") {}
 };
 
-// The event window the main window opens after posting a calendar event: a busy animation and a close button.
-class CEventFrameWnd : public CShellFrameWnd {
- public:
-  static CEventFrameWnd* Open(HWND owner);
-  const char* GetWindowClassName() const override;
-  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-  void Notify(TNotifyUI& msg) override;
-
- private:
-  explicit CEventFrameWnd(HWND owner) : CShellFrameWnd(owner, "evenement.xml") {}
-};
-
 }  // namespace SkyvaneLib

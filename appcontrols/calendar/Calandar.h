@@ -1,6 +1,7 @@
 // The month calendar: a grid of 6 weeks x 7 days whose cells list the names of their events, a day or range
 // selection, a toggle list of single days, keyboard navigation, and a small ("mini") form with month arrows.
-// Its events come from the host's XML document; SetEvent posts an event message to the vendor's service.
+// Its events come from the host's XML document; SetEvent posts an event message to the vendor's service, on the
+// thread of a worker: it waits for the network.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 namespace SkyvaneLib {
 
+class CSslConnection;
 class CXMLFile;
 
 struct CCalendarCell {
@@ -64,10 +66,18 @@ class CCalandarUI : public CContainerUI {
   // The events document (owned by the host; null = no events) and the event service.
   void SetEventXml(CXMLFile* pDocument);
   void SetServerDiffusion(CStdString& server);
-  // The service's port: 443 unless changed (tests reach a loopback server).
+  // The service's HTTPS port: 443 unless the host sets the deployment's.
   void SetServerPort(int port);
-  // Posts the event message; false when the request could not be made or sent (traced in either case).
-  bool SetEvent();
+  // Where the event message goes: read on the UI thread, for the worker that posts it.
+  struct EventTarget {
+    CStdString server;
+    int port = 443;
+  };
+  EventTarget GetEventTarget() const;
+  // Posts the event message to target through connection, on the calling thread, which waits until the service
+  // has answered or the connection failed or was cancelled: never the UI thread. True when the service answered
+  // (its reply traced); false, traced, when the request could not be made or sent.
+  static bool SetEvent(const EventTarget& target, CSslConnection& connection);
 
   void DrawHeader(HDC hDC, const RECT& rc);
   void DrawCells(HDC hDC, const RECT& rc);

@@ -1,5 +1,5 @@
 // The calendar's events: names attached to the shown days from the host's events document, and the event
-// message posted to the vendor's service.
+// message posted to the vendor's service (on a worker's thread).
 #include <cstdio>
 #include <cstring>
 
@@ -66,15 +66,16 @@ void CCalandarUI::AttachEvents() {
   }
 }
 
-bool CCalandarUI::SetEvent() {
+CCalandarUI::EventTarget CCalandarUI::GetEventTarget() const { return EventTarget{m_sServer, m_nServerPort}; }
+
+bool CCalandarUI::SetEvent(const EventTarget& target, CSslConnection& connection) {
   UITraceFunc trace("CCalandarUI::SetEvent");
-  CSslConnection connection;
   connection.SetAgentName("Delvane Works");
   connection.SetCertStoreType(certStoreMY);
   connection.SetObjectName("/pro/external_cmd.php");
   connection.SetOrganizationName("3-D Secure Compliance TestFacility");
-  connection.SetPortConnect(m_nServerPort);
-  connection.SetServerName(m_sServer);
+  connection.SetPortConnect(target.port);
+  connection.SetServerName(target.server);
   connection.SetRequestID(0);
   if (!connection.ConnectToHttpsServer("POST")) {
     UITraceFunc::TraceLine("Error : ", connection.GetLastErrorString());

@@ -1,5 +1,6 @@
 // The composition cycle: each timer tick (and each framework paint) takes new frames from the slots' sources,
 // refreshes the overlays, draws the layers, publishes on output ticks and shows the picture with its marks.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -23,10 +24,28 @@ constexpr std::align_val_t kFrameAlign{64};
 
 void CPreviewUI::TimerSaveNotify(int) {
   if (m_pManager == nullptr) return;
-  m_iTick++;
+  AdvanceTick();
   DoInternalPaint(m_pManager->GetPaintDC(), m_rcPaintLast, true);
   UpdateFPS();
 }
+
+// The counter follows the 10 ms clock, not the ticks delivered: ticks that came late and merged still count, so
+// the output keeps its rate on a busy machine. A stall longer than kMaxCatchUp ticks is not made up for.
+void CPreviewUI::AdvanceTick() {
+  constexpr int kMaxCatchUp = 10;
+  const int64_t now = static_cast<int64_t>(GetTickCount());
+  m_iTickBefore = m_iTick;
+  if (m_iTick == 0) m_llTickOrigin = now;
+  const int64_t byClock = (now - m_llTickOrigin) / 10;
+  if (byClock > m_iTick + kMaxCatchUp || byClock < m_iTick) {
+    m_iTick++;
+    m_llTickOrigin = now - static_cast<int64_t>(m_iTick) * 10;
+  } else {
+    m_iTick = std::max(m_iTick + 1, static_cast<int>(byClock));
+  }
+}
+
+bool CPreviewUI::TickReached(int every) const { return every > 0 && m_iTick / every > m_iTickBefore / every; }
 
 void CPreviewUI::UpdateFPS() {
   m_iFrames++;
@@ -42,6 +61,7 @@ void CPreviewUI::UpdateFPS() {
 void CPreviewUI::DoPaint(HDC hDC, const RECT& rcPaint) {
   m_rcPaintLast = rcPaint;
   m_bRedraw = true;
+  m_bPaintNow = true;
   m_rcControl = GetPos();
   DoInternalPaint(hDC, m_rcPaintLast, m_bPaintedOnce);
   m_bPaintedOnce = true;
@@ -74,39 +94,73 @@ void CPreviewUI::MakeMemoryDC(HDC hdc, const RECT& r) {
   m_hOldPen = SelectObject(m_hMemDC, m_hPenFrame);
 }
 
+RECT CPreviewUI::CompositionRect() const {
+  const RECT& c = m_rcControl;
+  if (c.right <= c.left || c.bottom <= c.top) return RECT{0, 0, m_iWidthOut, m_iHeightOut};
+  // The output's proportions, as large as the control holds, centred: the picture is then scaled to the output
+  // alike across and down.
+  RECT r = FitPicture(c.right - c.left, c.bottom - c.top, m_iWidthOut, m_iHeightOut);
+  OffsetRect(&r, c.left, c.top);
+  return r;
+}
+
 void CPreviewUI::DoInternalPaint(HDC hdc, const RECT&, bool publish) {
-  RECT r = m_rcControl;
   // Before its first paint (its page not shown yet) the control has no place: the picture is composed at the
   // output size all the same, to be published, and shown nowhere (so not at all while not live).
-  const bool placed = r.right > r.left && r.bottom > r.top;
+  const bool placed = m_rcControl.right > m_rcControl.left && m_rcControl.bottom > m_rcControl.top;
   if (!placed && !m_bStreamLive) return;
-  if (!placed) r = RECT{0, 0, m_iWidthOut, m_iHeightOut};
+  RECT r = CompositionRect();
   if (r.right <= r.left || r.bottom <= r.top) return;
   ComputeRectSelect(r);
   if (!EqualRect(&r, &m_rcComposed) || m_hMemDC == nullptr) {
     m_rcComposed = r;
     MakeMemoryDC(hdc, r);
+    m_bRedraw = true;
   }
-  if ((m_pCaptureArray[0] || m_pCaptureArray[1]) && publish) PaintCaptureVideo(m_hMemDC);
   PaintTextBk(m_hMemDC, r);
   PaintDate(m_hMemDC, r);
   PaintLogo(m_hMemDC, r);
   PaintImage(m_hMemDC, r);
+  // A picture is composed to be published or to be seen: on output ticks while live, and for the operator's eyes
+  // when something changed, at most at the output's rate (or 25 a second) unless a paint or a drag wants it now.
   const int n = TicksPerFrame(m_dFrameRateOut);
-  const bool outputTick = publish && n != 0 && m_iTick % n == 0;
-  if (m_bRedraw) {
-    PaintLayer(m_hMemDC, r);
-    if (outputTick) Save(m_hMemDC);
+  const bool publishTick = publish && m_bStreamLive && TickReached(n);
+  const bool shown = placed && IsVisible() && hdc != nullptr;
+  const bool dragging = m_bSelectDragging || m_bTextDragging || m_bDateDragging;
+  const bool paced = m_iTick - m_iLastCompose >= std::min(n > 0 ? n : 4, 4);
+  const bool compose =
+      publishTick || (shown && (m_bPaintNow || dragging || (paced && (m_bRedraw || (publish && FrameDue())))));
+  m_bPaintNow = false;
+  if (!compose) return;
+  if ((m_pCaptureArray[0] || m_pCaptureArray[1]) && publish) PaintCaptureVideo(m_hMemDC);
+  m_iLastCompose = m_iTick;
+  PaintLayer(m_hMemDC, r);
+  if (publishTick) Save(m_hMemDC);
+  if (shown) {
     // The marks come after the publication: they are never published.
     PaintPrewiewInfo(m_hMemDC, r);
-    if (placed && IsVisible() && hdc)
-      BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, 0, 0, SRCCOPY);
-    m_bRedraw = false;
-  } else if (outputTick) {
-    PaintLayer(m_hMemDC, r);
-    Save(m_hMemDC);
+    BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_hMemDC, 0, 0, SRCCOPY);
+    // What the control shows beside a picture of other proportions.
+    const RECT& c = m_rcControl;
+    const RECT bars[4] = {{c.left, c.top, c.right, r.top},
+                          {c.left, r.bottom, c.right, c.bottom},
+                          {c.left, r.top, r.left, r.bottom},
+                          {r.right, r.top, c.right, r.bottom}};
+    for (const RECT& bar : bars)
+      if (bar.right > bar.left && bar.bottom > bar.top) FillRect(hdc, &bar, m_hBrushBlack);
   }
+  m_bRedraw = false;
 }
+
+// Whether a slot's source has a frame due since the last composition (its rate's ticks, counted as the output's).
+bool CPreviewUI::SlotFrameDue(int slot) const {
+  UICaptureMain* source = m_pCaptureArray[slot];
+  if (source == nullptr) return false;
+  const int n = TicksPerFrame(source->GetFrameRate());
+  return n > 0 && m_iTick / n > m_iLastCompose / n;
+}
+
+bool CPreviewUI::FrameDue() const { return SlotFrameDue(0) || SlotFrameDue(1); }
 
 void CPreviewUI::ComputeRectSelect(const RECT& r) {
   if (!m_bVisibleSmallRect) return;
@@ -130,8 +184,8 @@ void CPreviewUI::PaintCaptureVideo(HDC dc) {
 
 void CPreviewUI::PaintSlot(HDC dc, int slot) {
   UICaptureMain* source = m_pCaptureArray[slot];
-  const int n = TicksPerFrame(source->GetFrameRate());
-  const bool take = (n != 0 && m_iTick % n == 0) || (slot == 1 && m_bSelectDragging);
+  // Only frames that a composed picture shows are taken: a source faster than the output is not scaled in vain.
+  const bool take = SlotFrameDue(slot) || (slot == 1 && m_bSelectDragging);
   if (!take) return;
   int length = 0;
   BYTE* frame = GrabFrame(length, slot);

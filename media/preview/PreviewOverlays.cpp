@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "media/preview/PreviewGeometry.h"
 #include "media/preview/PreviewUI.h"
+#include "foundation/TraceFunc.h"
 #include "media/sources/UICaptureMain.h"
+#include "media/sources/UIFileImage.h"
 #include "ui/core/UIRender.h"
 
 namespace SkyvaneLib {
@@ -48,6 +51,34 @@ CStdString CacheStillImage(CPaintManagerUI* manager, const char* path) {
 }
 
 }  // namespace
+
+std::shared_ptr<TImageInfo> CPreviewUI::DecodeStill(const char* path) {
+  TImageInfo* info = path ? CRenderEngine::LoadImageA(path, nullptr, 0xFF0000, 1) : nullptr;
+  if (info == nullptr) {
+    UITraceFunc::__Trace2("%s.%d: Image illisible %s", "SkyvaneLib::CPreviewUI::DecodeStill", __LINE__,
+                          path ? path : "");
+    return nullptr;
+  }
+  return std::shared_ptr<TImageInfo>(info, CRenderEngine::FreeImage);
+}
+
+bool CPreviewUI::InstallStill(int slot, const char* path, std::shared_ptr<TImageInfo> picture) {
+  if (picture == nullptr) return false;
+  UIFileImage* source = new (std::nothrow) UIFileImage(path, picture->nX, picture->nY);
+  if (source == nullptr) return false;
+  const CStdString name = PreviewImageName(path);
+  // The frame buffer and the layer are left to the image step, which replaces the layer.
+  InstallSource(slot, Pending(source), Release::SourceOnly, [this, slot, name, picture] {
+    if (m_pManager) {
+      // The picture read before (the same file added again) gives way to the one just decoded.
+      m_pManager->RemoveImage(name.GetData());
+      if (m_pManager->AddImage(name.GetData(), picture->hBitmap, picture->nX, picture->nY, picture->alphaChannel))
+        picture->hBitmap = nullptr;  // now the cache's
+    }
+    m_bImageDirty[slot] = true;
+  });
+  return true;
+}
 
 void CPreviewUI::SetShowDate(bool show) {
   m_bShowDate = show;
@@ -96,7 +127,7 @@ void CPreviewUI::ComputeRectSelectDate(const RECT& r, int w, int h) {
 }
 
 void CPreviewUI::PaintDate(HDC dc, RECT& r) {
-  if (!m_bShowDate || !(m_iTick % kDateRefreshTicks == 0 || m_bDateDragging)) return;
+  if (!m_bShowDate || !(TickReached(kDateRefreshTicks) || m_bDateDragging)) return;
   const time_t now = time(nullptr);
   struct tm local;
   localtime_r(&now, &local);

@@ -105,7 +105,9 @@ void CPreviewUI::ReleaseOutputDC() {
 bool CPreviewUI::ReadOutputPixels(HBITMAP bitmap) {
   BITMAPINFO info = {};
   info.bmiHeader = m_OutHeader;
-  return CRenderEngine::BitmapToDIImage(m_hOutDC, bitmap, &info, m_OutHeader.biSizeImage, m_pPixels) != nullptr;
+  // Straight into the image after its headers: no copy between.
+  return CRenderEngine::BitmapToDIImage(m_hOutDC, bitmap, &info, m_OutHeader.biSizeImage,
+                                        m_pOutImage + plat::kBmpHeadersSize) != nullptr;
 }
 
 BYTE* CPreviewUI::SaveBitmapBuffer(HDC composed, int& length) {
@@ -118,8 +120,6 @@ BYTE* CPreviewUI::SaveBitmapBuffer(HDC composed, int& length) {
     delete[] m_pOutImage;
     m_pOutImage = nullptr;
     m_iOutLength = 0;
-    delete[] m_pPixels;
-    m_pPixels = nullptr;
     ReleaseOutputDC();
     const DWORD bytes = ImageBytes(m_iWidthOut, m_iHeightOut, m_iBitsOut);
     if (bytes == 0) return nullptr;
@@ -130,15 +130,13 @@ BYTE* CPreviewUI::SaveBitmapBuffer(HDC composed, int& length) {
     m_OutHeader = plat::MakeBmpInfoHeader(m_iWidthOut, m_iHeightOut, static_cast<WORD>(m_iBitsOut));
     m_OutHeader.biSizeImage = bytes;
     m_pOutImage = new (std::nothrow) BYTE[plat::kBmpHeadersSize + bytes]();
-    m_pPixels = new (std::nothrow) BYTE[bytes]();
-    if (m_pOutImage == nullptr || m_pPixels == nullptr) return nullptr;
+    if (m_pOutImage == nullptr) return nullptr;
     m_iOutLength = static_cast<int>(plat::kBmpHeadersSize + bytes);
     plat::WriteBmpHeaders(m_pOutImage, static_cast<DWORD>(m_iOutLength), 0, m_OutHeader);
   }
-  if (m_pOutImage == nullptr || m_pPixels == nullptr || m_iOutLength == 0 || m_iBitsOut <= 1) return nullptr;
+  if (m_pOutImage == nullptr || m_iOutLength == 0 || m_iBitsOut <= 1) return nullptr;
   StretchBlt(m_hOutDC, 0, 0, m_iWidthOut, m_iHeightOut, composed, 0, 0, cw, ch, SRCCOPY);
   if (!ReadOutputPixels(m_hOutBitmap)) return nullptr;
-  memcpy(m_pOutImage + plat::kBmpHeadersSize, m_pPixels, m_OutHeader.biSizeImage);
   length = m_iOutLength;
   return m_pOutImage;
 }
@@ -184,10 +182,9 @@ void CPreviewUI::FreeBitmapBufferTmp() {
 
 // Composes into the memory DC as an internal paint would, without the marks and without showing it.
 void CPreviewUI::ComposeForSnapshot() {
-  RECT r = m_rcControl;
-  if (r.right <= r.left || r.bottom <= r.top) r = GetPos();
+  if (m_rcControl.right <= m_rcControl.left || m_rcControl.bottom <= m_rcControl.top) m_rcControl = GetPos();
+  RECT r = CompositionRect();
   if (r.right <= r.left || r.bottom <= r.top) return;
-  m_rcControl = r;
   ComputeRectSelect(r);
   if (!EqualRect(&r, &m_rcComposed) || m_hMemDC == nullptr) {
     m_rcComposed = r;

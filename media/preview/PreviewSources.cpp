@@ -27,8 +27,11 @@ struct CPreviewUI::PendingSource {
   std::unique_ptr<CAudioMainUI> audio;
 };
 
-bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int width, int height) {
+bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int, int) {
   const int slot = SelectedSlot();
+  // A still image is read here, on the caller's thread; one that does not decode leaves the slot as it was.
+  std::shared_ptr<TImageInfo> still;
+  if (kind == TYPE_MEDIA_IMAGE && (still = DecodeStill(static_cast<const char*>(data))) == nullptr) return false;
   RunOnUi([this, slot, kind] {
     m_bImageSlot[slot] = kind == TYPE_MEDIA_IMAGE;
     if (kind >= TYPE_MEDIA_HARDWARE && kind <= TYPE_MEDIA_BANK) ClearBeforeChange(slot, kind);
@@ -37,7 +40,7 @@ bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int width, int h
     case TYPE_MEDIA_HARDWARE: return AddMediaHardware(slot, value);
     case TYPE_MEDIA_SCREEN: return AddMediaScreen(slot, value);
     case TYPE_MEDIA_ROBOT: return AddMediaRobot(slot, data);
-    case TYPE_MEDIA_IMAGE: return AddMediaImage(slot, data, width, height);
+    case TYPE_MEDIA_IMAGE: return InstallStill(slot, static_cast<const char*>(data), still);
     case TYPE_MEDIA_VIDEO: return AddMediaVideo(slot, data);
     case TYPE_MEDIA_BANK: return AddMediaBank(slot);
     case TYPE_MEDIA_HARDWARE_AUDIO: return AddMediaHardwareAudio(value);
@@ -161,12 +164,9 @@ bool CPreviewUI::AddMediaRobot(int slot, void* data) {
   return ok;
 }
 
-bool CPreviewUI::AddMediaImage(int slot, void* path, int width, int height) {
-  UIFileImage* source = new (std::nothrow) UIFileImage(static_cast<const char*>(path), width, height);
-  if (source == nullptr) return false;
-  // The frame buffer and the layer are left to the image step, which replaces the layer.
-  InstallSource(slot, Pending(source), Release::SourceOnly, [this, slot] { m_bImageDirty[slot] = true; });
-  return true;
+bool CPreviewUI::AddMediaImage(int slot, void* path, int, int) {
+  // The picture's own size, read as it is decoded, places it (a header may claim another).
+  return InstallStill(slot, static_cast<const char*>(path), DecodeStill(static_cast<const char*>(path)));
 }
 
 bool CPreviewUI::AddMediaVideo(int slot, void* path) {
@@ -240,6 +240,8 @@ void CPreviewUI::SetBackgroundColorBank(DWORD colour) {
     m_dwBackgroundColorBank[slot] = colour;
     if (m_hBrushBank[slot]) DeleteObject(m_hBrushBank[slot]);
     m_hBrushBank[slot] = CreateSolidBrush(colour);
+    // The bank gives no frames that would show it: the preview shows the new colour at the next tick.
+    m_bRedraw = true;
   });
 }
 

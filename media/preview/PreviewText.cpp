@@ -99,7 +99,10 @@ void CPreviewUI::PaintTextBk(HDC dc, RECT& r) {
   HDC layerDC = m_pLayerText->LayerGetDC();
   HGDIOBJ old = SelectObject(layerDC, m_hFontText);
   const RECT area = {0, 0, b.right - b.left, b.bottom - b.top};
-  CRenderEngine::DrawColor(layerDC, area, m_dwBackgroundColorText, m_byTransparencyBackgroundText);
+  // The setting is a Windows colour (0x00BBGGRR); the fill takes 0xAARRGGBB.
+  const DWORD colour = m_dwBackgroundColorText;
+  const DWORD argb = 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  CRenderEngine::DrawColor(layerDC, area, argb, m_byTransparencyBackgroundText);
   SelectObject(layerDC, old);
   if (fresh) m_Layers.AddLayer(m_pLayerText, kTextLayerPlace);
   ComputeRectSelectText(r, m.maxWidth, height);

@@ -34,6 +34,10 @@ CPreviewUI::CPreviewUI()
       m_hBrushBank{CreateSolidBrush(m_dwBackgroundColorBank[0]), CreateSolidBrush(m_dwBackgroundColorBank[1])},
       m_iColorEmptyInset(150),
       m_iTick(0),
+      m_iTickBefore(0),
+      m_iLastCompose(0),
+      m_llTickOrigin(0),
+      m_bPaintNow(false),
       m_bLogoOn(true),
       m_bLogoDrawn(false),
       m_bTextDirty(false),
@@ -74,7 +78,6 @@ CPreviewUI::CPreviewUI()
       m_iCacheWidth(0),
       m_iCacheHeight(0),
       m_iCacheBits(0),
-      m_pPixels(nullptr),
       m_pSnapImage(nullptr),
       m_iSnapLength(0),
       m_fVolume{100.0f, 100.0f, 100.0f, 100.0f},
@@ -109,7 +112,6 @@ CPreviewUI::~CPreviewUI() {
   m_pAlive.reset();
   delete[] m_pSnapImage;
   delete[] m_pOutImage;
-  delete[] m_pPixels;
   ReleaseOutputDC();
   for (int i = 0; i < MAX_AUDIO; i++) CloseAudioMixer(i);
   m_Layers.RemoveAllLayer();

@@ -175,6 +175,13 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   R AskUi(std::function<R()> question, R otherwise);
 
   // Composition (message-loop thread).
+  void AdvanceTick();
+  // Whether the tick counter reached a multiple of `every` with its last advance.
+  bool TickReached(int every) const;
+  // Where the picture is composed: the control's largest rectangle of the output's proportions.
+  RECT CompositionRect() const;
+  bool SlotFrameDue(int slot) const;
+  bool FrameDue() const;
   void DoInternalPaint(HDC hdc, const RECT& rect, bool publish);
   void MakeMemoryDC(HDC hdc, const RECT& r);
   void ReleaseMemoryDC();
@@ -211,6 +218,11 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void ComputeRectText(const RECT& r, int w, int h);
   void ComputeRectSelectDate(const RECT& r, int w, int h);
   void ComposeForSnapshot();
+  // A still image file decoded on the calling thread (the worker that adds it), never on the message loop: null
+  // when it does not decode.
+  static std::shared_ptr<TImageInfo> DecodeStill(const char* path);
+  // Puts a decoded still image into the slot, its picture into the image cache on the message-loop thread.
+  bool InstallStill(int slot, const char* path, std::shared_ptr<TImageInfo> picture);
 
   // Publishing.
   bool init_mapping();
@@ -274,6 +286,10 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   HBRUSH m_hBrushBank[2];
   int m_iColorEmptyInset;
   int m_iTick;
+  int m_iTickBefore;      // the counter before its last advance
+  int m_iLastCompose;     // the counter at the last composition
+  int64_t m_llTickOrigin; // the clock (ms) at which the counter would have been 0
+  bool m_bPaintNow;       // a framework paint asks to be shown now
   bool m_bLogoOn;
   bool m_bLogoDrawn;
   bool m_bTextDirty;
@@ -315,7 +331,6 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   int m_iCacheWidth;
   int m_iCacheHeight;
   int m_iCacheBits;
-  BYTE* m_pPixels;
   BYTE* m_pSnapImage;
   int m_iSnapLength;
   MixerDevice m_Mixer;

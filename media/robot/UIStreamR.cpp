@@ -129,6 +129,29 @@ int UIStreamR::copy(char* bytes, int count) {
   return 1;
 }
 
+HBITMAP UIStreamR::PictureToBitmap(unsigned char* bytes, unsigned long count) {
+  if (!bytes || count == 0 || count > static_cast<unsigned long>(kMaxFrameBytes)) return nullptr;
+  plat::DecodedImage picture;
+  {
+    // The loader reads its own copy of the bytes, which goes with it.
+    const std::vector<unsigned char> copy(bytes, bytes + count);
+    if (!plat::DecodeImage(copy.data(), copy.size(), picture)) return nullptr;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader = plat::MakeBmpInfoHeader(picture.width, picture.height, 32);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  const size_t row = static_cast<size_t>(picture.width) * 4;
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(static_cast<unsigned char*>(bits) + row * static_cast<size_t>(picture.height - 1 - y),
+                picture.bgra.data() + row * static_cast<size_t>(y), row);
+  return bitmap;
+}
+
 void UIStreamR::StorePixels(const unsigned char* bgra, int width, int height, int bits, DWORD stride) {
   const size_t rowIn = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y) {

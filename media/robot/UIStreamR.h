@@ -71,6 +71,12 @@ class UIStreamR {
   void close();
 
  private:
+  friend struct UIStreamRTestAccess;
+  // The picture loader's bitmap of an image held in memory (any picture the decoder reads, within its pixel
+  // cap): decoded from a copy of the bytes, released once decoded, and returned as a 32-bit bottom-up DIB
+  // section that the caller deletes; null when the bytes do not decode. The link does not call it: copy decodes
+  // each frame straight into the pixel buffer.
+  HBITMAP PictureToBitmap(unsigned char* bytes, unsigned long count);
   // Writes the decoded top-down BGRA rows into the pixel buffer as bottom-up rows of `bits` per pixel.
   void StorePixels(const unsigned char* bgra, int width, int height, int bits, DWORD stride);
 

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from_argb.h>
+
 #include "gdi_internal.h"
 
 using namespace plat::gdi;
@@ -18,21 +21,13 @@ bool SupportedDib(const BITMAPINFOHEADER& h) {
 
 // Copies one row of n pixels between 24- and 32-bit layouts; a 24-bit source is opaque.
 void ConvertRow(uint8_t* dst, int dstBpp, const uint8_t* src, int srcBpp, int n) {
+  if (n <= 0) return;
   if (dstBpp == srcBpp) {
     std::memcpy(dst, src, static_cast<size_t>(n) * (dstBpp / 8));
   } else if (dstBpp == 32) {
-    for (int i = 0; i < n; ++i, dst += 4, src += 3) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-      dst[3] = 0xFF;
-    }
+    libyuv::RGB24ToARGB(src, n * 3, dst, n * 4, n, 1);
   } else {
-    for (int i = 0; i < n; ++i, dst += 3, src += 4) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-    }
+    libyuv::ARGBToRGB24(src, n * 4, dst, n * 3, n, 1);
   }
 }
 
@@ -104,7 +99,9 @@ int GetDIBits(HDC, HBITMAP bmp, UINT start, UINT lines, LPVOID bits, LPBITMAPINF
     // Scan lines count from the bottom of a bottom-up DIB.
     const int srcY = topDown ? static_cast<int>(scan) : b->height - 1 - static_cast<int>(scan);
     uint8_t* dst = static_cast<uint8_t*>(bits) + offset;
-    std::memset(dst, 0, static_cast<size_t>(stride));
+    // Only what the pixels leave of the row (its padding, or columns the bitmap lacks) is cleared.
+    const size_t used = static_cast<size_t>(n > 0 ? n : 0) * (h.biBitCount / 8);
+    std::memset(dst + used, 0, static_cast<size_t>(stride) - used);
     ConvertRow(dst, h.biBitCount, c.Row(srcY), b->bpp, n);
     ++copied;
   }

@@ -520,6 +520,86 @@ static void BoxShrinkWhole(const BlitSource& s, int dx, int dy, int w, int h, in
   else BoxShrinkWholeFx<0, 0>(s, dx, dy, w, h, fx, fy, clip, row);
 }
 
+// (h0 * w0 + h1 * w1 + 0x8000) >> 16 for 16-bit lanes of two weighted rows (weights summing to 256), as bytes.
+static void BlendRows(const uint16_t* h0, const uint16_t* h1, int w0, int w1, uint8_t* out, int n) {
+  int k = 0;
+  const __m128i a = _mm_set1_epi16(static_cast<short>(w0)), b = _mm_set1_epi16(static_cast<short>(w1));
+  const __m128i half = _mm_set1_epi32(0x8000);
+  for (; k + 8 <= n; k += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + k));
+    const __m128i xl = _mm_mullo_epi16(x, a), xh = _mm_mulhi_epu16(x, a);
+    const __m128i yl = _mm_mullo_epi16(y, b), yh = _mm_mulhi_epu16(y, b);
+    const __m128i lo = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(xl, xh), _mm_unpacklo_epi16(yl, yh)), half);
+    const __m128i hi = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(xl, xh), _mm_unpackhi_epi16(yl, yh)), half);
+    const __m128i words = _mm_packs_epi32(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+  }
+  for (; k < n; ++k) out[k] = static_cast<uint8_t>((h0[k] * static_cast<uint32_t>(w0) + h1[k] * static_cast<uint32_t>(w1) + 0x8000) >> 16);
+}
+
+// Smooth growth, at most two taps on each axis (a whole picture scaled up, as the live picture is to its output):
+// each source row is weighted across once into 16-bit lanes, and each destination row blends two of them. The
+// arithmetic is the general path's, so are the pixels, at a fraction of the work. False when a pixel has no tap
+// or more than two.
+template <typename RowFn>
+static bool GrowTwoTaps(const BlitSource& s, int dx, int dy, int w, int h, const Region& clip, RowFn&& row) {
+  if (s.w > w || s.h > h) return false;
+  Region box = clip;
+  box.IntersectRect(dx, dy, dx + w, dy + h);
+  if (box.Empty()) return true;
+  const RECT ext = box.Box();
+  thread_local Taps tx, ty;
+  SmoothTaps(s.x, s.w, w, s.c.width, ext.left - dx, ext.right - dx, tx);
+  SmoothTaps(s.y, s.h, h, s.c.height, ext.top - dy, ext.bottom - dy, ty);
+  for (const Taps* t : {&tx, &ty})
+    for (int n : t->count)
+      if (n < 1 || n > 2) return false;
+  const int cols = ext.right - ext.left;
+  thread_local std::vector<uint16_t> weighed[2];
+  thread_local std::vector<uint32_t> tmp, out;
+  int held[2] = {-1, -1};
+  for (auto& v : weighed) v.resize(static_cast<size_t>(cols) * 4);
+  out.resize(static_cast<size_t>(cols));
+  // The weighted row of source row sy, in slot `into` (kept while the next destination rows use it).
+  auto weigh = [&](int sy, int into) {
+    const uint32_t* src = LoadRow(s.c, 0, sy, s.c.width, tmp);
+    uint16_t* d = weighed[into].data();
+    for (int i = 0; i < cols; ++i, d += 4) {
+      const int f = tx.first[i];
+      const uint32_t p = src[tx.src[f]], w0 = static_cast<uint32_t>(tx.weight[f]);
+      const uint32_t q = tx.count[i] == 2 ? src[tx.src[f + 1]] : 0, w1 = tx.count[i] == 2 ? static_cast<uint32_t>(tx.weight[f + 1]) : 0;
+      for (int c = 0; c < 4; ++c)
+        d[c] = static_cast<uint16_t>(((p >> (8 * c)) & 0xFF) * w0 + ((q >> (8 * c)) & 0xFF) * w1);
+    }
+    held[into] = sy;
+  };
+  auto slotOf = [&](int sy) {
+    if (held[0] == sy) return 0;
+    if (held[1] == sy) return 1;
+    return -1;
+  };
+  for (int y = ext.top; y < ext.bottom; ++y) {
+    const int j = y - ext.top, f = ty.first[j];
+    const int sy0 = ty.src[f], sy1 = ty.count[j] == 2 ? ty.src[f + 1] : sy0;
+    const int w0 = ty.weight[f], w1 = ty.count[j] == 2 ? ty.weight[f + 1] : 0;
+    int a = slotOf(sy0);
+    if (a < 0) {
+      a = slotOf(sy1) == 0 ? 1 : 0;
+      weigh(sy0, a);
+    }
+    int b = slotOf(sy1);
+    if (b < 0) {
+      b = 1 - a;
+      weigh(sy1, b);
+    }
+    BlendRows(weighed[a].data(), weighed[b].data(), w0, w1, reinterpret_cast<uint8_t*>(out.data()), cols * 4);
+    ForEachBox(clip, ext.left, y, ext.right, y + 1,
+               [&](int il, int, int ir, int) { row(y, il, ir - il, out.data() + (il - ext.left)); });
+  }
+  return true;
+}
+
 // Resamples the source rectangle to a w x h destination rectangle at (dx, dy), calling `row(y, x, n, pixels)`
 // for each clipped destination run with the resampled source pixels. `smooth` selects HALFTONE sampling.
 template <typename RowFn>
@@ -576,6 +656,7 @@ static void Resample(const BlitSource& s, int dx, int dy, int w, int h, const Re
     BoxShrink(s, dx, dy, w, h, clip, row);
     return;
   }
+  if (GrowTwoTaps(s, dx, dy, w, h, clip, row)) return;
   // Smooth: separable taps; a destination pixel with no source tap is left alone.
   Region box = clip;
   box.IntersectRect(dx, dy, dx + w, dy + h);

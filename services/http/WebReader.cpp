@@ -136,13 +136,17 @@ void Reader::Handoff(WebClient* c) {
 }
 
 // At the cap, the client waiting longest for a request goes: first one idle between requests, else one whose
-// head has not come whole. A client being served, or being sent its reply, is never closed for room. An event of
-// the batch being handled may still name it, so it is only set aside here and closed after the batch.
+// head has not come whole. With none left, the slowest reader goes: the reply that has waited longest on a full
+// socket (each step of progress puts a reply at the end of its list). A client being served is never closed for
+// room. An event of the batch being handled may still name it, so it is only set aside here and closed after the
+// batch.
 bool Reader::MakeRoom() {
-  for (TimerList list : {IDLE, HEAD}) {
+  for (TimerList list : {IDLE, HEAD, SEND}) {
     WebClient* c = first_[list];
     if (c == nullptr) continue;
     Unlink(c);
+    // The unsent bytes are dropped with the connection, as for a reply that stalled.
+    if (list == SEND) c->abort_on_close = true;
     if (c->in_set) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->rec.sock, nullptr);
     c->in_set = false;
     c->counted->fetch_sub(1);  // its room is the new client's already
@@ -161,10 +165,15 @@ void Reader::CloseEvicted() {
 
 void Reader::AcceptAll(ListeningSocket* listener) {
   for (int i = 0; i < kAcceptBatch; ++i) {
-    // Nothing to close for room: the connections wait in the backlog until some end.
-    if (ctx_->clients.load() >= ctx_->max_clients && !MakeRoom()) {
-      PauseAccepting(true);
-      return;
+    if (ctx_->clients.load() >= ctx_->max_clients) {
+      // Room is made only for a connection that is there: reaching the cap closes nobody.
+      pollfd waiting{listener->fd.get(), POLLIN, 0};
+      if (::poll(&waiting, 1, 0) != 1) return;
+      // Nothing to close for room: the connections wait in the backlog until some end.
+      if (!MakeRoom()) {
+        PauseAccepting(true);
+        return;
+      }
     }
     SocketRecord rec;
     rec.rsa_len = sizeof rec.rsa;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +136,58 @@ TEST(Raster, StretchBltNearestAndHalftone) {
   EXPECT_GT(wide.at(1, 0) & 0xFF, 0u);
   EXPECT_LT(wide.at(1, 0) & 0xFF, wide.at(2, 0) & 0xFF);
   EXPECT_LT(wide.at(2, 0) & 0xFF, 0xC8u);
+}
+
+// A smooth stretch that grows a whole picture (the output scaling of the live picture) is the bilinear
+// interpolation between the source pixel centres, within a few levels, from 32-bit and 24-bit sources alike.
+TEST(Raster, HalftoneGrowthOfAWholePictureMatchesBilinearReference) {
+  const int sw = 37, sh = 23;
+  auto channel = [](int x, int y, int c) {
+    return 128.0 + 100.0 * std::sin(x / (4.0 + c) + c) * std::cos(y / (3.0 + c));
+  };
+  Px bgra(static_cast<size_t>(sw) * sh);
+  const int stride24 = ((sw * 3 + 3) / 4) * 4;
+  std::vector<uint8_t> bgr(static_cast<size_t>(stride24) * sh);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      uint32_t v = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        const auto b = static_cast<uint8_t>(std::lround(channel(x, y, c)));
+        v |= static_cast<uint32_t>(b) << (8 * c);
+        bgr[static_cast<size_t>(y) * stride24 + x * 3 + c] = b;
+      }
+      bgra[static_cast<size_t>(y) * sw + x] = v;
+    }
+  auto source = [&](int x, int y, int c) {
+    x = std::clamp(x, 0, sw - 1);
+    y = std::clamp(y, 0, sh - 1);
+    return static_cast<double>((bgra[static_cast<size_t>(y) * sw + x] >> (8 * c)) & 0xFF);
+  };
+  BITMAPINFO b24{}, b32{};
+  b24.bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  b32.bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  for (const auto& [dw, dh] : {std::pair{150, 70}, std::pair{74, 46}, std::pair{41, 90}}) {
+    for (int bits : {32, 24}) {
+      Dib out(dw, dh);
+      SetStretchBltMode(out.dc, HALFTONE);
+      StretchDIBits(out.dc, 0, 0, dw, dh, 0, 0, sw, sh, bits == 32 ? static_cast<const void*>(bgra.data()) : bgr.data(),
+                    bits == 32 ? &b32 : &b24, DIB_RGB_COLORS, SRCCOPY);
+      int worst = 0;
+      for (int j = 0; j < dh; ++j)
+        for (int i = 0; i < dw; ++i) {
+          const double fx = std::max(0.0, (i + 0.5) * sw / dw - 0.5), fy = std::max(0.0, (j + 0.5) * sh / dh - 0.5);
+          const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+          const double ax = fx - x0, ay = fy - y0;
+          for (int c = 0; c < 3; ++c) {
+            const double want = (1 - ay) * ((1 - ax) * source(x0, y0, c) + ax * source(x0 + 1, y0, c)) +
+                                ay * ((1 - ax) * source(x0, y0 + 1, c) + ax * source(x0 + 1, y0 + 1, c));
+            const int got = static_cast<int>((out.at(i, j) >> (8 * c)) & 0xFF);
+            worst = std::max(worst, static_cast<int>(std::lround(std::fabs(got - want))));
+          }
+        }
+      EXPECT_LE(worst, 3) << sw << "x" << sh << " to " << dw << "x" << dh << " from " << bits << " bits";
+    }
+  }
 }
 
 // A 24-bit source reads as the same opaque pixels as its 32-bit twin, whatever the path and the row length

@@ -1,5 +1,7 @@
 #include "support/Images.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -32,6 +34,18 @@ std::vector<unsigned char> PngBytes(const Rgba& image) {
   std::vector<unsigned char> out;
   stbi_write_png_to_func(Append, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4);
   return out;
+}
+
+std::vector<unsigned char> PngClaiming(int width, int height) {
+  std::vector<unsigned char> png = PngBytes(Rgba(1, 1, 0xFFFFFFFF));
+  // IHDR's data starts at byte 16 (signature, length, type); its CRC covers the type and the 13 data bytes.
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) png[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+  };
+  put32(16, static_cast<uint32_t>(width));
+  put32(20, static_cast<uint32_t>(height));
+  put32(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+  return png;
 }
 
 std::vector<unsigned char> BmpBytes(const Rgba& image) {

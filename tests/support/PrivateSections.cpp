@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "media/preview/PreviewUI.h"
+#include "plat/bmp.h"
 #include "plat/shm_testing.h"
 
 namespace testsupport {
@@ -47,6 +48,29 @@ std::vector<unsigned char> PrivateSections::Read(const char* name) {
   }
   close(fd);
   return bytes;
+}
+
+void PrivateSections::PictureSize(const std::vector<unsigned char>& image, int& width, int& height) {
+  width = height = 0;
+  if (image.size() < plat::kBmpHeadersSize || image[0] != 'B' || image[1] != 'M') return;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, image.data() + sizeof(BITMAPFILEHEADER), sizeof h);
+  width = h.biWidth;
+  height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+}
+
+uint32_t PrivateSections::PicturePixel(const std::vector<unsigned char>& image, int x, int y) {
+  if (image.size() < plat::kBmpHeadersSize) return 0xFFFFFFFF;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, image.data() + sizeof(BITMAPFILEHEADER), sizeof h);
+  const int bytes = h.biBitCount / 8;
+  const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (bytes < 3 || x < 0 || y < 0 || x >= h.biWidth || y >= rows) return 0xFFFFFFFF;
+  const DWORD stride = plat::BmpStride(h.biWidth, h.biBitCount);
+  const int row = h.biHeight > 0 ? h.biHeight - 1 - y : y;
+  const size_t at = plat::kBmpHeadersSize + static_cast<size_t>(row) * stride + static_cast<size_t>(x) * bytes;
+  if (at + 3 > image.size()) return 0xFFFFFFFF;
+  return image[at] | (image[at + 1] << 8) | (image[at + 2] << 16);
 }
 
 }  // namespace testsupport

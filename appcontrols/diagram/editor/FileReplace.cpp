@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "plat/codepage.h"
@@ -37,13 +38,34 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The kernel's own bound on the links one path may go through.
+constexpr int kMaxLinks = 40;
+
+// The file a path names once its symbolic links are followed (a relative link text is read from the link's
+// folder): a save through a link replaces that file and keeps the link. A name not there yet (a link to a file
+// still to make included) is where the file will be made. False for a loop or a link that cannot be read.
+bool FollowLinks(std::string& path) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = readlink(path.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) return false;
+    text.resize(static_cast<size_t>(n));
+    path = text[0] == '/' ? text : FolderOf(path) + "/" + text;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SetFileWriteForTest(FileWriteFn write) { g_write.store(write); }
 
 bool ReplaceFileContents(const char* path, std::string_view bytes) {
   if (!path || !*path) return false;
-  const std::string target = plat::Cp1252ToUtf8(path);
+  std::string target = plat::Cp1252ToUtf8(path);
+  if (!FollowLinks(target)) return false;
   std::string temp = target + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return false;

@@ -9,7 +9,9 @@
 namespace SkyvaneLib {
 namespace diagram {
 
-// path is in the system's code page. False (the old file untouched, no temporary file left) on any failure.
+// path is in the system's code page. Through a symbolic link, the file the link names is replaced (the temporary
+// file goes beside it) and the link stays. False (the old file untouched, no temporary file left) on any
+// failure, a loop of links included.
 bool ReplaceFileContents(const char* path, std::string_view bytes);
 
 // The write(2) the replacement goes through; tests put a failing one in place (null restores write).

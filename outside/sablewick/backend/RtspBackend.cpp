@@ -4,11 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/TraceFunc.h"
 #include "outside/sablewick/backend/RtspMediaList.h"
@@ -23,8 +26,13 @@ constexpr guint kStopCheckMs = 10;
 // Sessions of viewers that vanished without a word are dropped once their time-out has passed.
 constexpr guint kSessionCleanupMs = 2000;
 // Viewers' connections at once. The process shares its descriptors with the web server and the display; a
-// connection beyond this either takes the place of the oldest one that watches nothing or is refused.
+// connection beyond this either takes the place of the oldest one that does not play or is refused.
 constexpr guint kMaxClients = 64;
+// Connections from one address at once, well under the cap: a host opening connection after connection ends
+// its own oldest one that does not play, never another host's.
+constexpr guint kMaxPerAddress = kMaxClients / 4;
+// Sessions are looked at this often for the play deadline, at most.
+constexpr int kDeadlineCheckMs = 1000;
 constexpr int kAcceptBatch = 64;  // connections taken per wake before the loop's other work gets a turn
 // Connections waiting to be accepted: room for a burst, so a viewer's connection is not dropped behind a flood
 // the loop is still taking.
@@ -36,6 +44,10 @@ constexpr guint kAcceptPauseMs = 100;  // out of descriptors: wait before accept
 constexpr char kOrderKey[] = "sablewick-order";
 constexpr char kSpareKey[] = "sablewick-spare";
 constexpr char kEvictedKey[] = "sablewick-evicted";
+constexpr char kAddressKey[] = "sablewick-address";  // the peer's address, as text
+// Marks on a session: when the loop thread first saw it (a gint64 of the monotonic clock), and that it played.
+constexpr char kSeenKey[] = "sablewick-seen";
+constexpr char kPlayedKey[] = "sablewick-played";
 
 // Spare descriptors open, in every back-end: each stands for a client object whose own socket may still be open
 // too, ended connections included until their client's thread has let them go.
@@ -92,13 +104,34 @@ struct ClientList {
   ClientList(const ClientList&) = delete;
   ClientList& operator=(const ClientList&) = delete;
   static bool Evicted(GstRTSPClient* client) { return g_object_get_data(G_OBJECT(client), kEvictedKey) != nullptr; }
-  guint Live() const {
-    guint n = 0;
-    for (GList* c = all; c; c = c->next) n += Evicted(GST_RTSP_CLIENT(c->data)) ? 0 : 1;
-    return n;
-  }
   GList* all;
 };
+
+// Whether one of the session's streams plays.
+bool SessionPlays(GstRTSPSession* session) {
+  GList* medias = gst_rtsp_session_filter(session, nullptr, nullptr);
+  bool plays = false;
+  for (GList* m = medias; m && !plays; m = m->next)
+    plays = gst_rtsp_session_media_get_rtsp_state(GST_RTSP_SESSION_MEDIA(m->data)) == GST_RTSP_STATE_PLAYING;
+  g_list_free_full(medias, g_object_unref);
+  return plays;
+}
+
+// A viewer watches only while one of its sessions plays: a SETUP alone holds no place.
+bool ClientPlays(GstRTSPClient* client) {
+  GList* sessions = gst_rtsp_client_session_filter(client, nullptr, nullptr);
+  bool plays = false;
+  for (GList* s = sessions; s && !plays; s = s->next) plays = SessionPlays(GST_RTSP_SESSION(s->data));
+  g_list_free_full(sessions, g_object_unref);
+  return plays;
+}
+
+gsize OrderOf(GstRTSPClient* client) { return GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(client), kOrderKey)); }
+
+bool FromAddress(GstRTSPClient* client, const char* address) {
+  const auto* own = static_cast<const char*>(g_object_get_data(G_OBJECT(client), kAddressKey));
+  return own != nullptr && std::strcmp(own, address) == 0;
+}
 
 struct StopCheck {
   const std::function<bool()>& stopRequested;
@@ -180,6 +213,8 @@ bool RtspBackend::Start() {
     port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
   feeder_ = OnSchedule(settings_.framesPerSecond, &RtspBackend::FeedTick, this, context_.get());
   cleanup_ = Every(kSessionCleanupMs, &RtspBackend::CleanupTick, this, context_.get());
+  const int deadlineCheckMs = std::clamp(settings_.playDeadlineMs / 4, 10, kDeadlineCheckMs);
+  deadlines_ = Every(static_cast<guint>(deadlineCheckMs), &RtspBackend::DeadlineTick, this, context_.get());
   started_ = true;
   UITraceFunc::__Trace2("Sablewick: rtsp://%s:%d%s (%s)", settings_.address.c_str(), port_, settings_.mount.c_str(),
                         encoder_ == RtspEncoder::Jpeg ? "JPEG" : "H.264");
@@ -218,6 +253,8 @@ gboolean RtspBackend::ResumeTick(gpointer self) {
 void RtspBackend::ClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer self) {
   auto* backend = static_cast<RtspBackend*>(self);
   g_object_set_data(G_OBJECT(client), kOrderKey, GSIZE_TO_POINTER(++backend->connections_));
+  if (backend->address_ != nullptr)
+    g_object_set_data_full(G_OBJECT(client), kAddressKey, g_strdup(backend->address_), &g_free);
   if (backend->spare_ >= 0) {
     g_object_set_data_full(G_OBJECT(client), kSpareKey, GINT_TO_POINTER(backend->spare_ + 1), &CloseSpare);
     backend->spare_ = -1;
@@ -243,10 +280,6 @@ bool RtspBackend::AcceptAll() {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
       return PauseAccepting();  // out of descriptors or memory
     }
-    if (ClientList(server_.get()).Live() >= kMaxClients && !MakeRoom()) {
-      close(fd);  // every place is a viewer's
-      continue;
-    }
     const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (spare < 0) {
       close(fd);
@@ -265,9 +298,19 @@ bool RtspBackend::AcceptAll() {
     }
     auto* inet = G_INET_SOCKET_ADDRESS(peer.get());
     gchar* ip = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
-    // The server takes the socket over, as for a connection it accepted itself; the client it makes gets the spare.
+    if (!MakeRoom(ip)) {
+      // Every place this connection could take is a viewer's.
+      g_free(ip);
+      g_object_unref(connection);
+      CloseSpare(GINT_TO_POINTER(spare + 1));
+      continue;
+    }
+    // The server takes the socket over, as for a connection it accepted itself; the client it makes gets the spare
+    // and the address.
     spare_ = spare;
+    address_ = ip;
     gst_rtsp_server_transfer_connection(server_.get(), connection, ip, g_inet_socket_address_get_port(inet), nullptr);
+    address_ = nullptr;
     g_free(ip);
     if (spare_ >= 0) CloseSpare(GINT_TO_POINTER(spare_ + 1));  // no client took it
     spare_ = -1;
@@ -275,28 +318,81 @@ bool RtspBackend::AcceptAll() {
   return true;
 }
 
-bool RtspBackend::MakeRoom() {
+bool RtspBackend::MakeRoom(const char* address) {
   ClientList clients(server_.get());
+  guint live = 0, same = 0;
+  for (GList* c = clients.all; c; c = c->next) {
+    auto* client = GST_RTSP_CLIENT(c->data);
+    if (ClientList::Evicted(client)) continue;
+    ++live;
+    if (FromAddress(client, address)) ++same;
+  }
+  // The address's own share first: a host at its share makes room only among its own connections.
+  const bool own = same >= kMaxPerAddress;
+  if (!own && live < kMaxClients) return true;
   GstRTSPClient* oldest = nullptr;
   gsize oldestOrder = std::numeric_limits<gsize>::max();
   for (GList* c = clients.all; c; c = c->next) {
     auto* client = GST_RTSP_CLIENT(c->data);
-    if (ClientList::Evicted(client)) continue;
-    GList* sessions = gst_rtsp_client_session_filter(client, nullptr, nullptr);
-    const bool watching = sessions != nullptr;
-    g_list_free_full(sessions, g_object_unref);
-    const gsize order = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(client), kOrderKey));
-    if (!watching && order < oldestOrder) {
+    if (ClientList::Evicted(client) || (own && !FromAddress(client, address))) continue;
+    const gsize order = OrderOf(client);
+    if (order < oldestOrder && !ClientPlays(client)) {
       oldest = client;
       oldestOrder = order;
     }
   }
   if (oldest == nullptr) return false;
-  g_object_set_data(G_OBJECT(oldest), kEvictedKey, GINT_TO_POINTER(1));
-  // The client's own thread sees the connection end and closes the client there; closing it from here would race
-  // with that thread. The spare stays open while our reference holds the client, so it names no other socket.
-  shutdown(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(oldest), kSpareKey)) - 1, SHUT_RDWR);
+  End(oldest);
   return true;
+}
+
+void RtspBackend::End(GstRTSPClient* client) {
+  g_object_set_data(G_OBJECT(client), kEvictedKey, GINT_TO_POINTER(1));
+  // The client's own thread sees the connection end and closes the client there; closing it from here would race
+  // with that thread. The spare stays open while a reference holds the client, so it names no other socket.
+  shutdown(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(client), kSpareKey)) - 1, SHUT_RDWR);
+}
+
+gboolean RtspBackend::DeadlineTick(gpointer self) {
+  static_cast<RtspBackend*>(self)->EndUnplayed();
+  return G_SOURCE_CONTINUE;
+}
+
+void RtspBackend::EndUnplayed() {
+  const gint64 now = g_get_monotonic_time();
+  const gint64 deadline = static_cast<gint64>(settings_.playDeadlineMs) * 1000;
+  GOwned<GstRTSPSessionPool> pool(gst_rtsp_server_get_session_pool(server_.get()));
+  // Each session's clock starts when this tick first sees it; one that has played is never ended here.
+  GList* sessions = gst_rtsp_session_pool_filter(pool.get(), nullptr, nullptr);
+  std::vector<GstRTSPSession*> overdue;
+  for (GList* s = sessions; s; s = s->next) {
+    auto* session = GST_RTSP_SESSION(s->data);
+    GObject* object = G_OBJECT(session);
+    if (g_object_get_data(object, kPlayedKey)) continue;
+    if (SessionPlays(session)) {
+      g_object_set_data(object, kPlayedKey, GINT_TO_POINTER(1));
+      continue;
+    }
+    const auto* seen = static_cast<const gint64*>(g_object_get_data(object, kSeenKey));
+    if (seen == nullptr) g_object_set_data_full(object, kSeenKey, g_memdup2(&now, sizeof now), &g_free);
+    else if (now - *seen >= deadline) overdue.push_back(session);
+  }
+  if (!overdue.empty()) {
+    // Their connections go too, unless they play another session.
+    ClientList clients(server_.get());
+    for (GList* c = clients.all; c; c = c->next) {
+      auto* client = GST_RTSP_CLIENT(c->data);
+      if (ClientList::Evicted(client)) continue;
+      GList* own = gst_rtsp_client_session_filter(client, nullptr, nullptr);
+      bool holdsOverdue = false;
+      for (GList* s = own; s && !holdsOverdue; s = s->next)
+        holdsOverdue = std::find(overdue.begin(), overdue.end(), s->data) != overdue.end();
+      g_list_free_full(own, g_object_unref);
+      if (holdsOverdue && !ClientPlays(client)) End(client);
+    }
+    for (GstRTSPSession* session : overdue) gst_rtsp_session_pool_remove(pool.get(), session);
+  }
+  g_list_free_full(sessions, g_object_unref);
 }
 
 gboolean RtspBackend::FeedTick(gpointer self) {
@@ -326,6 +422,7 @@ void RtspBackend::Close() {
   if (socket_) g_socket_close(socket_.get(), nullptr);
   feeder_.reset();
   cleanup_.reset();
+  deadlines_.reset();
   media_->Close();
   if (server_) {
     // Closed outside the filter, which holds the server's lock that a closing client takes.

@@ -1,9 +1,10 @@
 // The RTSP back-end on gst-rtsp-server: one mount (/live) whose media is shared by every viewer watching at the
 // same time, fed at the frame rate with the RTSP section's picture. Init and Start run on the program's thread;
 // the server, the feeder and the stop check run on the loop thread, in a main context of the back-end's own.
-// The loop thread accepts the connections itself and hands them to gst-rtsp-server, at most 64 at once: beyond
-// that the oldest connection without a session is ended for the new one, or the new one is refused; out of
-// descriptors it stops accepting for a moment instead of waking for ever on a listener it cannot take from.
+// The loop thread accepts the connections itself and hands them to gst-rtsp-server, at most 64 at once and 16
+// from one address: beyond that the oldest connection that does not play (of that address, at its share) is
+// ended for the new one, or the new one is refused; a session that has not played by its deadline is ended too.
+// Out of descriptors it stops accepting for a moment instead of waking for ever on a listener it cannot take from.
 // Viewers' requests are served on gst-rtsp-server's client thread and the pipelines run on their own threads:
 // they meet the loop thread only in the media list (RtspMediaList.h).
 #pragma once
@@ -51,8 +52,14 @@ class RtspBackend : public Backend {
   bool AcceptAll();
   // Stops watching the listener for a while; false.
   bool PauseAccepting();
-  // Ends the oldest connection that holds no session, making room for a new one; false when every one watches.
-  bool MakeRoom();
+  // Room for a new connection from address: at the address's share, its oldest connection that does not play is
+  // ended; else at the cap, the oldest one that does not play. False when every candidate plays.
+  bool MakeRoom(const char* address);
+  // Ends the connection from the loop thread, by its spare descriptor.
+  void End(GstRTSPClient* client);
+  static gboolean DeadlineTick(gpointer self);
+  // Ends the sessions that have not played by their deadline, and their connections unless they play another.
+  void EndUnplayed();
   void Feed();
   // Stops listening and ends every stream; after it the server serves nothing more.
   void Close();
@@ -67,9 +74,10 @@ class RtspBackend : public Backend {
   gulong configureHandler_ = 0;
   gulong connectedHandler_ = 0;
   GOwned<GSocket> socket_;  // the listening socket, whose connections the loop thread accepts itself
-  GSourceOwned listening_, resume_, feeder_, cleanup_;
+  GSourceOwned listening_, resume_, feeder_, cleanup_, deadlines_;
   guint64 connections_ = 0;  // loop thread's: numbers the viewers in the order they came
   int spare_ = -1;           // loop thread's: the spare descriptor of the connection being handed over
+  const char* address_ = nullptr;  // loop thread's: its peer's address
   bool initialised_ = false;
   bool started_ = false;
   bool closed_ = false;

@@ -21,6 +21,9 @@ struct RtspSettings {
   std::string section = "vozovovi_shmem_rtsp";  // the POSIX name without its "/"
   int framesPerSecond = 25;
   RtspEncoder encoder = RtspEncoder::Auto;
+  // A session that has not played this long after it was made is ended, with its connection unless that plays
+  // another: a SETUP alone holds no place for long.
+  int playDeadlineMs = 10000;
 };
 
 // The settings with the port of section [Rtsp] of the INI file at iniPath (CP1252 path). A missing file or key

@@ -58,9 +58,9 @@ class ActionPoolTest : public testsupport::HeadlessTest {
     HeadlessTest::SetUp();
     plat::testing::PumpPending();  // the UI thread's queue exists before workers post to it
     pool_ = CActionPool::Create([this](const ActionSlot& s) { Run(s); },
-                                [this](int action, int a1, int a2) {
-                                  retried_.push_back(a1);
-                                  pool_->StartAction(action, a1, a2);
+                                [this](const ActionSlot& queued) {
+                                  retried_.push_back(queued.arg1);
+                                  pool_->StartAction(queued.action, queued.arg1, queued.arg2);
                                 });
   }
   void TearDown() override {

@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +32,7 @@
 #include "appcontrols/lists/FriendsUI.h"
 #include "foundation/Thread.h"
 #include "media/preview/PreviewUI.h"
+#include "media/sources/UICaptureMain.h"
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
 #include "plat/commdlg.h"
@@ -35,6 +41,7 @@
 #include "plat/testing.h"
 #include "support/MainWindowFixture.h"
 #include "support/Images.h"
+#include "support/PrivateSections.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
 #include "ui/controls/combo/UICombo.h"
@@ -289,6 +296,85 @@ TEST_F(MainWindowTest, OutputCombosStartOnTheirIndexesAndSetThePreview) {
   EXPECT_EQ(OutputFrameRate(-1), 0);
 }
 
+// The run of bright pixels of a published picture through (x, y), across (dx = 1) or down (dy = 1).
+int BrightRun(const std::vector<unsigned char>& section, int x, int y, int dx, int dy) {
+  auto bright = [&](int px, int py) {
+    const uint32_t c = testsupport::PrivateSections::PicturePixel(section, px, py);
+    return c != 0xFFFFFFFFu && ((c >> 16) & 0xFF) > 128;
+  };
+  if (!bright(x, y)) return 0;
+  int run = 1;
+  for (int i = 1; bright(x - i * dx, y - i * dy); ++i) run++;
+  for (int i = 1; bright(x + i * dx, y + i * dy); ++i) run++;
+  return run;
+}
+
+// Every output size the settings offer is published at that size, and the picture keeps its proportions on the
+// way: a white square of a 16:9 and of a 4:3 picture stays square (within 2 %, or a pixel for the smallest), and
+// a picture of the output's shape fills it.
+TEST_F(MainWindowTest, EveryOfferedOutputSizeIsPublishedWithItsProportions) {
+  testsupport::TempDir dir("shapes");
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  preview->AddMediaLogo();  // the logo off: only the square is bright
+  auto* sizes = frame_->FindAs<CComboUI>("device_v_o");
+  ASSERT_NE(sizes, nullptr);
+  for (const int sourceWidth : {640, 480}) {
+    testsupport::Rgba picture(sourceWidth, 360, 0x000000FF);
+    for (int y = 0; y < 360; ++y)
+      for (int x = (sourceWidth - 360) / 2; x < (sourceWidth + 360) / 2; ++x) picture.Set(x, y, 0xFFFFFFFF);
+    const std::string path = dir.File("square" + std::to_string(sourceWidth) + ".png");
+    const std::vector<unsigned char> png = testsupport::PngBytes(picture);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::string file = path;
+    ASSERT_TRUE(preview->ActivateMedia(TYPE_MEDIA_IMAGE, 0, file.data(), sourceWidth, 360));
+    for (int item = 0; item < sizes->GetCount(); ++item) {
+      const std::string text = sizes->GetItemAt(item)->GetText().GetData();
+      int want_w = 0, want_h = 0;
+      ASSERT_EQ(sscanf(text.c_str(), "%dx%d", &want_w, &want_h), 2) << text;
+      NotifyFrom("device_v_o", "itemselect", item);
+      for (int i = 0; i < 8; ++i) preview->TimerSaveNotify(0);
+      const std::vector<unsigned char> section = testsupport::PrivateSections::Read(CPreviewUI::kSectionWebcam);
+      int w = 0, h = 0;
+      testsupport::PrivateSections::PictureSize(section, w, h);
+      EXPECT_EQ(w, want_w) << text << " from " << sourceWidth << "x360";
+      EXPECT_EQ(h, want_h) << text << " from " << sourceWidth << "x360";
+      if (w != want_w || h != want_h) continue;
+      const int across = BrightRun(section, w / 2, h / 2, 1, 0), down = BrightRun(section, w / 2, h / 2, 0, 1);
+      ASSERT_GT(down, 0) << text;
+      EXPECT_LE(std::abs(across - down), std::max(1.0, 0.02 * down))
+          << text << " from " << sourceWidth << "x360: the square is " << across << "x" << down;
+      // A picture of the output's own shape fills it: no bars above and below.
+      if (sourceWidth * h == 360 * w) EXPECT_GE(down, h - 2) << text << " from " << sourceWidth << "x360";
+    }
+  }
+}
+
+// Each list of formats and profiles fills the combo it is given, from the window's current choice; without a
+// combo, or without profiles, nothing is added.
+TEST_F(MainWindowTest, EachFormatListFillsTheComboItIsGiven) {
+  Open();
+  const struct {
+    void (*fill)(CHalvorneFrameWnd&, CComboUI*);
+    int count;
+    int selected;
+    const char* text;
+  } cases[] = {{&HalvorneTestAccess::FillResolutionCombo, 37, 12, "320x240"},
+               {&HalvorneTestAccess::FillFrameRateCombo, 13, 10, "25 fps"},
+               {&HalvorneTestAccess::FillRobotProfileCombo, 0, -1, nullptr}};
+  for (const auto& c : cases) {
+    CComboUI combo;
+    c.fill(*frame_, &combo);
+    c.fill(*frame_, nullptr);
+    EXPECT_EQ(combo.GetCount(), c.count);
+    EXPECT_EQ(combo.GetCurSel(), c.selected);
+    if (c.text) {
+      EXPECT_EQ(combo.GetItemAt(c.selected)->GetText(), c.text);
+    }
+  }
+}
+
 TEST_F(MainWindowTest, AnotherPreviewDisablesThePlayButtonsAndLiveBringsThemBack) {
   Open();
   NotifyFrom("lst_prev", "itemselect", 1);
@@ -356,6 +442,51 @@ TEST_F(MainWindowTest, ImageLoadRunsOnItsWorkerAndPostsWhatItShows) {
   EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 0);
   EXPECT_FALSE(Control("flash_process_image")->IsVisible());
   EXPECT_TRUE(trace_->Has("Entered LOAD_IMAGE"));
+}
+
+// A still image is decoded on the worker that loads it: the picture on air is the one the worker read, even once
+// the file is gone before the message loop installs it; an image that does not decode (a few dozen bytes whose
+// header claims 4000x4000) is refused there and the picture on air stays.
+TEST_F(MainWindowTest, StillImagesAreDecodedOnTheWorkerThatLoadsThem) {
+  testsupport::TempDir dir("images");
+  const std::string good = dir.File("blue.png"), bad = dir.File("lying.png");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(64, 48, 0x2040C0FF));
+  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  const std::vector<unsigned char> lying = testsupport::PngClaiming(4000, 4000);
+  std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(lying.data()), lying.size());
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.width = 64;
+  metadata.height = 48;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "images", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "blue", "png", good.c_str(), metadata, folder, 0);
+  metadata.width = metadata.height = 4000;  // as the header says
+  HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "lying", "png", bad.c_str(), metadata, folder, 1);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  auto onAir = [&] {
+    for (int i = 0; i < 8; ++i) preview->TimerSaveNotify(0);
+    const std::vector<unsigned char> section = testsupport::PrivateSections::Read(CPreviewUI::kSectionWebcam);
+    int w = 0, h = 0;
+    testsupport::PrivateSections::PictureSize(section, w, h);
+    return testsupport::PrivateSections::PicturePixel(section, w / 2, h / 2);
+  };
+
+  frame_->ProcessThread(LOAD_IMAGE, 1, 0);
+  ASSERT_TRUE(WorkersEnded(*frame_, false));
+  std::remove(good.c_str());  // nothing left for the message loop to read
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return preview->GetTypeCaptureArray() == TYPE_MEDIA_IMAGE; }));
+  EXPECT_EQ(onAir(), 0x2040C0u) << std::hex << onAir();
+
+  frame_->ProcessThread(LOAD_IMAGE, 2, 0);
+  ASSERT_TRUE(WorkersEnded(*frame_));
+  plat::testing::PumpPending();
+  UICaptureMain* source = preview->GetCaptureVideo(TYPE_MEDIA_IMAGE);
+  ASSERT_NE(source, nullptr);
+  EXPECT_STREQ(source->GetFileName(), good.c_str());
+  EXPECT_EQ(onAir(), 0x2040C0u) << std::hex << onAir();
+  EXPECT_EQ(HalvorneTestAccess::BusyImages(*frame_), 0);
 }
 
 // The image list with folder1 {a, b} and folder2 {c}; its rows and the preview's records by name.
@@ -450,6 +581,114 @@ TEST_F(MediaRowsTest, AListIsEmptiedBeforeItIsRebuiltWhicheverWorkerPostsFirst) 
   EXPECT_EQ(Records(), all);
 }
 
+// The image list of the operator's report: folders A and B, each {bara.jpg, barb.jpg, red.png} (16:9 pictures of
+// a colour of their own), A open; A's "red" on air.
+class LiveImageRowsTest : public MediaRowsTest {
+ protected:
+  void OpenWithTwoFolders() {
+    Open();
+    list_ = frame_->FindAs<CFriendsUI>("list_file_i");
+    ASSERT_NE(list_, nullptr);
+    int index = 0;
+    for (const char* folder : {"A", "B"}) {
+      Metadata m;
+      m.valid = 1;
+      m.width = 32;
+      m.height = 18;
+      Node* node = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, folder, "", "", m, nullptr, index++);
+      ASSERT_NE(node, nullptr);
+      folders_[folder] = node;
+      uint32_t colour = folder[0] == 'A' ? 0x10000000 : 0x00100000;
+      for (const char* file : {"bara.jpg", "barb.jpg", "red.png"}) {
+        colour += 0x30303000;
+        const testsupport::Rgba picture(32, 18, colour | 0xFF);
+        const std::vector<unsigned char> bytes =
+            std::string(file).ends_with(".png") ? testsupport::PngBytes(picture) : testsupport::JpegBytes(picture);
+        const std::string path = dir_.File(std::string(folder) + "-" + file);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        m.size = static_cast<int>(bytes.size());
+        const std::string name(file, std::strchr(file, '.'));
+        HalvorneTestAccess::AddMediaItem(*frame_, 5, false, name.c_str(), std::strchr(file, '.') + 1, path.c_str(), m,
+                                         node, index++);
+      }
+    }
+    // The images' page shown, the folder opened: the rows the operator sees.
+    NotifyFrom("option_3", "selectchanged");
+    list_->SetChildVisible(folders_["A"], true);
+    plat::testing::PumpPending();
+  }
+  std::string PathOf(const char* folder, const char* file) const {
+    return dir_.File(std::string(folder) + "-" + file);
+  }
+  // The row of a file under a folder, or the folder's own row when file is null; -1 when it is not listed.
+  int RowOf(const char* folder, const char* file) {
+    bool inFolder = false;
+    for (int i = 0; i < list_->GetCount(); ++i) {
+      const NodeData& data = reinterpret_cast<Node*>(list_->GetItemAt(i)->GetTag())->data();
+      if (data.folder_) inFolder = data.text_ == folder;
+      if (inFolder && (file ? !data.folder_ && data.text_ == file : data.folder_)) return i;
+    }
+    return -1;
+  }
+  // Selects a row as the operator's click does; the load it starts has put its file on air when this returns.
+  void PutOnAir(const char* folder, const char* file) {
+    ASSERT_TRUE(list_->SelectItem(RowOf(folder, std::string(file, std::strchr(file, '.')).c_str())));
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return LiveFile() == PathOf(folder, file); })) << LiveFile();
+  }
+  std::string LiveFile() {
+    UICaptureMain* image = frame_->CurrentPreview()->GetCaptureVideo(TYPE_MEDIA_IMAGE);
+    return image && image->GetFileName() ? image->GetFileName() : "";
+  }
+  testsupport::TempDir dir_{"rows"};
+  std::map<std::string, Node*> folders_;
+};
+
+// A removal starts no action: the list's repair of its selection puts nothing on air.
+TEST_F(LiveImageRowsTest, DeletingARowPutsNoOtherFileOnAir) {
+  const struct {
+    const char* folder;
+    const char* file;  // null: the folder's row
+  } cases[] = {{"A", "red"}, {"A", nullptr}, {"B", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + (c.file ? c.file : ""));
+    OpenWithTwoFolders();
+    PutOnAir("A", "red.png");
+    const int loads = trace_->Count("Entered LOAD_IMAGE");
+    CControlUI* row = list_->GetItemAt(RowOf(c.folder, c.file));
+    ASSERT_NE(row, nullptr);
+    frame_->PaintManager().SendNotify(row, "itemclicksup", 0, 0, false);
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    EXPECT_EQ(RowOf(c.folder, c.file), -1);
+    EXPECT_EQ(trace_->Count("Entered LOAD_IMAGE"), loads);
+    EXPECT_EQ(LiveFile(), PathOf("A", "red.png"));
+    Quit();
+    delete frame_;
+    frame_ = nullptr;
+    hwnd_ = nullptr;
+    quit_ = false;
+  }
+}
+
+// A load carries the file it was started for: a folder removed while it waits does not change what it shows.
+TEST_F(LiveImageRowsTest, ALoadWaitingWhileAnEarlierFolderGoesShowsItsOwnFile) {
+  OpenWithTwoFolders();
+  PutOnAir("A", "barb.jpg");
+  {
+    std::unique_lock<std::mutex> held(HalvorneTestAccess::MediaLock(*frame_));
+    list_->SetChildVisible(folders_["B"], true);
+    ASSERT_TRUE(list_->SelectItem(RowOf("B", "red")));
+    frame_->PaintManager().SendNotify(list_->GetItemAt(RowOf("A", nullptr)), "itemclicksup", 0, 0, false);
+    // The removal's worker posts; the load's waits for the lock.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return frame_->Pool()->LiveCount() == 1 && RowOf("B", "red") == 3; }));
+  }
+  ASSERT_TRUE(WorkersEnded(*frame_));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return LiveFile() == PathOf("B", "red.png"); })) << LiveFile();
+}
+
 // Opening a diagram file replaces the diagram only when the file loads; otherwise the editor keeps what it held.
 // A good diagram padded far past any real one and a folder named like a diagram are refused too, unread.
 TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
@@ -488,6 +727,82 @@ TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
     EXPECT_EQ(editor->GetModel().GetSize(), c.entities) << c.file;
     EXPECT_EQ(editor->GetFileName(), c.name) << c.file;
     EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), c.boxes) << c.file;
+  }
+  plat::testing::StopRecordingMessageBoxes();
+  plat::SetDialogProgram(nullptr);
+}
+
+// "Enregistrer sous" onto a symbolic link writes the file the link names and keeps the link; nothing else of either
+// folder changes.
+TEST_F(MainWindowTest, SavingAsThroughALinkReplacesTheFileItNames) {
+  testsupport::TempDir dir("links");
+  testsupport::TempDir other("elsewhere");
+  const std::string old = "old bytes";
+  dir.Write("plain.aut", old, 0640);
+  dir.Write("target.aut", old, 0640);
+  other.Write("far.aut", old, 0640);
+  symlink("target.aut", dir.File("link.aut").c_str());
+  symlink("link.aut", dir.File("second.aut").c_str());
+  symlink("missing.aut", dir.File("dangling.aut").c_str());
+  symlink(other.File("far.aut").c_str(), dir.File("away.aut").c_str());
+  symlink("loop.aut", dir.File("loop.aut").c_str());
+  auto listing = [](const testsupport::TempDir& d) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(d.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto linkText = [](const std::string& path) {
+    char text[4096] = {};
+    return readlink(path.c_str(), text, sizeof text - 1) > 0 ? std::string(text) : std::string();
+  };
+  const struct {
+    const char* chosen;
+    const char* link;    // what the chosen name must still point at ("" for a plain file)
+    std::string written;  // the file that takes the diagram ("" when the save fails)
+  } cases[] = {
+      {"plain.aut", "", dir.File("plain.aut")},
+      {"link.aut", "target.aut", dir.File("target.aut")},
+      {"second.aut", "link.aut", dir.File("target.aut")},
+      {"dangling.aut", "missing.aut", dir.File("missing.aut")},
+      {"away.aut", "", other.File("far.aut")},
+      {"loop.aut", "loop.aut", ""},
+  };
+  std::string answer;
+  plat::SetDialogProgram([&answer](const std::vector<std::string>&) { return plat::DialogAnswer{0, answer}; });
+  plat::testing::RecordMessageBoxes(IDOK);
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    dir.Write("target.aut", old, 0640);
+    std::remove(dir.File("missing.aut").c_str());
+    const std::vector<std::string> before = listing(dir), beforeOther = listing(other);
+    answer = dir.File(c.chosen) + "\n";
+    const size_t boxes = plat::testing::RecordedMessageBoxes().size();
+    frame_->ProcessThread(SAVE_AS_FILE_AUTOMATE, 0, 1);
+    ASSERT_TRUE(WorkersEnded(*frame_, false));
+    plat::testing::PumpPending();
+    if (std::string(c.chosen) == "away.aut") {
+      EXPECT_EQ(linkText(dir.File(c.chosen)), other.File("far.aut"));
+    } else {
+      EXPECT_EQ(linkText(dir.File(c.chosen)), c.link);
+    }
+    if (c.written.empty()) {
+      EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), boxes + 1);
+    } else {
+      EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), boxes);
+      EXPECT_NE(testsupport::ReadFile(c.written).find("<MainEditor"), std::string::npos);
+      struct stat st {};
+      EXPECT_EQ(lstat(c.written.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      // A file that was there keeps its permissions; a new one gets the usual ones.
+      EXPECT_EQ(st.st_mode & 0777, std::string(c.chosen) == "dangling.aut" ? 0644u : 0640u);
+    }
+    std::vector<std::string> expected = before;
+    if (std::string(c.chosen) == "dangling.aut") expected.push_back("missing.aut");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(dir), expected);
+    EXPECT_EQ(listing(other), beforeOther);
   }
   plat::testing::StopRecordingMessageBoxes();
   plat::SetDialogProgram(nullptr);

@@ -17,8 +17,10 @@
 #include "media/preview/PreviewGeometry.h"
 #include "media/preview/PreviewUI.h"
 #include "plat/kernel.h"
+#include "plat/testing.h"
 #include "support/Images.h"
 #include "support/MainWindowFixture.h"
+#include "support/PrivateSections.h"
 #include "support/Programs.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
@@ -111,6 +113,62 @@ TEST_F(MainWindowTest, ColourSwatchSetsItsSliders) {
   EXPECT_EQ(frame_->FindAs<CProgressUI>("AdjustColorSliderR_b")->GetValue(), 240);
   EXPECT_EQ(frame_->FindAs<CProgressUI>("AdjustColorSliderG_b")->GetValue(), 100);
   EXPECT_EQ(frame_->FindAs<CProgressUI>("AdjustColorSliderB_b")->GetValue(), 50);
+}
+
+// The colour of the live picture at a point of the preview control: in the preview and in the published section.
+struct OnAir {
+  uint32_t shown, published;
+};
+OnAir ColourAt(HWND hwnd, CPreviewUI* preview, int x, int y) {
+  // Enough ticks for a refresh of the date and an output tick after it.
+  for (int i = 0; i < 32; ++i) preview->TimerSaveNotify(0);
+  const RECT pos = preview->GetPos();
+  const std::vector<unsigned char> section = testsupport::PrivateSections::Read(CPreviewUI::kSectionWebcam);
+  int w = 0, h = 0;
+  testsupport::PrivateSections::PictureSize(section, w, h);
+  const int cw = pos.right - pos.left, ch = pos.bottom - pos.top;
+  return {plat::testing::WindowPixel(hwnd, pos.left + x, pos.top + y) & 0xFFFFFF,
+          testsupport::PrivateSections::PicturePixel(section, x * w / cw, y * h / ch)};
+}
+
+// The colour an operator picks for the text box, the date box or the colour bank is the colour on air, in the
+// preview as in the published picture, and so are the boxes' default colour (a Windows colour, 0x00BBGGRR).
+TEST_F(MainWindowTest, ChosenColoursAreTheColoursOnAir) {
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  // A line of spaces: the box alone, no letter in it.
+  preview->SetText(0, "                    ");
+  preview->SetLigneText(1);
+  preview->SetShowText(true);
+  OnAir text = ColourAt(hwnd_, preview, 6, 6);
+  EXPECT_EQ(text.shown, 0x63B9E9u) << std::hex << text.shown;
+  EXPECT_EQ(text.published, 0x63B9E9u) << std::hex << text.published;
+  NotifyFrom("tolour_3", "click");  // #C0392B
+  text = ColourAt(hwnd_, preview, 6, 6);
+  EXPECT_EQ(text.shown, 0xC0392Bu) << std::hex << text.shown;
+  EXPECT_EQ(text.published, 0xC0392Bu) << std::hex << text.published;
+  preview->SetShowText(false);
+
+  preview->SetShowDate(true);
+  OnAir date = ColourAt(hwnd_, preview, 3, 3);
+  EXPECT_EQ(date.shown, 0x63B9E9u) << std::hex << date.shown;
+  EXPECT_EQ(date.published, 0x63B9E9u) << std::hex << date.published;
+  NotifyFrom("colour_3", "click");
+  date = ColourAt(hwnd_, preview, 3, 3);
+  EXPECT_EQ(date.shown, 0xC0392Bu) << std::hex << date.shown;
+  EXPECT_EQ(date.published, 0xC0392Bu) << std::hex << date.published;
+  preview->SetShowDate(false);
+
+  // Each swatch clicked after the other: the preview follows as the sections do.
+  NotifyFrom("app_bankbtn", "click");
+  for (const char* swatch : {"bolour_3", "bolour_6", "bolour_7"}) {
+    NotifyFrom(swatch, "click");
+    const uint32_t want = Control(swatch)->GetBkColor() & 0xFFFFFF;
+    const OnAir bank = ColourAt(hwnd_, preview, 200, 150);
+    EXPECT_EQ(bank.shown, want) << swatch << " " << std::hex << bank.shown;
+    EXPECT_EQ(bank.published, want) << swatch << " " << std::hex << bank.published;
+  }
 }
 
 // The slideshow's buttons swap, its ticks walk the image list, and with loop off it stops on the last image.

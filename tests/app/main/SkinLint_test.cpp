@@ -18,9 +18,12 @@
 
 #include "app/main/MediaRows.h"
 #include "app/shell/PageContainers.h"
+#include "appcontrols/diagram/editor/DiagramEditor.h"
 #include "appcontrols/lists/DiagramListUI.h"
 #include "appcontrols/lists/FriendsUI.h"
 #include "support/Headless.h"
+#include "support/MainWindowFixture.h"
+#include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/core/UIDlgBuilder.h"
 #include "ui/core/UIManager.h"
 
@@ -265,6 +268,60 @@ TEST_F(SkinLint, EveryPictureTheCodeNamesIsShipped) {
     }
   }
   EXPECT_GT(pictures, 40);
+}
+
+// The automation page's editor shows a corner of its 16-inch page: both bars have the range the rest needs, and the
+// wheel and a drag past the editor's edge bring the rest into view.
+using testsupport::MainWindowTest;
+
+TEST_F(MainWindowTest, TheDiagramEditorScrollsOverItsWholePage) {
+  Open();
+  auto centre = [](CControlUI* c) {
+    const RECT r = c->GetPos();
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  const POINT tab = centre(Control("automate"));
+  plat::testing::InjectClick(tab.x, tab.y);
+  plat::testing::PumpPending();
+  auto* editor = frame_->FindAs<CDiagramEditorUI>("uiDiagramEditor");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->IsVisible());
+  CScrollBarUI* across = editor->GetHorizontalScrollBar();
+  CScrollBarUI* down = editor->GetVerticalScrollBar();
+  ASSERT_NE(across, nullptr);
+  ASSERT_NE(down, nullptr);
+  EXPECT_TRUE(across->IsVisible());
+  EXPECT_TRUE(down->IsVisible());
+  const SIZE page = editor->GetVirtualSize();
+  EXPECT_EQ(page.cx, 1536);
+  EXPECT_EQ(page.cy, 1536);
+  const RECT shown = editor->GetPos();
+  EXPECT_EQ(across->GetScrollRange(), page.cx - (shown.right - shown.left - down->GetFixedWidth()));
+  EXPECT_EQ(down->GetScrollRange(), page.cy - (shown.bottom - shown.top - across->GetFixedHeight()));
+  EXPECT_GT(across->GetFixedHeight(), 0);
+  EXPECT_GT(down->GetFixedWidth(), 0);
+
+  // The wheel, down and back up.
+  const POINT middle = centre(editor);
+  plat::testing::InjectWheel(-120, middle.x, middle.y);
+  plat::testing::PumpPending();
+  const int scrolled = down->GetScrollPos();
+  EXPECT_GT(scrolled, 0);
+  plat::testing::InjectWheel(120, middle.x, middle.y);
+  plat::testing::PumpPending();
+  EXPECT_LT(down->GetScrollPos(), scrolled);
+
+  // A rubber band dragged past the right and bottom edges.
+  plat::testing::InjectButton(0, true, middle.x, middle.y);
+  plat::testing::PumpPending();
+  for (int step = 1; step <= 3; ++step) {
+    plat::testing::InjectMouseMove(shown.right + 5 * step, shown.bottom + 5 * step);
+    plat::testing::PumpPending();
+  }
+  plat::testing::InjectButton(0, false, shown.right + 15, shown.bottom + 15);
+  plat::testing::PumpPending();
+  EXPECT_EQ(across->GetScrollPos(), 30);
+  EXPECT_GE(down->GetScrollPos(), 30);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/shell/AProposFrameWnd.h"
+#include "app/shell/EventFrameWnd.h"
 #include "app/shell/MenuWindow.h"
 #include "app/shell/support/ShellTestKit.h"
 #include "support/SkinFolder.h"

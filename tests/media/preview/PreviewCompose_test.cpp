@@ -52,7 +52,9 @@ TEST_F(PreviewCompose, SlotsAndOutputFollowTheirTickRates) {
   const struct {
     double sourceRate;
     int ticks, grabs;
-  } sources[] = {{30.0, 100, 25}, {25.0, 100, 25}, {0.5, 200, 1}, {0.0, 100, 0}, {60.0, 100, 50}};
+  } sources[] = {{30.0, 100, 25}, {25.0, 100, 25}, {0.5, 200, 1}, {0.0, 100, 0}, {10.0, 100, 10},
+                 // A source faster than the output gives only the frames that are composed.
+                 {60.0, 100, 25}};
   for (const auto& s : sources) {
     FakeSource* source = Put(0, TYPE_MEDIA_HARDWARE, s.sourceRate, 0x102030, 64, 48);
     Ticks(s.ticks);

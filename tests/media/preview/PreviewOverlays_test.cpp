@@ -45,7 +45,7 @@ TEST_F(PreviewOverlays, TextBoxCoversTheLinesUnlessTheLastIsEmpty) {
   preview_->SetText(0, "Bonjour");
   preview_->SetText(1, "à tous");
   preview_->SetLigneText(2);
-  preview_->SetBackgroundColorText(0x00204080);  // drawn as 0xRRGGBB
+  preview_->SetBackgroundColorText(RGB(0x20, 0x40, 0x80));  // a Windows colour, as the main window hands it
   preview_->SetColorText(RGB(255, 255, 255));
   preview_->SetShowText(true);
   Ticks(4);
@@ -81,6 +81,7 @@ TEST_F(PreviewOverlays, DateBoxIsOpaqueAndRefreshedEvery25Ticks) {
   EXPECT_EQ(preview_->_GetDateTextPointeur()[0], '\0');  // not composed before the 25th tick
   Ticks(1);
   EXPECT_EQ(strlen(preview_->_GetDateTextPointeur()), 19u);  // "dd/mm/yyyy hh:mm:ss"
+  Ticks(3);  // shown with the next picture composed, on the output tick
   EXPECT_EQ(Pixel(2, 2), 0x0AC81Eu);
   preview_->SetShowDate(false);
   Ticks(4);

@@ -2,11 +2,15 @@
 // and adding sources from a worker thread while the message-loop thread composes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <atomic>
 #include <thread>
 
 #include "media/audio/AudioMain.h"
 #include "media/preview/support/PreviewTestKit.h"
+#include "support/Images.h"
+#include "support/TempDir.h"
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
 #include "plat/testing.h"
@@ -47,7 +51,10 @@ class PreviewSources : public PreviewTest {
 TEST_F(PreviewSources, EachKindGoesWhereItBelongs) {
   ASSERT_NE(Open(), nullptr);
   const std::string video = media_.Video("clip.avi", false);
-  const std::string image = media_.Video("still.avi", false);  // any path: a still image is drawn, not opened
+  testsupport::TempDir stills("stills");
+  const std::string image = stills.File("still.png");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(32, 24, 0x2040C0FF));
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
   const int camera = FakeCamera("fake camera");
   ASSERT_GE(camera, 0);
   const struct {
@@ -69,6 +76,7 @@ TEST_F(PreviewSources, EachKindGoesWhereItBelongs) {
       // A start that fails keeps the source there was.
       {TYPE_MEDIA_HARDWARE, 99, "", false, TYPE_MEDIA_IMAGE},
       {TYPE_MEDIA_VIDEO, 0, "/nonexistent.avi", false, TYPE_MEDIA_IMAGE},
+      {TYPE_MEDIA_IMAGE, 0, video, false, TYPE_MEDIA_IMAGE},  // not a picture: refused where it is read
       {TYPE_MEDIA_HARDWARE, -1, "", false, TYPE_MEDIA_IMAGE},
   };
   for (const auto& c : cases) {
@@ -195,7 +203,10 @@ TEST_F(PreviewSources, TheRobotGivesItsPictureAndSoundByItsConfiguration) {
   robottest::ConfigureRobot(plugin, robottest::RobotConf(1, true, true));
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_ROBOT, 0, &robot, 0, 0));
   ASSERT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT), nullptr);
-  std::string image = "/nonexistent/still.png";  // a still image is drawn, never opened by its source
+  testsupport::TempDir stills("stills");
+  std::string image = stills.File("still.png");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(8, 8, 0x2040C0FF));
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_IMAGE, 0, image.data(), 320, 240));
   EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_ROBOT), nullptr);
   preview_->DestroyPreviewUI();  // the sources go before the facade

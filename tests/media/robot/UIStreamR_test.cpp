@@ -13,6 +13,14 @@
 
 using namespace SkyvaneLib;
 
+namespace SkyvaneLib {
+struct UIStreamRTestAccess {
+  static HBITMAP PictureToBitmap(UIStreamR& s, unsigned char* bytes, unsigned long count) {
+    return s.PictureToBitmap(bytes, count);
+  }
+};
+}  // namespace SkyvaneLib
+
 namespace {
 
 char* Bytes(std::vector<unsigned char>& v) { return reinterpret_cast<char*>(v.data()); }
@@ -160,6 +168,42 @@ TEST_F(StreamTest, BadFramesKeepThePreviousPicture) {
     EXPECT_EQ(stream.GetWidth(), 64) << c.name;
   }
   EXPECT_EQ(stream.GetFrameCount(), 1u);
+}
+
+// The picture loader's bitmap of a frame held in memory: the picture's size and pixels, top row first as the
+// picture shows it; nothing for what does not decode.
+TEST_F(StreamTest, PictureToBitmapGivesTheFramesPicture) {
+  testsupport::Rgba rgba(32, 18, 0x2040C0FF);
+  rgba.Set(0, 0, 0xFF0000FF);
+  rgba.Set(31, 17, 0x00FF00FF);
+  std::vector<unsigned char> png = testsupport::PngBytes(rgba);
+  HBITMAP bitmap = UIStreamRTestAccess::PictureToBitmap(stream, png.data(), png.size());
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP description{};
+  ASSERT_EQ(GetObjectA(bitmap, sizeof description, &description), static_cast<int>(sizeof description));
+  EXPECT_EQ(description.bmWidth, 32);
+  EXPECT_EQ(description.bmHeight, 18);
+  BITMAPINFO info{};
+  info.bmiHeader = plat::MakeBmpInfoHeader(32, -18, 32);  // asked for top-down
+  std::vector<unsigned char> pixels(32 * 18 * 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetDIBits(dc, bitmap, 0, 18, pixels.data(), &info, DIB_RGB_COLORS), 18);
+  DeleteDC(dc);
+  const unsigned char topLeft[3] = {0x00, 0x00, 0xFF}, bottomRight[3] = {0x00, 0xFF, 0x00}, middle[3] = {0xC0, 0x40, 0x20};
+  EXPECT_EQ(std::memcmp(pixels.data(), topLeft, 3), 0);
+  EXPECT_EQ(std::memcmp(pixels.data() + (17 * 32 + 31) * 4, bottomRight, 3), 0);
+  EXPECT_EQ(std::memcmp(pixels.data() + (9 * 32 + 16) * 4, middle, 3), 0);
+  DeleteObject(bitmap);
+
+  std::vector<unsigned char> truncated(png.begin(), png.begin() + 40);
+  std::vector<unsigned char> garbage(500, 0x5A);
+  EXPECT_EQ(UIStreamRTestAccess::PictureToBitmap(stream, truncated.data(), truncated.size()), nullptr);
+  EXPECT_EQ(UIStreamRTestAccess::PictureToBitmap(stream, garbage.data(), garbage.size()), nullptr);
+  EXPECT_EQ(UIStreamRTestAccess::PictureToBitmap(stream, nullptr, 10), nullptr);
+  EXPECT_EQ(UIStreamRTestAccess::PictureToBitmap(stream, png.data(), 0), nullptr);
+  // The stream's own picture is not touched.
+  EXPECT_EQ(stream.GetWidth(), 320);
+  EXPECT_EQ(stream.GetFrameCount(), 0u);
 }
 
 TEST_F(StreamTest, AudioChunksAreCutAndKeptInOrder) {

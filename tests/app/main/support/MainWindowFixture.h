@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,13 @@ struct HalvorneTestAccess {
   static size_t DiagramTools(const CHalvorneFrameWnd& w) { return w.m_aDiagramTools.size(); }
   static const FriendListItemInfo& DiagramTool(const CHalvorneFrameWnd& w, size_t i) { return w.m_aDiagramTools.at(i); }
   static int BusyImages(const CHalvorneFrameWnd& w) { return w.m_nBusyImage; }
+  // The lock the media actions take first: held by a test, a load waits before it does anything.
+  static std::mutex& MediaLock(CHalvorneFrameWnd& w) { return w.m_mediaLock; }
   static void SetSnapshotCounter(CHalvorneFrameWnd& w, int n) { w.m_nSnapshot = n; }
   static void FillDiagramToolbar(CHalvorneFrameWnd& w) { w.FillDiagramToolbar(); }
+  static void FillResolutionCombo(CHalvorneFrameWnd& w, CComboUI* c) { w.FillResolutionCombo(c); }
+  static void FillFrameRateCombo(CHalvorneFrameWnd& w, CComboUI* c) { w.FillFrameRateCombo(c); }
+  static void FillRobotProfileCombo(CHalvorneFrameWnd& w, CComboUI* c) { w.FillRobotProfileCombo(c); }
   static void ShowFlashProcess(CHalvorneFrameWnd& w, int kind, bool show) { w.ShowFlashProcess(kind, show); }
   static bool SlideshowRunning(const CHalvorneFrameWnd& w) { return w.m_pSlideshowTimer != nullptr; }
   static bool AudioTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerAudio != nullptr; }

@@ -51,7 +51,8 @@ TEST_F(CalendarPost, TheServiceReceivesTheEventForm) {
     CStdString host("127.0.0.1");
     calendar.SetServerDiffusion(host);
     calendar.SetServerPort(server.Port());
-    EXPECT_TRUE(calendar.SetEvent());
+    CSslConnection connection;
+    EXPECT_TRUE(CCalandarUI::SetEvent(calendar.GetEventTarget(), connection));
     trace.Close();
     const std::vector<loopback::Request> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -84,7 +85,8 @@ TEST_F(CalendarPost, APostThatCannotBeMadeIsFalseAndTraced) {
     CStdString host(c.host);
     calendar.SetServerDiffusion(host);
     calendar.SetServerPort(c.port);
-    EXPECT_FALSE(calendar.SetEvent()) << c.host;
+    CSslConnection connection;
+    EXPECT_FALSE(CCalandarUI::SetEvent(calendar.GetEventTarget(), connection)) << c.host;
     trace.Close();
     EXPECT_TRUE(trace.Contains("Error : ")) << c.host;
     EXPECT_FALSE(trace.Contains("POST EVENT")) << c.host;

@@ -26,7 +26,8 @@ namespace {
 const int kX = 80, kY = 60, kW = 400, kH = 300;
 const COLORREF kBank = RGB(40, 90, 200);
 const uint32_t kBankRgb = 0x285AC8;
-const uint32_t kBoxRgb = 0xE020A0;  // the text box, 0xRRGGBB as the render engine takes it
+const COLORREF kBox = RGB(0xE0, 0x20, 0xA0);  // the text box, a Windows colour as the main window hands it
+const uint32_t kBoxRgb = 0xE020A0;
 
 class LiveWindow : public uicore_test::TestWindow {
  public:
@@ -108,7 +109,7 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
   preview->PlayVideo();
   preview->_SetSelectSmallBase(false);  // the selection frame goes around the whole picture, away from the checks
   preview->SetText(0, "EN DIRECT");
-  preview->SetBackgroundColorText(kBoxRgb);
+  preview->SetBackgroundColorText(kBox);
   preview->SetColorText(RGB(255, 255, 255));
   preview->SetShowText(true);
   // Live: the publisher has written pictures for a while.

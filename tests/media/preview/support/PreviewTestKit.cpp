@@ -132,16 +132,4 @@ void QuietSound(unsigned mixers) {
   wave::SetNullMixerCount(mixers);
 }
 
-uint32_t BmpPixel(const std::vector<unsigned char>& image, int x, int y) {
-  if (image.size() < plat::kBmpHeadersSize) return 0xFFFFFFFF;
-  BITMAPINFOHEADER h;
-  memcpy(&h, image.data() + sizeof(BITMAPFILEHEADER), sizeof h);
-  const int bytes = h.biBitCount / 8;
-  const DWORD stride = plat::BmpStride(h.biWidth, h.biBitCount);
-  const int row = h.biHeight > 0 ? h.biHeight - 1 - y : y;
-  const size_t at = plat::kBmpHeadersSize + static_cast<size_t>(row) * stride + static_cast<size_t>(x) * bytes;
-  if (at + 3 > image.size()) return 0xFFFFFFFF;
-  return image[at] | (image[at + 1] << 8) | (image[at + 2] << 16);
-}
-
 }  // namespace previewtest

@@ -99,6 +99,8 @@ class MediaFiles {
 void QuietSound(unsigned mixers = 1);
 
 // The published picture's pixel (x, y from the top) of a section image: 0xRRGGBB.
-uint32_t BmpPixel(const std::vector<unsigned char>& image, int x, int y);
+inline uint32_t BmpPixel(const std::vector<unsigned char>& image, int x, int y) {
+  return PrivateSections::PicturePixel(image, x, y);
+}
 
 }  // namespace previewtest

@@ -1,5 +1,7 @@
 #include "outside/sablewick/support/TestServer.h"
 
+#include <utility>
+
 namespace sablewicktest {
 
 using namespace SablewickLib;
@@ -14,7 +16,9 @@ RtspSettings TestServer::SettingsFor(const std::string& section, RtspEncoder enc
   return settings;
 }
 
-TestServer::TestServer(const std::string& section, RtspEncoder encoder) : backend_(SettingsFor(section, encoder)) {
+TestServer::TestServer(const std::string& section, RtspEncoder encoder) : TestServer(SettingsFor(section, encoder)) {}
+
+TestServer::TestServer(RtspSettings settings) : backend_(std::move(settings)) {
   if (!backend_.Init() || !backend_.Start()) return;
   serving_ = true;
   loop_ = std::thread([this] {

@@ -13,6 +13,8 @@ namespace sablewicktest {
 class TestServer {
  public:
   explicit TestServer(const std::string& section, SablewickLib::RtspEncoder encoder = SablewickLib::RtspEncoder::Auto);
+  // Settings changed from SettingsFor's.
+  explicit TestServer(SablewickLib::RtspSettings settings);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -24,8 +26,11 @@ class TestServer {
   // Asks the loop to stop and waits for it: the time from the request to the loop's return.
   std::chrono::milliseconds Stop();
 
+  // A free port of 127.0.0.1 serving the section.
+  static SablewickLib::RtspSettings SettingsFor(const std::string& section,
+                                                SablewickLib::RtspEncoder encoder = SablewickLib::RtspEncoder::Auto);
+
  private:
-  static SablewickLib::RtspSettings SettingsFor(const std::string& section, SablewickLib::RtspEncoder encoder);
 
   SablewickLib::RtspBackend backend_;
   std::atomic<bool> stop_{false};

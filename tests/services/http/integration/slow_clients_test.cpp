@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,35 @@ class SlowClientTest : public ::testing::Test {
   }
   static void CloseAll(const std::vector<int>& socks) {
     for (int sock : socks) ::close(sock);
+  }
+  // A client with a small receive buffer that asks for uri and reads nothing yet.
+  static int AskWithoutReading(int port, const std::string& uri) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<uint16_t>(port));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval guard{kEndWaitMs / 1000, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 ||
+        !httptest::SendAll(sock, "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) {
+      ::close(sock);
+      return -1;
+    }
+    return sock;
+  }
+  // A server started under a limit of 256 descriptors: it holds at most 64 clients.
+  static std::unique_ptr<TestServer> StartCapped(const httptest::Options& opts) {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 256;
+    if (::setrlimit(RLIMIT_NOFILE, &limited) != 0) return nullptr;
+    auto server = std::make_unique<TestServer>(opts);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    return server;
   }
   // Waits up to ms for the server to end the connection: true when it did (nothing read from it).
   static bool EndedWithin(int sock, int ms) {
@@ -116,15 +146,8 @@ TEST_F(SlowClientTest, ClientsThatNeverReadHoldNoWorkerAndAreEnded) {
   std::vector<int> stuck;
   const double asked = NowMs();
   for (int i = 0; i < 10; ++i) {
-    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(static_cast<uint16_t>(server.port()));
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
-    ASSERT_TRUE(httptest::SendAll(sock, "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const int sock = AskWithoutReading(server.port(), "/big.bin");
+    ASSERT_GE(sock, 0);
     stuck.push_back(sock);
   }
   for (int i = 0; i < 5; ++i) Probe(server.port());
@@ -169,32 +192,18 @@ TEST_F(SlowClientTest, ConnectionsBeyondTheCapCloseTheOldestWaitingOnes) {
   ASSERT_EQ(::truncate((root_ + "/big.bin").c_str(), 64 << 20), 0);
   httptest::Options opts = Base();
   opts.push_back({"enable_keep_alive", "yes"});
-  rlimit saved{};
-  ::getrlimit(RLIMIT_NOFILE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = 256;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
   // No time limit ends a connection during the test: only the room.
   web_set_idle_timeout(kLong);
   web_set_receive_timeout(kLong);
-  TestServer server(opts);
-  web_set_idle_timeout(5000);
-  web_set_receive_timeout(10000);
-  ::setrlimit(RLIMIT_NOFILE, &saved);
-  ASSERT_TRUE(server.started());
+  const std::unique_ptr<TestServer> capped = StartCapped(opts);
+  ASSERT_TRUE(capped && capped->started());
+  TestServer& server = *capped;
 
   const int idle = httptest::Connect(server.port());
   ASSERT_TRUE(httptest::SendAll(idle, kGet));
   EXPECT_EQ(httptest::ReadOneReply(idle).headers["connection"], "keep-alive");
-  const int reading = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 4096;
-  ::setsockopt(reading, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in sin{};
-  sin.sin_family = AF_INET;
-  sin.sin_port = htons(static_cast<uint16_t>(server.port()));
-  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(reading, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
-  ASSERT_TRUE(httptest::SendAll(reading, "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  const int reading = AskWithoutReading(server.port(), "/big.bin");
+  ASSERT_GE(reading, 0);
   std::vector<int> silent;
   for (int i = 0; i < 100; ++i) silent.push_back(httptest::Connect(server.port()));
 
@@ -206,6 +215,64 @@ TEST_F(SlowClientTest, ConnectionsBeyondTheCapCloseTheOldestWaitingOnes) {
   CloseAll(silent);
   ::close(idle);
   ::close(reading);
+}
+
+// The last place taken closes nobody: room is made only for a connection that comes.
+TEST_F(SlowClientTest, TakingTheLastPlaceClosesNobody) {
+  httptest::Options opts = Base();
+  opts.push_back({"enable_keep_alive", "yes"});
+  web_set_idle_timeout(kLong);
+  const std::unique_ptr<TestServer> server = StartCapped(opts);
+  ASSERT_TRUE(server && server->started());
+  std::vector<int> idle;
+  for (int i = 0; i < 64; ++i) {
+    idle.push_back(httptest::Connect(server->port()));
+    ASSERT_TRUE(httptest::SendAll(idle.back(), kGet));
+    ASSERT_EQ(httptest::ReadOneReply(idle.back()).status, 200) << "client " << i;
+  }
+  // A second request of the last one is read after the reader is done with its connection.
+  ASSERT_TRUE(httptest::SendAll(idle.back(), kGet));
+  ASSERT_EQ(httptest::ReadOneReply(idle.back()).status, 200);
+  ExpectAllConnected(idle);
+  CloseAll(idle);
+}
+
+// With every place taken by replies going out to clients that do not read, a new client takes the place of the
+// reply that has waited longest on a full socket, not of one that still moves.
+TEST_F(SlowClientTest, AtTheCapTheSlowestReaderGivesWayToANewClient) {
+  dir_.Write("www/big.bin", "");
+  ASSERT_EQ(::truncate((root_ + "/big.bin").c_str(), 64 << 20), 0);
+  web_set_send_timeout(kLong);  // no reply is given up for stalling during the test: only the room
+  const std::unique_ptr<TestServer> server = StartCapped(Base());
+  ASSERT_TRUE(server && server->started());
+  std::vector<int> slow;
+  for (int i = 0; i < 64; ++i) {
+    const int sock = AskWithoutReading(server->port(), "/big.bin");
+    ASSERT_GE(sock, 0);
+    pollfd p{sock, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, kEndWaitMs), 1) << "reply " << i << " did not start";
+    slow.push_back(sock);
+  }
+  // The first one reads on, beyond what the socket buffers between it and the server hold: its reply moved
+  // after the others' stopped.
+  int64_t read = 0;
+  char buf[65536];
+  while (read < (16 << 20)) {
+    const ssize_t n = ::recv(slow.front(), buf, sizeof buf, 0);
+    ASSERT_GT(n, 0) << strerror(errno);
+    read += n;
+  }
+
+  Probe(server->port());
+  std::vector<size_t> ended;
+  for (int waited = 0; ended.empty() && waited < kEndWaitMs; waited += 100) {
+    for (size_t i = 0; i < slow.size(); ++i)
+      if (EndedWithin(slow[i], 0)) ended.push_back(i);
+    if (ended.empty()) ::usleep(100 * 1000);
+  }
+  ASSERT_EQ(ended.size(), 1u) << (ended.empty() ? -1 : static_cast<int>(ended.front()));
+  EXPECT_NE(ended.front(), 0u) << "the reader that moved was ended";
+  CloseAll(slow);
 }
 
 TEST_F(SlowClientTest, BurstOfAThousandConnectionsIsAnsweredWhole) {

@@ -1,0 +1,115 @@
+#include "outside/sablewick/support/RtspClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace sablewicktest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kReplyWait = std::chrono::seconds(20);  // a stall, not a busy machine
+
+// The value of a header of the head (names compared without case), or "".
+std::string HeaderOf(const std::string& head, const char* name) {
+  const size_t length = std::strlen(name);
+  for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+    if (head.size() > at + 2 + length && strncasecmp(head.c_str() + at + 2, name, length) == 0 &&
+        head[at + 2 + length] == ':') {
+      size_t from = at + 3 + length;
+      while (from < head.size() && head[from] == ' ') ++from;
+      return head.substr(from, head.find("\r\n", from) - from);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+RtspClient::RtspClient(int port, const std::string& from)
+    : port_(port), url_("rtsp://127.0.0.1:" + std::to_string(port) + "/live") {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<uint16_t>(port));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+      bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+    close(s);
+    return;
+  }
+  fd_ = s;
+}
+
+RtspClient::~RtspClient() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int RtspClient::Ask(const std::string& method, const std::string& url, const std::string& headers) {
+  if (fd_ < 0) return 0;
+  const std::string request =
+      method + " " + url + " RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) + "\r\n" + headers + "\r\n";
+  if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return 0;
+  const Clock::time_point deadline = Clock::now() + kReplyWait;
+  std::string got;
+  size_t want = std::string::npos;
+  while (want == std::string::npos || got.size() < want) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd_, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) != 1) return 0;
+    char buf[4096];
+    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return 0;
+    got.append(buf, static_cast<size_t>(n));
+    const size_t end = got.find("\r\n\r\n");
+    if (want == std::string::npos && end != std::string::npos)
+      want = end + 4 + std::strtoul(HeaderOf(got.substr(0, end + 2), "Content-Length").c_str(), nullptr, 10);
+  }
+  const std::string head = got.substr(0, got.find("\r\n\r\n") + 2);
+  if (head.rfind("RTSP/1.0 ", 0) != 0) return 0;
+  body_ = got.substr(head.size() + 2, want - head.size() - 2);
+  const std::string base = HeaderOf(head, "Content-Base");
+  if (!base.empty()) contentBase_ = base;
+  const std::string session = HeaderOf(head, "Session");
+  if (!session.empty()) session_ = session.substr(0, session.find(';'));
+  return std::atoi(head.c_str() + 9);
+}
+
+bool RtspClient::Options() { return Ask("OPTIONS", url_, "") == 200; }
+
+bool RtspClient::Describe() {
+  if (Ask("DESCRIBE", url_, "Accept: application/sdp\r\n") != 200) return false;
+  // The stream's own control line, after the media line.
+  const size_t media = body_.find("m=video");
+  const size_t line = media == std::string::npos ? media : body_.find("a=control:", media);
+  if (line == std::string::npos) return false;
+  control_ = body_.substr(line + 10, body_.find_first_of("\r\n", line) - line - 10);
+  if (control_.rfind("rtsp://", 0) != 0) control_ = (contentBase_.empty() ? url_ + "/" : contentBase_) + control_;
+  return true;
+}
+
+bool RtspClient::Setup() {
+  return !control_.empty() &&
+         Ask("SETUP", control_, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n") == 200 && !session_.empty();
+}
+
+bool RtspClient::Play() {
+  return !session_.empty() && Ask("PLAY", url_, "Session: " + session_ + "\r\nRange: npt=0-\r\n") == 200;
+}
+
+bool RtspClient::Ended(std::chrono::milliseconds wait) const {
+  if (fd_ < 0) return true;
+  pollfd p{fd_, POLLRDHUP, 0};
+  return poll(&p, 1, static_cast<int>(wait.count())) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace sablewicktest

@@ -1,0 +1,41 @@
+// A raw RTSP client of the back-end on 127.0.0.1, connecting from a loopback address of its choice (127.0.0.2,
+// 127.0.0.3, ... stand for other hosts): the steps of a viewer one at a time, so a test can stop after any of
+// them. RTP inside the RTSP connection; the stream's data is never read.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace sablewicktest {
+
+class RtspClient {
+ public:
+  RtspClient(int port, const std::string& from);
+  ~RtspClient();
+  RtspClient(const RtspClient&) = delete;
+  RtspClient& operator=(const RtspClient&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  // Each sends its request and waits for the reply: true for a 200.
+  bool Options();
+  bool Describe();
+  bool Setup();  // after Describe: the session
+  bool Play();   // after Setup
+  // Whether the server ended the connection within `wait` (data it sent is left unread).
+  bool Ended(std::chrono::milliseconds wait) const;
+
+ private:
+  // The status of the reply to the request; 0 when none came (the connection ended, or 20 s went by).
+  int Ask(const std::string& method, const std::string& url, const std::string& headers);
+
+  int fd_ = -1;
+  int port_;
+  int cseq_ = 0;
+  std::string url_;      // of the mount
+  std::string control_;  // of the stream, from the description
+  std::string session_;
+  std::string body_;     // of the last reply
+  std::string contentBase_;
+};
+
+}  // namespace sablewicktest
