@@ -231,6 +231,14 @@ enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
 FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
 // The first maxBytes bytes of an ordinary file (the whole file when it is shorter), on the same terms.
 FileRead ReadFileStart(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
+// Whether a file (or a folder) that decides what is trusted can only have been put there by the user or root, as
+// ssh asks of its keys: it is owned by the user or root and group and others may not write it, and so is every
+// folder above it, except that a folder others may write passes with the sticky bit (as /tmp: nobody there
+// removes or renames another's file), unless the file is missing from it (another could make it). Each link on
+// the path as written is the user's or root's too, in a folder that passes. A missing file that nobody else could
+// make is Missing; otherwise `culprit` gets the path (CP1252) that fails.
+enum class FileTrust { Trusted, Missing, OtherOwner, OthersMayWrite };
+FileTrust CheckFileTrust(const char* cp1252Path, std::string& culprit);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is

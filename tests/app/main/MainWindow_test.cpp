@@ -736,14 +736,18 @@ TEST_F(LiveImageRowsTest, ALoadWaitingWhileAnEarlierFolderGoesShowsItsOwnFile) {
 }
 
 // Opening a diagram file replaces the diagram only when the file loads; otherwise the editor keeps what it held.
+// A good diagram padded far past any real one and a folder named like a diagram are refused too, unread.
 TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
   testsupport::TempDir dir("diagrams");
+  const std::string good =
+      "<?xml version=\"1.0\"?>\n<MainEditor Zoom=\"1.000\" >\n</MainEditor>\n<Objects>\n"
+      "<CEntityBox_7 Type=\"3\" Identifiant=\"7\" Rectangle=\"10,10,60,40\" >\n</CEntityBox_7>\n"
+      "<CEntityIO_8 Type=\"4\" Identifiant=\"8\" Rectangle=\"80,10,130,40\" >\n</CEntityIO_8>\n"
+      "</Objects>\n";
   dir.Write("bad.aut", "not a diagram");
-  dir.Write("good.aut",
-            "<?xml version=\"1.0\"?>\n<MainEditor Zoom=\"1.000\" >\n</MainEditor>\n<Objects>\n"
-            "<CEntityBox_7 Type=\"3\" Identifiant=\"7\" Rectangle=\"10,10,60,40\" >\n</CEntityBox_7>\n"
-            "<CEntityIO_8 Type=\"4\" Identifiant=\"8\" Rectangle=\"80,10,130,40\" >\n</CEntityIO_8>\n"
-            "</Objects>\n");
+  dir.Write("good.aut", good);
+  ASSERT_EQ(truncate(dir.Write("huge.aut", good).c_str(), off_t(CXMLFile::kMaxFileBytes) + 1), 0);
+  dir.MakeDir("folder.aut");
   std::string answer;
   plat::SetDialogProgram([&answer](const std::vector<std::string>&) { return plat::DialogAnswer{0, answer}; });
   plat::testing::RecordMessageBoxes(IDOK);
@@ -757,7 +761,10 @@ TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
     int entities;
     const char* name;
     size_t boxes;
-  } cases[] = {{"bad.aut", 1, "held.aut", 1}, {"good.aut", 2, "good.aut", 1}};
+  } cases[] = {{"bad.aut", 1, "held.aut", 1},
+               {"huge.aut", 1, "held.aut", 2},
+               {"folder.aut", 1, "held.aut", 3},
+               {"good.aut", 2, "good.aut", 3}};
   for (const auto& c : cases) {
     answer = dir.File(c.file) + "\n";
     frame_->ProcessThread(FIND_FILE_AUTOMATE, 0, 1);

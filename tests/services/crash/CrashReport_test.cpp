@@ -237,6 +237,23 @@ TEST_F(CrashFolderTest, MailSettingsRefuseAPasswordOthersMayRead) {
   EXPECT_FALSE(LoadCrashMailSettings(dir.File("none.ini").c_str(), settings));
 }
 
+// Where the report goes and which relay is trusted are decided by the file and the authorities it names: neither
+// may be one that others can change, as at start-up.
+TEST_F(CrashFolderTest, MailSettingsRefuseFilesOthersMayChange) {
+  const std::string mail = "[CrashMail]\nRelay=127.0.0.1\nSender=s@x.test\nRecipient=r@x.test\nCAFile=";
+  const struct {
+    mode_t ini, ca;
+    bool loaded;
+  } cases[] = {{0600, 0644, true}, {0666, 0644, false}, {0620, 0644, false}, {0600, 0666, false}, {0600, 0664, false}};
+  for (const auto& c : cases) {
+    const std::string ca = dir.Write("relay.pem", "authority", static_cast<int>(c.ca));
+    CrashMailSettings settings;
+    EXPECT_EQ(LoadCrashMailSettings(dir.Write("mail.ini", mail + ca + "\n", static_cast<int>(c.ini)).c_str(), settings),
+              c.loaded)
+        << std::oct << c.ini << " " << c.ca;
+  }
+}
+
 // The report window on the headless display, its controls clicked with injected input.
 class ReportWindowTest : public CrashFolderTest {
  protected:
