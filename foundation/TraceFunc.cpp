@@ -84,6 +84,8 @@ void UITraceFunc::StartTrace_(CStdString path) {
   HANDLE file = CreateFileA(path.GetData(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_FLAG_WRITE_THROUGH, nullptr);
   if (file == INVALID_HANDLE_VALUE) file = nullptr;
+  // It holds what the vendor's service tells of the user.
+  if (file) plat::KeepPrivate(plat::FileDescriptor(file));
   HANDLE previous;
   {
     TraceLock lock;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plat/codepage.h"
 #include "plat/kernel.h"
@@ -280,25 +281,21 @@ int CXMLFile::LoadFromStream(const unsigned char* bytes, unsigned long length) {
 int CXMLFile::LoadFromFile(const char* path) {
     Unload();
     if (!path) return 0;
-    plat::FilePtr f(plat::OpenFile(path, "rb"));
-    if (!f) return 0;
-    std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) text.append(chunk, n);
-    f.reset();
+    // Only an ordinary file, and one of a document's size: a FIFO, a device or a huge file is refused at once.
+    std::vector<uint8_t> bytes;
+    if (plat::ReadWholeFile(path, kMaxFileBytes, bytes) != plat::FileRead::Ok) return 0;
 
     // Read as a text file: each CR LF is one line feed.
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) bytes += text[i];
-    if (bytes.empty()) return 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) bytes[kept++] = bytes[i];
+    if (kept == 0) return 0;
 
-    m_pBuffer = static_cast<unsigned char*>(std::malloc(bytes.size() + 1));
+    m_pBuffer = static_cast<unsigned char*>(std::malloc(kept + 1));
     if (!m_pBuffer) return 0;
-    std::memcpy(m_pBuffer, bytes.data(), bytes.size() + 1);
-    m_nSize = static_cast<unsigned long>(bytes.size());
+    std::memcpy(m_pBuffer, bytes.data(), kept);
+    m_pBuffer[kept] = 0;
+    m_nSize = static_cast<unsigned long>(kept);
     return ParseLoaded();
 }
 

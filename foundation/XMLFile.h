@@ -86,6 +86,9 @@ public:
 
     // Deeper documents are refused: the scanner recurses once per level.
     static constexpr int kMaxDepth = 256;
+    // Larger files are refused unread. Diagrams are the largest documents read from files: one of 16,000 linked
+    // shapes takes some 8 MB, so this leaves room for diagrams several times that size.
+    static constexpr unsigned long kMaxFileBytes = 64ul << 20;
 
 private:
     int ParseXMLElement(CXMLElement* element, unsigned long first, unsigned long end, int depth, bool startsInTag);

@@ -27,7 +27,7 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 Decoder::Decoder(const char* fileName)
     : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()),
       audioTimeStampsIgnored_(false), duration_(0), videoStart_(0), videoStartKnown_(false), firstFrameTime_(-1),
-      delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
+      refusedWidth_(0), refusedHeight_(0), delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
       videoQueue_(std::make_unique<PacketBuffer>()), audioQueue_(std::make_unique<PacketBuffer>()) {
   if (!decoded_ || !readPacket_ || !scratchFrame_) throw std::bad_alloc();
@@ -64,6 +64,8 @@ void Decoder::reset() {
   opened_ = false;
   frameReady_ = false;
   videoDrained_ = false;
+  audioDrained_ = false;
+  inputEnded_ = false;
   videoClock_ = 0;
   audioClock_ = 0;
   deliveredChannels_ = 0;
@@ -107,6 +109,34 @@ CodecContextPtr openCodec(AVStream* stream) {
 }
 }  // namespace
 
+// The first stream of pictures to play; cover art (a sound file's attached picture) is a tag, not pictures.
+int Decoder::videoStreamOf(AVFormatContext* context) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* stream = context->streams[i];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Decoder::refusesPictureOf(const AVStream* stream) {
+  const AVCodecParameters* par = stream->codecpar;
+  if (par->width <= 0 || par->height <= 0 ||
+      static_cast<uint64_t>(par->width) * static_cast<uint64_t>(par->height) <= maxPicturePixels)
+    return false;
+  refusedWidth_ = static_cast<uint32_t>(par->width);
+  refusedHeight_ = static_cast<uint32_t>(par->height);
+  return true;
+}
+
+bool Decoder::getRefusedPictureSize(uint32_t& width, uint32_t& height) {
+  DECODER_LOCK;
+  if (refusedWidth_ == 0) return false;
+  width = refusedWidth_;
+  height = refusedHeight_;
+  return true;
+}
+
 // Everything is opened into locals and kept only once the whole opening succeeded.
 ReturnCode Decoder::_open() {
   if (opened_) return AlreadyInitializedError;
@@ -115,19 +145,27 @@ ReturnCode Decoder::_open() {
   if (!raw) return MemoryError;
   if (avformat_open_input(&raw, fileName_, nullptr, nullptr) < 0) return FileOpenError;  // frees the context
   InputContextPtr context(raw);
-  if (avformat_find_stream_info(context.get(), nullptr) < 0) return FormatUnsupportedError;
-  int video = -1, audio = -1;
+  // Most containers give the picture size in their header: a picture beyond the cap is refused before the stream
+  // information is read, which may decode pictures.
+  if (int video = videoStreamOf(context.get()); video >= 0 && refusesPictureOf(context->streams[video])) {
+    return FormatUnsupportedError;
+  }
+  // Where the size shows only in the pictures (elementary streams), the probing decoder is told the cap too, so that
+  // it does not decode a picture beyond it.
+  std::vector<AVDictionary*> probing(context->nb_streams, nullptr);
+  for (AVDictionary*& options : probing) av_dict_set_int(&options, "max_pixels", int64_t{maxPicturePixels}, 0);
+  const int found = avformat_find_stream_info(context.get(), probing.empty() ? nullptr : probing.data());
+  for (AVDictionary*& options : probing) av_dict_free(&options);
+  if (found < 0) return FormatUnsupportedError;
+  int video = videoStreamOf(context.get()), audio = -1;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
-    AVMediaType type = context->streams[i]->codecpar->codec_type;
-    // Cover art (a sound file's attached picture) is a tag, not pictures to play.
-    const bool coverArt = context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC;
-    if (type == AVMEDIA_TYPE_VIDEO && !coverArt && video < 0) video = static_cast<int>(i);
-    if (type == AVMEDIA_TYPE_AUDIO && audio < 0) audio = static_cast<int>(i);
+    if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && audio < 0) audio = static_cast<int>(i);
   }
   if (video < 0 && audio < 0) return VideoStreamMissingError;
   if (video >= 0) {
     AVCodecParameters* par = context->streams[video]->codecpar;
     if (par->width == 0 || par->height == 0) return FormatUnsupportedError;
+    if (refusesPictureOf(context->streams[video])) return FormatUnsupportedError;
   }
   CodecContextPtr videoContext, audioContext;
   if (video >= 0 && !(videoContext = openCodec(context->streams[video]))) return CodecUnsupportedError;
@@ -169,6 +207,7 @@ ReturnCode Decoder::open() {
   reset();
   videoStartKnown_ = false;
   audioStartKnown_ = false;
+  refusedWidth_ = refusedHeight_ = 0;
   ReturnCode result = _open();
   if (result != OkCode) return result;
   if (videoStreamIndex_ >= 0) {
@@ -310,9 +349,11 @@ ReturnCode Decoder::readNextFrame() {
     int r = av_read_frame(formatContext_.get(), readPacket_.get());
     if (r < 0) {
       AVIOContext* pb = formatContext_->pb;
-      if (r == AVERROR_EOF || (pb && (avio_feof(pb) || pb->error))) return VideoEndError;
       // A damaged stretch is skipped by reading on, but not for ever.
-      if (++failures >= maxReadRetries) return VideoEndError;
+      if (r == AVERROR_EOF || (pb && (avio_feof(pb) || pb->error)) || ++failures >= maxReadRetries) {
+        inputEnded_ = true;
+        return VideoEndError;
+      }
       continue;
     }
     if (readPacket_->stream_index == videoStreamIndex_) {
@@ -523,14 +564,38 @@ ReturnCode Decoder::decodeAudioFrame() {
   return OkCode;
 }
 
+ReturnCode Decoder::drainAudio() {
+  if (!audioContext_) return VideoEndError;
+  if (!audioDrained_) {
+    avcodec_send_packet(audioContext_.get(), nullptr);
+    audioDrained_ = true;
+  }
+  int written = 0;
+  while (written == 0) {
+    if (avcodec_receive_frame(audioContext_.get(), scratchFrame_.get()) != 0) return VideoEndError;
+    ReturnCode result = deliverAudio(scratchFrame_.get(), &written);
+    av_frame_unref(scratchFrame_.get());
+    if (result != OkCode) return result;
+  }
+  // These samples follow the last block.
+  setClock(false, kNoTimeStamp);
+  deliveredBytes_ = written;
+  returnedBytes_ = written;
+  if (firstAudioTime_ < 0) firstAudioTime_ = audioClock_;
+  return OkCode;
+}
+
 ReturnCode Decoder::nextAudioFrame(bool place) {
   DECODER_LOCK;
   for (;;) {
     if (place) {
       ReturnCode r = placeAtNextFrame(false);
+      if (r == VideoEndError && audioStreamIndex_ >= 0) return drainAudio();
       if (r != OkCode) return r;
     }
     AVPacket* head = audioQueue_->readNext();
+    // Only the file's end lets the held samples out: before it, more packets are on their way.
+    if (!head && inputEnded_ && audioStreamIndex_ >= 0 && drainAudio() == OkCode) return OkCode;
     if (!head) return VideoPacketBufferEmptyError;
     if (head->size <= 0) {
       audioQueue_->deleteNext();

@@ -35,8 +35,15 @@ public:
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
+  // Pictures of more pixels than this are refused at opening, from the stream's coded size and before one is
+  // decoded (FormatUnsupportedError): the program's cap on every picture it reads.
+  static constexpr uint64_t maxPicturePixels = 16777216;
+
   ReturnCode open();
   ReturnCode close();
+  // The coded size of the video stream that the last opening refused for its size; false when it refused none, or
+  // when the size shows only in the pictures (an elementary stream), which are then not decoded to learn it.
+  bool getRefusedPictureSize(uint32_t& width, uint32_t& height);
   ReturnCode testOpen();
   ReturnCode testClose();
   bool isVideoPresent();
@@ -98,6 +105,9 @@ protected:
 
   ReturnCode _open();
   void reset();
+  static int videoStreamOf(AVFormatContext* context);
+  // Notes the size of a stream whose pictures exceed the cap.
+  bool refusesPictureOf(const AVStream* stream);
   uint32_t _getWidth();
   uint32_t _getHeight();
 
@@ -122,6 +132,9 @@ protected:
   void followPicture();
   ReturnCode deliverAudio(AVFrame* frame, int* written);
   ReturnCode drainVideo();
+  // The same for the sound: at the end of the file the audio decoder may still hold samples (WMA holds a whole
+  // block); they come out one block a call, then VideoEndError.
+  ReturnCode drainAudio();
   // The next packet of a queue, checked for decoding; on a failure it is released and *packet is null.
   ReturnCode takePacket(PacketBuffer* queue, AVPacket** packet);
   bool convertBottomUp(int kind, uint8_t* dst, int dstLinesize, AVPixelFormat dstFormat);
@@ -176,6 +189,9 @@ protected:
   // (BGRA, BGR, RGBA), whose rows are then copied last to first into the compact result.
   FramePtr packedPictures_[3];
 
+  uint32_t refusedWidth_;
+  uint32_t refusedHeight_;
+
   char fileName_[1024];
   bool fileNameTooLong_;
   bool audioTimeStampsIgnored_;
@@ -186,6 +202,9 @@ protected:
   bool videoStartKnown_;
   int64_t firstFrameTime_;
   bool videoDrained_;
+  bool audioDrained_;
+  // Reading met the end of the file: once the audio queue is empty, what the audio decoder holds is the rest.
+  bool inputEnded_;
 
   std::vector<uint8_t> delivered_;  // samples handed out by getAudioSamples
   int32_t returnedBytes_;  // size of the block last produced or handed out

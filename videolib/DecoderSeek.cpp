@@ -74,18 +74,20 @@ ReturnCode Decoder::_setFrame(int64_t t) {
   }
   bool seeked = false;
   int seekResult = 0;
-  if (!video && audio && t != audioClock_) {
-    audioQueue_->clear();
-    seekResult = av_seek_frame(formatContext_.get(), -1, containerTarget * 1000, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(audioContext_.get());
-    audioClock_ = t;
-    seeked = true;
-  }
-  if (audioTimeStampsIgnored_) {
+  const auto seekContainer = [&] {
     seekResult = av_seek_frame(formatContext_.get(), -1, containerTarget * 1000, AVSEEK_FLAG_BACKWARD);
     if (audioContext_) avcodec_flush_buffers(audioContext_.get());
+    // Reading starts again before the end, with an audio decoder that takes packets again.
+    inputEnded_ = false;
+    audioDrained_ = false;
     seeked = true;
+  };
+  if (!video && audio && t != audioClock_) {
+    audioQueue_->clear();
+    seekContainer();
+    audioClock_ = t;
   }
+  if (audioTimeStampsIgnored_) seekContainer();
   if (video) return setFrameClassic(t);
   if (seeked && seekResult >= 0) return setAudioFast(t);
   return setAudioClassic(t);

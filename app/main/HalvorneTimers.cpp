@@ -20,6 +20,10 @@ CStdString Markup(const char* format, double seconds) {
   return text;
 }
 
+// The position ticks of the playing files. They also find each file's end, and a looping file is loaded again
+// only then: a tick every 100 ms (rather than every half second) keeps a loop's silence short.
+constexpr int kPositionTickMs = 100;
+
 constexpr const char* kElapsedFormat = "{p}{c #2F6F95}{b}%s{/b}{/c}{y 20}{n}{/p}";
 constexpr const char* kDurationFormat = "{p}{c #2F6F95}{b}/%s{/b}{/c}{y 20}{n}{/p}";
 constexpr const char* kStoppedText = "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}";
@@ -91,7 +95,7 @@ void CHalvorneFrameWnd::CloseTimer() {
 }
 
 bool CHalvorneFrameWnd::SetTimerDurationAudio() {
-  return StartTimer(m_pTimerAudio, m_pCallbackAudio, &CHalvorneFrameWnd::OnTimerDurationAudio, 500,
+  return StartTimer(m_pTimerAudio, m_pCallbackAudio, &CHalvorneFrameWnd::OnTimerDurationAudio, kPositionTickMs,
                     "CHalvorneFrameWnd::SetTimerDurationAudio",
                     "m_pTimerAudio null KO");
 }
@@ -103,7 +107,7 @@ void CHalvorneFrameWnd::CloseTimerDurationAudio() {
 }
 
 bool CHalvorneFrameWnd::SetTimerDurationVideo() {
-  return StartTimer(m_pTimerVideo, m_pCallbackVideo, &CHalvorneFrameWnd::OnTimerDurationVideo, 500,
+  return StartTimer(m_pTimerVideo, m_pCallbackVideo, &CHalvorneFrameWnd::OnTimerDurationVideo, kPositionTickMs,
                     "CHalvorneFrameWnd::SetTimerDurationVideo",
                     "m_pTimerVideo null KO");
 }

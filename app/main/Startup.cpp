@@ -45,9 +45,9 @@ constexpr const char* kStartFailure =
 
 }  // namespace
 
-bool RunLogin() {
+LoginEnd RunLogin() {
   auto* login = new (std::nothrow) CLoginFrameWnd;
-  if (!login) return false;
+  if (!login) return LoginEnd::Failed;
   HWND hwnd = login->Create(nullptr, "", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                              WS_SYSMENU, 0, 0, 0, 0, 0);
   if (!hwnd || !login->PaintManager().GetRoot()) {
@@ -55,7 +55,7 @@ bool RunLogin() {
     UITraceFunc::__Trace("login.xml : fenetre de connexion impossible");
     delete login;
     ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
-    return false;
+    return LoginEnd::Failed;
   }
   login->CenterWindow();
   UserRecord().m_hWnd = hwnd;
@@ -64,7 +64,7 @@ bool RunLogin() {
   CPaintManagerUI::MessageLoop();
   SetQuitTarget(nullptr, 0, 0);
   delete login;
-  return UserRecord().m_bLogged;
+  return UserRecord().m_bLogged ? LoginEnd::LoggedIn : LoginEnd::Left;
 }
 
 void RunMainWindow() {
@@ -99,8 +99,9 @@ void RaiseDescriptorLimit() {
 }
 
 bool MakeRunFolders(const std::string& programFolder) {
-  bool ok = true;
-  for (const char* name : {"report", "snapshot", "autom"}) ok = MakeFolder(programFolder + name) && ok;
+  // The trace and the crash reports hold the user's account and memory: their folder is the user's alone.
+  bool ok = plat::MakePrivateFolder(programFolder + "report");
+  for (const char* name : {"snapshot", "autom"}) ok = MakeFolder(programFolder + name) && ok;
   return ok;
 }
 
@@ -109,7 +110,7 @@ int RunStudio() {
   RaiseDescriptorLimit();
   if (FAILED(::CoInitialize(nullptr))) {
     ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
-    return 0;
+    return 1;
   }
   char guardName[] = "Mutex Tessaly";
   if (!InstanceGuard().InitMutex(guardName)) {
@@ -151,7 +152,8 @@ int RunStudio() {
   InstallFontChooser();
   CPaintManagerUI::SetResourcePath((CPaintManagerUI::GetInstancePath() + "skin/TessalyRes").GetData());
 
-  if (RunLogin() && !QuitRequested()) RunMainWindow();
+  const LoginEnd login = RunLogin();
+  if (login == LoginEnd::LoggedIn && !QuitRequested()) RunMainWindow();
 
   UITraceFunc::__Trace("Close Application");
   RestoreCrashFilters();
@@ -160,7 +162,8 @@ int RunStudio() {
   CheckVersionUI::FreeVersion();
   InstanceGuard().ExitMutex();
   ::CoUninitialize();
-  return 0;
+  // A start that failed is no normal end: scripts and service managers see it.
+  return login == LoginEnd::Failed ? 1 : 0;
 }
 
 }  // namespace SkyvaneLib

@@ -6,11 +6,14 @@
 
 namespace SkyvaneLib {
 
-// The whole run; 0 on every path (a second instance shows its box and ends).
+// The whole run: 0 when it ends as the operator chose (a second instance too, after its box), 1 when it could not
+// start (its failure box was shown).
 int RunStudio();
-// The login phase: the login window until it closes; whether the operator logged in. A login window that cannot
-// be shown (its skin does not build) shows the start-up failure box instead.
-bool RunLogin();
+// How the login phase ended: the operator logged in, left, or the window could not be shown.
+enum class LoginEnd { LoggedIn, Left, Failed };
+// The login phase: the login window until it closes. A login window that cannot be shown (its skin does not
+// build) shows the start-up failure box instead.
+LoginEnd RunLogin();
 // The main phase: the main window until the loop ends, then its end (destroyed when it still exists, so its
 // shutdown runs whoever ended the loop) and its release.
 void RunMainWindow();
@@ -18,7 +21,7 @@ void RunMainWindow();
 // media share one descriptor table, which a desktop's usual soft limit of 1,024 leaves small.
 void RaiseDescriptorLimit();
 // Makes report/, snapshot/ and autom/ in the program's folder (CP1252, with its final "/") when they are missing;
-// false when one of them cannot be made.
+// false when one of them cannot be made. report/ is the user's alone (mode 700, also when it was there).
 bool MakeRunFolders(const std::string& programFolder);
 
 }  // namespace SkyvaneLib

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "foundation/FileINI.h"
 #include "foundation/SslConnection.h"
@@ -57,6 +58,7 @@ void Read(const char* path, DeploymentSettings& s) {
   s.codeSigningCertificate = ini.Text("Vendor", "CodeSigningCertificate");
   s.clientCertificateFolder = ini.Text("Vendor", "ClientCertificateFolder");
   s.caFile = ini.Text("Vendor", "CAFile");
+  s.mailCaFile = ini.Text("CrashMail", "CAFile");
   s.mailRelay = ini.Text("CrashMail", "Relay");
   s.mailPort = ini.Port("CrashMail", "Port", 465);
   s.mailSecurity = ini.Text("CrashMail", "Security", "TLS");
@@ -68,19 +70,29 @@ void Read(const char* path, DeploymentSettings& s) {
   CheckCode("UpdateCode", s.updateCode);
 }
 
-// Whether group or others may change a file that exists (a missing one is not refused here: using it fails).
-bool OthersMayWrite(const char* path) {
-  struct stat st{};
-  if (!path || !*path || stat(plat::Cp1252ToUtf8(path).c_str(), &st) != 0) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-void RefuseWritable(const char* path, CStdString& message) {
+// The file, a certificate it names or a folder on their way that someone else may change or own. The message
+// names the file and what fails, and says how to mend it.
+void RefuseUntrusted(const char* file, plat::FileTrust why, const std::string& culprit, CStdString& message) {
+  const bool itself = culprit == file;
   message = "Le fichier ";
-  message += path;
-  message += " décide des installeurs et du service acceptés et d'autres utilisateurs peuvent le modifier.\n"
-             "Rendez-le modifiable par vous seul (chmod go-w) puis relancez Tessaly.";
-  UITraceFunc::TraceLine("deployment.ini refuse : modifiable par le groupe ou les autres : ", path);
+  message += file;
+  message += " décide des installeurs et des serveurs acceptés et ";
+  if (itself) {
+    message += why == plat::FileTrust::OtherOwner ? "appartient à un autre utilisateur."
+                                                   : "d'autres utilisateurs peuvent le modifier.";
+  } else {
+    message += "d'autres utilisateurs peuvent le remplacer : ";
+    message += culprit.c_str();
+    message += why == plat::FileTrust::OtherOwner ? " appartient à l'un d'eux." : " leur est ouvert en écriture.";
+  }
+  message += why == plat::FileTrust::OtherOwner
+                 ? "\nIl doit être à vous ou à root (chown), puis relancez Tessaly."
+                 : itself ? "\nRendez-le modifiable par vous seul (chmod go-w) puis relancez Tessaly."
+                          : "\nRendez-le modifiable par vous seul (chmod go-w, ou chmod +t pour un dossier partagé comme "
+                            "/tmp) puis relancez Tessaly.";
+  UITraceFunc::TraceLine(why == plat::FileTrust::OtherOwner ? "deployment.ini refuse : a un autre utilisateur : "
+                                                            : "deployment.ini refuse : modifiable par d'autres : ",
+                         culprit.c_str());
 }
 
 }  // namespace
@@ -115,10 +127,14 @@ DeploymentStatus LoadDeployment(const char* path, DeploymentSettings& settings, 
   }
   DeploymentSettings read;
   Read(path, read);
-  // The file and the certificates it names decide which installer signature and which service are trusted.
-  for (const char* file : {path, read.codeSigningCertificate.GetData(), read.caFile.GetData()}) {
-    if (OthersMayWrite(file)) {
-      RefuseWritable(file, message);
+  // The file and the certificates it names decide which installer signature, which service and which mail relay
+  // are trusted: only the user or root may have put them there.
+  for (const char* file : {path, read.codeSigningCertificate.GetData(), read.caFile.GetData(),
+                           read.clientCertificateFolder.GetData(), read.mailCaFile.GetData()}) {
+    std::string culprit;
+    const plat::FileTrust trust = plat::CheckFileTrust(file, culprit);
+    if (trust == plat::FileTrust::OtherOwner || trust == plat::FileTrust::OthersMayWrite) {
+      RefuseUntrusted(file, trust, culprit, message);
       return DeploymentStatus::Refused;
     }
   }

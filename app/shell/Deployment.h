@@ -26,15 +26,17 @@ struct DeploymentSettings {
   CStdString mailPassword;
   CStdString mailSender;
   CStdString mailRecipient;
+  CStdString mailCaFile;      // certificate authorities trusted for the relay besides the system's
 
   bool HoldsSecret() const;
 };
 
 enum class DeploymentStatus { Loaded, Missing, Refused };
 
-// Reads the settings from `path` (CP1252). A file that group or others may change, or that names a certificate
-// file they may change, or that holds a secret and that group or others may read, is refused: `settings` keep
-// their defaults and `message` says why (in French, for the user). A missing file
+// Reads the settings from `path` (CP1252). A file that someone other than the user or root may change or put in
+// its place (plat::CheckFileTrust), or that names such a certificate file or certificate folder, or that holds a
+// secret and that group or others may read, is refused: `settings` keep their defaults and `message` says why
+// (in French, for the user). A missing file
 // leaves the defaults. Values that cannot be right (a port out of range, a code of the wrong form) keep their
 // default or are traced without their value.
 DeploymentStatus LoadDeployment(const char* path, DeploymentSettings& settings, CStdString& message);

@@ -60,6 +60,11 @@ int CheckAccount(CSslConnection& connection, const char* login, const char* pass
     UITraceFunc::__Trace("Paramètres incorrects");
     return kLoginBadParameters;
   }
+  // Without a vendor host no account can be checked: only the guest comes in (the window's own rule).
+  if (UserRecord().m_sServer.IsEmpty()) {
+    UITraceFunc::__Trace("Pas de serveur du fournisseur (deployment.ini [Vendor] Host) : compte non verifie");
+    return kLoginBadParameters;
+  }
   const DeploymentSettings settings = Deployment();
   const CStdString version = ProgramVersionText();
   // The request object holds the access code and the digest: it is never traced.

@@ -24,9 +24,9 @@ LRESULT CMenuFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 MenuWindow* MenuWindow::Open(HWND owner, const RECT& anchor) {
   auto* menu = new MenuWindow(owner, anchor);
   if (!menu->CShellFrameWnd::Open("MenuWindow")) return nullptr;
-  // Without a vendor host the vendor's pages have no address.
+  // Without a vendor host the vendor's pages have no address, and no update can be asked for.
   if (UserRecord().m_sServer.IsEmpty()) {
-    for (const char* item : {"aide", "site"}) {
+    for (const char* item : {"aide", "site", "update"}) {
       CControlUI* row = menu->m_pm.FindControl(item);
       if (!row) continue;
       row->SetEnabled(false);

@@ -34,12 +34,11 @@ long CAudioFileSource::Open() {
   const uint64_t bytes = BufferSize(m_WaveFormat->nAvgBytesPerSec);
   if (bytes == 0 || !CreateBuffers(bytes, bytes / m_WaveFormat->nBlockAlign)) return 1;
   DropStaged();
+  taken_ = 0;
   OnBuffersCreated();
-  if (opened != 0) return opened;
-  for (int i = 0; i < NUM_BUFFERS; ++i) {
-    if (HRESULT r = QueueBuffer(Buffer(i))) return r;
-  }
-  return 0;
+  // Nothing is queued yet: Play fills the buffers with the sound and queues them, so that the sound is the first
+  // thing the device plays rather than a second of silence queued ahead of it.
+  return opened;
 }
 
 long CAudioFileSource::AudioDataDone(uint64_t, int64_t buffer) { return Refill(reinterpret_cast<WaveBuffer*>(buffer)); }
@@ -69,31 +68,36 @@ short* CAudioFileSource::GetDataAudio() {
   return staging_.get();
 }
 
-// Decoded blocks one after the other, a block running on into the next buffer when it does not fit. When the
-// decoder has nothing, what was filled plays and silence follows.
-unsigned long CAudioFileSource::FillFromSource(char* destination, unsigned long capacity) {
-  unsigned long filled = 0;
+bool CAudioFileSource::StageSound() {
+  if (stagingUsed_ < stagingBytes_) return true;
+  stagingUsed_ = 0;
   CStdString text;
-  while (filled < capacity) {
-    if (stagingUsed_ >= stagingBytes_) {
-      stagingUsed_ = 0;
-      if (!GetDataAudio()) {
-        text.Format("%s::AudioDataDone buff_audio == NULL", className_);
-        TraceFailure("AudioDataDone", __LINE__, text.GetData());
-        break;
-      }
-      if (GetAudioSize() == 0) {
-        text.Format("%s::AudioDataDone dwBytes == 0", className_);
-        TraceFailure("AudioDataDone", __LINE__, text.GetData());
-        break;
-      }
-    }
-    const unsigned long n = std::min(capacity - filled, stagingBytes_ - stagingUsed_);
-    std::memcpy(destination + filled, reinterpret_cast<const char*>(staging_.get()) + stagingUsed_, n);
-    stagingUsed_ += n;
-    filled += n;
+  if (!GetDataAudio()) {
+    text.Format("%s::AudioDataDone buff_audio == NULL", className_);
+    TraceFailure("AudioDataDone", __LINE__, text.GetData());
+    return false;
   }
-  return filled;
+  if (GetAudioSize() == 0) {
+    text.Format("%s::AudioDataDone dwBytes == 0", className_);
+    TraceFailure("AudioDataDone", __LINE__, text.GetData());
+    return false;
+  }
+  return true;
+}
+
+// Decoded blocks one after the other, a block running on into the next buffer when it does not fit. When the
+// decoder has nothing, what was moved plays and silence follows.
+unsigned long CAudioFileSource::MoveSound(char* destination, unsigned long bytes) {
+  unsigned long moved = 0;
+  while (moved < bytes && StageSound()) {
+    const unsigned long n = std::min(bytes - moved, stagingBytes_ - stagingUsed_);
+    if (destination)
+      std::memcpy(destination + moved, reinterpret_cast<const char*>(staging_.get()) + stagingUsed_, n);
+    stagingUsed_ += n;
+    moved += n;
+  }
+  taken_ += moved;
+  return moved;
 }
 
 }  // namespace SkyvaneLib

@@ -22,8 +22,8 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
 
   long InitAudio(int, int) override { return 1; }
   long InitAudio() override { return 1; }
-  // Opens the device and queues 16 silent buffers of about 60 ms each, whatever the size of the decoder's
-  // blocks. 1 without a decoder with sound; else the device's or the first failure.
+  // Opens the device and makes 16 buffers of about 60 ms each, whatever the size of the decoder's blocks; Play
+  // fills and queues them. 1 without a decoder with sound; else the device's result.
   long Open() override;
   long AudioDataDone(uint64_t unused, int64_t buffer) override;
   unsigned int GetIdWaveOut() override { return EngineDeviceId(); }
@@ -47,7 +47,16 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   short* GetDataAudio();
   unsigned long GetAudioSize() const { return stagingBytes_; }
   // Packs decoded blocks into a buffer until it is full; what does not fit goes into the next one.
-  unsigned long FillFromSource(char* destination, unsigned long capacity) override;
+  unsigned long FillFromSource(char* destination, unsigned long capacity) override {
+    return MoveSound(destination, capacity);
+  }
+  // Moves at most `bytes` of decoded sound into `destination`, or passes them over when it is null, decoding blocks
+  // as they are needed; stops early when the decoder has nothing more. The bytes moved.
+  unsigned long MoveSound(char* destination, unsigned long bytes);
+  // Decodes a block when none is staged; false when the decoder has nothing.
+  bool StageSound();
+  // Bytes of decoded sound moved or passed over since the buffers were made.
+  uint64_t SoundTaken() const { return taken_; }
   // Forgets the rest of the staged block (after a seek); the caller holds the refill lock or plays nothing.
   void DropStaged() { stagingBytes_ = stagingUsed_ = 0; }
 
@@ -58,6 +67,7 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   std::unique_ptr<short[]> staging_;
   unsigned long stagingBytes_ = 0;
   unsigned long stagingUsed_ = 0;  // bytes of the staged block already in a buffer
+  uint64_t taken_ = 0;
 };
 
 }  // namespace SkyvaneLib

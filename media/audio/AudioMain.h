@@ -10,6 +10,16 @@
 
 namespace SkyvaneLib {
 
+// The rates and channel counts sound devices play. A file's sound outside them is refused before anything is
+// sized from its rate (a header may claim any number).
+constexpr long kMinPlayableRate = 8000;
+constexpr long kMaxPlayableRate = 384000;
+constexpr long kMaxPlayableChannels = 8;
+inline bool IsPlayableSound(long samplesPerSec, long channels) {
+  return samplesPerSec >= kMinPlayableRate && samplesPerSec <= kMaxPlayableRate && channels >= 1 &&
+         channels <= kMaxPlayableChannels;
+}
+
 class CAudioMainUI {
  public:
   CAudioMainUI();

@@ -1,39 +1,68 @@
-// A video file's sound track (kind 5), played from the decoder of the video file source that shows its pictures.
-// The source's grabs read the file and queue its sound packets; this source only decodes what is queued. It is
-// stopped and deleted before its video source, whose decoder it uses.
+// A video file's sound track (kind 5), played in step with the pictures of the video file source that shows them.
+// The track reads the file through a decoder of its own, so that its sound comes whole and without gaps whatever
+// the pictures read, and follows the source's clock: each buffer holds the sound of the position the pictures will
+// be at when it is heard. It holds no pointer into the source once initialised.
 #pragma once
+
+#include <deque>
+#include <memory>
 
 #include "media/audio/AudioFileSource.h"
 
 namespace SkyvaneLib {
 
 class UICaptureMain;
-class UIFileVideo;
+class VideoClock;
+class SoundTrackDecoder;
 
 class CAudioVideoUI : public CAudioFileSource {
  public:
   CAudioVideoUI();
   ~CAudioVideoUI() override;
 
-  // output: the wave-out device; data: the video file source (UICaptureMain*). 1 without a source.
+  // output: the wave-out device; data: the video file source (UICaptureMain*). 1 without a source, without a
+  // sound track in its file, or with one that no device plays.
   long InitAudio(int output, int number, void* data) override;
   using CAudioFileSource::InitAudio;
   EEnumTypeMedia TypeMedia() override { return TYPE_MEDIA_VIDEO; }
-  void Terminate() override { TerminateEngine(); }
-  long Play() override { return RestartDevice(); }
+  // The shutdown handshake, then the track's decoder is closed.
+  void Terminate() override;
+  long Play() override;
   long Pause() override { return PauseDevice(); }
   void Playstop() override { Terminate(); }
   double GetTime() override { return 0.0; }
   bool IsAudioFileEnd() override { return false; }
   void SetTime(double) override {}
 
+  // Sound and pictures further apart than this on two buffers running are brought together again (the sound leaps
+  // or waits); closer, the sound plays on untouched.
+  static constexpr double kDriftMs = 40.0;
+  // A picture reaches the output a little after its time (the preview takes one every few 10 ms ticks, then
+  // publishes it): the sound is heard that much later too.
+  static constexpr double kPictureLagMs = 20.0;
+
  protected:
   MireluneLib::Decoder* AudioDecoder() override;
-  bool ReadsFile() const override { return false; }
+  bool ReadsFile() const override { return true; }
+  // The end of the track: silence follows until the pictures end.
+  bool OnEndOfFile() override { return true; }
+  void OnBuffersCreated() override;
+  // The sound for where the pictures will be when the buffer is heard: what they have passed is skipped, what
+  // they have not reached yet waits behind silence.
+  unsigned long FillFromSource(char* destination, unsigned long capacity) override;
 
  private:
-  UICaptureMain* video_ = nullptr;
-  UIFileVideo* fileVideo_ = nullptr;  // the same source when it is a video file, whose decoder is used
+  std::unique_ptr<SoundTrackDecoder> decoder_;
+  std::shared_ptr<const VideoClock> clock_;
+  // Guarded by the refill lock: where the decoder's first sound lies on the pictures' clock (ms), once known, and
+  // whether sound was placed in a buffer since Open.
+  double soundStartMs_ = 0;
+  bool soundStartKnown_ = false;
+  bool placed_ = false;
+  double lastDrift_ = 0;  // the last buffer's drift (ms) when it was beyond kDriftMs, else 0
+  // When the device started playing (tick count less its played time, ms), as read at the last refills.
+  static constexpr size_t kStartWindow = 16;
+  std::deque<double> startedAt_;
 };
 
 }  // namespace SkyvaneLib

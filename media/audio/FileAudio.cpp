@@ -29,6 +29,10 @@ long UIFileAudio::InitAudio(int output, int, void* data) {
   bitRate_ = static_cast<int>(decoder_->getAudioBitRate());
   sampleRate_ = static_cast<int>(decoder_->getAudioSampleRate());
   UITraceFunc::__Trace2("File Audio info: SampleRate=%d BitRate=%d Channels=%d", sampleRate_, bitRate_, channels_);
+  if (!IsPlayableSound(sampleRate_, channels_)) {
+    TraceFailure("InitAudio", __LINE__, "Unplayable sound format");
+    return 1;
+  }
   // The decoder mixes more than two channels down to stereo.
   WaveInitFormat(static_cast<unsigned short>(std::min(channels_, 2)), static_cast<unsigned long>(sampleRate_),
                  static_cast<unsigned short>(bitsPerSample_));
@@ -84,7 +88,7 @@ long UIFileAudio::Play() {
 
 long UIFileAudio::Pause() {
   SetPausing(true);
-  WaitForBuffers(kDrainWait, [this] { return Returned() >= NUM_BUFFERS; });
+  WaitForBuffers(kDrainWait, [this] { return Returned() >= NUM_BUFFERS || Queued() == 0; });
   return PauseDevice();
 }
 

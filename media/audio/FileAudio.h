@@ -22,7 +22,7 @@ class UIFileAudio : public CAudioFileSource {
   // The shutdown handshake, then the decoder is closed and deleted.
   void Terminate() override;
   long Play() override;
-  // Lets 16 buffers come back (at most 1 s), then pauses the device.
+  // Lets 16 buffers come back (at most 1 s; none when nothing is queued), then pauses the device.
   long Pause() override;
   void Playstop() override { Terminate(); }
   double GetTime() override;

@@ -11,12 +11,6 @@
 
 namespace SkyvaneLib {
 
-namespace {
-
-constexpr auto kReturnWait = std::chrono::seconds(1);
-
-}  // namespace
-
 WaveOutEngine::WaveOutEngine(const WaveOutTexts& texts) : texts_(texts) {
   for (std::atomic<bool>& parked : parked_) parked.store(true);
   for (unsigned long& held : held_) held = kNothingHeld;
@@ -94,6 +88,14 @@ int64_t WaveOutEngine::PlayedBytes() {
   return static_cast<int64_t>(queued - behind);
 }
 
+int64_t WaveOutEngine::PlayedBeforeFill() { return playedBeforeFill_ >= 0 ? playedBeforeFill_ : PlayedBytes(); }
+
+uint64_t WaveOutEngine::UnplayedAhead() {
+  const int64_t played = PlayedBeforeFill();
+  const uint64_t queued = queuedBytes_.load();
+  return played >= 0 && queued > static_cast<uint64_t>(played) ? queued - static_cast<uint64_t>(played) : 0;
+}
+
 int WaveOutEngine::IndexOf(const WaveBuffer* buffer) const {
   const ptrdiff_t i = buffer - buffers_.get();
   return buffers_ && i >= 0 && i < NUM_BUFFERS ? static_cast<int>(i) : -1;
@@ -165,8 +167,10 @@ void WaveOutEngine::TrimToSound(WaveBuffer& buffer) {
 }
 
 void WaveOutEngine::RequeueParked() {
+  const int64_t played = PlayedBytes();
   std::lock_guard<std::mutex> lock(refill_);
   if (!buffers_ || device_.GetDeviceStatus() != WAVE_STATUS_STARTED) return;
+  playedBeforeFill_ = played < 0 ? 0 : played;
   // Buffers that hold the source's data go first, in the order they took it; the others are refilled after them.
   int order[NUM_BUFFERS];
   std::iota(std::begin(order), std::end(order), 0);
@@ -184,6 +188,7 @@ void WaveOutEngine::RequeueParked() {
     TrimToSound(buffer);
     QueueBuffer(buffer);
   }
+  playedBeforeFill_ = -1;
 }
 
 HRESULT WaveOutEngine::RestartDevice() {
@@ -240,10 +245,9 @@ void WaveOutEngine::TerminateEngine() {
   UITraceFunc trace(CStdString(texts_.className) + "::Terminate");
   UITraceFunc::__Trace("WaveOut Close");
   closing_.store(true);
-  UITraceFunc::__Trace("WaveOut En attente ...");
-  // The queued buffers come back as the device plays them; a device that holds them (paused) gives them all
-  // back when it is closed.
-  WaitForBuffers(kReturnWait, [this] { return !device_.IsOpen() || returned_.load() >= NUM_BUFFERS || Queued() == 0; });
+  // No wait for the queued buffers to play out: a stop is heard at once, and the caller (the message loop at a
+  // video's loop point, the end of the program) is never held by a device. Closing resets the device, which hands
+  // every queued buffer back through the callback first, where it is only counted.
   device_.Close();
   UITraceFunc::__Trace("WaveOut Terminer");
   device_.SetNotifyHandler(nullptr);

@@ -75,6 +75,10 @@ class WaveOutEngine : public IWaveNotifyHandler {
   uint64_t QueuedBytes() const { return queuedBytes_.load(); }
   // Bytes the device has played since it was opened; -1 when it cannot say (closed).
   int64_t PlayedBytes();
+  // While filling a buffer: the bytes the device has played (-1 when it cannot say), and those queued ahead of the
+  // buffer that it has not played yet, which are heard before it (0 when it cannot say).
+  int64_t PlayedBeforeFill();
+  uint64_t UnplayedAhead();
 
   // The refill of a returned buffer: unprepare, analyse what was played (when started), fill from the source,
   // and when started apply the volume, pad with silence and queue it again.
@@ -88,8 +92,8 @@ class WaveOutEngine : public IWaveNotifyHandler {
   // Starts the device, then refills and queues the buffers that were left out while it was not playing.
   HRESULT RestartDevice();
   HRESULT PauseDevice() { return device_.Pause(); }
-  // The shutdown handshake: closing flag, a wait of at most 1 s for the queued buffers, the device closed, the
-  // buffers and arrays freed.
+  // The shutdown handshake: closing flag, the device closed (its reset hands the queued buffers back unplayed),
+  // the buffers and arrays freed.
   void TerminateEngine();
 
   // Waits until `done` holds, checked again each time a buffer is counted back, for at most `limit` on the
@@ -99,6 +103,8 @@ class WaveOutEngine : public IWaveNotifyHandler {
   void ResetReturned() { returned_.store(0); }
   int Returned() const { return returned_.load(); }
   std::mutex& RefillLock() { return refill_; }
+  // Buffers in the device's queue.
+  int Queued() const;
   // Refills and queues every buffer left out of the queue, when the device plays; the caller holds no lock.
   void RequeueParked();
 
@@ -112,8 +118,7 @@ class WaveOutEngine : public IWaveNotifyHandler {
   // The buffer's place in the array, or -1 for one that is not the engine's.
   int IndexOf(const WaveBuffer* buffer) const;
   void Park(WaveBuffer* buffer, bool parked);
-  int Queued() const;
-  // Wakes Terminate's wait for the queued buffers.
+  // Wakes a wait for the queued buffers.
   void NotifyReturned();
 
   WaveOutTexts texts_;
@@ -139,6 +144,9 @@ class WaveOutEngine : public IWaveNotifyHandler {
   uint64_t heldTurn_[NUM_BUFFERS] = {};  // when each took it, counted by heldTurns_; guarded by refill_
   uint64_t heldTurns_ = 0;
   unsigned long queueOnly_ = 0;  // set by QueueOnly during a fill, 0 for the whole buffer; guarded by refill_
+  // The device's played bytes as read before a fill off the device's thread, which may not ask the device while it
+  // holds refill_ (the device's thread may be waiting for it); -1 to ask. Guarded by refill_.
+  int64_t playedBeforeFill_ = -1;
 };
 
 }  // namespace SkyvaneLib

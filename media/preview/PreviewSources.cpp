@@ -20,11 +20,9 @@
 
 namespace SkyvaneLib {
 
-// A started source on its way to a slot, with the sound entry that plays from it. The sound is declared last so
-// that it goes first when the pair is dropped: it reads the source's decoder.
+// A started source on its way to a slot.
 struct CPreviewUI::PendingSource {
   std::unique_ptr<UICaptureMain> source;
-  std::unique_ptr<CAudioMainUI> audio;
 };
 
 bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int, int) {
@@ -64,8 +62,9 @@ void CPreviewUI::ClearBeforeChange(int slot, int kind) {
       break;
     case TYPE_MEDIA_VIDEO:
       if (kind != TYPE_MEDIA_VIDEO) {
+        // Only its own sound: a video added meanwhile may already have put its sound in the entry.
         std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-        DropAudio(AUDIO_VIDEO);
+        if (m_pAudioVideoOwner == old) DropAudio(AUDIO_VIDEO);
       }
       break;
     case TYPE_MEDIA_ROBOT:
@@ -106,9 +105,7 @@ void CPreviewUI::InstallSource(int slot, std::shared_ptr<PendingSource> pending,
         RemoveLayer(m_pLayerCapture[slot]);
         break;
     }
-    UICaptureMain* source = pending->source.release();
-    m_pCaptureArray[slot] = source;
-    if (pending->audio) InstallVideoAudio(pending->audio.release(), source);
+    m_pCaptureArray[slot] = pending->source.release();
     if (after) after();
   });
 }
@@ -173,10 +170,12 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
   if (!video || video->vcCaptureVideo(path) != 0) return false;
   bool ok = true;
-  auto pending = std::make_shared<PendingSource>();
-  if (video->IsAudio()) pending->audio.reset(PrepareVideoAudio(video.get(), ok));
-  pending->source = std::move(video);
-  InstallSource(slot, pending, Release::Slot, nullptr);
+  // The sound goes into its entry here, on the calling thread, before the pictures reach their slot: a play asked
+  // for next finds it, whatever thread asks. It reads the file itself and follows the source's clock.
+  if (video->IsAudio()) {
+    if (CAudioMainUI* audio = PrepareVideoAudio(video.get(), ok)) InstallVideoAudio(audio, video.get());
+  }
+  InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
   return ok;
 }
 

@@ -190,7 +190,9 @@ ReturnCode PictureReadAhead::PictureAt(int64_t ms, const BmpImage** image) {
 
 // Called with the lock held. The first picture read ahead whose period holds ms becomes the current one (those
 // before it are passed over); a failed read on the way is the answer (the end stays, another failure is tried
-// again at the next grab, as the decoder would). False when no picture read ahead answers.
+// again at the next grab, as the decoder would). A picture whose time has not come yet is not shown early: where
+// the pictures come irregularly (a still scene whose repeats the encoder left out), the last one whose time has
+// come stays until then. False when no picture read ahead answers.
 bool PictureReadAhead::TakeAhead(int64_t ms, ReturnCode* code) {
   Shared& s = *m_pShared;
   for (size_t i = 0; i < s.ahead.size(); ++i) {
@@ -204,18 +206,29 @@ bool PictureReadAhead::TakeAhead(int64_t ms, ReturnCode* code) {
       }
       return true;
     }
+    if (p.time > ms) {
+      *code = OkCode;
+      if (i > 0) Advance(i - 1);
+      return true;
+    }
     if (static_cast<double>(ms - p.time) < m_dPeriod) {
-      s.spare.push_back(std::move(m_pCurrent));
-      for (size_t k = 0; k < i; ++k) s.spare.push_back(std::move(s.ahead[k]));
-      m_pCurrent = std::move(s.ahead[i]);
-      s.ahead.erase(s.ahead.begin(), s.ahead.begin() + static_cast<ptrdiff_t>(i) + 1);
-      s.deferred = true;
-      s.changed.notify_all();
+      Advance(i);
       *code = OkCode;
       return true;
     }
   }
   return false;
+}
+
+// Called with the lock held: picture i read ahead becomes the current one, those before it are passed over.
+void PictureReadAhead::Advance(size_t i) {
+  Shared& s = *m_pShared;
+  s.spare.push_back(std::move(m_pCurrent));
+  for (size_t k = 0; k < i; ++k) s.spare.push_back(std::move(s.ahead[k]));
+  m_pCurrent = std::move(s.ahead[i]);
+  s.ahead.erase(s.ahead.begin(), s.ahead.begin() + static_cast<ptrdiff_t>(i) + 1);
+  s.deferred = true;
+  s.changed.notify_all();
 }
 
 // With held set: the pictures read ahead are passed over and the decoder seeks from the last of them.

@@ -2,7 +2,8 @@
 // message-loop thread finds its picture decoded and already converted into a BMP image.
 //
 // A grab gets the picture the decoder itself would land on for its position: the current one while the position is
-// within one frame period of it, else the first picture after it in file order whose period holds the position.
+// within one frame period of it, else the first picture after it in file order whose period holds the position;
+// but never a picture before its time (where pictures come irregularly, the last one whose time came stays).
 // Only when the position has gone past the pictures read ahead (a late grab, a long pause in grabbing) or back does
 // the grabbing thread ask the decoder to seek, with the read-ahead idle; then the read-ahead goes on from there.
 //
@@ -94,6 +95,7 @@ class PictureReadAhead {
   struct Shared;
   static void Run(std::shared_ptr<Shared> shared);
   bool TakeAhead(int64_t ms, MireluneLib::ReturnCode* code);
+  void Advance(size_t i);
   MireluneLib::ReturnCode SeekHere(int64_t ms);
 
   std::shared_ptr<Shared> m_pShared;

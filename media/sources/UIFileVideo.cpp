@@ -48,9 +48,6 @@ UIFileVideo::UIFileVideo()
       m_iAudioBitRate(0),
       m_iSampleRate(0),
       m_iBitsPerSample(0),
-      m_dwStartClock(0),
-      m_iPausedPosition(0),
-      m_iPausedTotal(0),
       m_bEnd(false),
       m_eState(WAVE_STATUS_CLOSED) {}
 
@@ -78,7 +75,16 @@ long UIFileVideo::vcCaptureVideo(void* path) {
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  if (!MireluneLib::isOk(m_pDecoder->open())) return 1;
+  const MireluneLib::ReturnCode opened = m_pDecoder->open();
+  // Beyond the cap of every picture the program decodes: each one would hold the message loop for seconds. The
+  // decoder refuses such a stream before decoding a picture.
+  static_assert(MireluneLib::Decoder::maxPicturePixels == plat::kMaxImagePixels);
+  uint32_t refusedWidth = 0, refusedHeight = 0;
+  if (m_pDecoder->getRefusedPictureSize(refusedWidth, refusedHeight)) {
+    UITraceFunc::TraceAt(kStart, __LINE__, "Picture too large: Width=%u Height=%u", refusedWidth, refusedHeight);
+    return 1;
+  }
+  if (!MireluneLib::isOk(opened)) return 1;
   m_bVideo = m_pDecoder->isVideoPresent();
   m_bAudio = m_pDecoder->isAudioPresent();
   if (m_bVideo) {
@@ -89,11 +95,6 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     m_iWidth = static_cast<int>(m_pDecoder->getWidth());
     m_iHeight = static_cast<int>(m_pDecoder->getHeight());
     if (m_iWidth <= 0 || m_iHeight <= 0) return 1;
-    // Beyond the cap of every picture the program decodes: each one would hold the message loop for seconds.
-    if (static_cast<uint64_t>(m_iWidth) * static_cast<uint64_t>(m_iHeight) > plat::kMaxImagePixels) {
-      UITraceFunc::TraceAt(kStart, __LINE__, "Picture too large: Width=%d Height=%d", m_iWidth, m_iHeight);
-      return 1;
-    }
     m_InfoHeader = plat::MakeBmpInfoHeader(m_iWidth, m_iHeight, 32);
   }
   if (m_bAudio) {
@@ -122,14 +123,37 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     if (!m_pReadAhead || !m_pReadAhead->Start()) return 1;
     if (!m_pReadAhead->Current().Empty()) ShowImage(m_pReadAhead->Current());
   }
-  m_dwStartClock = GetTickCount();
+  m_pClock = std::make_shared<VideoClock>(GetTickCount());
   return 0;
 }
 
-int UIFileVideo::Position() const {
-  // Unsigned difference: right across the tick count's wrap.
-  return static_cast<int>(GetTickCount() - m_dwStartClock) - m_iPausedTotal;
+void VideoClock::Pause(DWORD now) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_bPaused) return;
+  m_iPausedPosition = static_cast<int>(now - m_dwStartClock) - m_iPausedTotal;
+  m_bPaused = true;
 }
+
+void VideoClock::Play(DWORD now) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  if (!m_bPaused) return;
+  m_iPausedTotal = static_cast<int>(now - m_dwStartClock) - m_iPausedPosition;
+  m_bPaused = false;
+}
+
+int VideoClock::Position(DWORD now) const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  // Unsigned difference: right across the tick count's wrap.
+  return m_bPaused ? m_iPausedPosition : static_cast<int>(now - m_dwStartClock) - m_iPausedTotal;
+}
+
+double VideoClock::PositionAhead(DWORD now, double ahead) const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_bPaused) return m_iPausedPosition;
+  return static_cast<int>(now - m_dwStartClock) - m_iPausedTotal + ahead;
+}
+
+int UIFileVideo::Position() const { return m_pClock ? m_pClock->Position(GetTickCount()) : 0; }
 
 unsigned char* UIFileVideo::sgGrabData() {
   if (!m_pReadAhead || m_eState != WAVE_STATUS_STARTED) return nullptr;
@@ -155,15 +179,14 @@ double UIFileVideo::GetTime() const {
 }
 
 void UIFileVideo::PlayVideo() {
-  if (m_eState == WAVE_STATUS_PAUSED)
-    m_iPausedTotal = static_cast<int>(GetTickCount() - m_dwStartClock) - m_iPausedPosition;
+  if (m_eState == WAVE_STATUS_PAUSED && m_pClock) m_pClock->Play(GetTickCount());
   m_eState = WAVE_STATUS_STARTED;
 }
 
 void UIFileVideo::PauseVideo() {
   if (m_eState == WAVE_STATUS_PAUSED) return;  // a second pause would move the position on
   m_eState = WAVE_STATUS_PAUSED;
-  m_iPausedPosition = Position();
+  if (m_pClock) m_pClock->Pause(GetTickCount());
 }
 
 void UIFileVideo::Terminate() {

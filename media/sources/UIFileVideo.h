@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "foundation/StdString.h"
 #include "media/audio/WaveStatus.h"
@@ -15,6 +16,27 @@ class Decoder;
 }
 
 namespace SkyvaneLib {
+
+// The position of a video file, which its pictures follow: milliseconds since the file was opened, less the time
+// spent paused. Shared with the file's sound track, which reads it on its sound device's thread.
+class VideoClock {
+ public:
+  explicit VideoClock(DWORD openedAt) : m_dwStartClock(openedAt) {}
+  // Paused: the position stands at the pause until Play.
+  void Pause(DWORD now);
+  void Play(DWORD now);
+  // The position at `now` (a tick count), or at the pause.
+  int Position(DWORD now) const;
+  // The position `ahead` ms after `now`: the same while paused.
+  double PositionAhead(DWORD now, double ahead) const;
+
+ private:
+  mutable std::mutex m_Lock;
+  DWORD m_dwStartClock;  // steady milliseconds (GetTickCount) when the file was opened
+  int m_iPausedPosition = 0;
+  int m_iPausedTotal = 0;
+  bool m_bPaused = false;
+};
 
 class UIFileVideo : public UICaptureDefault {
  public:
@@ -51,6 +73,8 @@ class UIFileVideo : public UICaptureDefault {
   MireluneLib::Decoder* GetDecoder() { return m_pDecoder.get(); }
   // The decoder's time (seconds from its first picture) of the picture last handed out; 0.0 when closed.
   double GetTime() const;
+  // The position the pictures follow (null before the file is open).
+  std::shared_ptr<const VideoClock> GetClock() const { return m_pClock; }
 
  private:
   void Terminate();
@@ -76,9 +100,7 @@ class UIFileVideo : public UICaptureDefault {
   int m_iAudioBitRate;
   int m_iSampleRate;
   int m_iBitsPerSample;
-  DWORD m_dwStartClock;  // steady milliseconds (GetTickCount) when the file was opened
-  int m_iPausedPosition;
-  int m_iPausedTotal;
+  std::shared_ptr<VideoClock> m_pClock;
   bool m_bEnd;
   WaveStatus m_eState;
 };

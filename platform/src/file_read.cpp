@@ -1,8 +1,10 @@
-// Whole-file reads with a size limit: images, icons, skin and settings files are read this way.
+// Whole-file reads with a size limit (images, icons, skin and settings files), and reads of a file's start
+// (the headers image probes look at).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -20,20 +22,20 @@ struct Descriptor {
   }
 };
 
-}  // namespace
-
-FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes) {
+// The first `maxBytes` bytes of an ordinary file, or all of it when `whole` (then a larger file is TooLarge).
+FileRead ReadOrdinaryFile(const char* cp1252Path, size_t maxBytes, bool whole, std::vector<uint8_t>& bytes) {
   bytes.clear();
   if (!cp1252Path) return FileRead::CannotOpen;
   // Not blocking: opening a FIFO for reading would otherwise wait for a writer that may never come.
   const Descriptor file{::open(Cp1252ToUtf8(cp1252Path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   struct stat info;
-  // Only ordinary files: a folder, a FIFO or a device (a link to /dev/zero) is no file to read whole.
+  // Only ordinary files: a folder, a FIFO or a device (a link to /dev/zero) is no file to read.
   if (file.fd < 0 || fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileRead::CannotOpen;
   if (info.st_size < 0) return FileRead::Failed;
-  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return FileRead::TooLarge;
+  const auto size = static_cast<unsigned long long>(info.st_size);
+  if (whole && size > maxBytes) return FileRead::TooLarge;
   try {
-    bytes.resize(static_cast<size_t>(info.st_size));
+    bytes.resize(static_cast<size_t>(std::min<unsigned long long>(size, maxBytes)));
   } catch (const std::bad_alloc&) {
     return FileRead::NoMemory;
   }
@@ -49,6 +51,16 @@ FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint
     done += static_cast<size_t>(got);
   }
   return FileRead::Ok;
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes) {
+  return ReadOrdinaryFile(cp1252Path, maxBytes, true, bytes);
+}
+
+FileRead ReadFileStart(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes) {
+  return ReadOrdinaryFile(cp1252Path, maxBytes, false, bytes);
 }
 
 }  // namespace plat

@@ -582,6 +582,22 @@ int FileDescriptor(HANDLE h) {
   std::shared_ptr<File> f = g_files.Get(plat::HandleValue(h));
   return f ? f->fd : -1;
 }
+
+bool KeepPrivate(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != geteuid()) return false;
+  return (st.st_mode & 077) == 0 || fchmod(fd, st.st_mode & 07700) == 0;
+}
+
+bool MakePrivateFolder(const std::string& cp1252Path) {
+  const std::string path = Cp1252ToUtf8(cp1252Path);
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  KeepPrivate(fd);
+  close(fd);
+  return true;
+}
 }  // namespace plat
 
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, void*) {

@@ -66,6 +66,15 @@ bool OwnedByUs(int fd) {
   return true;
 }
 
+// The section the program writes stays its user's alone: one found open to others (left by an older run, or
+// changed since) is set back to owner-only before it is used. Their views made before stay theirs.
+bool OwnerOnly(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Fail(plat::ErrnoToError(errno));
+  if ((st.st_mode & 0077) != 0 && fchmod(fd, 0600) != 0) return Fail(ERROR_ACCESS_DENIED);
+  return true;
+}
+
 HANDLE Add(int fd, bool writable) {
   auto section = std::make_shared<Section>();
   section->fd = fd;
@@ -126,7 +135,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
     return nullptr;
   }
   struct stat st;
-  if (!OwnedByUs(fd) || fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size) {
+  if (!OwnedByUs(fd) || fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size || !OwnerOnly(fd)) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -148,7 +157,7 @@ HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : plat::ErrnoToError(errno));
     return nullptr;
   }
-  if (!OwnedByUs(fd)) {
+  if (!OwnedByUs(fd) || (writable && !OwnerOnly(fd))) {
     close(fd);
     return nullptr;
   }

@@ -1,14 +1,19 @@
 // The seam between the window system and the drawing code: a window's pixels, and the DCs drawn on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <vector>
 
 #include "plat/wintypes.h"
 
 namespace plat {
+
+// The most pixels a surface holds (1 GiB of them): 16384 x 16384, beyond any screen's.
+constexpr size_t kMaxSurfacePixels = size_t(1) << 28;
 
 // 32-bit BGRA pixels, top-down, stride in bytes. A top-level window owns one; its children draw into it.
 struct Surface {
@@ -18,11 +23,25 @@ struct Surface {
   std::vector<uint32_t> pixels;
   std::mutex mutex;  // guards resizing against a backend reading the pixels to present them
 
-  void Resize(int w, int h) {
-    width = w > 0 ? w : 0;
-    height = h > 0 ? h : 0;
+  // False, with the surface left as it was, when the pixels cannot be had.
+  bool Resize(int w, int h) {
+    const int newWidth = w > 0 ? w : 0, newHeight = h > 0 ? h : 0;
+    const size_t count = static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight);
+    if (count > kMaxSurfacePixels) return false;
+    if (count <= pixels.capacity()) {
+      pixels.assign(count, 0);
+    } else {
+      try {
+        std::vector<uint32_t> fresh(count, 0);
+        pixels.swap(fresh);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+    width = newWidth;
+    height = newHeight;
     stride = width * 4;
-    pixels.assign(static_cast<size_t>(width) * height, 0);
+    return true;
   }
   uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
 };

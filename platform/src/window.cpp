@@ -127,12 +127,20 @@ RECT ClientRectOf(const Window* w) {
   return RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
 }
 
+// A surface that cannot take the new size keeps its pixels: drawing and presenting keep to the surface's own.
 void ResizeSurfaceLocked(Window* w) {
   if (!w->surface) return;
   const int width = w->rect.right - w->rect.left;
   const int height = w->rect.bottom - w->rect.top;
   std::lock_guard<std::mutex> lock(w->surface->mutex);
   if (w->surface->width != width || w->surface->height != height) w->surface->Resize(width, height);
+}
+
+// The largest a top-level window gets, the maximum tracking size of a window without a frame: the screen. Its
+// pixels are allocated whole, so a size far beyond that (a skin's 2^31) never reaches them.
+SIZE MaxTrackSize() {
+  const RECT screen = ScreenRectNow();
+  return SIZE{std::max<LONG>(screen.right - screen.left, 1), std::max<LONG>(screen.bottom - screen.top, 1)};
 }
 
 // Sends WM_DESTROY to a window and then to its children, parents first.
@@ -468,6 +476,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   auto w = std::make_shared<Window>();
   HWND hwnd;
   const RECT work = WorkAreaRect();
+  const SIZE maxTrack = MaxTrackSize();
   {
     std::lock_guard<std::mutex> lock(g_userMutex);
     std::shared_ptr<WindowClass> cls = FindClassLocked(instance, className);
@@ -497,6 +506,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     width = std::max(width, 0);
     height = std::max(height, 0);
+    if (!(style & WS_CHILD)) {
+      width = std::min<int>(width, maxTrack.cx);
+      height = std::min<int>(height, maxTrack.cy);
+      w->surface = std::make_shared<Surface>();
+      if (!w->surface->Resize(width, height)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+      }
+    }
     w->cls = cls;
     w->queue = ThisQueuePtr();
     w->threadId = CurrentThreadId();
@@ -515,10 +533,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->instance = instance;
     w->menu = menu;
     w->extra.assign(static_cast<size_t>(cls->wc.cbWndExtra), 0);
-    if (!(style & WS_CHILD)) {
-      w->surface = std::make_shared<Surface>();
-      w->surface->Resize(width, height);
-    }
     hwnd = MakeHandle<HWND>(g_windows.Add(w));
     w->hwnd = hwnd;
     ++cls->windows;
@@ -1240,6 +1254,11 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
     wp.flags = flags;
   }
   if (!(flags & SWP_NOSENDCHANGING)) CallWindowProcedure(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  if (topLevel) {
+    const SIZE maxTrack = MaxTrackSize();
+    wp.cx = std::min<int>(wp.cx, maxTrack.cx);
+    wp.cy = std::min<int>(wp.cy, maxTrack.cy);
+  }
   RECT oldRect{}, newRect{};
   HWND parent = nullptr;
   bool moved, sized;
@@ -1249,8 +1268,17 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
     Window* w = FindWindowLocked(hwnd);
     if (!w) return FALSE;
     oldRect = w->rect;
-    w->rect = RECT{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
-    newRect = w->rect;
+    newRect = RECT{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
+    // A size whose pixels cannot be had is refused; the window stays as it was.
+    if (w->surface) {
+      std::lock_guard<std::mutex> pixels(w->surface->mutex);
+      const int width = newRect.right - newRect.left, height = newRect.bottom - newRect.top;
+      if ((w->surface->width != width || w->surface->height != height) && !w->surface->Resize(width, height)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+      }
+    }
+    w->rect = newRect;
     if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normalRect = w->rect;
     moved = oldRect.left != newRect.left || oldRect.top != newRect.top;
     sized = oldRect.right - oldRect.left != newRect.right - newRect.left ||

@@ -60,7 +60,7 @@ LONG CallPrevious(LPTOP_LEVEL_EXCEPTION_FILTER previous, PEXCEPTION_POINTERS poi
 
 LONG WINAPI CrashLogFilter(PEXCEPTION_POINTERS pointers) {
   // Appended, written through, and kept from other writers while the entry is written.
-  const int fd = open(g_crashLogPath, O_WRONLY | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC, 0644);
+  const int fd = OpenReportFile(g_crashLogPath, O_APPEND);
   if (fd >= 0) {
     flock(fd, LOCK_EX | LOCK_NB);
     ReportFile file(fd);

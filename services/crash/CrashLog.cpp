@@ -1,6 +1,7 @@
 #include "services/crash/CrashLog.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -100,7 +101,13 @@ void WriteException(ReportFile& file, const EXCEPTION_RECORD& record) {
   FaultLocation(address, section, offset, path);
   WriteReportLine(file, "Fault address:  %016llX %02X:%08X %s\r\n", static_cast<unsigned long long>(address),
                   static_cast<unsigned>(section), static_cast<unsigned>(offset), path);
-  if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
+  if ((record.ExceptionFlags & EXCEPTION_SENT_BY_PROCESS) != 0 && record.NumberParameters >= 1) {
+    const long long sender = static_cast<long long>(record.ExceptionInformation[0]);
+    // A signal sent by a process (kill, abort) names no location: its sender instead.
+    WriteReportLine(file, sender == getpid() ? "Signal sent by process %lld (itself).\r\n"
+                                             : "Signal sent by process %lld.\r\n",
+                    sender);
+  } else if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
     WriteReportLine(file, "%s location %016llx caused an access violation.\r\n",
                     record.ExceptionInformation[0] == 0 ? "Read from" : "Write to",
                     static_cast<unsigned long long>(record.ExceptionInformation[1]));

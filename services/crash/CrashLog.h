@@ -27,6 +27,9 @@ class ReportFile {
   char m_buffer[16384];
 };
 
+// Opens a report file for writing, write-through and created when missing, with the further open flags (O_APPEND,
+// O_TRUNC); it is readable by the user only, also when an earlier run left it open to others. Handler-safe.
+int OpenReportFile(const char* path, int flags);
 // Opens a companion file for writing: write-through, created when missing, emptied when present.
 int OpenCompanionFile(const char* path);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "foundation/FileINI.h"
 #include "foundation/TraceFunc.h"
@@ -67,6 +68,18 @@ bool LoadCrashMailSettings(const char* iniPath, CrashMailSettings& settings) {
   settings.sender = Setting(ini, "Sender", iniPath);
   settings.recipient = Setting(ini, "Recipient", iniPath);
   settings.caFile = Setting(ini, "CAFile", iniPath);
+  // The file and the relay's authorities decide where the report goes and which relay is trusted: only the user
+  // or root may have put them there, as at start-up.
+  for (const char* file : {iniPath, settings.caFile.c_str()}) {
+    std::string culprit;
+    const plat::FileTrust trust = plat::CheckFileTrust(file, culprit);
+    if (trust == plat::FileTrust::OtherOwner || trust == plat::FileTrust::OthersMayWrite) {
+      settings.password.clear();
+      UITraceFunc::TraceAt("LoadCrashMailSettings", __LINE__, "%s%s",
+                           "deployment.ini refuse : modifiable par d'autres utilisateurs : ", culprit.c_str());
+      return false;
+    }
+  }
   if (!settings.password.empty() && (st.st_mode & (S_IRWXG | S_IRWXO))) {
     settings.password.clear();
     UITraceFunc::TraceAt("LoadCrashMailSettings", __LINE__, "%s",

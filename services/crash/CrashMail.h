@@ -18,8 +18,9 @@ struct CrashMailSettings {
   std::string caFile;  // certificate authorities trusted for the relay besides the system's
 };
 
-// Reads the settings; false (with a trace line) when the file holds a password and is group- or
-// world-readable, or when the relay, sender or recipient is missing.
+// Reads the settings; false (with a trace line) when the file or the relay's authorities file it names may be
+// changed by someone other than the user or root (plat::CheckFileTrust), when the file holds a password and is
+// group- or world-readable, or when the relay, sender or recipient is missing.
 bool LoadCrashMailSettings(const char* iniPath, CrashMailSettings& settings);
 // deployment.ini beside the program unless set (tests).
 void SetDeploymentPath(const char* path);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plat/user.h"
 #include "services/crash/CrashHandler.h"
@@ -20,6 +21,34 @@ constexpr const char* kThanks = "Toute l'équipe vous remercie pour votre contri
 
 void Say(const char* text) { MessageBoxA(nullptr, text, kCaption, MB_OK); }
 
+// A text taller than its control may grow (its maximum height) loses what lies below: it is cut from its start
+// instead, by whole lines, the fewest that must go, since the last lines of a report are the ones a reader needs.
+void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
+  // Laid out now, so the text is measured at the width it is shown at.
+  CControlUI* root = pm.GetRoot();
+  RECT client{};
+  if (!root || !GetClientRect(pm.GetPaintWindow(), &client) || client.right <= client.left) return;
+  root->SetPos(client);
+  const RECT pos = text->GetPos();
+  const SIZE width{pos.right - pos.left, 0};
+  if (width.cx <= 0 || text->EstimateSize(width).cy <= text->GetMaxHeight()) return;
+  const std::string whole = text->GetText().GetData();
+  std::vector<size_t> starts;  // of the lines after the first
+  for (size_t at = whole.find('\n'); at != std::string::npos && at + 1 < whole.size(); at = whole.find('\n', at + 1))
+    starts.push_back(at + 1);
+  // The first start whose rest fits; the last line alone when none does.
+  size_t low = 0, high = starts.empty() ? 0 : starts.size() - 1;
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    text->SetText(whole.c_str() + starts[middle]);
+    if (text->EstimateSize(width).cy <= text->GetMaxHeight())
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  text->SetText(starts.empty() ? whole.c_str() : whole.c_str() + starts[low]);
+}
+
 // A report file's text, or the text that says there is none.
 void SetReportText(CPaintManagerUI& pm, const char* control, const char* file) {
   CControlUI* text = pm.FindControl(control);
@@ -27,6 +56,7 @@ void SetReportText(CPaintManagerUI& pm, const char* control, const char* file) {
   char* content = ReadReportFile(file);
   text->SetText(content && *content ? content : kNoInformation);
   free(content);
+  KeepTheEnd(pm, text);
 }
 
 }  // namespace

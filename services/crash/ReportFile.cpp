@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "plat/kernel.h"
 #include "services/crash/CrashLog.h"
 
 void ReportFile::Write(const char* text, size_t length) {
@@ -37,6 +38,11 @@ void ReportFile::Close() {
   m_fd = -1;
 }
 
-int OpenCompanionFile(const char* path) {
-  return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_DSYNC | O_CLOEXEC, 0644);
+int OpenReportFile(const char* path, int flags) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_DSYNC | O_CLOEXEC | flags, 0600);
+  // A file an earlier run left readable by others is tightened too: it holds the user's memory and processes.
+  plat::KeepPrivate(fd);
+  return fd;
 }
+
+int OpenCompanionFile(const char* path) { return OpenReportFile(path, O_TRUNC); }

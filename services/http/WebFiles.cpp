@@ -62,6 +62,19 @@ std::string get_mime_type(WebServerContext* ctx, const char* path) {
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// An HTTP date (IMF-fixdate): English names and GMT, whatever the process's locale (the calendar sets LC_TIME for
+// the whole process) and time zone, as caches and conditional requests read it.
+std::string http_date(int64_t t) {
+  const time_t tt = static_cast<time_t>(t);
+  std::tm tm{};
+  if (gmtime_r(&tt, &tm) == nullptr) return "Thu, 01 Jan 1970 00:00:00 GMT";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
 
 std::string local_date(int64_t t, const char* format) {
   const time_t tt = static_cast<time_t>(t);
@@ -201,8 +214,8 @@ int64_t parse_date_string(const char* s) {
   tm.tm_hour = hour;
   tm.tm_min = minute;
   tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm));
+  // HTTP dates are in GMT, as the server's own Last-Modified that a client gives back.
+  return static_cast<int64_t>(timegm(&tm));
 }
 
 void serve_file(WebConnection* conn, const std::string& path, const FileStat& st) {
@@ -249,11 +262,10 @@ void serve_file(WebConnection* conn, const std::string& path, const FileStat& st
   char etag[64];
   std::snprintf(etag, sizeof etag, "%lx.%lx", static_cast<unsigned long>(static_cast<uint32_t>(st.mtime)),
                 static_cast<unsigned long>(static_cast<uint32_t>(st.size)));
-  const char* date_format = "%a, %d %b %Y %H:%M:%S %Z";
   conn_printf(conn,
               "HTTP/1.1 %d %s\r\nDate: %s\r\nLast-Modified: %s\r\nEtag: \"%s\"\r\nContent-Type: %.*s\r\n"
               "Content-Length: %lld\r\nConnection: %s\r\nAccept-Ranges: bytes\r\n%s\r\n",
-              status, reason, local_date(web_now(), date_format).c_str(), local_date(st.mtime, date_format).c_str(),
+              status, reason, http_date(web_now()).c_str(), http_date(st.mtime).c_str(),
               etag, static_cast<int>(mime.size()), mime.c_str(), static_cast<long long>(len), connection_word(conn),
               range);
   if (substitute) conn_push(conn, page.data() + first, len);

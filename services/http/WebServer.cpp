@@ -96,6 +96,8 @@ void ctx_error(WebServerContext* ctx, const char* fmt, ...) {
   std::vsnprintf(msg, sizeof msg, fmt, ap);
   va_end(ap);
   write_error_log(&fake, "%s", msg);
+  // Without an error log file the trace is the only place that says why the server did not start.
+  web_trace("web_start", 4460, "%s", msg);
 }
 
 std::string ssl_error_text() {

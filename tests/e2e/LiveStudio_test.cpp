@@ -1,6 +1,6 @@
 // The studio as an operator runs it, on a display of the run's own with a tray (and, in one of the two runs, a
 // window manager), against the fake vendor service: the guest logs in, picks the colour bank, then a video file
-// as the main source, pauses and resumes the live picture, takes a snapshot, opens the web page, chooses a preview
+// as the main source (a click on the studio leaves its file dialog above it), pauses and resumes the live picture, takes a snapshot, opens the web page, chooses a preview
 // in a drop list, minimises the window and brings it back, moves it, starts a second instance and quits through
 // the tray (whose icon must be large enough to see). Every step is real X input on controls found by name in the
 // program's control map; every check reads what the program publishes (its sections, files, web page and trace).
@@ -67,6 +67,33 @@ void Stop(ChildProcess& child) {
   if (child.pid() <= 0) return;
   kill(child.pid(), SIGTERM);
   child.Wait(5000);
+}
+
+// The child of the root that holds `w`: the frame a window manager put round it, or `w` itself.
+Window FrameOf(Display* dpy, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+// Whether `upper` is stacked above `lower` on the screen (the root lists its children bottom first).
+bool StackedAbove(Display* dpy, Window upper, Window lower) {
+  const Window up = FrameOf(dpy, upper), low = FrameOf(dpy, lower);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!up || !low || !XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return false;
+  int upAt = -1, lowAt = -1;
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == up) upAt = static_cast<int>(i);
+    if (children[i] == low) lowAt = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
 }
 
 struct Rect {
@@ -287,6 +314,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
   void LogIn();
   void ChooseTheColourBank();
   void PlayTheVideoFile();
+  void ClickTheStudioUnderItsDialog(Window dialog, int& dx, int& dy, int& dw, int& dh);
   void PauseAndResume();
   void TakeASnapshot();
   void OpenTheWebPage();
@@ -369,6 +397,7 @@ void LiveStudio::PlayTheVideoFile() {
                testsupport::TakeScreenshot(x, y, w, h, shot) && shot.Pixel(w - 20, h - 20) != 0;  // drawn
       },
       10000));
+  if (GetParam() == Manager::Openbox) ClickTheStudioUnderItsDialog(dialog, x, y, w, h);
   const std::string pathFile = run_.Write("media/path.txt", Clip());
   ChildProcess clipboard;
   ASSERT_TRUE(clipboard.Start({"xclip", "-quiet", "-selection", "clipboard", "-i", pathFile}));
@@ -414,6 +443,31 @@ void LiveStudio::PlayTheVideoFile() {
   Rect pause;
   EXPECT_TRUE(WaitControl("UIMainFrame", "pause_v_btn", pause));
   EXPECT_TRUE(Moves(3, 10000));
+}
+
+// A click on the studio while its dialog is open, where the dialog leaves the main window bare: the window
+// manager keeps the dialog above it, so the operator still sees the dialog. The file dialog opens larger than the
+// studio: it is made smaller and put in the screen's corner first, as an operator may.
+void LiveStudio::ClickTheStudioUnderItsDialog(Window dialog, int& dx, int& dy, int& dw, int& dh) {
+  int mx = 0, my = 0, mw = 0, mh = 0;
+  ASSERT_TRUE(testsupport::WindowGeometry(dpy_, main_, mx, my, mw, mh));
+  ASSERT_TRUE(StackedAbove(dpy_, dialog, main_)) << "the dialog opened under the studio";
+  RunProgram({"xdotool", "windowsize", std::to_string(dialog), "600", "450", "windowmove", std::to_string(dialog), "0",
+              "0"});
+  ASSERT_TRUE(WaitUntil(
+      [&] { return testsupport::WindowGeometry(dpy_, dialog, dx, dy, dw, dh) && dx + dw < mx + mw && dy + dh < my + mh; },
+      10000))
+      << dw << "x" << dh << "+" << dx << "+" << dy;
+  // A corner of the main window (its border) out of the dialog's reach.
+  const int corners[][2] = {{mx + 3, my + mh - 3}, {mx + mw - 3, my + mh - 3}, {mx + 3, my + 3}, {mx + mw - 3, my + 3}};
+  const int* bare = nullptr;
+  for (const auto& c : corners)
+    if (!bare && (c[0] < dx || c[0] >= dx + dw || c[1] < dy || c[1] >= dy + dh)) bare = c;
+  ASSERT_NE(bare, nullptr) << "the dialog covers the whole studio: " << dw << "x" << dh << "+" << dx << "+" << dy;
+  ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(bare[0]), std::to_string(bare[1]), "click", "1"}), 0);
+  // A raise of the studio would follow the click at once; a second leaves room for a busy machine.
+  Pause(1000);
+  EXPECT_TRUE(StackedAbove(dpy_, dialog, main_)) << "a click on the studio buried its dialog";
 }
 
 void LiveStudio::PauseAndResume() {

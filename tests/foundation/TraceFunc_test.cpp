@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,19 @@ TEST_F(TraceFile, LinesOutsideAnOpenLogAreLostQuietly) {
   EXPECT_FALSE(UITraceFunc::IsOpen());
   UITraceFunc::__Trace("lost in a failed file");
   UITraceFunc::CloseTrace_();
+}
+
+// The log holds what the vendor's service tells of the user: it is the user's alone, also when an earlier run
+// left it readable by others.
+TEST_F(TraceFile, TheLogIsReadableByItsOwnerOnly) {
+  struct stat st{};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  UITraceFunc::CloseTrace_();
+  const std::string earlier = dir_.Write("earlier.log", "an earlier run\r\n", 0644);
+  UITraceFunc::StartTrace_(earlier.c_str());
+  ASSERT_EQ(stat(earlier.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(TraceFile, LinesOfManyThreadsNeverInterleave) {

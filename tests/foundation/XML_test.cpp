@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/XMLFile.h"
+#include "support/HostileFiles.h"
 #include "support/TempDir.h"
 
 using namespace SkyvaneLib;
@@ -246,3 +247,27 @@ TEST_F(XMLFileOnDisk, FailuresTable) {
     std::ofstream(path_, std::ios::binary).close();
     EXPECT_EQ(file.LoadFromFile(path_.c_str()), 0);  // empty file
 }
+
+// Diagrams are opened on the UI thread: only an ordinary file of a diagram's size is read, at once. A FIFO would
+// wait for a writer, a link to /dev/zero would grow until memory runs out, and a diagram padded far past any
+// real one is refused from its size alone.
+TEST_F(XMLFileOnDisk, OnlyOrdinaryFilesOfADiagramsSizeAreRead) {
+    const std::string diagram = "<?xml version=\"1.0\"?>\r\n<MainEditor Zoom=\"1.000\" >\r\n</MainEditor>\r\n";
+    const testsupport::HostileFiles files(tmp_, ".aut", diagram, CXMLFile::kMaxFileBytes + 1);
+    const struct {
+        std::string path;
+        int result;
+    } cases[] = {
+        {files.fifo, 0}, {files.zero, 0}, {files.huge, 0}, {tmp_.MakeDir("folder.aut"), 0},
+        {tmp_.Write("real.aut", diagram), 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(testsupport::EndsWithin(60, [&] { CXMLFile().LoadFromFile(c.path.c_str()); })) << c.path;
+        CXMLFile file;
+        EXPECT_EQ(file.LoadFromFile(c.path.c_str()), c.result) << c.path;
+    }
+    CXMLFile file;
+    ASSERT_EQ(file.LoadFromFile(tmp_.File("real.aut").c_str()), 1);
+    EXPECT_EQ(Dump(file.GetRoot()), "XML:ROOT(@version=1.0,MainEditor(@Zoom=1.000,#\n))");
+}
+

@@ -27,8 +27,9 @@ UNCHECKED_FAULT int DivideByZero() { return 7 / g_zero; }
 
 LONG WINAPI PrintAndEnd(PEXCEPTION_POINTERS p) {
   char line[160];
-  const int n = plat::SafeFormatF(line, sizeof line, "code=%08X params=%u info0=%llu info1=%llx crashing=%d\n",
+  const int n = plat::SafeFormatF(line, sizeof line, "code=%08X flags=%X params=%u info0=%llu info1=%llx crashing=%d\n",
                                   static_cast<unsigned>(p->ExceptionRecord->ExceptionCode),
+                                  static_cast<unsigned>(p->ExceptionRecord->ExceptionFlags),
                                   static_cast<unsigned>(p->ExceptionRecord->NumberParameters),
                                   static_cast<unsigned long long>(p->ExceptionRecord->ExceptionInformation[0]),
                                   static_cast<unsigned long long>(p->ExceptionRecord->ExceptionInformation[1]),
@@ -61,13 +62,13 @@ TEST_F(ExceptionFilterDeathTest, RealFaultsReachTheFilterWithTheirCodes) {
         SetUnhandledExceptionFilter(PrintAndEnd);
         WriteNull();
       },
-      ::testing::ExitedWithCode(255), "code=C0000005 params=2 info0=1 info1=0 crashing=1");
+      ::testing::ExitedWithCode(255), "code=C0000005 flags=0 params=2 info0=1 info1=0 crashing=1");
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(PrintAndEnd);
         std::printf("%d", ReadNull());
       },
-      ::testing::ExitedWithCode(255), "code=C0000005 params=2 info0=0 info1=0");
+      ::testing::ExitedWithCode(255), "code=C0000005 flags=0 params=2 info0=0 info1=0");
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(PrintAndEnd);
@@ -87,6 +88,41 @@ TEST_F(ExceptionFilterDeathTest, RealFaultsReachTheFilterWithTheirCodes) {
         std::thread([] { throw 42; }).join();
       },
       ::testing::ExitedWithCode(255), "code=E0000006");
+}
+
+// A fault signal that a process sends (kill) is no fault at an address: the record names the sender instead.
+volatile pid_t g_sender = 0;
+
+LONG WINAPI PrintSender(PEXCEPTION_POINTERS p) {
+  const EXCEPTION_RECORD& r = *p->ExceptionRecord;
+  char line[160];
+  const int n = plat::SafeFormatF(line, sizeof line, "code=%08X flags=%X params=%u sender=%s\n",
+                                  static_cast<unsigned>(r.ExceptionCode), static_cast<unsigned>(r.ExceptionFlags),
+                                  static_cast<unsigned>(r.NumberParameters),
+                                  r.ExceptionInformation[0] == static_cast<ULONG_PTR>(g_sender) ? "yes" : "no");
+  ssize_t ignored = write(STDERR_FILENO, line, static_cast<size_t>(n));
+  (void)ignored;
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+TEST_F(ExceptionFilterDeathTest, ASignalSentByAnotherProcessNamesItsSender) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(PrintSender);
+        int go[2];
+        if (pipe(go) != 0) _exit(2);
+        const pid_t sender = fork();
+        if (sender == 0) {
+          char c;
+          if (read(go[0], &c, 1) == 1) kill(getppid(), SIGSEGV);
+          _exit(0);
+        }
+        g_sender = sender;
+        if (write(go[1], "x", 1) != 1) _exit(2);
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(255), "code=C0000005 flags=10000000 params=1 sender=yes");
 }
 
 TEST_F(ExceptionFilterDeathTest, StackOverflowOnALayerThreadIsReported) {

@@ -7,8 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <atomic>
+
 #include "plat/imagedecode.h"
 #include "support/Images.h"
+#include "support/Programs.h"
+#include "support/TempDir.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -16,6 +24,18 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+// Bytes zlib inflated in this process: libpng reaches zlib's inflate through this definition, which the test
+// program exports, so a test sees how much a decoding inflated without timing it.
+std::atomic<std::uint64_t> g_inflated{0};
+
+extern "C" int inflate(z_streamp stream, int flush) {
+  static const auto real = reinterpret_cast<int (*)(z_streamp, int)>(dlsym(RTLD_NEXT, "inflate"));
+  const uLong before = stream->total_out;
+  const int result = real(stream, flush);
+  g_inflated += stream->total_out - before;
+  return result;
+}
 
 namespace {
 
@@ -198,11 +218,275 @@ TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
   }
 }
 
+// A PNG as libpng's own writer makes it: `bitDepth` and `colorType` as in its header, samples that differ in every
+// channel and row (alpha and palette transparency ramps included), interlaced when asked, with a gAMA chunk when
+// `gamma` is not 0.
+Bytes LibpngFile(int width, int height, int bitDepth, int colorType, bool interlaced, double gamma) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out, [](png_structp p, png_bytep data, size_t n) {
+        static_cast<Bytes*>(png_get_io_ptr(p))->insert(static_cast<Bytes*>(png_get_io_ptr(p))->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, bitDepth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[16];
+    png_byte alpha[16];
+    for (int i = 0; i < 16; i++) {
+      palette[i] = png_color{static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8), static_cast<png_byte>(i * 5)};
+      alpha[i] = static_cast<png_byte>(255 - i * 15);
+    }
+    png_set_PLTE(png, info, palette, 16);
+    png_set_tRNS(png, info, alpha, 16, nullptr);
+  }
+  if (gamma != 0) png_set_gAMA(png, info, gamma);
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  std::vector<Bytes> rows(height, Bytes(rowBytes));
+  for (int y = 0; y < height; y++) {
+    for (size_t i = 0; i < rowBytes; i++) rows[y][i] = static_cast<std::uint8_t>(i * 37 + y * 11 + i / channels);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+      for (size_t i = 0; i < rowBytes; i++) rows[y][i] &= bitDepth == 8 ? 0x0F : 0xFF;
+  }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Bytes Chunk(const char* type, const Bytes& data) {
+  Bytes chunk = {static_cast<std::uint8_t>(data.size() >> 24), static_cast<std::uint8_t>(data.size() >> 16),
+                 static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  return chunk;
+}
+
+// The same file with text chunks (compressed ones of 1 MB of text each) and a colour profile before its pixels.
+Bytes WithTextAndProfile(const Bytes& png) {
+  static const Bytes packed = [] {
+    const Bytes text(1 << 20, 'a');
+    Bytes out(compressBound(text.size()));
+    uLongf size = out.size();
+    compress2(out.data(), &size, text.data(), text.size(), 9);
+    out.resize(size);
+    return out;
+  }();
+  const auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Bytes keyword = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  Bytes chunks = Chunk("tEXt", join({keyword, {'h', 'i'}}));
+  for (int i = 0; i < 4; i++) chunks = join({chunks, Chunk("zTXt", join({keyword, {0}, packed}))});
+  chunks = join({chunks, Chunk("iTXt", join({keyword, {1, 0, 0, 0}, packed}))});
+  chunks = join({chunks, Chunk("iCCP", join({{'p', 0, 0}, packed}))});
+  Bytes file(png.begin(), png.begin() + 33);  // signature and IHDR
+  file.insert(file.end(), chunks.begin(), chunks.end());
+  file.insert(file.end(), png.begin() + 33, png.end());
+  return file;
+}
+
+// Text and profile chunks change nothing of the picture, whatever its kind, and are not inflated: a small file
+// of such chunks once cost seconds to decode.
+TEST(ImageDecode, PngTextAndProfileChunksAreNotInflated) {
+  const struct {
+    const char* what;
+    int bitDepth, colorType;
+    bool interlaced;
+    double gamma;
+  } cases[] = {
+      {"RGBA", 8, PNG_COLOR_TYPE_RGBA, false, 0},
+      {"RGBA 16-bit", 16, PNG_COLOR_TYPE_RGBA, false, 0},
+      {"RGB interlaced", 8, PNG_COLOR_TYPE_RGB, true, 0},
+      {"RGB with gamma 1/1.8", 8, PNG_COLOR_TYPE_RGB, false, 1 / 1.8},
+      {"grey", 8, PNG_COLOR_TYPE_GRAY, false, 0},
+      {"grey 16-bit with gamma 1", 16, PNG_COLOR_TYPE_GRAY, false, 1.0},
+      {"grey and alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, 0},
+      {"palette with transparency", 8, PNG_COLOR_TYPE_PALETTE, false, 0},
+      {"palette of 4 bits, interlaced", 4, PNG_COLOR_TYPE_PALETTE, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes plain = LibpngFile(21, 13, c.bitDepth, c.colorType, c.interlaced, c.gamma);
+    ASSERT_FALSE(plain.empty());
+    const Bytes commented = WithTextAndProfile(plain);
+    plat::DecodedImage expected, out;
+    std::string error;
+    ASSERT_TRUE(plat::DecodeImage(plain.data(), plain.size(), expected, &error)) << error;
+    const std::uint64_t before = g_inflated;
+    ASSERT_TRUE(plat::DecodeImage(commented.data(), commented.size(), out, &error)) << error;
+    EXPECT_LT(g_inflated - before, 65536u) << "bytes inflated";
+    EXPECT_EQ(out.width, 21);
+    EXPECT_EQ(out.height, 13);
+    EXPECT_TRUE(out.bgra == expected.bgra);
+  }
+}
+
+// A run-length compressed BMP (RLE8 when bits is 8, RLE4 when 4): BITMAPINFOHEADER, the palette (0xRRGGBB
+// entries, biClrUsed their count) and the codes.
+Bytes RleBmp(int width, int height, int bits, const std::vector<std::uint32_t>& palette, const Bytes& codes) {
+  const auto le32 = [](Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(palette.size());
+  Bytes b = {'B', 'M'};
+  le32(b, offset + static_cast<std::uint32_t>(codes.size()));
+  le32(b, 0);
+  le32(b, offset);
+  le32(b, 40);
+  le32(b, static_cast<std::uint32_t>(width));
+  le32(b, static_cast<std::uint32_t>(height));
+  b.insert(b.end(), {1, 0, static_cast<std::uint8_t>(bits), 0});
+  le32(b, bits == 8 ? 1 : 2);
+  le32(b, static_cast<std::uint32_t>(codes.size()));
+  le32(b, 2835);
+  le32(b, 2835);
+  le32(b, static_cast<std::uint32_t>(palette.size()));
+  le32(b, 0);
+  for (std::uint32_t rgb : palette) le32(b, rgb);
+  b.insert(b.end(), codes.begin(), codes.end());
+  return b;
+}
+
+std::vector<std::uint32_t> Palette(int n) {
+  std::vector<std::uint32_t> p;
+  for (int i = 0; i < n; i++) p.push_back(static_cast<std::uint32_t>(0x102030 + i * 0x0B1D07));
+  return p;
+}
+
+// Run-length compressed BMP files, as the ffmpeg program decodes them: runs, literal stretches of odd and even
+// lengths (padded to a whole word), ends of lines, moves, and streams that end with or without their end code.
+TEST(ImageDecode, RunLengthCompressedBmpAsTheFfmpegProgramDecodesIt) {
+  const struct {
+    const char* name;
+    int width, height, bits, colours;
+    Bytes codes;
+  } cases[] = {
+      {"rle8.bmp", 7, 4, 8, 5,
+       {3, 1, 0, 4, 2, 3, 4, 0,  // a run of 3, then 4 literal indexes
+        0, 0,                    // end of line
+        0, 3, 4, 0, 1, 0, 2, 2,  // 3 literal indexes and a pad byte, a run of 2
+        0, 0, 7, 3, 0, 0,        // a full line
+        2, 1, 0, 2, 3, 0, 2, 4,  // a run, a move right by 3, a run
+        0, 1}},
+      {"rle8-moves.bmp", 9, 5, 8, 4,
+       {0, 2, 2, 1, 4, 3, 0, 2, 0, 2, 3, 2, 0, 0, 9, 1, 0, 1}},  // moves up and right, then one line at the top
+      {"rle8-unended.bmp", 5, 3, 8, 3, {5, 1, 0, 0, 5, 2, 0, 0, 2, 1}},  // the codes stop without an end code
+      {"rle4.bmp", 9, 3, 4, 16,
+       {5, 0x12, 4, 0x3F,                     // an odd run of two alternating indexes, an even one
+        0, 0,                                 // end of line
+        0, 5, 0x45, 0x67, 0x80, 0,            // 5 literal indexes in 3 bytes and a pad byte
+        0, 4, 0x9A, 0xBC,                     // 4 literal indexes, no pad
+        0, 0,
+        0, 2, 2, 0, 3, 0xDE, 0, 1}},          // a move right by 2 and a run
+      {"rle4-few-colours.bmp", 6, 2, 4, 6, {6, 0x01, 0, 0, 3, 0x23, 3, 0x45, 0, 1}},
+  };
+  testsupport::TempDir dir("rle-bmp");
+  std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+  for (const auto& c : cases) {
+    const std::string path = dir.Write(c.name, RleBmp(c.width, c.height, c.bits, Palette(c.colours), c.codes));
+    ffmpeg.insert(ffmpeg.end(), {"-i", path});
+  }
+  for (size_t i = 0; i < std::size(cases); i++) {
+    ffmpeg.insert(ffmpeg.end(), {"-map", std::to_string(i) + ":v", "-f", "rawvideo", "-pix_fmt", "bgra",
+                                 dir.File(std::string(cases[i].name) + ".bgra")});
+  }
+  ASSERT_EQ(testsupport::RunProgram(ffmpeg, testsupport::Output::Quiet), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Read(c.name);
+    const std::string reference = dir.Read(std::string(c.name) + ".bgra");
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ReadImageSize(file.data(), file.size(), w, h));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    plat::DecodedImage out;
+    std::string error;
+    ASSERT_TRUE(plat::DecodeImage(file.data(), file.size(), out, &error)) << error;
+    ASSERT_EQ(out.width, c.width);
+    ASSERT_EQ(out.height, c.height);
+    EXPECT_TRUE(out.bgra == Bytes(reference.begin(), reference.end()));
+  }
+}
+
+// Damaged codes draw what they can inside the picture; damaged headers are refused.
+TEST(ImageDecode, DamagedRunLengthCompressedBmp) {
+  const std::vector<std::uint32_t> palette = Palette(4);
+  const struct {
+    const char* what;
+    Bytes file;
+    bool decodes;
+    std::uint32_t bottomLeft, bottomRight;  // 0xAARRGGBB of the bottom row's ends when it decodes
+  } cases[] = {
+      {"a run past the end of its line", RleBmp(4, 2, 8, palette, {200, 1, 0, 1}), true, 0xFF000000u | palette[1],
+       0xFF000000u | palette[1]},
+      {"literal indexes past the end of the data", RleBmp(4, 2, 8, palette, {1, 2, 0, 200, 3, 3}), true,
+       0xFF000000u | palette[2], 0xFF000000u | palette[0]},
+      {"a move far out of the picture", RleBmp(4, 2, 8, palette, {0, 2, 255, 255, 4, 3, 0, 1}), true,
+       0xFF000000u | palette[0], 0xFF000000u | palette[0]},
+      {"lines past the top", RleBmp(4, 1, 8, palette, {4, 3, 0, 0, 4, 2, 0, 0, 4, 1}), true,
+       0xFF000000u | palette[3], 0xFF000000u | palette[3]},
+      {"an index past the palette", RleBmp(4, 1, 8, palette, {4, 9, 0, 1}), true, 0xFF000000u, 0xFF000000u},
+      {"a move cut short", RleBmp(4, 1, 8, palette, {2, 1, 0, 2, 1}), true, 0xFF000000u | palette[1],
+       0xFF000000u | palette[0]},
+      {"no codes at all", RleBmp(4, 1, 8, palette, {}), false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::DecodedImage out;
+    std::string error;
+    ASSERT_EQ(plat::DecodeImage(c.file.data(), c.file.size(), out, &error), c.decodes) << error;
+    if (!c.decodes) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(PixelAt(out, 0, out.height - 1), c.bottomLeft);
+    EXPECT_EQ(PixelAt(out, out.width - 1, out.height - 1), c.bottomRight);
+  }
+  // Headers: a top-down compressed picture, a compression that does not fit the depth, a palette or codes beyond the
+  // file, and a size beyond the cap.
+  Bytes topDown = RleBmp(4, 1, 8, palette, {4, 1, 0, 1});
+  topDown[25] = topDown[24] = topDown[23] = 0xFF;
+  topDown[22] = 0xFF;  // height -1
+  Bytes mismatched = RleBmp(4, 1, 8, palette, {4, 1, 0, 1});
+  mismatched[28] = 4;
+  Bytes manyColours = RleBmp(4, 1, 8, palette, {4, 1, 0, 1});
+  manyColours[46] = manyColours[47] = manyColours[48] = manyColours[49] = 0xFF;
+  Bytes farCodes = RleBmp(4, 1, 8, palette, {4, 1, 0, 1});
+  farCodes[12] = 0x10;
+  Bytes huge = RleBmp(4097, 4097, 8, palette, {0, 1});
+  for (const Bytes* file : {&topDown, &mismatched, &farCodes, &huge}) {
+    plat::DecodedImage out;
+    std::string error;
+    EXPECT_FALSE(plat::DecodeImage(file->data(), file->size(), out, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(out.bgra.empty());
+  }
+  plat::DecodedImage out;
+  ASSERT_TRUE(plat::DecodeImage(manyColours.data(), manyColours.size(), out));  // the palette the file holds
+  EXPECT_EQ(PixelAt(out, 0, 0), 0xFF000000u | palette[1]);
+}
+
 // Every prefix of a good file: a clean failure or a complete picture, never a read past the end.
 TEST(ImageDecode, TruncatedFilesNeverReadPastTheirEnd) {
   const RawPicture src = MakePicture(9, 5, 4);
+  const Bytes rle4 = RleBmp(9, 3, 4, Palette(16), {5, 0x12, 0, 0, 0, 5, 0x45, 0x67, 0x80, 0, 0, 0, 0, 2, 2, 0, 3, 0xDE, 0, 1});
   for (const Bytes& file : {Encode(src, plat::ImageFormat::Png), Encode(src, plat::ImageFormat::Jpeg),
-                            Encode(src, plat::ImageFormat::Bmp), kGifTransparent}) {
+                            Encode(src, plat::ImageFormat::Bmp), kGifTransparent, rle4}) {
     for (size_t n = 0; n < file.size(); n++) {
       const Bytes prefix(file.begin(), file.begin() + static_cast<long>(n));
       plat::DecodedImage out;

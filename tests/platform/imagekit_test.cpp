@@ -4,6 +4,7 @@
 
 #include "plat/gdi_testing.h"
 #include "plat/imagekit.h"
+#include "support/HostileFiles.h"
 #include "support/Images.h"
 #include "support/Surface.h"
 #include "support/TempDir.h"
@@ -182,6 +183,27 @@ TEST(ImageKit, LoadsAndProbesFilesByTheirBytesAndFailsCleanly) {
     EXPECT_EQ(type, p.type) << p.path;
     EXPECT_EQ(w, p.w) << p.path;
     EXPECT_EQ(h, p.h) << p.path;
+  }
+}
+
+// A probe reads a file's start only, and only an ordinary file's: a FIFO named .png would hold the media library's
+// worker for ever, a link to /dev/zero never ends, and a huge file's header is enough.
+TEST(ImageKit, ProbesTakeOnlyTheStartOfOrdinaryFiles) {
+  testsupport::TempDir dir;
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(5, 4));
+  const testsupport::HostileFiles files(dir, ".png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  const struct {
+    std::string path;
+    bool ok;
+    int w, h;
+  } cases[] = {{files.fifo, false, 0, 0}, {files.zero, false, 0, 0}, {files.huge, true, 5, 4}};
+  for (const auto& c : cases) {
+    uint32_t type = 0;
+    int w = -1, h = -1;
+    ASSERT_TRUE(testsupport::EndsWithin(60, [&] { CxImage::ProbeFile(c.path.c_str(), type, w, h); })) << c.path;
+    EXPECT_EQ(CxImage::ProbeFile(c.path.c_str(), type, w, h), c.ok) << c.path;
+    EXPECT_EQ(w, c.w) << c.path;
+    EXPECT_EQ(h, c.h) << c.path;
   }
 }
 

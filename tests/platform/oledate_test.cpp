@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/Programs.h"
 #include "support/TempDir.h"
+#include "support/UserLocale.h"
 
 namespace {
 
@@ -103,32 +103,17 @@ TEST(OleDate, Texts) {
   EXPECT_EQ(bad.Format("%d"), "");
 }
 
-// A French-speaking user whose numbers would take a comma, compiled at test time.
-const char kUserLocale[] =
-    "comment_char %\nescape_char /\nLC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\ngrouping -1\n"
-    "END LC_NUMERIC\nLC_TIME\n"
-    "abday \"dim.\";\"lun.\";\"mar.\";\"mer.\";\"jeu.\";\"ven.\";\"sam.\"\n"
-    "day \"dimanche\";\"lundi\";\"mardi\";\"mercredi\";\"jeudi\";\"vendredi\";\"samedi\"\n"
-    "abmon \"janv.\";\"f<U00E9>vr.\";\"mars\";\"avr.\";\"mai\";\"juin\";\"juil.\";\"ao<U00FB>t\";\"sept.\";"
-    "\"oct.\";\"nov.\";\"d<U00E9>c.\"\n"
-    "mon \"janvier\";\"f<U00E9>vrier\";\"mars\";\"avril\";\"mai\";\"juin\";\"juillet\";\"ao<U00FB>t\";"
-    "\"septembre\";\"octobre\";\"novembre\";\"d<U00E9>cembre\"\n"
-    "d_t_fmt \"%a %d %b %Y %T\"\nd_fmt \"%d//%m//%Y\"\nt_fmt \"%T\"\nam_pm \"\";\"\"\nt_fmt_ampm \"\"\n"
-    "END LC_TIME\n";
-
 // In a process of its own: the locale is chosen once per process.
 TEST(OleDateLocale, DatesFollowTheUserButNumbersKeepTheirPoint) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testsupport::TempDir dir("tessaly-locale");
-  const std::string source = dir.Write("source", kUserLocale);
-  testsupport::RunProgram({"localedef", "-c", "-i", source, "-f", "UTF-8", "--no-archive", dir.File("fr_XX.UTF-8")},
-                          testsupport::Output::Quiet);
+  testsupport::MakeFrenchLocale(dir.path());
   const std::string locpath = dir.path();
   EXPECT_EXIT(
       {
         setenv("LOCPATH", locpath.c_str(), 1);
-        setenv("LC_ALL", "fr_XX.UTF-8", 1);
-        const bool made = std::setlocale(LC_NUMERIC, "fr_XX.UTF-8") != nullptr;
+        setenv("LC_ALL", testsupport::kFrenchLocale, 1);
+        const bool made = std::setlocale(LC_NUMERIC, testsupport::kFrenchLocale) != nullptr;
         std::setlocale(LC_NUMERIC, "C");
         plat::SetUserLocale();
         plat::SetUserLocale();

@@ -102,6 +102,40 @@ TEST_F(SectionTest, RefusesWhatIsNotTheSectionAskedFor) {
   EXPECT_EQ(MapViewOfFile(nullptr, FILE_MAP_READ, 0, 0, 0), nullptr);
 }
 
+// A section of ours found open to every user (an older run's, or one changed since) is set back to owner-only by
+// whoever opens it to write; a reader leaves it as it is.
+TEST_F(SectionTest, OurSectionOpenToOthersIsMadeOwnerOnlyByItsWriter) {
+  const std::string posix = plat::testing::SectionPosixName("tessaly_a");
+  const auto make = [&] {
+    const int fd = shm_open(posix.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kSize), 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);  // past the umask
+    close(fd);
+  };
+  const auto mode = [&] {
+    struct stat st {};
+    const int fd = shm_open(posix.c_str(), O_RDONLY, 0);
+    EXPECT_GE(fd, 0);
+    fstat(fd, &st);
+    close(fd);
+    return st.st_mode & 0777;
+  };
+  make();
+  HANDLE reader = OpenFileMappingA(FILE_MAP_READ, FALSE, "tessaly_a");
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(mode(), 0666u);
+  HANDLE writer = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "tessaly_a");
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(mode(), 0600u);
+  make();
+  HANDLE created = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, "tessaly_a");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(mode(), 0600u);
+  for (HANDLE h : {reader, writer, created}) CloseHandle(h);
+}
+
 TEST_F(SectionTest, AnotherUsersSectionIsNeverUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a section away";
   const std::string posix = plat::testing::SectionPosixName("tessaly_a");

@@ -1,5 +1,8 @@
 // Windows and classes: creation and destruction order, stale handles, superclassing, default handling,
 // longs, properties and geometry.
+#include <climits>
+#include <utility>
+
 #include "user_fixture.h"
 
 namespace {
@@ -377,4 +380,49 @@ TEST_F(WindowTest, ATopLevelWindowGivenAHiddenParentLeavesTheScreenUntilItHasNon
   plat::testing::InjectClick(150, 150);
   Pump();
   EXPECT_EQ(Of(WM_LBUTTONDOWN, main).size(), 1u);
+}
+
+// A top-level window's pixels are allocated whole: it is never larger than the screen, at creation or when
+// sized, while a child (drawn into its top-level's pixels) keeps the size it is given. A window whose pixels
+// cannot be had is not created, and a size they cannot take is refused with the window left as it was.
+TEST_F(WindowTest, TopLevelWindowsKeepToTheScreensSize) {
+  plat::testing::SetScreenSize(1280, 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CXMAXTRACK), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYMAXTRACK), 1024);
+  auto size = [](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return std::pair<LONG, LONG>(r.right - r.left, r.bottom - r.top);
+  };
+  auto pixels = [](HWND w) {
+    std::vector<uint32_t> px;
+    int width = 0, height = 0;
+    plat::testing::ReadWindowPixels(w, px, width, height);
+    return std::pair<LONG, LONG>(width, height);
+  };
+  using Size = std::pair<LONG, LONG>;
+  HWND top = Top(10, 10, INT_MAX, INT_MAX);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(size(top), Size(1280, 1024));
+  EXPECT_EQ(pixels(top), Size(1280, 1024));
+  EXPECT_TRUE(SetWindowPos(top, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER));
+  EXPECT_TRUE(SetWindowPos(top, nullptr, 0, 0, 20000, 20000, SWP_NOMOVE | SWP_NOZORDER));
+  EXPECT_EQ(size(top), Size(1280, 1024));
+  EXPECT_TRUE(MoveWindow(top, 5, 5, 300, INT_MAX, TRUE));
+  EXPECT_EQ(size(top), Size(300, 1024));
+  HWND child = Child(top, 0, 0, 5000, 5000);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(size(child), Size(5000, 5000));
+
+  // A screen larger than any pixels a window may hold.
+  plat::testing::SetScreenSize(20000, 20000);
+  SetLastError(0);
+  EXPECT_EQ(Top(0, 0, 20000, 20000), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_FALSE(SetWindowPos(top, nullptr, 0, 0, 20000, 20000, SWP_NOMOVE | SWP_NOZORDER));
+  EXPECT_EQ(size(top), Size(300, 1024));
+  EXPECT_EQ(pixels(top), Size(300, 1024));
+  EXPECT_TRUE(SetWindowPos(top, nullptr, 0, 0, 2000, 1500, SWP_NOMOVE | SWP_NOZORDER));
+  EXPECT_EQ(pixels(top), Size(2000, 1500));
+  plat::testing::SetScreenSize(1920, 1080);
 }

@@ -87,6 +87,62 @@ TEST(DecoderOpen, AttachedPictureIsNotTheVideoStream) {
   }
 }
 
+// Counts the pictures the decoder decodes.
+struct CountingDecoder : Decoder {
+  using Decoder::Decoder;
+  ReturnCode decodeFrame() override {
+    ++decoded;
+    return Decoder::decodeFrame();
+  }
+  int decoded = 0;
+};
+
+// A picture beyond the cap of every picture the program reads costs seconds and hundreds of megabytes to decode: it
+// is refused from its coded size before one is decoded, whether the container's header gives the size or only the
+// stream does (its size then stays unknown: the picture that holds it is not decoded); a picture of the cap's size
+// opens.
+TEST(DecoderOpen, PicturesBeyondTheCapAreRefusedBeforeOneIsDecoded) {
+  testsupport::TempDir dir("huge");
+  const struct {
+    const char* name;
+    const char* codec;
+    int width, height;
+    ReturnCode result;
+    bool sizeKnown;
+  } cases[] = {
+      {"huge.avi", "mjpeg", 4098, 4098, FormatUnsupportedError, true},  // 16,793,604 pixels
+      {"huge.m4v", "mpeg4", 4098, 4098, FormatUnsupportedError, false},  // an elementary stream
+      {"cap.avi", "mjpeg", 8192, 2048, OkCode, false},                   // 16,777,216 pixels
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::MediaSpec media;
+    media.path = dir.File(c.name);
+    media.video.present = true;
+    media.video.codec = c.codec;
+    media.video.width = c.width;
+    media.video.height = c.height;
+    media.video.frames = 2;
+    ASSERT_EQ(fixtures::writeMedia(media), "");
+    CountingDecoder d(media.path.c_str());
+    EXPECT_EQ(d.open(), c.result);
+    uint32_t width = 0, height = 0;
+    if (c.result == OkCode) {
+      EXPECT_GT(d.decoded, 0);
+      EXPECT_FALSE(d.getRefusedPictureSize(width, height));
+      EXPECT_EQ(d.getWidth(), uint32_t(c.width));
+      continue;
+    }
+    EXPECT_EQ(d.decoded, 0);
+    EXPECT_EQ(d.testOpen(), NotInitializedError);
+    ASSERT_EQ(d.getRefusedPictureSize(width, height), c.sizeKnown);
+    if (c.sizeKnown) {
+      EXPECT_EQ(width, uint32_t(c.width));
+      EXPECT_EQ(height, uint32_t(c.height));
+    }
+  }
+}
+
 TEST(DecoderOpen, DurationIsTheContainersTruncatedToMilliseconds) {
   const char* files[] = {"av.avi", "long.avi", "stereo.wav", "surround.ac3", "mpeg1.mpg", "h264.mp4", "mono.wav"};
   for (const char* file : files) {
@@ -317,4 +373,85 @@ TEST(DecoderAudio, SoundThreadAndPictureThreadShareOneDecoder) {
   sound.join();
   ASSERT_EQ(d.setFrameByTime(int64_t(400)), OkCode);
   EXPECT_EQ(currentIndex(d), 10);
+}
+
+namespace {
+// A video's sound as the studio plays it: the pictures are read through the file, and the track decodes only the
+// packets their reading queued, until none is left.
+std::vector<uint8_t> trackSound(const std::string& path) {
+  Decoder d(path.c_str());
+  std::vector<uint8_t> all;
+  if (d.open() != OkCode) return all;
+  const auto take = [&] {
+    ReturnCode r;
+    while ((r = d.nextAudioFrame(false)) == OkCode) {
+      int16_t* samples = d.getAudioSamples();
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(samples);
+      if (samples) all.insert(all.end(), bytes, bytes + d.getAudioSamplesSize());
+      std::free(samples);
+    }
+    return r;
+  };
+  for (int picture = 0; picture < 1000 && d.nextFrame() == OkCode; ++picture) take();
+  take();
+  return all;
+}
+}  // namespace
+
+// Every sound type the file browser offers, and the sound of every video type it offers, as Debian's ffmpeg writes
+// them: the decoder delivers the whole sound as the ffmpeg program decodes it, sample for sample, whether the file
+// is read for its sound (an audio file) or through its pictures (a video's track).
+TEST(DecoderAudio, TheWholeSoundOfEveryOfferedTypeAsTheFfmpegProgramDecodesIt) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* extension;
+    std::vector<std::string> codecs;
+  } kinds[] = {
+      {"wav", {"-c:a", "pcm_s16le"}},
+      {"mp3", {"-c:a", "libmp3lame"}},
+      {"wma", {"-c:a", "wmav2"}},
+      {"mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"}},
+      {"mpeg", {"-c:v", "mpeg2video", "-c:a", "mp2"}},
+      {"avi", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}},
+      {"asf", {"-c:v", "wmv1", "-c:a", "wmav1"}},
+      {"ogg", {"-c:v", "libtheora", "-c:a", "libvorbis"}},
+      {"mp4", {"-c:v", "libx264", "-c:a", "aac"}},
+      {"wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}},
+  };
+  // One run of the program writes every file, one more decodes them all: each run costs its start.
+  std::vector<std::string> write = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i",
+                                    "sine=frequency=440:sample_rate=44100"};
+  std::vector<std::string> read = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+  std::vector<std::string> reads;
+  for (const auto& kind : kinds) {
+    const std::string path = dir.File(std::string("clip.") + kind.extension);
+    if (kind.codecs.size() > 2) write.insert(write.end(), {"-map", "0:v"});
+    write.insert(write.end(), {"-map", "1:a", "-t", "1", "-ac", "2"});
+    write.insert(write.end(), kind.codecs.begin(), kind.codecs.end());
+    write.push_back(path);
+    read.insert(read.end(), {"-i", path});
+    reads.push_back(path + ".s16");
+  }
+  ASSERT_EQ(testsupport::RunProgram(write, testsupport::Output::Quiet), 0);
+  for (size_t i = 0; i < reads.size(); ++i)
+    read.insert(read.end(), {"-map", std::to_string(i) + ":a", "-f", "s16le", "-ac", "2", reads[i]});
+  ASSERT_EQ(testsupport::RunProgram(read, testsupport::Output::Quiet), 0);
+
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    SCOPED_TRACE(kinds[i].extension);
+    const std::string path = dir.File(std::string("clip.") + kinds[i].extension);
+    const std::string ffmpeg = testsupport::ReadFile(reads[i]);
+    const std::vector<uint8_t> reference(ffmpeg.begin(), ffmpeg.end());
+    ASSERT_GT(reference.size(), 44100u * 4 * 9 / 10);
+
+    const std::vector<uint8_t> sound = fixtures::decodedSound(path);
+    EXPECT_EQ(sound.size() / 4, reference.size() / 4) << "frames of the file's sound";
+    EXPECT_TRUE(sound == reference);
+    if (kinds[i].codecs.size() > 2) {
+      const std::vector<uint8_t> track = trackSound(path);
+      EXPECT_EQ(track.size() / 4, reference.size() / 4) << "frames of the video's track";
+      EXPECT_TRUE(track == reference);
+    }
+  }
 }

@@ -1,5 +1,6 @@
 #include "ui/core/UIDlgBuilder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -191,7 +192,7 @@ void CDialogBuilder::ApplyResources(CPaintManagerUI* pManager) {
         if (strcmp(pstrName, "name") == 0) {
           pFontName = pstrValue;
         } else if (strcmp(pstrName, "size") == 0) {
-          size = static_cast<int>(strtol(pstrValue, nullptr, 10));
+          size = static_cast<int>(std::clamp<long>(strtol(pstrValue, nullptr, 10), -kMaxFontSize, kMaxFontSize));
         } else if (strcmp(pstrName, "bold") == 0) {
           bold = UIIsTrue(pstrValue);
         } else if (strcmp(pstrName, "underline") == 0) {

@@ -13,6 +13,8 @@ class CDialogBuilder {
 
   // Includes nested deeper than this are skipped, so a skin that includes itself cannot recurse forever.
   enum { MAX_INCLUDE_DEPTH = 8 };
+  // A skin's font sizes are taken within this many pixels either way: no text is drawn larger.
+  static constexpr int kMaxFontSize = 2048;
 
   CDialogBuilder();
   ~CDialogBuilder();

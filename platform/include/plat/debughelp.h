@@ -40,6 +40,9 @@
 #define EXCEPTION_STACK_OVERFLOW 0xC00000FDu
 // Signals without a Windows counterpart (abort, bad system call): this base or'ed with the signal number.
 #define EXCEPTION_SIGNAL_BASE 0xE0000000u
+// In a record's flags: a signal that a process sent (kill, sigqueue, raise, abort) rather than a fault of the
+// processor. The record then names no address: its one parameter is the sender's process id.
+#define EXCEPTION_SENT_BY_PROCESS 0x10000000u
 
 #define EXCEPTION_EXECUTE_HANDLER 1
 #define EXCEPTION_CONTINUE_SEARCH 0

@@ -178,8 +178,8 @@ BOOL FlushFileBuffers(HANDLE file);
 
 // Shared-memory sections: file mappings of the paging file, named, shared with other processes of the same user
 // (POSIX shared memory "/<name>"). A section is created owner-only (0600) and never removed by the program, so
-// readers may come and go; an existing one is used only when it belongs to this user, and a view only when the
-// section is large enough for it. CreateFileMappingA of an existing name answers it with ERROR_ALREADY_EXISTS.
+// readers may come and go; an existing one is used only when it belongs to this user (and is made owner-only
+// again when opened for writing), and a view only when the section is large enough for it. CreateFileMappingA of an existing name answers it with ERROR_ALREADY_EXISTS.
 #define PAGE_READONLY 0x02u
 #define PAGE_READWRITE 0x04u
 #define FILE_MAP_WRITE 0x0002u
@@ -229,11 +229,28 @@ enum class FileRead { Ok, CannotOpen, TooLarge, Failed, NoMemory };
 // is read: a folder, a FIFO or a device gives CannotOpen without waiting. A file of more than maxBytes bytes is
 // refused before anything is allocated for it.
 FileRead ReadWholeFile(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
+// The first maxBytes bytes of an ordinary file (the whole file when it is shorter), on the same terms.
+FileRead ReadFileStart(const char* cp1252Path, size_t maxBytes, std::vector<uint8_t>& bytes);
+// Whether a file (or a folder) that decides what is trusted can only have been put there by the user or root, as
+// ssh asks of its keys: it is owned by the user or root and group and others may not write it, and so is every
+// folder above it, except that a folder others may write passes with the sticky bit (as /tmp: nobody there
+// removes or renames another's file), unless the file is missing from it (another could make it). Each link on
+// the path as written is the user's or root's too, in a folder that passes. A missing file that nobody else could
+// make is Missing; otherwise `culprit` gets the path (CP1252) that fails.
+enum class FileTrust { Trusted, Missing, OtherOwner, OthersMayWrite };
+FileTrust CheckFileTrust(const char* cp1252Path, std::string& culprit);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);
 // The descriptor behind a file handle of CreateFileA, -1 for anything else. It stays valid while the handle is
 // open (the trace log keeps it to write its last line from a crash handler).
 int FileDescriptor(HANDLE file);
+// Takes every right of group and others from what `fd` opened (a file or a folder) when it is the user's own; what
+// belongs to someone else is left as it is. False when its rights could not be read or changed, or it is another
+// user's. Handler-safe (fstat and fchmod only).
+bool KeepPrivate(int fd);
+// Makes the folder (CP1252 path) readable by the user only: created with mode 700 when missing, tightened by
+// KeepPrivate when it is there (a link is not followed). False when it cannot be made or is no folder.
+bool MakePrivateFolder(const std::string& cp1252Path);
 // The folder of the single-instance lock files.
 const char* LockFolder();
 // The running program's folder in CP1252, up to and including its last "/" ("beside the program" is this

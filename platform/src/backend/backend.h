@@ -93,6 +93,14 @@ class Backend {
   // backend only knows what the input router saw. Any thread.
   virtual bool QueryPointer(POINT& screenPt) { return false; }
 
+  // The display's own id of a top-level window (an X window), for another program that opens a window of its own
+  // above it (a dialog); 0 when the display has none. Any thread.
+  virtual unsigned long HostWindowId(HWND hwnd) { return 0; }
+  // Ties the client windows that process `pid` of this machine shows, and that are not tied to a window yet, to
+  // our top-level window `owner`, so a window manager keeps them above it (a dialog program's window). The number
+  // of the process's windows shown, tied now or before. Any thread.
+  virtual int TieProcessWindows(long pid, HWND owner) { return 0; }
+
   // Hides the client windows (top-level and popups) that process `pid` of this machine shows on the display,
   // meant for another process's windows: the core does not learn of it. The number hidden. Any thread.
   virtual int HideProcessWindows(long pid) { return 0; }

@@ -217,6 +217,10 @@ class X11Backend : public Backend {
     }
     windows_[info.hwnd] = win;
     byXid_[xw] = info.hwnd;
+    {
+      std::lock_guard<std::mutex> hold(xidLock_);
+      xids_[info.hwnd] = xw;
+    }
     SetTitle(info.hwnd, info.title);
     XFlush(dpy_);
   }
@@ -225,6 +229,10 @@ class X11Backend : public Backend {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
     byXid_.erase(it->second.xid);
+    {
+      std::lock_guard<std::mutex> hold(xidLock_);
+      xids_.erase(hwnd);
+    }
     ReleaseWindow(it->second);
     windows_.erase(it);
     XFlush(dpy_);
@@ -449,6 +457,20 @@ class X11Backend : public Backend {
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XFlush(dpy_);
     return true;
+  }
+
+  unsigned long HostWindowId(HWND hwnd) override {
+    std::lock_guard<std::mutex> hold(xidLock_);
+    auto it = xids_.find(hwnd);
+    return it == xids_.end() ? 0 : it->second;
+  }
+
+  int TieProcessWindows(long pid, HWND owner) override {
+    const Window xid = static_cast<Window>(HostWindowId(owner));
+    if (xid == 0) return 0;
+    const int tied = plat::TieProcessWindows(dpy_, screen_, pid, host_, xid);
+    XFlush(dpy_);
+    return tied;
   }
 
   int HideProcessWindows(long pid) override {
@@ -716,6 +738,9 @@ class X11Backend : public Backend {
   Atom atoms_[kAtomCount] = {};
   std::map<HWND, Win> windows_;
   std::map<Window, HWND> byXid_;
+  // The X window of each top-level for other threads, which never read windows_.
+  std::mutex xidLock_;
+  std::map<HWND, Window> xids_;
   std::map<unsigned, Cursor> cursors_;
   std::unique_ptr<X11ScreenGrabber> grabber_;
   std::unique_ptr<X11Clipboard> clipboard_;

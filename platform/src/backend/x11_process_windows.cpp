@@ -5,6 +5,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <functional>
+
 namespace plat {
 namespace {
 
@@ -13,11 +15,10 @@ constexpr int kSearchDepth = 3;
 
 struct Search {
   Display* dpy;
-  int screen;
   Atom pidAtom;
   long pid;
   const std::string& host;
-  int withdrawn = 0;
+  const std::function<void(Window)>& each;
 };
 
 // _NET_WM_PID of `w`; -1 when it has none (a frame, or a window of a client that does not say).
@@ -48,11 +49,8 @@ bool OnHost(const Search& s, Window w) {
 void Visit(Search& s, Window w, int depth) {
   if (const long pid = WindowPid(s, w); pid >= 0) {
     XWindowAttributes attrs{};
-    if (pid == s.pid && OnHost(s, w) && XGetWindowAttributes(s.dpy, w, &attrs) && attrs.map_state != IsUnmapped) {
-      // Unmapped, and the window manager told (a synthetic UnmapNotify), as a client hides its own window.
-      XWithdrawWindow(s.dpy, w, s.screen);
-      ++s.withdrawn;
-    }
+    if (pid == s.pid && OnHost(s, w) && XGetWindowAttributes(s.dpy, w, &attrs) && attrs.map_state != IsUnmapped)
+      s.each(w);
     return;
   }
   if (depth == kSearchDepth) return;
@@ -60,6 +58,17 @@ void Visit(Search& s, Window w, int depth) {
   unsigned count = 0;
   if (!XQueryTree(s.dpy, w, &root, &parent, &children, &count)) return;
   for (unsigned i = 0; i < count; ++i) Visit(s, children[i], depth + 1);
+  if (children) XFree(children);
+}
+
+// Calls `each` for every mapped client window of process `pid` on machine `host`.
+void ForEachProcessWindow(Display* dpy, int screen, long pid, const std::string& host,
+                          const std::function<void(Window)>& each) {
+  Search s{dpy, XInternAtom(dpy, "_NET_WM_PID", False), pid, host, each};
+  Window root = RootWindow(dpy, screen), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) Visit(s, children[i], 1);
   if (children) XFree(children);
 }
 
@@ -72,13 +81,24 @@ std::string LocalHostName() {
 }
 
 int WithdrawProcessWindows(Display* dpy, int screen, long pid, const std::string& host) {
-  Search s{dpy, screen, XInternAtom(dpy, "_NET_WM_PID", False), pid, host};
-  Window root = RootWindow(dpy, screen), parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count; ++i) Visit(s, children[i], 1);
-  if (children) XFree(children);
-  return s.withdrawn;
+  int withdrawn = 0;
+  ForEachProcessWindow(dpy, screen, pid, host, [&](Window w) {
+    // Unmapped, and the window manager told (a synthetic UnmapNotify), as a client hides its own window.
+    XWithdrawWindow(dpy, w, screen);
+    ++withdrawn;
+  });
+  return withdrawn;
+}
+
+int TieProcessWindows(Display* dpy, int screen, long pid, const std::string& host, Window owner) {
+  int tied = 0;
+  ForEachProcessWindow(dpy, screen, pid, host, [&](Window w) {
+    // A window its program tied already (to its owner, or to another of its windows) keeps its tie.
+    Window already = 0;
+    if (!XGetTransientForHint(dpy, w, &already) || already == 0) XSetTransientForHint(dpy, w, owner);
+    ++tied;
+  });
+  return tied;
 }
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 // Windows of a process on the X display, another process's included: found by the _NET_WM_PID and
-// WM_CLIENT_MACHINE that every client window carries, and withdrawn.
+// WM_CLIENT_MACHINE that every client window carries, and withdrawn, or tied to a window of ours.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,5 +14,10 @@ std::string LocalHostName();
 // Withdraws every mapped client window (top-level or popup) of process `pid` on machine `host`; a window a
 // window manager framed is found inside its frame. The number withdrawn.
 int WithdrawProcessWindows(Display* dpy, int screen, long pid, const std::string& host);
+
+// Makes every mapped client window of process `pid` on machine `host` that is not tied to a window yet transient
+// for `owner` (WM_TRANSIENT_FOR): a window manager keeps it above the owner. The number of the process's mapped
+// client windows, tied now or before.
+int TieProcessWindows(Display* dpy, int screen, long pid, const std::string& host, Window owner);
 
 }  // namespace plat

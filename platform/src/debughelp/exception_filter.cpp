@@ -81,10 +81,16 @@ void FillRecord(int signo, const siginfo_t* info, const ucontext_t* uc) {
   std::memset(&g_record, 0, sizeof g_record);
   const uint64_t address = reinterpret_cast<uint64_t>(info->si_addr);
   const bool write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
-  const bool overflow = signo == SIGSEGV && IsStackOverflow(address, g_context.Rsp);
+  const bool overflow = signo == SIGSEGV && info->si_code > 0 && IsStackOverflow(address, g_context.Rsp);
   g_record.ExceptionCode = plat::ExceptionCodeOfSignal(signo, info->si_code, write, overflow);
   g_record.ExceptionAddress = reinterpret_cast<PVOID>(g_context.Rip);
-  if (g_record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION || g_record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) {
+  if (info->si_code <= 0) {
+    // Sent by a process: si_addr overlays the sender's process id, it is no address.
+    g_record.ExceptionFlags = EXCEPTION_SENT_BY_PROCESS;
+    g_record.NumberParameters = 1;
+    g_record.ExceptionInformation[0] = static_cast<ULONG_PTR>(info->si_pid);
+  } else if (g_record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
+             g_record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR) {
     g_record.NumberParameters = 2;
     g_record.ExceptionInformation[0] = write ? 1 : 0;
     g_record.ExceptionInformation[1] = address;

@@ -9,9 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "backend/backend.h"
 #include "plat/commdlg.h"
+#include "plat/debughelp.h"
 #include "user_internal.h"
 
 extern char** environ;
@@ -64,7 +71,45 @@ bool ReadPumping(int fd, std::string& output) {
   }
 }
 
-DialogAnswer RunProgram(const std::vector<std::string>& argv, HWND owner) {
+// zenity ties only some kinds of dialog to the window --attach names (not its file and form dialogs): until the
+// program shows its window, a watcher looks for it every 50 ms and ties it to the owner's top-level window itself.
+class OwnerTie {
+ public:
+  OwnerTie(pid_t pid, HWND top) {
+    if (!top) return;
+    thread_ = std::thread([this, pid, top] {
+      PrepareThreadSignalStack();
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!stop_) {
+        lock.unlock();
+        const bool tied = CurrentBackend().TieProcessWindows(pid, top) > 0;
+        lock.lock();
+        if (tied) return;
+        wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; });
+      }
+    });
+  }
+  ~OwnerTie() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  OwnerTie(const OwnerTie&) = delete;
+  OwnerTie& operator=(const OwnerTie&) = delete;
+
+ private:
+  std::mutex mutex_;  // guards stop_
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// `top`: the owner's top-level window when the display knows it, to tie the dialog's window to.
+DialogAnswer RunProgram(const std::vector<std::string>& argv, HWND owner, HWND top) {
   DialogAnswer answer;
   if (argv.empty()) return answer;
   int fds[2];
@@ -84,19 +129,23 @@ DialogAnswer RunProgram(const std::vector<std::string>& argv, HWND owner) {
   close(writeEnd.fd);
   writeEnd.fd = -1;
   bool quit = false;
-  if (UIThreadId() == CurrentThreadId()) {
-    const bool disableOwner = owner && IsWindowEnabled(owner);
-    if (disableOwner) EnableWindow(owner, FALSE);
-    quit = !ReadPumping(readEnd.fd, answer.output);
-    if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
-    if (quit) kill(pid, SIGTERM);
-  } else {
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = read(readEnd.fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      answer.output.append(buf, static_cast<size_t>(n));
+  {
+    // Ends before the program is reaped, so its process id cannot name another process meanwhile.
+    OwnerTie tie(pid, top);
+    if (UIThreadId() == CurrentThreadId()) {
+      const bool disableOwner = owner && IsWindowEnabled(owner);
+      if (disableOwner) EnableWindow(owner, FALSE);
+      quit = !ReadPumping(readEnd.fd, answer.output);
+      if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
+      if (quit) kill(pid, SIGTERM);
+    } else {
+      char buf[4096];
+      for (;;) {
+        const ssize_t n = read(readEnd.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.output.append(buf, static_cast<size_t>(n));
+      }
     }
   }
   int status = 0;
@@ -108,6 +157,24 @@ DialogAnswer RunProgram(const std::vector<std::string>& argv, HWND owner) {
   // 127: the program was not found after the spawn.
   if (answer.exitCode == 127) answer.exitCode = -1;
   return answer;
+}
+
+// The owner's top-level window when the display knows it (its id in `id`); null otherwise.
+HWND HostTopLevel(HWND owner, unsigned long& id) {
+  const HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  id = top ? CurrentBackend().HostWindowId(top) : 0;
+  return id != 0 ? top : nullptr;
+}
+
+// The dialog tied to the owner's top-level window on the display: a window manager keeps it above the owner, so a
+// click on the owner cannot hide it.
+std::vector<std::string> OwnedArguments(const std::vector<std::string>& argv, unsigned long id) {
+  if (id == 0 || argv.size() < 2) return argv;
+  std::vector<std::string> out(argv.begin(), argv.begin() + 2);
+  out.push_back("--modal");
+  out.push_back("--attach=" + std::to_string(id));
+  out.insert(out.end(), argv.begin() + 2, argv.end());
+  return out;
 }
 
 }  // namespace
@@ -123,7 +190,10 @@ DialogAnswer RunDialogProgram(const std::vector<std::string>& argv, HWND owner) 
     std::lock_guard<std::mutex> lock(g_programLock);
     program = g_program;
   }
-  return program ? program(argv) : RunProgram(argv, owner);
+  unsigned long id = 0;
+  const HWND top = HostTopLevel(owner, id);
+  const std::vector<std::string> attached = OwnedArguments(argv, id);
+  return program ? program(attached) : RunProgram(attached, owner, top);
 }
 
 }  // namespace plat

@@ -19,9 +19,13 @@ inline bool FitsPixelCap(std::uint64_t width, std::uint64_t height) {
 bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 bool ReadBmpOrGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+// A BMP whose header says run-length compression (RLE8 or RLE4), read by our own decoder.
+bool IsRleBmp(const std::uint8_t* data, std::size_t size);
+bool ReadRleBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
 bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
 bool DecodeBmpOrGif(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
+bool DecodeRleBmp(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error);
 
 }  // namespace plat::imagedecode

@@ -24,8 +24,8 @@ bool ReadImageSize(const void* data, std::size_t size, int& width, int& height) 
   switch (ProbeImageFormat(data, size)) {
     case ImageFormat::Png: ok = ReadPngSize(p, size, w, h); break;
     case ImageFormat::Jpeg: ok = ReadJpegSize(p, size, w, h); break;
-    case ImageFormat::Gif:
-    case ImageFormat::Bmp: ok = ReadBmpOrGifSize(p, size, w, h); break;
+    case ImageFormat::Bmp: ok = IsRleBmp(p, size) ? ReadRleBmpSize(p, size, w, h) : ReadBmpOrGifSize(p, size, w, h); break;
+    case ImageFormat::Gif: ok = ReadBmpOrGifSize(p, size, w, h); break;
     case ImageFormat::Unknown: break;
   }
   if (!ok || w <= 0 || h <= 0) return false;
@@ -51,6 +51,8 @@ bool DecodeImage(const void* data, std::size_t size, DecodedImage& out, std::str
     ok = DecodePng(p, size, out, why);
   } else if (format == ImageFormat::Jpeg) {
     ok = DecodeJpeg(p, size, out, why);
+  } else if (format == ImageFormat::Bmp && IsRleBmp(p, size)) {
+    ok = DecodeRleBmp(p, size, out, why);
   } else {
     ok = DecodeBmpOrGif(p, size, out, why);
   }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "imagedecode/codecs.h"
 
@@ -19,6 +20,35 @@ struct PngImageFree {
   void operator()(png_image* image) const { png_image_free(image); }
 };
 
+// Text and colour profile chunks: nothing the picture needs, yet the simplified reader inflates every compressed
+// one, up to 8 MB each and a thousand of them (seconds of work hidden in a small file).
+bool Ignored(const std::uint8_t* type) {
+  return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
+         std::memcmp(type, "iTXt", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0;
+}
+
+// The file without its ignored chunks; empty when it has none, so that it is read as it is. From a chunk that does
+// not fit in the file on, the bytes are kept as they are: libpng says what is wrong with them.
+std::vector<std::uint8_t> WithoutIgnoredChunks(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> kept;
+  std::size_t copiedTo = 0;  // bytes of data accounted for in kept
+  std::size_t at = 8;
+  while (at + 12 <= size) {
+    const std::uint32_t length = BigEndian32(data + at);
+    if (length > 0x7FFFFFFFu || length > size - at - 12) break;
+    const std::size_t next = at + 12 + length;
+    if (Ignored(data + at + 4)) {
+      kept.insert(kept.end(), data + copiedTo, data + at);
+      copiedTo = next;
+    } else if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+      break;
+    }
+    at = next;
+  }
+  if (copiedTo > 0) kept.insert(kept.end(), data + copiedTo, data + size);
+  return kept;
+}
+
 }  // namespace
 
 bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
@@ -32,6 +62,11 @@ bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& he
 }
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {
+  const std::vector<std::uint8_t> pruned = WithoutIgnoredChunks(data, size);
+  if (!pruned.empty()) {
+    data = pruned.data();
+    size = pruned.size();
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   std::unique_ptr<png_image, PngImageFree> owner(&image);

@@ -134,12 +134,10 @@ bool CxImage::ProbeFile(const char* path, uint32_t& imageType, int& width, int& 
   // The header is near the start: a first read of 64 KiB, and the whole file only when the size lies further
   // (a JPEG with large metadata segments before its frame header).
   constexpr size_t kFirstRead = 65536;
-  std::vector<uint8_t> bytes(kFirstRead);
-  FilePtr f(path ? OpenFile(path, "rb") : nullptr);
-  if (!f) return false;
-  bytes.resize(fread(bytes.data(), 1, bytes.size(), f.get()));
+  std::vector<uint8_t> bytes;
+  // Only an ordinary file: a FIFO would hold the caller until a writer came.
+  if (ReadFileStart(path, kFirstRead, bytes) != FileRead::Ok) return false;
   const bool whole = bytes.size() < kFirstRead;
-  f.reset();
   imageType = TypeOf(ProbeImageFormat(bytes.data(), bytes.size()));
   if (imageType == CXIMAGE_FORMAT_UNKNOWN) return false;
   if (ReadImageSize(bytes.data(), bytes.size(), width, height)) return true;

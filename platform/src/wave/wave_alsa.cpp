@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "plat/codepage.h"
 #include "wave_backend.h"
@@ -185,6 +187,19 @@ std::string HintText(void* hint, const char* what) {
   return result;
 }
 
+// The plug-in type of the "default" device as the configuration defines it ("pulse" when it goes to PulseAudio);
+// empty when it cannot be told.
+std::string DefaultDeviceType() {
+  snd_config_t* conf = nullptr;
+  if (snd_config_update() < 0 || snd_config_search_definition(snd_config, "pcm", "default", &conf) < 0) return {};
+  std::string type;
+  snd_config_t* node = nullptr;
+  const char* text = nullptr;
+  if (snd_config_search(conf, "type", &node) >= 0 && snd_config_get_string(node, &text) >= 0 && text) type = text;
+  snd_config_delete(conf);
+  return type;
+}
+
 class AlsaBackend : public Backend {
  public:
   AlsaBackend() { ListDevices(); ListCards(); }
@@ -241,16 +256,23 @@ class AlsaBackend : public Backend {
   }
 
  private:
+  // One entry a device: when "default" is a sound server's plug-in ("pulse", "pipewire"), the server's own entry
+  // is the same device again and is left out.
   void ListDevices() {
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0) return;
-    for (void** hint = hints; *hint; ++hint) {
-      const std::string name = HintText(*hint, "NAME");
-      if (!Listed(name)) continue;
-      std::string description = HintText(*hint, "DESC");
-      std::replace(description.begin(), description.end(), '\n', ' ');
+    std::vector<std::string> names;
+    for (void** hint = hints; *hint; ++hint) names.push_back(HintText(*hint, "NAME"));
+    const bool hasDefault = std::find(names.begin(), names.end(), "default") != names.end();
+    const std::string defaultType = hasDefault ? DefaultDeviceType() : std::string();
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      if (!Listed(name) || (name != "default" && name == defaultType)) continue;
+      // Descriptions hold line breaks (a card's name, then its device's): a list row is one line.
+      std::string description = HintText(hints[i], "DESC");
+      std::replace_if(description.begin(), description.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
       DeviceInfo info{name, Utf8ToCp1252(description)};
-      const std::string direction = HintText(*hint, "IOID");
+      const std::string direction = HintText(hints[i], "IOID");
       if (direction.empty() || direction == "Output") outputs_.push_back(info);
       if (direction.empty() || direction == "Input") inputs_.push_back(info);
     }

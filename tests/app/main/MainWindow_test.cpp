@@ -39,6 +39,7 @@
 #include "plat/kernel.h"
 #include "plat/shell.h"
 #include "plat/testing.h"
+#include "plat/wave_testing.h"
 #include "support/MainWindowFixture.h"
 #include "support/Images.h"
 #include "support/PrivateSections.h"
@@ -119,6 +120,8 @@ TEST_F(MainWindowTest, TakenWebPortIsTracedAndTheRestStarts) {
   Open();
   close(s);
   EXPECT_TRUE(trace_->Has("web_start ctx null"));
+  // And why: the port and the system's error.
+  EXPECT_TRUE(trace_->Contains("cannot bind to " + port + ": Address already in use")) << trace_->Text();
   EXPECT_EQ(frame_->WebContext(), nullptr);
   EXPECT_NE(frame_->Sablewick(), nullptr);
   EXPECT_NE(frame_->Robot(), nullptr);
@@ -275,6 +278,49 @@ TEST_F(MainWindowTest, DeviceComboItemsStandForTheirDevices) {
   EXPECT_FALSE(Control("appbtn")->IsEnabled());
   EXPECT_EQ(Control("appbtn")->GetText(), "...");
   plat::testing::ClearTestCaptureDevices();
+}
+
+// The sound lists as ALSA describes its devices here: "default" goes to the PulseAudio server, whose own entry
+// is that device again, and a description holds a line break. One row a device, each on one line (the name cut to
+// the 31 characters of a Windows device name).
+TEST_F(MainWindowTest, SoundListsShowEachDeviceOnceOnOneLine) {
+  // ALSA reads ~/.asoundrc after the system's files; a top file of our own makes it read them all again.
+  testsupport::TempDir dir("alsa");
+  dir.Write(".asoundrc",
+            "pcm.!default { type pulse hint { show on description \"Playback/recording through the PulseAudio sound "
+            "server\" } }\n"
+            "pcm.!pulse { type pulse hint { show on description \"PulseAudio Sound Server\" } }\n"
+            "pcm.!pipewire { type pipewire hint { show on description \"PipeWire\nSound Server\" } }\n");
+  const std::string top = dir.Write("alsa.conf", "</usr/share/alsa/alsa.conf>\n");
+  struct Alsa {
+    Alsa(const std::string& home, const std::string& top) : home_(std::getenv("HOME") ? std::getenv("HOME") : "") {
+      setenv("HOME", home.c_str(), 1);
+      setenv("ALSA_CONFIG_PATH", top.c_str(), 1);
+      plat::wave::testing::UseBackend("alsa");
+    }
+    ~Alsa() {
+      plat::wave::testing::UseBackend("null");
+      unsetenv("ALSA_CONFIG_PATH");
+      setenv("HOME", home_.c_str(), 1);
+    }
+    const std::string home_;
+  } alsa(dir.path(), top);
+  Open();
+  const auto rows = [&](const char* name) {
+    std::vector<std::string> texts;
+    auto* combo = frame_->FindAs<CComboUI>(name);
+    for (int i = 0; combo && i < combo->GetCount(); ++i) texts.push_back(combo->GetItemAt(i)->GetText().GetData());
+    return texts;
+  };
+  for (const char* name : {"device_a", "device_a_o"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> texts = rows(name);
+    const auto count = [&](const std::string& text) { return std::count(texts.begin(), texts.end(), text); };
+    EXPECT_EQ(count("Playback/recording through the "), 1);
+    EXPECT_EQ(count("PulseAudio Sound Server"), 0);
+    EXPECT_EQ(count("PipeWire Sound Server"), 1);
+    for (const std::string& text : texts) EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
 }
 
 TEST_F(MainWindowTest, OutputCombosStartOnTheirIndexesAndSetThePreview) {
@@ -690,14 +736,18 @@ TEST_F(LiveImageRowsTest, ALoadWaitingWhileAnEarlierFolderGoesShowsItsOwnFile) {
 }
 
 // Opening a diagram file replaces the diagram only when the file loads; otherwise the editor keeps what it held.
+// A good diagram padded far past any real one and a folder named like a diagram are refused too, unread.
 TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
   testsupport::TempDir dir("diagrams");
+  const std::string good =
+      "<?xml version=\"1.0\"?>\n<MainEditor Zoom=\"1.000\" >\n</MainEditor>\n<Objects>\n"
+      "<CEntityBox_7 Type=\"3\" Identifiant=\"7\" Rectangle=\"10,10,60,40\" >\n</CEntityBox_7>\n"
+      "<CEntityIO_8 Type=\"4\" Identifiant=\"8\" Rectangle=\"80,10,130,40\" >\n</CEntityIO_8>\n"
+      "</Objects>\n";
   dir.Write("bad.aut", "not a diagram");
-  dir.Write("good.aut",
-            "<?xml version=\"1.0\"?>\n<MainEditor Zoom=\"1.000\" >\n</MainEditor>\n<Objects>\n"
-            "<CEntityBox_7 Type=\"3\" Identifiant=\"7\" Rectangle=\"10,10,60,40\" >\n</CEntityBox_7>\n"
-            "<CEntityIO_8 Type=\"4\" Identifiant=\"8\" Rectangle=\"80,10,130,40\" >\n</CEntityIO_8>\n"
-            "</Objects>\n");
+  dir.Write("good.aut", good);
+  ASSERT_EQ(truncate(dir.Write("huge.aut", good).c_str(), off_t(CXMLFile::kMaxFileBytes) + 1), 0);
+  dir.MakeDir("folder.aut");
   std::string answer;
   plat::SetDialogProgram([&answer](const std::vector<std::string>&) { return plat::DialogAnswer{0, answer}; });
   plat::testing::RecordMessageBoxes(IDOK);
@@ -711,7 +761,10 @@ TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
     int entities;
     const char* name;
     size_t boxes;
-  } cases[] = {{"bad.aut", 1, "held.aut", 1}, {"good.aut", 2, "good.aut", 1}};
+  } cases[] = {{"bad.aut", 1, "held.aut", 1},
+               {"huge.aut", 1, "held.aut", 2},
+               {"folder.aut", 1, "held.aut", 3},
+               {"good.aut", 2, "good.aut", 3}};
   for (const auto& c : cases) {
     answer = dir.File(c.file) + "\n";
     frame_->ProcessThread(FIND_FILE_AUTOMATE, 0, 1);
@@ -848,7 +901,7 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
   // Ends a login loop that would otherwise wait for ever.
   plat::PostToThread(::GetCurrentThreadId(), [] { ::PostQuitMessage(0); });
   UserRecord().m_bLogged = false;
-  EXPECT_FALSE(RunLogin());
+  EXPECT_EQ(RunLogin(), LoginEnd::Failed);
   const auto boxes = plat::testing::RecordedMessageBoxes();
   plat::testing::StopRecordingMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -858,17 +911,26 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
   EXPECT_EQ(boxes[0].owner, nullptr);
 }
 
+// report/ holds the trace and the crash reports: it is the user's alone, also when an earlier run made it readable
+// by others.
 TEST(RunFolders, MadeWhenMissingAndKeptWhenThere) {
   testsupport::TempDir dir("run");
-  const std::string base = dir.path() + "/";
-  EXPECT_TRUE(MakeRunFolders(base));
-  EXPECT_TRUE(MakeRunFolders(base));
-  struct stat st;
-  for (const char* name : {"report", "snapshot", "autom"}) {
-    ASSERT_EQ(stat((base + name).c_str(), &st), 0) << name;
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
+  for (const bool earlier : {false, true}) {
+    const std::string base = dir.MakeDir(earlier ? "earlier" : "fresh") + "/";
+    if (earlier) {
+      ASSERT_EQ(mkdir((base + "report").c_str(), 0755), 0);
+      ASSERT_EQ(chmod((base + "report").c_str(), 0755), 0);
+    }
+    EXPECT_TRUE(MakeRunFolders(base));
+    EXPECT_TRUE(MakeRunFolders(base));
+    struct stat st;
+    for (const char* name : {"report", "snapshot", "autom"}) {
+      ASSERT_EQ(stat((base + name).c_str(), &st), 0) << name;
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      if (std::string(name) == "report") EXPECT_EQ(st.st_mode & 0777, 0700u) << base;
+    }
   }
-  EXPECT_FALSE(MakeRunFolders(base + "missing/parent/"));
+  EXPECT_FALSE(MakeRunFolders(dir.path() + "/missing/parent/"));
 }
 
 TEST(RunLimits, SoftDescriptorLimitRaisedToTheHardOne) {

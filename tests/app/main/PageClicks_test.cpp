@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "media/preview/PreviewUI.h"
 #include "plat/kernel.h"
 #include "plat/testing.h"
+#include "plat/wave_testing.h"
 #include "support/Images.h"
 #include "support/MainWindowFixture.h"
 #include "support/PrivateSections.h"
@@ -360,11 +363,14 @@ TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
 }
 
-// The video library holding one clip under its folder, on the video page, the clip's row selected.
-void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip) {
-  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg4", clip}),
-            0);
+// The video library holding one clip under its folder, on the video page, the clip's row selected. A clip with
+// sound is 16:9 with a tone.
+void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sound = false) {
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                   sound ? "testsrc=size=192x108:rate=25:duration=2" : "testsrc=size=160x120:rate=25:duration=2"};
+  if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"});
+  args.insert(args.end(), {"-c:v", "mpeg4", clip});
+  ASSERT_EQ(testsupport::RunProgram(args), 0);
   Metadata metadata;
   metadata.valid = 1;
   metadata.duration = 2;
@@ -394,6 +400,94 @@ TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
   EXPECT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
   EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
   NotifyFrom("stop_v_btn", "click");
+}
+
+// A looping audio file is loaded again at the first position tick after its end, a tenth of a second at most: the
+// ticks come that often.
+TEST_F(MainWindowTest, ALoopingSoundIsLoadedAgainWithinATenthOfASecondOfItsEnd) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string jingle = media.File("jingle.wav");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=22050:duration=0.3", jingle}),
+            0);
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 0.3;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "jingle", "wav", jingle.c_str(), metadata, folder, 0);
+  frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
+  wave::SetNullSpeed(8.0);
+  NotifyFrom("loop_a_btn", "click");
+  NotifyFrom("play_a_btn", "click");
+  FinishActions(*frame_);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_EQ(trace_->Count("Entered LOAD_AUDIO"), 1);
+  // The whole sound plays (bounded to tell a stall from slowness); the clock has not moved meanwhile.
+  for (int i = 0; i < 10000 && !preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO); i++) usleep(1000);
+  ASSERT_TRUE(preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO));
+  plat::testing::AdvanceClock(100);
+  plat::testing::PumpPending();
+  FinishActions(*frame_);
+  EXPECT_EQ(trace_->Count("Entered LOAD_AUDIO"), 2);
+  NotifyFrom("stop_a_btn", "click");
+  FinishActions(*frame_);
+  wave::SetNullSpeed(1.0);
+}
+
+// A library video with sound plays its sound with its pictures, though the load runs on a worker and the pictures
+// source is installed later on the message loop; so does the replay that the position tick starts at the end of a
+// looping video.
+TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  wave::SetNullSpeed(4.0);
+  wave::RecordPlayback(true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  // Some sound that is not silence comes out (bounded to tell a stall from slowness).
+  const auto soundPlays = [] {
+    wave::TakePlayback();
+    for (int i = 0; i < 10000; i++) {
+      const std::vector<uint8_t> played = wave::TakePlayback();
+      if (std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; })) return true;
+      usleep(1000);
+    }
+    return false;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> start;
+  } rows[] = {{"the play button",
+               [&] {
+                 NotifyFrom("loop_v_btn", "click");
+                 NotifyFrom("play_v_btn", "click");
+               }},
+              {"the loop's replay at the end", [&] {
+                 // The pictures run past the end; the position tick sees it and loads the file again.
+                 plat::testing::AdvanceClock(3000);
+                 for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
+                   plat::testing::AdvanceClock(10);
+                   plat::testing::PumpPending();
+                 }
+                 ASSERT_TRUE(preview->IsVideoFileEnd());
+                 frame_->OnTimerDurationVideo(0);
+               }}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.start();
+    FinishActions(*frame_);
+    ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(soundPlays());
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+  wave::RecordPlayback(false);
+  wave::SetNullSpeed(1.0);
 }
 
 // Another source chosen while a looping video plays takes the picture for good: the video's position ticks stop

@@ -1,7 +1,9 @@
 // The deployment settings: read from deployment.ini, refused while others may read a secret or change it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "app/shell/Deployment.h"
@@ -94,6 +96,132 @@ TEST_F(DeploymentTest, AFileOthersMayWriteIsRefused) {
     if (!c.refused.empty())
       EXPECT_NE(std::string(message_.GetData()).find(c.refused), std::string::npos) << message_.GetData();
   }
+}
+
+// One case of what deployment.ini names: `arrange` makes the files in a private scratch folder and returns the
+// settings that name them; `refused` is the path the refusal names (relative to that folder; empty: loaded).
+struct Named {
+  const char* what;
+  std::function<std::string(const testsupport::TempDir&)> arrange;
+  const char* refused;
+};
+
+class NamedFilesTest : public DeploymentTest {
+ protected:
+  static constexpr uid_t kOther = 4242;
+  void Check(const Named& c) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir scratch("named");
+    const std::string ini = Write("[Vendor]\nHost=h\nGuestAccount=invite\n" + c.arrange(scratch), 0600);
+    const bool refused = *c.refused != 0;
+    EXPECT_EQ(LoadDeployment(ini.c_str(), settings_, message_),
+              refused ? DeploymentStatus::Refused : DeploymentStatus::Loaded);
+    EXPECT_EQ(settings_.host.IsEmpty(), refused);
+    if (refused)
+      EXPECT_NE(std::string(message_.GetData()).find(scratch.File(c.refused)), std::string::npos) << message_.GetData();
+  }
+  static std::string Folder(const testsupport::TempDir& d, const char* name, mode_t mode) {
+    const std::string path = d.MakeDir(name);
+    chmod(path.c_str(), mode);
+    return path;
+  }
+};
+
+// The certificates and the certificate folder it names, and every folder above them, must be as closed to others
+// as the file itself: a folder others may write passes only with the sticky bit (as /tmp), and not when the file
+// it should hold is missing (another could make it). A link is followed, and its own folder counts too.
+TEST_F(NamedFilesTest, WhatItNamesAndTheFoldersAboveAreClosedToOthers) {
+  const Named cases[] = {
+      {"all private",
+       [](const auto& d) {
+         return "CodeSigningCertificate=" + d.Write("sign.pem", "c") + "\nCAFile=" + d.Write("ca.pem", "c") +
+                "\nClientCertificateFolder=" + Folder(d, "certs", 0700) + "\n[CrashMail]\nCAFile=" +
+                d.Write("relay.pem", "c") + "\n";
+       },
+       ""},
+      {"a certificate in a folder others may write",
+       [](const auto& d) {
+         Folder(d, "open", 0777);
+         return "CodeSigningCertificate=" + d.Write("open/sign.pem", "c") + "\n";
+       },
+       "open"},
+      {"a group that may write the folder",
+       [](const auto& d) {
+         Folder(d, "group", 0775);
+         return "CAFile=" + d.Write("group/ca.pem", "c") + "\n";
+       },
+       "group"},
+      {"a folder others may write with the sticky bit",
+       [](const auto& d) {
+         Folder(d, "sticky", 01777);
+         return "CodeSigningCertificate=" + d.Write("sticky/sign.pem", "c") + "\n";
+       },
+       ""},
+      {"a certificate missing from a sticky folder",
+       [](const auto& d) { return "CodeSigningCertificate=" + Folder(d, "sticky", 01777) + "/sign.pem\n"; }, "sticky"},
+      {"a certificate missing from a private folder",
+       [](const auto& d) { return "CodeSigningCertificate=" + Folder(d, "private", 0700) + "/sign.pem\n"; }, ""},
+      {"the relay's authorities of mode 0666",
+       [](const auto& d) { return "[CrashMail]\nRelay=r\nCAFile=" + d.Write("relay.pem", "c", 0666) + "\n"; },
+       "relay.pem"},
+      {"a client certificate folder others may write",
+       [](const auto& d) { return "ClientCertificateFolder=" + Folder(d, "certs", 0777) + "\n"; }, "certs"},
+      {"a private link to a certificate in a folder others may write",
+       [](const auto& d) {
+         Folder(d, "open", 0777);
+         const std::string link = d.File("sign.pem");
+         EXPECT_EQ(symlink(d.Write("open/sign.pem", "c").c_str(), link.c_str()), 0);
+         return "CodeSigningCertificate=" + link + "\n";
+       },
+       "open"},
+      {"a link in a folder others may write",
+       [](const auto& d) {
+         const std::string link = Folder(d, "open", 0777) + "/sign.pem";
+         EXPECT_EQ(symlink(d.Write("sign.pem", "c").c_str(), link.c_str()), 0);
+         return "CodeSigningCertificate=" + link + "\n";
+       },
+       "open"},
+  };
+  for (const Named& c : cases) Check(c);
+}
+
+// Files and folders of another user are refused wherever they stand: the file itself, a certificate, a folder
+// above one, a link to one. Making them takes the right to give files away (the tests run as root in CI).
+TEST_F(NamedFilesTest, WhatAnotherUserOwnsIsRefused) {
+  const std::string probe = dir_.Write("probe", "");
+  if (lchown(probe.c_str(), kOther, static_cast<gid_t>(-1)) != 0) GTEST_SKIP() << "files cannot be given away here";
+  const Named cases[] = {
+      {"a certificate of another user",
+       [](const auto& d) {
+         const std::string sign = d.Write("sign.pem", "c");
+         EXPECT_EQ(lchown(sign.c_str(), kOther, static_cast<gid_t>(-1)), 0);
+         return "CodeSigningCertificate=" + sign + "\n";
+       },
+       "sign.pem"},
+      {"a folder of another user",
+       [](const auto& d) {
+         const std::string folder = Folder(d, "theirs", 0755);
+         const std::string ca = d.Write("theirs/ca.pem", "c");
+         EXPECT_EQ(lchown(folder.c_str(), kOther, static_cast<gid_t>(-1)), 0);
+         return "[CrashMail]\nCAFile=" + ca + "\n";
+       },
+       "theirs"},
+      {"a link of another user in a sticky folder",
+       [](const auto& d) {
+         const std::string link = Folder(d, "sticky", 01777) + "/sign.pem";
+         EXPECT_EQ(symlink(d.Write("sign.pem", "c").c_str(), link.c_str()), 0);
+         EXPECT_EQ(lchown(link.c_str(), kOther, static_cast<gid_t>(-1)), 0);
+         return "CodeSigningCertificate=" + link + "\n";
+       },
+       "sticky/sign.pem"},
+  };
+  for (const Named& c : cases) Check(c);
+  // deployment.ini itself.
+  const std::string ini = Write("[Vendor]\nHost=h\n", 0600);
+  ASSERT_EQ(lchown(ini.c_str(), kOther, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(LoadDeployment(ini.c_str(), settings_, message_), DeploymentStatus::Refused);
+  EXPECT_NE(std::string(message_.GetData()).find(ini), std::string::npos) << message_.GetData();
+  EXPECT_TRUE(settings_.host.IsEmpty());
 }
 
 TEST_F(DeploymentTest, MissingFileAndBadValuesKeepTheDefaults) {

@@ -88,17 +88,20 @@ TEST_F(ShellWindowsTest, TheMainMenuOpensTheAboutWindowAndPostsThePages) {
   EXPECT_EQ(Find("MenuSkinWindow"), nullptr);        // the menu lost the focus to it and closed
 }
 
-// Without a vendor host the vendor's pages ("Aide", "Site internet") have no address: their items do nothing.
+// Without a vendor host the vendor's pages ("Aide", "Site internet") have no address and there is no update to
+// ask for ("Mise à jour"): their items do nothing.
 TEST_F(ShellWindowsTest, WithoutAVendorHostTheMainMenuOffersNoVendorPage) {
   UserRecord().m_sServer = "";
   MenuWindow* menu = MenuWindow::Open(owner_, RECT{100, 150, 700, 450});
   ASSERT_NE(menu, nullptr);
   Pump();
-  for (const char* item : {"aide", "site"}) {
+  for (const char* item : {"aide", "site", "update"}) {
     EXPECT_FALSE(Enabled(menu->PaintManager(), item)) << item;
     Click(menu->PaintManager(), item);
   }
+  Pump();
   EXPECT_TRUE(Posted().empty());
+  EXPECT_EQ(Find("UpdateWindow"), nullptr);
   EXPECT_TRUE(Enabled(menu->PaintManager(), "propos"));
 }
 

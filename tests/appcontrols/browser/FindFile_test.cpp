@@ -4,6 +4,7 @@
 #include "appcontrols/browser/FindFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include "appcontrols/browser/DecoderCodeNames.h"
 #include "plat/commdlg.h"
+#include "support/HostileFiles.h"
 #include "support/Images.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
@@ -165,6 +167,11 @@ class MetadataTest : public ::testing::Test {
     dir_->Write("Pic.BMP", testsupport::BmpBytes(picture));
     dir_->Write("png-named.jpg", testsupport::PngBytes(testsupport::Rgba(3, 2)));
     dir_->Write("broken.gif", "GIF89a");
+    // A run-length compressed BMP of 6 x 3: a header, a palette of two colours, one run a line.
+    std::string rle("BM\x4A\0\0\0\0\0\0\0\x3E\0\0\0\x28\0\0\0\x06\0\0\0\x03\0\0\0\x01\0\x08\0\x01\0\0\0", 34);
+    rle += std::string(12, '\0') + std::string("\x02\0\0\0\0\0\0\0", 8) + std::string("\x20\x40\x60\0\xA0\xB0\xC0\0", 8);
+    rle += std::string("\x06\x01\0\0\x06\x00\0\0\x06\x01\0\x01", 12);
+    dir_->Write("runs.bmp", rle);
     dir_->Write("scan.tiff", std::string("II*\0\x08\0\0\0", 8));
     dir_->Write("notes.txt", "hello");
     auto run = [](std::vector<std::string> args) {
@@ -176,6 +183,8 @@ class MetadataTest : public ::testing::Test {
          "sine=frequency=440:sample_rate=22050", "-t", "2", "-ac", "2", "-c:v", "mpeg4", "-c:a", "mp2", "-b:a",
          "64k", dir_->File("clip.avi")});
     run({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "1", "-ac", "1", dir_->File("tone.wav")});
+    // 16,793,604 pixels: just beyond the cap of every picture the program reads.
+    run({"-f", "lavfi", "-i", "color=c=gray:s=4098x4098", "-frames:v", "1", "-c:v", "mjpeg", dir_->File("huge.avi")});
   }
   static void TearDownTestSuite() { delete dir_; }
   Metadata Read(EEnumTypeOnglet kind, const std::string& name) {
@@ -195,7 +204,7 @@ TEST_F(MetadataTest, ImagesGiveTheirSizeFromTheirHeader) {
     int valid, width, height;
   } cases[] = {{"p.png", 1, 7, 5},         {"Pic.BMP", 1, 7, 5},   {"shot.jpg", 1, 64, 48},
                {"png-named.jpg", 1, 3, 2}, {"broken.gif", 1, 0, 0}, {"scan.tiff", 0, 0, 0},
-               {"missing.png", 1, 0, 0}};
+               {"missing.png", 1, 0, 0},   {"runs.bmp", 1, 6, 3}};
   for (const Case& c : cases) {
     const Metadata data = Read(FILE_IMAGE, c.name);
     EXPECT_EQ(data.valid, c.valid) << c.name;
@@ -232,6 +241,25 @@ TEST_F(MetadataTest, VideoAndAudioThroughTheVideoLibrary) {
   const Metadata other = Read(CAPTION_TEXT, "tone.wav");
   EXPECT_EQ(other.valid, 0);
   EXPECT_GT(other.size, 0);
+}
+
+// A FIFO named like a picture would hold the library's worker until some writer came.
+TEST_F(MetadataTest, APipeNamedLikeAPictureIsNotWaitedFor) {
+  const std::string pipe = dir_->File("pipe.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_TRUE(testsupport::EndsWithin(60, [&] { Read(FILE_IMAGE, "pipe.png"); }));
+  const Metadata data = Read(FILE_IMAGE, "pipe.png");
+  EXPECT_EQ(data.width, 0);
+  EXPECT_EQ(data.height, 0);
+  unlink(pipe.c_str());
+}
+
+// The video source refuses such a file: the library does not offer it, and reading its metadata decodes nothing.
+TEST_F(MetadataTest, VideosBeyondThePictureCapAreNotOffered) {
+  const Metadata huge = Read(FILE_VIDEO, "huge.avi");
+  EXPECT_EQ(huge.valid, 0);
+  EXPECT_EQ(huge.width, 0);
+  EXPECT_GT(huge.size, 0);
 }
 
 TEST_F(MetadataTest, FailuresAreTraced) {

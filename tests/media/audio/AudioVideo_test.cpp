@@ -31,7 +31,7 @@ class AudioVideoTest : public audiotest::NullSound {
   testsupport::TempDir dir_;
 };
 
-TEST_F(AudioVideoTest, PlaysTheSoundTheVideoSourceReads) {
+TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
   fixtures::MediaSpec media;  // 2 s of 25 fps pictures with MP2 stereo at 44.1 kHz
   media.path = dir_.File("clip.avi");
   media.video.present = true;
@@ -55,22 +55,104 @@ TEST_F(AudioVideoTest, PlaysTheSoundTheVideoSourceReads) {
   EXPECT_EQ(sound.GetBufferSize(), 16384u);  // about 60 ms
   ASSERT_EQ(sound.Play(), 0);
   video.PlayVideo();
-  // The picture grabs read the file on; the sound packets they meet are what the sound track decodes.
-  for (int ms = 0; ms < 2000; ms += 40) {
-    plat::testing::AdvanceClock(40);
-    video.sgGrabData();
-  }
   std::vector<uint8_t> played;
   ASSERT_TRUE(Eventually([&] {
     std::vector<uint8_t> more = wave::TakePlayback();
     played.insert(played.end(), more.begin(), more.end());
-    return played.size() > 16u * 16384 &&
-           std::any_of(played.begin() + 16 * 16384, played.end(), [](uint8_t b) { return b != 0; });
+    return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
   }));
-  sound.Playstop();  // before its video source goes
+  sound.Playstop();
   EXPECT_EQ(sound.GetDeviceStatus(), WAVE_STATUS_CLOSED);
   EXPECT_EQ(sound.GetTime(), 0.0);
   EXPECT_FALSE(sound.IsAudioFileEnd());
+}
+
+// The sound heard is the file's sound at the pictures' position, read from the file by the track itself (no
+// picture is grabbed here), whole and without gaps: a track played 3 s after the file was opened starts 3 s in
+// (the position runs from the opening), one whose sound begins 0.5 s after the pictures is preceded by that much
+// silence, and one played a second before the end gives its last second, then silence (each as late as the
+// pictures reach the output). The clock stands still:
+// what Play queues (16 buffers, about 1.5 s) is checked against the ffmpeg program's decoding.
+TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
+  const std::string plain = dir_.File("noise.avi"), late = dir_.File("late.mkv");
+  const std::vector<std::string> noise = {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                          "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7"};
+  std::vector<std::string> args = noise;
+  args.insert(args.end(), {"-t", "6", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", plain});
+  ASSERT_TRUE(audiotest::Ffmpeg(args));
+  ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-itsoffset", "0.5", "-f",
+                                 "lavfi", "-i", "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac",
+                                 "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", late}));
+  const size_t second = 44100 * 4;
+  // The sound is heard as late as the pictures reach the output.
+  const size_t lag = static_cast<size_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000) * 4;
+  const struct {
+    const char* what;
+    const std::string& path;
+    uint32_t playedAfterOpenMs;
+    size_t silence;    // bytes of silence first
+    size_t soundFrom;  // then the reference from this byte
+  } cases[] = {{"3 s in", plain, 3000, 0, 3 * second - lag},
+               {"sound 0.5 s after the pictures", late, 0, second / 2 + lag, 0},
+               {"the last second", plain, 5000, 0, 5 * second - lag}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> reference = audiotest::FfmpegSound(c.path);
+    ASSERT_GT(reference.size(), 0u);
+    UIFileVideo video;
+    ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(c.path.c_str())), 0);
+    plat::testing::AdvanceClock(c.playedAfterOpenMs);
+    wave::SetNullSpeed(2.0);
+    wave::RecordPlayback(true);
+    wave::TakePlayback();
+    CAudioVideoUI sound;
+    ASSERT_EQ(sound.InitAudio(-1, 0, &video), 0);
+    ASSERT_EQ(sound.Open(), 0);
+    video.PlayVideo();
+    ASSERT_EQ(sound.Play(), 0);
+    const size_t queued = 16 * sound.GetBufferSize();
+    std::vector<uint8_t> played;
+    ASSERT_TRUE(Eventually([&] {
+      std::vector<uint8_t> more = wave::TakePlayback();
+      played.insert(played.end(), more.begin(), more.end());
+      return played.size() >= queued;
+    }));
+    sound.Playstop();
+    played.resize(queued);
+    const size_t silence = std::min(c.silence, queued);
+    EXPECT_TRUE(std::all_of(played.begin(), played.begin() + silence, [](uint8_t b) { return b == 0; }));
+    const size_t heard = std::min(queued - silence, reference.size() - c.soundFrom);
+    EXPECT_TRUE(std::equal(played.begin() + silence, played.begin() + silence + heard, reference.begin() + c.soundFrom))
+        << "played differs from the file's sound at byte "
+        << std::mismatch(played.begin() + silence, played.begin() + silence + heard, reference.begin() + c.soundFrom)
+                   .first - played.begin();
+    EXPECT_TRUE(std::all_of(played.begin() + silence + heard, played.end(), [](uint8_t b) { return b == 0; }))
+        << "sound after the end of the track";
+  }
+}
+
+// A sound track whose header claims a rate no device plays is refused before anything is sized from it; the
+// pictures play all the same.
+TEST_F(AudioVideoTest, ATrackNoDevicePlaysIsRefused) {
+  const std::string path = dir_.File("claims.avi");
+  ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                 "sine=sample_rate=44100", "-t", "1", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le",
+                                 path}));
+  // The sound stream's format record (after "auds", its "strf" chunk) now claims 2,000,000,000 Hz.
+  std::string file = testsupport::ReadFile(path);
+  const size_t format = file.find("strf", file.find("auds")) + 8;
+  ASSERT_LT(format + 16, file.size());
+  const auto put = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(format + 4, 2000000000u);
+  put(format + 8, 2000000000u * 4u);
+  ASSERT_TRUE(testsupport::WriteFile(path, file));
+  UIFileVideo video;
+  ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
+  ASSERT_TRUE(video.IsAudio());
+  CAudioVideoUI sound;
+  EXPECT_EQ(sound.InitAudio(-1, 0, &video), 1);
 }
 
 // Vorbis decodes in blocks of two sizes, some larger than a buffer: the track plays without a byte lost, blocks
@@ -83,11 +165,6 @@ TEST_F(AudioVideoTest, VorbisTrackPlaysWithoutLoss) {
   UIFileVideo video;
   ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
   video.PlayVideo();
-  // The grabs read the file through; the sound packets they meet wait for the sound track.
-  for (int ms = 0; ms < 2000 && !video.IsVideoFileEnd(); ms += 40) {
-    plat::testing::AdvanceClock(40);
-    video.sgGrabData();
-  }
 
   wave::SetNullSpeed(8.0);
   wave::RecordPlayback(true);
@@ -95,14 +172,14 @@ TEST_F(AudioVideoTest, VorbisTrackPlaysWithoutLoss) {
   ASSERT_EQ(sound.InitAudio(-1, 0, &video), 0);
   ASSERT_EQ(sound.Open(), 0);
   ASSERT_EQ(sound.Play(), 0);
-  const std::vector<uint8_t> decoded = fixtures::decodedSound(path);
+  const std::vector<uint8_t> decoded = audiotest::FfmpegSound(path);
   const size_t checked = 44100 * 4 * 8 / 10;  // the first 0.8 s
   ASSERT_GT(decoded.size(), checked);
   std::vector<uint8_t> played;
   ASSERT_TRUE(Eventually([&] {
     std::vector<uint8_t> more = wave::TakePlayback();
     played.insert(played.end(), more.begin(), more.end());
-    return played.size() > 16 * sound.GetBufferSize() + checked;
+    return played.size() > checked;
   }));
   sound.Playstop();
   const size_t start = fixtures::soundStart(played, decoded);

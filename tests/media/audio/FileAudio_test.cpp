@@ -114,7 +114,8 @@ TEST_F(FileAudioTest, FilesThatCannotPlayFailInitialisation) {
 }
 
 // MP2 at 44.1 kHz decodes in blocks of 4,608 bytes; buffers hold about 60 ms (16,384 bytes), so blocks run on
-// from one buffer into the next. The file plays whole after the silent buffers of Open, then silence.
+// from one buffer into the next. The file's sound is the first thing the device plays after Play; it plays whole,
+// then silence.
 TEST_F(FileAudioTest, BlocksRunAcrossBuffersAndTheEndIsSilence) {
   const std::string path = Sound("tone.mp2", "mp2", 44100, 2, 1.0);
   TraceCapture trace;
@@ -130,7 +131,7 @@ TEST_F(FileAudioTest, BlocksRunAcrossBuffersAndTheEndIsSilence) {
   const Playback p = PlayToTheEnd(source, path);
   EXPECT_EQ(p.bufferSize, 16384u);
   ExpectPlayedWhole(p);
-  EXPECT_EQ(p.start % 16384, 0u);  // after whole silent buffers
+  EXPECT_EQ(p.start, 0u);  // no silence queued ahead of it
   EXPECT_TRUE(trace.Has("Fin"));
   EXPECT_TRUE(trace.HasFailure("SkyvaneLib::UIFileAudio::AudioDataDone", "UIFileAudio::AudioDataDone dwBytes == 0"));
   EXPECT_TRUE(source.IsAudioFileEnd());  // stays set
@@ -188,6 +189,63 @@ TEST_F(FileAudioTest, PauseLetsSixteenBuffersComeBackFirst) {
   EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
 }
 
+// Stopping ends the sound at once: what the device still holds is handed back unplayed, not played out first.
+TEST_F(FileAudioTest, StopHandsTheQueuedSoundBackUnplayed) {
+  const std::string path = Sound("stop.wav", "pcm_s16le", 44100, 2, 10.0);
+  wave::RecordPlayback(true);
+  UIFileAudio source;
+  ASSERT_EQ(source.InitAudio(-1, 0, const_cast<char*>(path.c_str())), 0);
+  ASSERT_EQ(source.Open(), 0);
+  ASSERT_EQ(source.Play(), 0);
+  ASSERT_TRUE(Eventually([] { return !wave::TakePlayback().empty(); }));
+  const uint64_t buffer = source.GetBufferSize();
+  source.Terminate();
+  EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_CLOSED);
+  // At most the buffer that was falling due as the stop came.
+  EXPECT_LE(wave::TakePlayback().size(), buffer);
+}
+
+// A header whose rate or channel count no device plays is refused before anything is sized from it; the edges of
+// what devices play are taken.
+TEST_F(FileAudioTest, RatesAndChannelCountsNoDevicePlaysAreRefused) {
+  // A RIFF WAVE header of 16-bit PCM with the given rate and channel count, and 4,096 bytes of silence.
+  const auto wav = [this](const std::string& name, uint32_t rate, uint16_t channels) {
+    std::string b = "RIFF";
+    const auto u32 = [&b](uint32_t v) { for (int i = 0; i < 4; i++) b += static_cast<char>((v >> (8 * i)) & 0xFF); };
+    const auto u16 = [&b](uint16_t v) { b += static_cast<char>(v & 0xFF); b += static_cast<char>(v >> 8); };
+    u32(36 + 4096);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(static_cast<uint32_t>(static_cast<uint64_t>(rate) * channels * 2));
+    u16(static_cast<uint16_t>(channels * 2));
+    u16(16);
+    b += "data";
+    u32(4096);
+    b.append(4096, '\0');
+    return dir_.Write(name, b);
+  };
+  const struct {
+    uint32_t rate;
+    uint16_t channels;
+    bool plays;
+  } cases[] = {{2000000000, 2, false}, {384001, 2, false}, {7999, 1, false}, {1000, 1, false}, {44100, 9, false},
+               {44100, 64, false},     {8000, 1, true},    {384000, 2, true}, {48000, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+    const std::string path = wav("h" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + ".wav", c.rate,
+                                 c.channels);
+    UIFileAudio source;
+    EXPECT_EQ(source.InitAudio(-1, 0, const_cast<char*>(path.c_str())), c.plays ? 0 : 1);
+    if (!c.plays) continue;
+    ASSERT_EQ(source.Open(), 0);
+    EXPECT_LE(source.GetBufferSize(), 131072u);  // about 60 ms of 384 kHz stereo
+    source.Terminate();
+  }
+}
+
 // A device that takes each buffer at once may hand it back before the opener has counted it queued (a loaded
 // machine leaves the opener waiting while the device thread runs). Every buffer must still come back into play
 // with the file, or the file never ends.
@@ -227,7 +285,16 @@ class FfmpegFiles : public FileAudioTest {
     make("tone.wav", 1.0, {}, false);
     make("short.wma", 0.5, {"-c:a", "wmav2"}, false);
     make("tone.flac", 1.0, {"-c:a", "flac"}, false);  // large blocks
+    // Each file's sound as the ffmpeg program decodes it, in one run: the reference the played sound must hold.
+    std::vector<std::string> read;
+    for (const char* name : kNames) read.insert(read.end(), {"-i", files_->File(name)});
+    for (size_t i = 0; i < std::size(kNames); ++i)
+      read.insert(read.end(), {"-map", std::to_string(i) + ":a", "-f", "s16le", "-ac", "2", Reference(kNames[i])});
+    EXPECT_TRUE(audiotest::Ffmpeg(read));
   }
+  static std::string Reference(const char* name) { return files_->File(std::string(name) + ".s16"); }
+  static constexpr const char* kNames[] = {"tone.mp3", "cover.mp3", "cover.m4a", "tone.ogg",
+                                           "tone.wav", "short.wma", "tone.flac"};
   static void TearDownTestSuite() { delete files_; }
   static testsupport::TempDir* files_;
 };
@@ -237,7 +304,7 @@ testsupport::TempDir* FfmpegFiles::files_ = nullptr;
 TEST_F(FfmpegFiles, PlayWholeAndEndOnceTheirLastSoundHasPlayed) {
   wave::SetNullSpeed(8.0);
   wave::RecordPlayback(true);
-  for (const char* name : {"tone.mp3", "cover.mp3", "cover.m4a", "tone.ogg", "tone.wav", "short.wma", "tone.flac"}) {
+  for (const char* name : kNames) {
     SCOPED_TRACE(name);
     const std::string path = files_->File(name);
     UIFileAudio source;
@@ -245,6 +312,12 @@ TEST_F(FfmpegFiles, PlayWholeAndEndOnceTheirLastSoundHasPlayed) {
     const Playback p = PlayToTheEnd(source, path);
     EXPECT_EQ(p.bufferSize, 16384u);  // about 60 ms
     ExpectPlayedWhole(p);
+    // Not a sample short of what the ffmpeg program decodes (a WMA decoder keeps its last block until told the
+    // file ended).
+    const std::string ffmpeg = testsupport::ReadFile(Reference(name));
+    const std::vector<uint8_t> reference(ffmpeg.begin(), ffmpeg.end());
+    EXPECT_EQ(p.decoded.size() / 4, reference.size() / 4) << "frames";
+    EXPECT_TRUE(p.decoded == reference);
   }
 }
 

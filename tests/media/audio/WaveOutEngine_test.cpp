@@ -125,7 +125,8 @@ TEST_F(WaveOutEngineTest, ChunkTakenBeforePlayIsNotLost) {
   EXPECT_EQ(At(played_, first), 200) << "at byte " << first;
 }
 
-// Terminate ends within about a second even when the device never hands a buffer back.
+// Terminate ends at once even when the device never hands a buffer back: it waits for nothing, the device's reset
+// hands the buffers back.
 TEST_F(WaveOutEngineTest, TerminateIsBoundedAndTraced) {
   TraceCapture trace;
   wave::SetNullSpeed(0);
@@ -134,12 +135,12 @@ TEST_F(WaveOutEngineTest, TerminateIsBoundedAndTraced) {
   ASSERT_EQ(output.Play(), 0);
   const auto start = std::chrono::steady_clock::now();
   output.Terminate();
-  // Its own wait is a second; one that waited for the buffers would never end.
+  // One that waited for the buffers would never end.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_EQ(output.EngineStatus(), WAVE_STATUS_CLOSED);
   const std::vector<std::string> texts = trace.Texts();
   const std::vector<std::string> expected = {"WaveOutput Device opened", "Entered CAudioOutput::Terminate",
-                                             "WaveOut Close", "WaveOut En attente ...", "WaveOutput Device closed",
+                                             "WaveOut Close", "WaveOutput Device closed",
                                              "WaveOut Terminer", "Leaving CAudioOutput::Terminate"};
   size_t at = 0;
   for (const std::string& text : texts) {

@@ -1,6 +1,10 @@
 // Publishing: the bytes the outside readers get in both sections, when they change and when they do not, and
 // snapshot files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -47,6 +51,27 @@ TEST_F(PreviewPublish, SectionsHold0xFFUntilTheFirstPublication) {
     for (size_t i = 0; i < section.size(); i += 4093) ASSERT_EQ(section[i], 0xFF) << name << " " << i;
     EXPECT_EQ(section.back(), 0xFF);
   }
+}
+
+// The studio's own section left open to every user (by an older run, or changed since) is owner-only again once the
+// preview opens it: other users' readers cannot map it any more.
+TEST_F(PreviewPublish, ASectionFoundOpenToOthersIsMadeOwnerOnly) {
+  const std::string posix = PrivateSections::PosixName(CPreviewUI::kSectionWebcam);
+  const int made = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(made, 0);
+  ASSERT_EQ(ftruncate(made, CPreviewUI::kSectionSize), 0);
+  ASSERT_EQ(fchmod(made, 0666), 0);
+  close(made);
+  ASSERT_NE(Open(), nullptr);
+  for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp}) {
+    const int fd = shm_open(PrivateSections::PosixName(name).c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0) << name;
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    close(fd);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_EQ(PrivateSections::Read(CPreviewUI::kSectionWebcam).size(), CPreviewUI::kSectionSize);
 }
 
 TEST_F(PreviewPublish, SolidBanksArePublishedAsBottomUpBgrWithTheHeaderQuirks) {

@@ -72,7 +72,12 @@ class NumberedPictures : public PictureReader {
     index_ = i;
     return OkCode;
   }
-  int64_t Time() override { return Index() * period_; }
+  int64_t Time() override {
+    const int i = Index();
+    return times_.empty() ? i * period_ : times_[static_cast<size_t>(i)];
+  }
+  // Pictures at these times instead (as many as the count), for reads in order only.
+  void SetTimes(std::vector<int64_t> times) { times_ = std::move(times); }
   int Width() override { return Index() == oversized_ ? 4097 : 8; }
   int Height() override { return Index() == oversized_ ? 4096 : 4; }
   bool Convert(unsigned char* pixels) override {
@@ -118,6 +123,7 @@ class NumberedPictures : public PictureReader {
   bool held_ = false;
   bool inNext_ = false;
   std::atomic<int> oversized_{-1};
+  std::vector<int64_t> times_;
 };
 
 // The picture index a grab at `ms` shows, -1 for no picture; the result code in *code.
@@ -169,6 +175,22 @@ TEST(PictureReadAhead, GrabsSlowerThanThePicturesPassPicturesOverWithoutSeeking)
   ASSERT_TRUE(ahead.Start());
   const int expected[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12};
   for (int i = 0; i < 10; ++i) ASSERT_EQ(Grab(ahead, i * 40), expected[i]) << "grab at " << i * 40;
+  EXPECT_EQ(reader->Seeks(), 0);
+}
+
+// Pictures that come irregularly, as from a still scene whose repeated pictures the encoder left out: each stays
+// until the next one's time, which is never shown early.
+TEST(PictureReadAhead, APictureComesNoEarlierThanItsTime) {
+  auto reader = std::make_shared<NumberedPictures>(7);
+  reader->SetTimes({0, 40, 520, 1000, 1040, 1520, 2000});
+  PictureReadAhead ahead(reader, kPeriod, 2040);
+  ASSERT_TRUE(ahead.Start());
+  const struct {
+    int64_t ms;
+    int picture;
+  } grabs[] = {{0, 0},    {45, 1},    {100, 1},   {480, 1},   {525, 2},   {600, 2},
+               {960, 2},  {1000, 3},  {1045, 4},  {1500, 4},  {1530, 5},  {2010, 6}};
+  for (const auto& g : grabs) EXPECT_EQ(Grab(ahead, g.ms), g.picture) << "grab at " << g.ms;
   EXPECT_EQ(reader->Seeks(), 0);
 }
 

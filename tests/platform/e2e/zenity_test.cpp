@@ -1,6 +1,7 @@
 // The real dialog program on the test display, answered with xdotool: a file chosen in a folder whose name
 // CP1252 spells differently, a dialog dismissed with Escape, and page margins typed into the set-up's form.
-// Each finishes within 20 s.
+// Each finishes within 20 s. Then what every dialog kind tells the program about its owner's window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,14 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "plat/com.h"
 #include "plat/commdlg.h"
+#include "plat/display.h"
+#include "plat/print.h"
+#include "plat/testing.h"
+#include "plat/user.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
+// Xlib last: its macros (None, Status, ...) clash with other headers.
+#include "support/X11Windows.h"
 
 namespace {
 
@@ -35,18 +44,20 @@ bool WaitFor(const std::function<bool()>& done, int tenthsOfSecond) {
 // Runs a dialog on a worker thread, as the studio's actions do, and answers it with the keys given: each entry of
 // keys is one xdotool run after the dialog has the focus ("type" takes the rest of its run). A busy display can
 // map the dialog before it takes keys, and the keys are lost: answers that may be given twice (`repeatable`) are
-// given again while the dialog stays. False when the dialog never showed.
+// given again while the dialog stays. `shown` runs once the dialog shows, before the keys. False when the dialog
+// never showed.
 bool AnswerDialog(const char* title, const std::function<void()>& dialog, std::vector<std::vector<std::string>> keys,
-                  bool repeatable = false) {
+                  bool repeatable = false, const std::function<void()>& shown = nullptr) {
   std::atomic<bool> done{false};
   std::thread worker([&] {
     dialog();
     done = true;
   });
-  const bool shown = WaitFor(
+  const bool visible = WaitFor(
       [title] { return RunProgram({"xdotool", "search", "--onlyvisible", "--name", title}, Output::Quiet) == 0; }, 100);
+  if (visible && shown) shown();
   for (std::vector<std::string>& run : keys) run.insert(run.begin(), "xdotool");
-  for (int attempt = 0; shown && attempt < (repeatable ? 3 : 1) && !done; ++attempt) {
+  for (int attempt = 0; visible && attempt < (repeatable ? 3 : 1) && !done; ++attempt) {
     RunProgram({"xdotool", "search", "--limit", "1", "--name", title, "windowfocus", "--sync", "%1", "sleep", "0.3"},
                Output::Quiet);
     for (const std::vector<std::string>& run : keys) RunProgram(run, Output::Quiet);
@@ -55,8 +66,33 @@ bool AnswerDialog(const char* title, const std::function<void()>& dialog, std::v
   if (!WaitFor([&done] { return done.load(); }, 100))
     RunProgram({"xdotool", "search", "--name", title, "windowkill"}, Output::Quiet);
   worker.join();
-  return shown;
+  return visible;
 }
+
+// A top-level window of ours on the display, as the studio's windows are, and its X window.
+struct OwnerWindow {
+  explicit OwnerWindow(const char* className) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);
+    hwnd = CreateWindowExA(0, className, "Owner", WS_POPUP | WS_VISIBLE, 20, 20, 200, 150, nullptr, nullptr, nullptr,
+                           nullptr);
+    Display* d = XOpenDisplay(nullptr);
+    for (int i = 0; d && hwnd && i < 3000 && !xid; ++i) {
+      plat::testing::PumpPending();
+      xid = testsupport::FindMappedTopLevel(d, className);
+      if (!xid) usleep(10000);
+    }
+    if (d) XCloseDisplay(d);
+  }
+  ~OwnerWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+  HWND hwnd = nullptr;
+  Window xid = 0;
+};
 
 // The open dialog, answered.
 class ZenityRun {
@@ -112,6 +148,42 @@ TEST_F(Zenity, EscapeIsACancel) {
   EXPECT_EQ(run.error_, 0u);
 }
 
+// zenity leaves its file dialog untied to the window --attach names: the dialog's window is tied to its owner's
+// (WM_TRANSIENT_FOR), so that a window manager keeps it above the studio.
+TEST_F(Zenity, TheDialogsWindowIsTiedToItsOwnersWindow) {
+  ASSERT_TRUE(plat::UseX11IfReachable());
+  OwnerWindow owner("TessalyZenityOwner");
+  ASSERT_NE(owner.xid, 0u);
+  testsupport::TempDir dir("zenity");
+  char file[MAX_PATH] = {0};
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner.hwnd;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = dir.path().c_str();
+  ofn.lpstrTitle = kTitle;
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  Window tiedTo = 0;
+  const bool shown = AnswerDialog(
+      kTitle, [&] { GetOpenFileNameA(&ofn); }, {{"key", "Escape"}}, /*repeatable=*/true,
+      [&] {
+        WaitFor(
+            [&] {
+              std::string ids;
+              testsupport::RunProgramOutput({"xdotool", "search", "--onlyvisible", "--name", kTitle}, ids);
+              Window to = 0;
+              if (!ids.empty() && XGetTransientForHint(d, static_cast<Window>(std::stoul(ids)), &to)) tiedTo = to;
+              return tiedTo != 0;
+            },
+            200);
+      });
+  XCloseDisplay(d);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(tiedTo, owner.xid);
+}
+
 TEST_F(Zenity, MarginsTypedInThePageSetUpComeBackInHundredthsOfAMillimetre) {
   PAGESETUPDLGA psd{};
   psd.lStructSize = sizeof psd;
@@ -127,6 +199,59 @@ TEST_F(Zenity, MarginsTypedInThePageSetUpComeBackInHundredthsOfAMillimetre) {
   EXPECT_EQ(psd.rtMargin.top, 500);
   EXPECT_EQ(psd.rtMargin.right, 50);
   EXPECT_EQ(psd.rtMargin.bottom, 500);
+}
+
+// The dialogs a window opens are tied to it on the display: zenity gets the X window of the owner's top-level
+// window (--attach) and keeps it from input (--modal), so a window manager keeps the dialog above it. The owner may
+// be a child window, and the dialog may be opened on a worker thread, as the studio's actions do.
+TEST(DialogOwner, EveryDialogKindIsAttachedToItsOwnersWindow) {
+  if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
+  OwnerWindow owner("TessalyDialogOwner");
+  ASSERT_NE(owner.xid, 0u);
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, owner.hwnd, nullptr, nullptr,
+                               nullptr);
+  ASSERT_TRUE(child);
+
+  std::mutex lock;
+  std::vector<std::vector<std::string>> calls;
+  // The page set-up's first answer is refused: its error box comes, then the form again, cancelled.
+  std::vector<plat::DialogAnswer> answers = {{1, ""}, {1, ""}, {1, ""}, {1, ""}, {0, "x|||\n"}, {0, ""}, {1, ""}};
+  plat::SetDialogProgram([&](const std::vector<std::string>& argv) {
+    std::lock_guard<std::mutex> hold(lock);
+    calls.push_back(argv);
+    return calls.size() <= answers.size() ? answers[calls.size() - 1] : plat::DialogAnswer{1, ""};
+  });
+  char file[MAX_PATH] = {0};
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  std::thread worker([&] {
+    ofn.hwndOwner = child;
+    GetOpenFileNameA(&ofn);
+    ofn.hwndOwner = owner.hwnd;
+    GetSaveFileNameA(&ofn);
+    BROWSEINFOA folder{};
+    folder.hwndOwner = owner.hwnd;
+    SHBrowseForFolderA(&folder);
+  });
+  worker.join();
+  PRINTDLGA print{};
+  print.lStructSize = sizeof print;
+  print.hwndOwner = owner.hwnd;
+  EXPECT_FALSE(PrintDlgA(&print));
+  PAGESETUPDLGA setup{};
+  setup.lStructSize = sizeof setup;
+  setup.hwndOwner = owner.hwnd;
+  EXPECT_FALSE(PageSetupDlgA(&setup));
+  plat::SetDialogProgram(nullptr);
+
+  ASSERT_EQ(calls.size(), answers.size());
+  const std::string attach = "--attach=" + std::to_string(owner.xid);
+  for (const std::vector<std::string>& argv : calls) {
+    EXPECT_THAT(argv, ::testing::Contains(attach));
+    EXPECT_THAT(argv, ::testing::Contains("--modal"));
+  }
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "plat/debughelp.h"
@@ -147,6 +149,29 @@ TEST_F(CrashFolderTest, CrashLogIsAppendedWhileTheCompanionFilesAreRewritten) {
   EXPECT_EQ(dump.modules.size(), static_cast<size_t>(count));
 }
 
+// The report holds the user's trace, memory and processes: its files are the user's alone, also those an earlier
+// run left readable by others.
+TEST_F(CrashFolderTest, TheReportFilesAreReadableByTheUserOnly) {
+  plat::TakeSystemSnapshot();
+  dir.Write("crash.log", "an earlier crash\r\n", 0644);
+  dir.Write("module.mdl", "earlier modules\r\n", 0644);
+  CONTEXT context;
+  CaptureHere(context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
+  EXCEPTION_POINTERS pointers{&record, &context};
+  // As the crash log's filter opens it (the filter itself goes on to end the process).
+  ReportFile file(OpenReportFile(dir.File("crash.log").c_str(), O_APPEND));
+  WriteCrashLog(file, &pointers);
+  file.Close();
+  for (const char* name : {"crash.log", "module.mdl", "process.proc", "dump.dmp"}) {
+    struct stat st{};
+    ASSERT_EQ(stat(dir.File(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_EQ(dir.Read("crash.log").rfind("an earlier crash\r\n", 0), 0u);  // still appended to
+}
+
 TEST(CrashLogNames, ExceptionNamesAndSignalDescriptions) {
   EXPECT_STREQ(GetExceptionName(0xC0000094), "INT_DIVIDE_BY_ZERO");
   EXPECT_STREQ(GetExceptionName(0xC00000FD), "STACK_OVERFLOW");
@@ -210,6 +235,23 @@ TEST_F(CrashFolderTest, MailSettingsRefuseAPasswordOthersMayRead) {
         settings))
         << port;
   EXPECT_FALSE(LoadCrashMailSettings(dir.File("none.ini").c_str(), settings));
+}
+
+// Where the report goes and which relay is trusted are decided by the file and the authorities it names: neither
+// may be one that others can change, as at start-up.
+TEST_F(CrashFolderTest, MailSettingsRefuseFilesOthersMayChange) {
+  const std::string mail = "[CrashMail]\nRelay=127.0.0.1\nSender=s@x.test\nRecipient=r@x.test\nCAFile=";
+  const struct {
+    mode_t ini, ca;
+    bool loaded;
+  } cases[] = {{0600, 0644, true}, {0666, 0644, false}, {0620, 0644, false}, {0600, 0666, false}, {0600, 0664, false}};
+  for (const auto& c : cases) {
+    const std::string ca = dir.Write("relay.pem", "authority", static_cast<int>(c.ca));
+    CrashMailSettings settings;
+    EXPECT_EQ(LoadCrashMailSettings(dir.Write("mail.ini", mail + ca + "\n", static_cast<int>(c.ini)).c_str(), settings),
+              c.loaded)
+        << std::oct << c.ini << " " << c.ca;
+  }
 }
 
 // The report window on the headless display, its controls clicked with injected input.
@@ -282,6 +324,38 @@ TEST_F(ReportWindowTest, TheCloseButtonEndsTheLoop) {
   plat::testing::PumpPending(&quit);
   EXPECT_EQ(quit, 0);
   EXPECT_FALSE(IsWindow(frame.GetHWND()));
+}
+
+// A report file taller than its text control may grow (about 10,000 pixels) is cut from its start, by whole
+// lines: the lines a reader needs are the last ones, before the crash. Shown when the window opens and on a tab.
+TEST_F(CrashFolderTest, ALongReportKeepsItsLastLines) {
+  CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
+  std::string trace, crash;
+  for (int i = 1; i <= 3307; ++i) trace += "12:00:00 [" + std::to_string(i) + "] Entered CHalvorneFrameWnd::OnTimer\r\n";
+  for (int i = 1; i <= 2000; ++i) crash += "Module " + std::to_string(i) + "\r\n";
+  dir.Write("trace.log", trace + "the last trace line\r\n");
+  dir.Write("crash.log", crash + "the last crash line\r\n");
+  CExceptionFrameWnd frame;
+  ASSERT_NE(frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), nullptr);
+  plat::testing::PumpPending();
+  CControlUI* tab = frame.PaintManager().FindControl("crash");
+  ASSERT_NE(tab, nullptr);
+  const RECT at = tab->GetPos();
+  plat::testing::InjectClick((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+  plat::testing::PumpPending();
+  for (const auto& [name, first, last] : {std::tuple{"text_trace", "12:00:00 [", "the last trace line\r"},
+                                          std::tuple{"text_crash", "Module ", "the last crash line\r"}}) {
+    CControlUI* text = frame.PaintManager().FindControl(name);
+    ASSERT_NE(text, nullptr) << name;
+    const std::string shown = text->GetText().GetData();
+    EXPECT_EQ(shown.rfind(first, 0), 0u) << name << ": " << shown.substr(0, 80);
+    ASSERT_GE(shown.size(), std::strlen(last)) << name;
+    EXPECT_EQ(shown.substr(shown.size() - std::strlen(last)), last) << name;
+    // All of it is drawn: the control's height holds the whole text.
+    const RECT pos = text->GetPos();
+    EXPECT_LE(text->EstimateSize(SIZE{pos.right - pos.left, 0}).cy, pos.bottom - pos.top) << name;
+    EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 500) << name;  // as much as fits, not a few lines
+  }
 }
 
 // The object owns its window and its controls: one left open goes with it (LeakSanitizer sees the controls).

@@ -1,14 +1,16 @@
 // Numbers at the ends of int, and 2^31 just past them, in the numeric attributes of a skin (sizes, paddings,
 // insets, separators, relative placement, thumbs, steps, line sizes, ranges): building, laying out, resizing,
 // painting and the controls' own input never overflow (the sanitizer build stops at the first signed overflow),
-// and the values that follow input stay where the input took them.
+// and the values that follow input stay where the input took them. A window's size and its fonts' sizes too.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ui/controls/progress/UISlider.h"
+#include "ui/controls/richedit/UIRichEdit.h"
 #include "ui/controls/scrollbar/UIScrollBar.h"
 #include "ui/controls/support/SkinWindow.h"
 
@@ -162,6 +164,42 @@ TEST_F(SkinNumbersTest, ValuesThatFollowInputStayInRange) {
     const RECT rcSlider = slider->GetPos();
     Wheel(c.delta, rcSlider.left + 5, rcSlider.top + 5);
     EXPECT_EQ(slider->GetValue(), c.value);
+  }
+}
+
+// The window's size and a font's size at the ends of int, and 20000 (1.6 GB of pixels): the window is no larger
+// than the screen, the font no larger than the builder takes, and the window paints its label and rich edit in
+// that font, the rich edit's heights in twips included.
+TEST_F(SkinNumbersTest, WindowAndFontSizesKeepToTheScreenAndToTheLargestFont) {
+  const int maxWidth = ::GetSystemMetrics(SM_CXMAXTRACK), maxHeight = ::GetSystemMetrics(SM_CYMAXTRACK);
+  for (const char* number : {"2147483647", "-2147483648", "2147483648", "20000"}) {
+    SCOPED_TRACE(number);
+    uicore_test::TestWindow window;
+    ASSERT_NE(window.Open(300, 200), nullptr);
+    CDialogBuilder builder;
+    const std::string skin = Fill(
+        "<Window size=\"%,%\"><Font name=\"DejaVu Sans\" size=\"%\" default=\"true\" /><VerticalLayout>"
+        "<Label font=\"0\" text=\"abc\" height=\"40\" /><RichEdit name=\"re\" font=\"0\" text=\"abc\" />"
+        "</VerticalLayout></Window>",
+        number);
+    CControlUI* root = builder.Create(skin.c_str(), nullptr, nullptr, &window.pm);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(window.pm.AttachDialog(root));
+    RECT rc{};
+    ::GetWindowRect(window.GetHWND(), &rc);
+    EXPECT_LE(rc.right - rc.left, maxWidth);
+    EXPECT_LE(rc.bottom - rc.top, maxHeight);
+    const int size = window.pm.GetFontInfo(0)->iSize;
+    EXPECT_LE(std::abs(size), CDialogBuilder::kMaxFontSize);
+    EXPECT_EQ(window.pm.GetDefaultFontInfo()->iSize, size);
+    auto* re = static_cast<CRichEditUI*>(window.pm.FindControl("re")->GetInterface("RichEdit"));
+    ASSERT_NE(re, nullptr);
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    re->GetDefaultCharFormat(cf);
+    EXPECT_EQ(cf.yHeight, size * 1440 / 96);
+    plat::testing::PumpPending();
+    EXPECT_EQ(::GetUpdateRect(window.GetHWND(), nullptr, FALSE), FALSE) << "painted";
   }
 }
 

@@ -92,10 +92,13 @@ void CActiveXUI::SetPos(RECT rc) {
 // The object's extent in HIMETRIC (0.01 mm) at the screen's resolution, its rectangles, and the holder window
 // of a windowed object on the item.
 void CActiveXUI::PlaceObject() {
-  HDC hDC = ::GetDC(nullptr);
+  // The host window's DC answers the screen's resolution as well, without the screen DC's copy of the whole
+  // screen (the busy indicator is placed at each load a worker starts).
+  HWND hwnd = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
+  HDC hDC = ::GetDC(hwnd);
   const int dpiX = ::GetDeviceCaps(hDC, LOGPIXELSX);
   const int dpiY = ::GetDeviceCaps(hDC, LOGPIXELSY);
-  ::ReleaseDC(nullptr, hDC);
+  ::ReleaseDC(hwnd, hDC);
   SIZEL hmSize = {::MulDiv(m_rcItem.right - m_rcItem.left, 2540, dpiX),
                   ::MulDiv(m_rcItem.bottom - m_rcItem.top, 2540, dpiY)};
   m_pUnk->SetExtent(DVASPECT_CONTENT, &hmSize);

@@ -3,6 +3,7 @@
 // follows), log in an account the fake vendor accepts, or leave the program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "support/Namespaces.h"
 #include "support/Ports.h"
 #include "support/Programs.h"
+#include "support/StudioRun.h"
 #include "support/TempDir.h"
 #include "support/X11Windows.h"
 #include "vendor/FakeVendor.h"
@@ -146,6 +148,19 @@ TEST_F(LoginProgramE2E, AnAcceptedAccountOpensHome) {
   EXPECT_EQ(studio_.Wait(15000), 0);
 }
 
+// Without its skin the studio cannot start: it says so in its box and, once the box is answered, ends with a
+// failure status that a script or a service manager can see.
+TEST_F(LoginProgramE2E, AStartWithoutTheSkinEndsWithAFailureStatus) {
+  ASSERT_EQ(unlink(run_.File("skin").c_str()), 0);
+  ASSERT_TRUE(studio_.Start({run_.File("Tessaly")}, {"XDG_RUNTIME_DIR=" + runtime_.path()}));
+  const std::string box = testsupport::WaitWindowNamed("Information", 15000);
+  ASSERT_FALSE(box.empty());
+  RunProgram({"xdotool", "windowactivate", "--sync", box}, testsupport::Output::Quiet);
+  RunProgram({"xdotool", "key", "--window", box, "Return"});
+  EXPECT_EQ(studio_.Wait(15000), 1);
+  EXPECT_NE(Trace().find("login.xml : fenetre de connexion impossible"), std::string::npos) << Trace();
+}
+
 TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {
   ASSERT_TRUE(StartAndWaitForLogin());
   ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "Invite"}), 0);
@@ -154,6 +169,12 @@ TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {
   const std::string trace = Trace();
   EXPECT_NE(trace.find("Close Application"), std::string::npos);
   EXPECT_EQ(trace.find("HalvorneFrameWnd"), std::string::npos);  // no main window
+  // The trace and the crash reports are the user's alone.
+  struct stat st{};
+  ASSERT_EQ(stat(run_.File("report").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(run_.File("report/trace.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

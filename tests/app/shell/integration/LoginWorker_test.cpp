@@ -119,6 +119,20 @@ TEST_F(LoginWorkerTest, TheGuestNameIsLetInByteForByteEvenWithoutTheService) {
   }
 }
 
+// Without a vendor host nobody can check an account: one other than the guest is refused as the login's own
+// parameters, not blamed on the network, and nothing is asked of any service; the guest comes in.
+TEST_F(LoginWorkerTest, WithoutAVendorHostOnlyTheGuestComesIn) {
+  UserRecord().m_sServer = "";
+  vendor_->SetAccount("marie", "secret", vendor::Account::Accepted);
+  EXPECT_FALSE(LogIn("marie", "secret"));
+  EXPECT_NE(Text(pm(), "infolog").find("Veuillez vérifier vos paramètres de connexion."), std::string::npos)
+      << Text(pm(), "infolog");
+  EXPECT_FALSE(UserRecord().m_bLogged);
+  EXPECT_TRUE(vendor_->Requests().empty());
+  EXPECT_TRUE(LogIn("invite", "nimporte"));
+  EXPECT_TRUE(UserRecord().m_bLogged);
+}
+
 TEST_F(LoginWorkerTest, ClosingTheWindowCancelsTheWaitingWorkerAndWaitsForIt) {
   vendor_->SetAccount("marie", "secret", vendor::Account::Accepted);
   vendor_->HoldReplies(true);

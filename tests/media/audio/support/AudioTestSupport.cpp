@@ -91,4 +91,13 @@ bool Ffmpeg(std::vector<std::string> args) {
   return testsupport::RunProgram(args) == 0;
 }
 
+std::vector<uint8_t> FfmpegSound(const std::string& path) {
+  std::string out;
+  if (testsupport::RunProgramOutput({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-ac",
+                                     "2", "-f", "s16le", "-"},
+                                    out) != 0)
+    return {};
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
 }  // namespace audiotest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -54,5 +55,8 @@ bool Eventually(const std::function<bool()>& condition);
 
 // Writes a file with the ffmpeg program (its arguments after the common ones); false when it failed.
 bool Ffmpeg(std::vector<std::string> args);
+// The ffmpeg program's decoding of a file's first sound track: 16-bit stereo at the track's own rate; empty when
+// it failed.
+std::vector<uint8_t> FfmpegSound(const std::string& path);
 
 }  // namespace audiotest

@@ -53,7 +53,9 @@ class OverflowingReader : public SkyvaneLib::PictureReader {
   bool Convert(unsigned char*) override { return false; }
 };
 
-enum class Fault { NullRead, DivideByZero, Abort, StackOverflowOnThread, StackOverflowOnReadAhead };
+enum class Fault { NullRead, DivideByZero, Abort, StackOverflowOnThread, StackOverflowOnReadAhead, SentByParent };
+
+constexpr const char* kWaitingLine = "waiting for a signal";
 
 [[noreturn]] void Crash(Fault fault) {
   switch (fault) {
@@ -70,6 +72,9 @@ enum class Fault { NullRead, DivideByZero, Abort, StackOverflowOnThread, StackOv
       ahead.Start();
       for (;;) pause();
     }
+    case Fault::SentByParent:
+      UITraceFunc::__Trace(kWaitingLine);
+      for (;;) pause();
   }
   std::exit(1);
 }
@@ -94,7 +99,11 @@ int RunCrashingChild(const std::string& folder, Fault fault, const char* helper 
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int status = 0;
+  // Another process's SIGSEGV, once the child's filters are in place.
+  bool sent = fault != Fault::SentByParent;
   while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (!sent && ReadFile(folder + "/trace.log").find(kWaitingLine) != std::string::npos)
+      sent = kill(pid, SIGSEGV) == 0;
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -181,6 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{Fault::StackOverflowOnThread, "Exception code: C00000FD STACK_OVERFLOW\r\n", "Recurse"},
         CrashCase{Fault::StackOverflowOnReadAhead, "Exception code: C00000FD STACK_OVERFLOW\r\n", "Recurse"}),
     CaseName);
+
+// A SIGSEGV that another process sends names no address: the crash log says who sent it.
+TEST(CrashSentByAnotherProcess, TheLogNamesTheSenderInsteadOfALocation) {
+  TempDir dir;
+  const std::string folder = dir.MakeDir("report");
+  ASSERT_EQ(RunCrashingChild(folder, Fault::SentByParent), 255);
+  const std::string log = ReadFile(folder + ".seen/crash.log");
+  EXPECT_NE(log.find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Signal sent by process " + std::to_string(getpid()) + ".\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" location "), std::string::npos) << log;
+}
 
 // Without a display no report window can show: the studio's helper ends at once, the crashed program goes on to
 // its end, and the report files stay, saying why, as the only record of the crash.

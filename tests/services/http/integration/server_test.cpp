@@ -3,11 +3,16 @@
 #include <dlfcn.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "support/ProcessCounts.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
+#include "support/UserLocale.h"
 
 // The system's resolver as this program reaches it: a name under stall.invalid is never answered (the resolver's
 // time-out comes after two minutes, far past any bound of the tests); every other name goes to the real resolver.
@@ -166,6 +172,48 @@ TEST_F(WebServerTest, RangesAndDirectories) {
   EXPECT_EQ(r.body, "");
   r = Exchange(server.port(), Get("/b", "If-Modified-Since: Sat, 01 Jan 2037 00:00:00 GMT\r\n"));
   EXPECT_EQ(r.status, 304);
+}
+
+// The process's time names follow the user's language (the calendar sets LC_TIME) and its clock a zone east of
+// Greenwich; HTTP dates stay English and in GMT, and a client's If-Modified-Since, given back as the server sent
+// its Last-Modified, still tells a fresh copy from a stale one.
+TEST_F(WebServerTest, DatesAreEnglishAndInGmtWhateverTheUsersLanguage) {
+  TempDir locales("locales");
+  ASSERT_TRUE(testsupport::MakeFrenchLocale(locales.path()));
+  const char* heldLocpath = getenv("LOCPATH");
+  const std::string savedLocpath = heldLocpath ? heldLocpath : "";
+  setenv("LOCPATH", locales.path().c_str(), 1);
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  const std::string savedTime = std::setlocale(LC_TIME, nullptr);
+  ASSERT_NE(std::setlocale(LC_TIME, testsupport::kFrenchLocale), nullptr);
+  // Tuesday 15 December 2026, 12:31:37 GMT.
+  const timeval modified[2] = {{1797337897, 0}, {1797337897, 0}};
+  ASSERT_EQ(::utimes((root_ + "/b").c_str(), modified), 0);
+
+  Reply r;
+  Reply fresh, stale;
+  {
+    TestServer server(Base());
+    ASSERT_TRUE(server.started());
+    r = Exchange(server.port(), Get("/b"));
+    fresh = Exchange(server.port(), Get("/b", "If-Modified-Since: Tue, 15 Dec 2026 12:31:37 GMT\r\n"));
+    stale = Exchange(server.port(), Get("/b", "If-Modified-Since: Tue, 15 Dec 2026 12:31:36 GMT\r\n"));
+  }
+  std::setlocale(LC_TIME, savedTime.c_str());
+  unsetenv("TZ");
+  tzset();
+  if (heldLocpath) setenv("LOCPATH", savedLocpath.c_str(), 1);
+  else unsetenv("LOCPATH");
+
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.headers["last-modified"], "Tue, 15 Dec 2026 12:31:37 GMT");
+  EXPECT_TRUE(std::regex_match(r.headers["date"],
+                               std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|"
+                                          "Sep|Oct|Nov|Dec) [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT")))
+      << r.headers["date"];
+  EXPECT_EQ(fresh.status, 304);
+  EXPECT_EQ(stale.status, 200);
 }
 
 TEST_F(WebServerTest, IndexPageCarriesThisRequestsHost) {

@@ -1,0 +1,151 @@
+// Hostile media files, timed the way the studio meets them, with the peak resident memory each costs:
+// - a 35 KB HEVC video of 16384 x 8192 pictures (beyond the picture cap): its metadata read by the media library,
+//   and its opening by the video source, which both refuse it;
+// - a 7.8 MB PNG of 64 x 48 pixels carrying 999 zTXt chunks of 8 MB of text each, decoded as every image path
+//   decodes pictures.
+// The video is written once with the ffmpeg program (libx265, about 25 s and 2 GB) and kept in the build folder.
+#include <benchmark/benchmark.h>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "appcontrols/browser/FindFile.h"
+#include "media/sources/UIFileVideo.h"
+#include "plat/imagedecode.h"
+
+using namespace SkyvaneLib;
+
+namespace {
+
+double StatusMb(const char* field) {
+  double kb = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const std::string format = std::string(field) + ": %lf";
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, format.c_str(), &kb) == 1) break;
+    std::fclose(f);
+  }
+  return kb / 1024;
+}
+
+double g_resident = 0;
+
+// The peak resident memory is counted from here (the kernel's high-water mark is set back to the current use).
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+  g_resident = StatusMb("VmRSS");
+}
+
+// Megabytes the peak rose above the resident memory at ResetPeak.
+double PeakMb() { return StatusMb("VmHWM") - g_resident; }
+
+const std::string& OverCapVideo() {
+  static const std::string path = [] {
+    const std::string folder = std::string(TESSALY_BENCH_CACHE);
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/hevc-16384x8192.mp4";
+    if (!std::filesystem::exists(file)) {
+      const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=gray:s=16384x8192:r=25 "
+                                  "-frames:v 1 -c:v libx265 -preset ultrafast -x265-params log-level=error '" +
+                                  file + ".part' && mv '" + file + ".part' '" + file + "'";
+      if (std::system(command.c_str()) != 0) return std::string();
+    }
+    return file;
+  }();
+  return path;
+}
+
+void BM_OverCapVideoMetadata(benchmark::State& state) {
+  const std::string& file = OverCapVideo();
+  if (file.empty()) return state.SkipWithError("cannot write the video");
+  ResetPeak();
+  int valid = -1;
+  for (auto _ : state) {
+    CFindFile browser;
+    browser.AddFile(new CStdString(file.c_str()));
+    valid = browser.GetInfoMetadata(FILE_VIDEO, 0).valid;
+    browser.CloseBroswer();
+  }
+  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["listed"] = valid;
+}
+BENCHMARK(BM_OverCapVideoMetadata)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OverCapVideoSource(benchmark::State& state) {
+  const std::string& file = OverCapVideo();
+  if (file.empty()) return state.SkipWithError("cannot write the video");
+  ResetPeak();
+  long opened = -1;
+  for (auto _ : state) {
+    UIFileVideo source;
+    opened = source.vcCaptureVideo(const_cast<char*>(file.c_str()));
+  }
+  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["refused"] = opened == 1;
+}
+BENCHMARK(BM_OverCapVideoSource)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::vector<std::uint8_t> Chunk(const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> c = {static_cast<std::uint8_t>(data.size() >> 24), static_cast<std::uint8_t>(data.size() >> 16),
+                                 static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+  c.insert(c.end(), type, type + 4);
+  c.insert(c.end(), data.begin(), data.end());
+  const uLong crc = crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4));
+  for (int shift = 24; shift >= 0; shift -= 8) c.push_back(static_cast<std::uint8_t>(crc >> shift));
+  return c;
+}
+
+// 64 x 48 RGBA, then 999 zTXt chunks of 8,000,000 bytes of text (the most libpng keeps of one), before the pixels.
+std::vector<std::uint8_t> TextBombPng() {
+  const int width = 64, height = 48;
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < height; y++) {
+    rows.push_back(0);
+    for (int x = 0; x < width; x++) rows.insert(rows.end(), {std::uint8_t(x * 4), std::uint8_t(y * 5), 128, 255});
+  }
+  const auto packed = [](const std::vector<std::uint8_t>& raw) {
+    std::vector<std::uint8_t> out(compressBound(raw.size()));
+    uLongf size = out.size();
+    compress2(out.data(), &size, raw.data(), raw.size(), 9);
+    out.resize(size);
+    return out;
+  };
+  std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  const std::vector<std::uint8_t> body = packed(std::vector<std::uint8_t>(8000000, ' '));
+  text.insert(text.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto add = [&](const std::vector<std::uint8_t>& c) { png.insert(png.end(), c.begin(), c.end()); };
+  add(Chunk("IHDR", {0, 0, 0, width, 0, 0, 0, height, 8, 6, 0, 0, 0}));
+  const std::vector<std::uint8_t> ztxt = Chunk("zTXt", text);
+  for (int i = 0; i < 999; i++) add(ztxt);
+  add(Chunk("IDAT", packed(rows)));
+  add(Chunk("IEND", {}));
+  return png;
+}
+
+void BM_PngOfTextChunks(benchmark::State& state) {
+  const std::vector<std::uint8_t> png = TextBombPng();
+  ResetPeak();
+  bool decoded = false;
+  for (auto _ : state) {
+    plat::DecodedImage image;
+    decoded = plat::DecodeImage(png.data(), png.size(), image);
+  }
+  state.counters["file_MB"] = png.size() / 1e6;
+  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["decoded"] = decoded;
+}
+BENCHMARK(BM_PngOfTextChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

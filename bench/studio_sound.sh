@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The studio's sound through the main window's buttons (studio_sound), first on the null device, then on ALSA's
+# default reaching a PulseAudio of this run's own (a null sink whose monitor parec records): a video's A/V offset
+# and silences over 60 s (mp4, avi, ogg, mpg clips whose pictures flash and whose sound beeps at each second), the
+# first sound after "Lecture", the silence between the repetitions of a 3 s jingle with "Boucle" on, and the
+# message loop's longest step while a video with sound loops. The clips are made with the ffmpeg program.
+# TESSALY_SOUND_SECONDS shortens the A/V runs (62 by default); BUILD names the build folder (build/bench).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build/bench}
+if [ ! -x "$build/bin/studio_sound" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
+  cmake --build "$build" --target studio_sound Tessaly
+fi
+bench=$(cd "$build/bin" && pwd)/studio_sound
+seconds=${TESSALY_SOUND_SECONDS:-62}
+work=$(mktemp -d)
+pulse_pid=
+cleanup() {
+  if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+flash="color=c=black:s=320x180:r=25:d=$seconds,drawbox=c=white:t=fill:enable='lt(mod(t\,1)\,0.04)'"
+beep="aevalsrc='0.1*sin(2*PI*220*t)+if(lt(mod(t\,1)\,0.1)\,0.6*sin(2*PI*1000*t)\,0)':s=44100:d=$seconds"
+ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/av.mp4"
+ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v mpeg4 -c:a libmp3lame "$work/av.avi"
+ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v libtheora -q:v 7 -c:a libvorbis "$work/av.ogg"
+ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v mpeg2video -c:a mp2 -f mpeg "$work/av.mpg"
+ff -i "$work/av.mp4" -t 3 -c copy "$work/loop.mp4"
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:d=3" -af volume=4 -ac 2 "$work/jingle.wav"
+
+run() {
+  for f in mp4 avi ogg mpg; do "$bench" --mode av --file "$work/av.$f" --seconds "$seconds" "$@"; done
+  "$bench" --mode start --file "$work/jingle.wav" "$@"
+  "$bench" --mode loop --file "$work/jingle.wav" --seconds 20 "$@"
+  "$bench" --mode looptick --file "$work/loop.mp4" --seconds 20 "$@"
+}
+
+echo "== null device"
+TESSALY_SOUND=null run
+
+# A PulseAudio of this run only: its own home, runtime folder and socket, a null sink as its only output. ALSA's
+# default reaches it through the pulse plug-in (libasound2-plugins) while it runs.
+if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
+  echo "== PulseAudio: not installed (scripts/bench-packages.txt), skipped"
+  exit 0
+fi
+mkdir -p "$work/home" "$work/run" "$work/xdg"
+chmod 700 "$work/run" "$work/xdg"
+export HOME="$work/home" PULSE_RUNTIME_PATH="$work/run" XDG_RUNTIME_DIR="$work/xdg" PULSE_SERVER="unix:$work/run/native"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$work/run/native" \
+  -L "module-null-sink sink_name=bench rate=44100" >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+echo "== ALSA default through PulseAudio (null sink, monitor recorded)"
+TESSALY_SOUND=alsa run --monitor bench.monitor

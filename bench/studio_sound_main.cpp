@@ -1,0 +1,457 @@
+// The studio's sound as an operator hears it, through the main window's own buttons, workers and message loop (the
+// studio as start-up makes it after a login, headless), on the sound device the process is given: the null device
+// (TESSALY_SOUND=null, what it plays is recorded) or ALSA's default (the sound recorded from a PulseAudio null
+// sink's monitor with parec, --monitor NAME). bench/studio_sound.sh runs every mode on both.
+//
+//   --mode av FILE        a video whose pictures flash white and whose sound beeps at each second: the onset of
+//                         each beep against the publication of its flash (A/V offset), silences inside the sound
+//   --mode start FILE     an audio file played with "Lecture": from the click to its first sound
+//   --mode loop FILE      an audio file played with "Boucle" on: the silence between the repetitions
+//   --mode looptick FILE  a video with sound played with "Boucle" on: the longest message-loop step and the longest
+//                         time without a published picture, over the run and at the loop points
+// --seconds N sets the run's length; STUDIO_SOUND_TRACE=FILE writes the studio's trace log there.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main/HalvorneFrameWnd.h"
+#include "app/shell/ShellResources.h"
+#include "appcontrols/lists/FriendsUI.h"
+#include "foundation/TraceFunc.h"
+#include "media/preview/PreviewUI.h"
+#include "plat/shm_testing.h"
+#include "plat/user.h"
+#include "plat/wave_testing.h"
+#include "ui/controls/containers/UITabLayout.h"
+#include "ui/core/UIManager.h"
+
+extern char** environ;
+
+namespace SkyvaneLib {
+// The window's library rows are filled as its file browser fills them.
+struct HalvorneTestAccess {
+  static Node* AddMediaItem(CHalvorneFrameWnd& w, int kind, bool folder, const char* name, const char* ext,
+                            const char* path, const Metadata& metadata, Node* parent, int index) {
+    return w.AddMediaItem(kind, folder, name, ext, path, metadata, parent, index);
+  }
+};
+}  // namespace SkyvaneLib
+
+using namespace SkyvaneLib;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = 44100;  // the recording's rate (the monitor's; the null device's when the file has it)
+
+double Ms(Clock::time_point t, Clock::time_point origin) {
+  return std::chrono::duration<double, std::milli>(t - origin).count();
+}
+
+// What was heard: 16-bit stereo samples and when the count of bytes grew, on the bench's clock.
+class Recording {
+ public:
+  virtual ~Recording() = default;
+  virtual bool Start() = 0;
+  virtual void Stop() = 0;
+  int rate = kRate;
+  std::mutex lock;
+  std::vector<int16_t> samples;                                // interleaved stereo
+  std::vector<std::pair<Clock::time_point, size_t>> marks;     // (when, frames so far)
+  void Add(const int16_t* data, size_t frames) {
+    std::lock_guard<std::mutex> guard(lock);
+    samples.insert(samples.end(), data, data + frames * 2);
+    marks.emplace_back(Clock::now(), samples.size() / 2);
+  }
+  // When frame i was heard: the frames came in runs that end at their mark.
+  Clock::time_point TimeOf(size_t frame) const {
+    auto it = std::lower_bound(marks.begin(), marks.end(), frame + 1,
+                               [](const std::pair<Clock::time_point, size_t>& m, size_t f) { return m.second < f; });
+    if (it == marks.end()) return marks.empty() ? Clock::time_point() : marks.back().first;
+    const double back = static_cast<double>(it->second - frame) / rate;
+    return it->first - std::chrono::microseconds(static_cast<long>(back * 1e6));
+  }
+};
+
+// What the null device plays, taken every millisecond.
+class NullRecording : public Recording {
+ public:
+  bool Start() override {
+    plat::wave::testing::RecordPlayback(true);
+    plat::wave::testing::TakePlayback();
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        std::vector<uint8_t> more = plat::wave::testing::TakePlayback();
+        if (!more.empty()) Add(reinterpret_cast<const int16_t*>(more.data()), more.size() / 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    return true;
+  }
+  void Stop() override {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    plat::wave::testing::RecordPlayback(false);
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A PulseAudio sink's monitor through parec, read as it comes.
+class MonitorRecording : public Recording {
+ public:
+  explicit MonitorRecording(std::string monitor) : monitor_(std::move(monitor)) {}
+  bool Start() override {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string device = "--device=" + monitor_;
+    std::vector<std::string> args = {"parec", device, "--raw", "--format=s16le", "--rate=" + std::to_string(kRate),
+                                     "--channels=2", "--latency-msec=5"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int r = posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (r != 0) {
+      close(fds[0]);
+      return false;
+    }
+    fd_ = fds[0];
+    thread_ = std::thread([this] {
+      std::vector<char> buffer(65536);
+      size_t carry = 0;
+      for (;;) {
+        const ssize_t n = read(fd_, buffer.data() + carry, buffer.size() - carry);
+        if (n <= 0) break;
+        const size_t have = carry + static_cast<size_t>(n);
+        const size_t frames = have / 4;
+        Add(reinterpret_cast<const int16_t*>(buffer.data()), frames);
+        carry = have - frames * 4;
+        std::memmove(buffer.data(), buffer.data() + frames * 4, carry);
+      }
+    });
+    // The monitor runs once its first bytes come.
+    for (int i = 0; i < 3000; i++) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!samples.empty()) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  void Stop() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  std::string monitor_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+// The window, its message loop, the live section and each step's duration.
+struct Studio {
+  CHalvorneFrameWnd* frame = nullptr;
+  HWND hwnd = nullptr;
+  CPreviewUI* preview = nullptr;
+  const unsigned char* section = nullptr;
+  uint64_t published = 0;
+  Clock::time_point lastPublication{};
+  double longestStepMs = 0, longestQuietMs = 0;
+  Clock::time_point longestStepAt{}, longestQuietAt{};
+  std::vector<std::pair<Clock::time_point, bool>> pictures;  // (published at, bright)
+  struct Step {
+    Clock::time_point at;
+    double ms;
+    UINT message;
+  };
+  std::vector<Step> steps;  // steps over 20 ms
+
+  bool Open() {
+    plat::testing::SetSectionNameSuffix(("_sound" + std::to_string(getpid())).c_str());
+    CPaintManagerUI::SetInstance(::GetModuleHandleA(nullptr));
+    CPaintManagerUI::SetResourcePath((CPaintManagerUI::GetInstancePath() + "skin/TessalyRes").GetData());
+    CHalvorneFrameWnd::SetWebPort("127.0.0.1:0");
+    RegisterShellResources();
+    frame = new CHalvorneFrameWnd;
+    hwnd = frame->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 572);
+    if (!hwnd) return false;
+    frame->ShowWindow(true);
+    preview = frame->CurrentPreview();
+    Run(std::chrono::milliseconds(300));
+    const std::string name = plat::testing::SectionPosixName(CPreviewUI::kSectionWebcam);
+    const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    void* map = mmap(nullptr, CPreviewUI::kSectionSize, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return false;
+    section = static_cast<const unsigned char*>(map);
+    return preview != nullptr;
+  }
+  void Close() {
+    ::DestroyWindow(hwnd);
+    if (!frame->MustOutliveShutdown()) delete frame;
+    for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
+      shm_unlink(plat::testing::SectionPosixName(name).c_str());
+  }
+  // The published picture's centre is bright.
+  bool Bright() const {
+    const int32_t width = *reinterpret_cast<const int32_t*>(section + 18);
+    const int32_t height = *reinterpret_cast<const int32_t*>(section + 22);
+    const int bits = *reinterpret_cast<const uint16_t*>(section + 28);
+    const size_t row = ((static_cast<size_t>(width) * bits / 8) + 3) & ~size_t(3);
+    const unsigned char* px = section + 54 + row * (std::abs(height) / 2) + (width / 2) * (bits / 8);
+    return px[1] > 128;
+  }
+  void Click(const char* name) {
+    if (CControlUI* c = frame->PaintManager().FindControl(name)) frame->PaintManager().SendNotify(c, "click", 0, 0, false);
+    else fprintf(stderr, "studio_sound: no control %s\n", name);
+  }
+  // One library holding the file, its row selected on its page.
+  void AddFile(int kind, const char* list, int page, const std::string& path, double seconds) {
+    Metadata metadata;
+    metadata.valid = 1;
+    metadata.duration = seconds;
+    Node* folder = HalvorneTestAccess::AddMediaItem(*frame, kind, true, "bench", "", "", metadata, nullptr, 0);
+    HalvorneTestAccess::AddMediaItem(*frame, kind, false, "file", "", path.c_str(), metadata, folder, 0);
+    frame->FindAs<CTabLayoutUI>("select_source")->SelectItem(page);
+    auto* l = frame->FindAs<CFriendsUI>(list);
+    if (!folder->data().child_visible_) l->SetChildVisible(folder, true);
+    l->SelectItem(1);
+  }
+  // The message loop for a while, each step timed.
+  void Run(Clock::duration length) {
+    const Clock::time_point end = Clock::now() + length;
+    // The preview's 10 ms timer keeps messages coming; this one ends the wait for the last of them.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 5, nullptr);
+    MSG msg;
+    while (Clock::now() < end && ::GetMessageA(&msg, nullptr, 0, 0)) {
+      const Clock::time_point start = Clock::now();
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+      const Clock::time_point now = Clock::now();
+      const double step = Ms(now, start);
+      if (step > 20) steps.push_back({now, step, msg.message});
+      if (step > longestStepMs) {
+        longestStepMs = step;
+        longestStepAt = now;
+      }
+      if (preview && section && preview->GetPublishedCount() != published) {
+        published = preview->GetPublishedCount();
+        if (lastPublication != Clock::time_point() && Ms(now, lastPublication) > longestQuietMs) {
+          longestQuietMs = Ms(now, lastPublication);
+          longestQuietAt = now;
+        }
+        lastPublication = now;
+        pictures.emplace_back(now, Bright());
+      }
+    }
+    ::KillTimer(nullptr, timer);
+  }
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+int Peak(const Recording& r, size_t frame) {
+  return std::max(std::abs(static_cast<int>(r.samples[frame * 2])), std::abs(static_cast<int>(r.samples[frame * 2 + 1])));
+}
+
+// Frames where the level rises above `level` after at least `quietMs` below it.
+std::vector<size_t> Onsets(const Recording& r, int level, double quietMs) {
+  std::vector<size_t> onsets;
+  const size_t frames = r.samples.size() / 2, quiet = static_cast<size_t>(quietMs * r.rate / 1000);
+  size_t lastLoud = 0;
+  bool any = false;
+  for (size_t f = 0; f < frames; f++) {
+    if (Peak(r, f) <= level) continue;
+    if (!any || f - lastLoud > quiet) onsets.push_back(f);
+    lastLoud = f;
+    any = true;
+  }
+  return onsets;
+}
+
+// Runs of at least `minMs` of exact silence between the first and the last sound: (start frame, length ms).
+std::vector<std::pair<size_t, double>> Silences(const Recording& r, double minMs, size_t from, size_t to) {
+  std::vector<std::pair<size_t, double>> runs;
+  size_t start = 0;
+  bool in = false;
+  for (size_t f = from; f < to; f++) {
+    const bool silent = Peak(r, f) < 8;
+    if (silent && !in) {
+      start = f;
+      in = true;
+    } else if (!silent && in) {
+      in = false;
+      const double ms = (f - start) * 1000.0 / r.rate;
+      if (ms >= minMs) runs.emplace_back(start, ms);
+    }
+  }
+  return runs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode, file, monitor;
+  int seconds = 0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!strcmp(argv[i], "--mode")) mode = argv[i + 1];
+    if (!strcmp(argv[i], "--file")) file = argv[i + 1];
+    if (!strcmp(argv[i], "--monitor")) monitor = argv[i + 1];
+    if (!strcmp(argv[i], "--seconds")) seconds = atoi(argv[i + 1]);
+  }
+  if (mode.empty() || file.empty()) {
+    fprintf(stderr, "usage: studio_sound --mode av|start|loop|looptick --file FILE [--seconds N] [--monitor NAME]\n");
+    return 2;
+  }
+  std::unique_ptr<Recording> recording;
+  if (monitor.empty()) {
+    plat::wave::testing::UseBackend("null");
+    plat::wave::testing::SetNullSpeed(1.0);
+    recording = std::make_unique<NullRecording>();
+  } else {
+    recording = std::make_unique<MonitorRecording>(monitor);
+  }
+  if (const char* trace = getenv("STUDIO_SOUND_TRACE")) UITraceFunc::StartTrace_(trace);
+  Studio studio;
+  if (!studio.Open()) {
+    fprintf(stderr, "studio_sound: the main window or its live section did not come\n");
+    return 1;
+  }
+  if (!recording->Start()) {
+    fprintf(stderr, "studio_sound: nothing recorded\n");
+    return 1;
+  }
+  const char* device = monitor.empty() ? "null device" : "ALSA default (PulseAudio null sink)";
+  const bool video = mode == "av" || mode == "looptick";
+  if (seconds <= 0) seconds = mode == "av" ? 62 : mode == "start" ? 3 : 20;
+  studio.AddFile(video ? 6 : 11, video ? "list_file_v" : "list_file_a", video ? 4 : 9, file, seconds);
+  studio.Run(std::chrono::milliseconds(200));
+  if (mode == "loop" || mode == "looptick") studio.Click(video ? "loop_v_btn" : "loop_a_btn");
+  const size_t framesBefore = [&] {
+    std::lock_guard<std::mutex> guard(recording->lock);
+    return recording->samples.size() / 2;
+  }();
+  const Clock::time_point click = Clock::now();
+  studio.Click(video ? "play_v_btn" : "play_a_btn");
+  studio.Run(std::chrono::seconds(seconds));
+  studio.Click(video ? "stop_v_btn" : "stop_a_btn");
+  studio.Run(std::chrono::milliseconds(500));
+  recording->Stop();
+  const Recording& r = *recording;
+  const size_t frames = r.samples.size() / 2;
+  printf("%s, %s, %s\n", mode.c_str(), file.substr(file.rfind('/') + 1).c_str(), device);
+  if (mode == "av") {
+    // Beeps rise to seven times the background's level (whatever the volume); each flash is one picture at the
+    // same second.
+    int loudest = 0;
+    for (size_t f = 0; f < frames; f++) loudest = std::max(loudest, Peak(r, f));
+    std::vector<size_t> beeps = Onsets(r, loudest * 35 / 100, 400);
+    std::vector<double> flashes;
+    for (size_t i = 0; i < studio.pictures.size(); i++)
+      if (studio.pictures[i].second && (i == 0 || !studio.pictures[i - 1].second))
+        flashes.push_back(Ms(studio.pictures[i].first, click));
+    // The first picture is shown as the file is put in place, before it plays (its position runs from its
+    // opening): its pair is given apart.
+    std::vector<double> offsets, absolute;
+    double firstPair = NAN;
+    for (double f : flashes) {
+      double best = 1e9;
+      for (size_t b : beeps) {
+        const double at = Ms(r.TimeOf(b), click);
+        if (std::fabs(at - f) < std::fabs(best)) best = at - f;
+      }
+      if (std::fabs(best) >= 600) continue;
+      if (f == flashes.front()) {
+        firstPair = best;
+        continue;
+      }
+      offsets.push_back(best);
+      absolute.push_back(std::fabs(best));
+    }
+    size_t first = frames, last = 0;
+    for (size_t f = framesBefore; f < frames; f++)
+      if (Peak(r, f) > 1000) {
+        first = std::min(first, f);
+        last = f;
+      }
+    const auto silences = first < last ? Silences(r, 5, first, last) : std::vector<std::pair<size_t, double>>{};
+    double silent = 0;
+    for (const auto& s : silences) silent += s.second;
+    printf("  flashes %zu, beeps %zu, paired after the first picture %zu\n", flashes.size(), beeps.size(),
+           offsets.size());
+    printf("  A/V offset (beep onset - flash publication): p50 %+.0f ms, |offset| p50 %.0f ms, max %.0f ms; "
+           "the first picture's %+.0f ms, the last %+.0f ms\n",
+           Percentile(offsets, 0.5), Percentile(absolute, 0.5), Percentile(absolute, 1.0), firstPair,
+           offsets.empty() ? NAN : offsets.back());
+    printf("  silences inside the sound (5 ms or more): %zu, %.0f ms in all; underruns %llu\n", silences.size(), silent,
+           static_cast<unsigned long long>(plat::wave::testing::Underruns()));
+  } else if (mode == "start" || mode == "loop") {
+    std::vector<size_t> starts = Onsets(r, 300, 150);
+    double firstSound = NAN;
+    for (size_t s : starts)
+      if (s >= framesBefore) {
+        firstSound = Ms(r.TimeOf(s), click);
+        break;
+      }
+    printf("  first sound %.0f ms after the click\n", firstSound);
+    if (mode == "loop") {
+      size_t first = frames, last = 0;
+      for (size_t f = framesBefore; f < frames; f++)
+        if (Peak(r, f) > 2000) {
+          first = std::min(first, f);
+          last = f;
+        }
+      std::vector<double> gaps;
+      for (const auto& s : first < last ? Silences(r, 5, first, last) : std::vector<std::pair<size_t, double>>{})
+        gaps.push_back(s.second);
+      printf("  repetitions %zu; silences between them:", gaps.size() + 1);
+      for (double g : gaps) printf(" %.0f", g);
+      printf(" ms; p50 %.0f ms, max %.0f ms\n", Percentile(gaps, 0.5), Percentile(gaps, 1.0));
+    }
+  } else if (mode == "looptick") {
+    printf("  longest message-loop step %.0f ms at %.1f s; longest time without a picture %.0f ms at %.1f s\n",
+           studio.longestStepMs, Ms(studio.longestStepAt, click) / 1000, studio.longestQuietMs,
+           Ms(studio.longestQuietAt, click) / 1000);
+    printf("  steps over 20 ms:");
+    for (const auto& s : studio.steps) printf(" %.0f@%.1fs(0x%x)", s.ms, Ms(s.at, click) / 1000, s.message);
+    printf("\n");
+  }
+  studio.Close();
+  return 0;
+}
