@@ -18,12 +18,26 @@ function(tessaly_unoptimised target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
-# tessaly_test(<name> LABEL <unit|integration|e2e> SOURCES ... [LIBS ...] [ENV ...])
-# One GoogleTest program; every test case becomes a CTest test with the tier's label.
+# tessaly_batched(<target>): test files are compiled in batches, several to one compiler run (CMake's unity
+# build). Most of a test file's compile time goes to what every one of them repeats (the standard and GoogleTest
+# headers, the instantiations of their templates), so a batch of eight costs little more than one file. The files
+# of a batch share one translation unit: helpers at file scope (anonymous namespaces, statics) need names their
+# program's other files do not use. -DTESSALY_TEST_BATCH=OFF compiles each file alone.
+option(TESSALY_TEST_BATCH "Compile the test programs' files in batches" ON)
+function(tessaly_batched target)
+  if(TESSALY_TEST_BATCH)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# tessaly_test(<name> LABEL <unit|integration|e2e> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s] [PER_CASE])
+# One GoogleTest program. Each of its test suites becomes a CTest test with the tier's label, named
+# <program>/<suite>, whose cases run in one process (cmake/TestSuites.cmake lists them when CTest starts); PER_CASE gives
+# every case a process and a CTest test of its own, for programs whose cases each change the process for good.
+# TIMEOUT bounds one case.
 find_package(GTest REQUIRED)
-include(GoogleTest)
 function(tessaly_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "PER_CASE" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(TESSALY_UNIT_ONLY AND NOT T_LABEL STREQUAL "unit")
     return()
   endif()
@@ -40,18 +54,19 @@ function(tessaly_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   tessaly_unoptimised(${name})
+  tessaly_batched(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/include ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support test_main GTest::gmock)
   # Small committed inputs (e.g. the ones that once broke a parser) are read from the source tree.
   target_compile_definitions(${name} PRIVATE TESSALY_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(_props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  set(dir ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
+  set(_props LABELS ${T_LABEL})
   # An empty value would be lost from the list and shift the names after it: add ENVIRONMENT only when set.
   if(T_ENV)
-    list(APPEND _props ENVIRONMENT "${T_ENV}")
+    list(APPEND _props ENVIRONMENT "[==[${T_ENV}]==]")
   endif()
-  # Nor does any listen on the real RTSP port: the studio's RTSP library serves nothing unless a test asks. A
-  # property of its own, as the test discovery passes no list value on whole.
+  # Nor does any listen on the real RTSP port: the studio's RTSP library serves nothing unless a test asks.
   if(NOT T_ENV MATCHES "TESSALY_RTSP=")
     list(APPEND _props ENVIRONMENT_MODIFICATION "TESSALY_RTSP=set:null")
   endif()
@@ -59,13 +74,30 @@ function(tessaly_test name)
   if(T_LABEL STREQUAL "e2e")
     list(APPEND _props RUN_SERIAL TRUE)
   endif()
-  # Listing the tests starts the program: on a busy machine, under a sanitizer, that takes more than the 5 s
-  # CMake allows by default.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ${_props})
+  list(JOIN _props " " _props)
+  # The tests are listed when CTest starts, from the program as built, and again only once it changes.
+  set(_program ${dir}/${name})
+  set(_tests ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${_include}
+    "if(EXISTS [==[${_program}]==])\n"
+    "  if(NOT EXISTS [==[${_tests}]==] OR NOT [==[${_tests}]==] IS_NEWER_THAN [==[${_program}]==] OR\n"
+    "     NOT [==[${_tests}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    set(PROGRAM [==[${_program}]==])\n"
+    "    set(WORKING_DIR [==[${dir}]==])\n"
+    "    set(OUT [==[${_tests}]==])\n"
+    "    set(PER_CASE ${T_PER_CASE})\n"
+    "    set(TIMEOUT ${T_TIMEOUT})\n"
+    "    include([==[${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake]==])\n"
+    "  endif()\n"
+    "  include([==[${_tests}]==])\n"
+    "  foreach(_suite IN LISTS tessaly_suites)\n"
+    "    set_tests_properties(\"\${_suite}\" PROPERTIES ${_props})\n"
+    "  endforeach()\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # tessaly_test_folder(<prefix> LIBS ... [SUPPORT dirs...]): the folder's *_test.cpp become <prefix>_unit_tests,

@@ -58,3 +58,5 @@ TEST(Handles, StaleAndForeignHandlesFail) {
 }
 
 }  // namespace
+
+#undef U8  // the file's own: test files are compiled in batches

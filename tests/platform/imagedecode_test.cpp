@@ -41,14 +41,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Rgba {
+struct RawPicture {
   int width, height, comp;
   Bytes pixels;  // comp bytes a pixel, top-down
 };
 
 // A picture whose pixels differ in every channel, with a ramp of alpha when it has one.
-Rgba MakePicture(int width, int height, int comp) {
-  Rgba p{width, height, comp, Bytes(static_cast<size_t>(width) * height * comp)};
+RawPicture MakePicture(int width, int height, int comp) {
+  RawPicture p{width, height, comp, Bytes(static_cast<size_t>(width) * height * comp)};
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
       std::uint8_t* d = &p.pixels[(static_cast<size_t>(y) * width + x) * comp];
@@ -65,7 +65,7 @@ void Append(void* ctx, void* data, int size) {
   out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
 }
 
-Bytes Encode(const Rgba& p, plat::ImageFormat format) {
+Bytes Encode(const RawPicture& p, plat::ImageFormat format) {
   Bytes out;
   if (format == plat::ImageFormat::Png)
     stbi_write_png_to_func(Append, &out, p.width, p.height, p.comp, p.pixels.data(), p.width * p.comp);
@@ -77,7 +77,7 @@ Bytes Encode(const Rgba& p, plat::ImageFormat format) {
 }
 
 // The BGRA a source pixel should decode to.
-std::uint32_t ExpectedBgra(const Rgba& p, int x, int y) {
+std::uint32_t ExpectedBgra(const RawPicture& p, int x, int y) {
   const std::uint8_t* s = &p.pixels[(static_cast<size_t>(y) * p.width + x) * p.comp];
   const std::uint8_t r = s[0], g = p.comp >= 3 ? s[1] : s[0], b = p.comp >= 3 ? s[2] : s[0];
   const std::uint8_t a = p.comp == 4 ? s[3] : 255;
@@ -142,7 +142,7 @@ TEST(ImageDecode, EachFormatDecodesToTopDownStraightBgra) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " comp " << c.comp << " top-down "
                                     << c.topDown);
-    const Rgba src = MakePicture(13, 7, c.comp);
+    const RawPicture src = MakePicture(13, 7, c.comp);
     const Bytes file = c.topDown ? testsupport::TopDownBmp(Encode(src, c.format)) : Encode(src, c.format);
     ASSERT_EQ(plat::ProbeImageFormat(file.data(), file.size()), c.format);
     int w = 0, h = 0;
@@ -483,7 +483,7 @@ TEST(ImageDecode, DamagedRunLengthCompressedBmp) {
 
 // Every prefix of a good file: a clean failure or a complete picture, never a read past the end.
 TEST(ImageDecode, TruncatedFilesNeverReadPastTheirEnd) {
-  const Rgba src = MakePicture(9, 5, 4);
+  const RawPicture src = MakePicture(9, 5, 4);
   const Bytes rle4 = RleBmp(9, 3, 4, Palette(16), {5, 0x12, 0, 0, 0, 5, 0x45, 0x67, 0x80, 0, 0, 0, 0, 2, 2, 0, 3, 0xDE, 0, 1});
   for (const Bytes& file : {Encode(src, plat::ImageFormat::Png), Encode(src, plat::ImageFormat::Jpeg),
                             Encode(src, plat::ImageFormat::Bmp), kGifTransparent, rle4}) {

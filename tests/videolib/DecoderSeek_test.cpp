@@ -1,29 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "videolib/Decoder.h"
+#include "videolib/support/CountingDecoder.h"
 #include "videolib/support/FixtureLibrary.h"
 #include "videolib/support/MediaFixtures.h"
 
 using namespace MireluneLib;
+using fixtures::CountingDecoder;
+using fixtures::currentIndex;
 using fixtures::fixture;
-
-namespace {
-// Counts the pictures actually decoded.
-struct CountingDecoder : Decoder {
-  using Decoder::Decoder;
-  int decoded = 0;
-  ReturnCode decodeFrame() override {
-    ++decoded;
-    return Decoder::decodeFrame();
-  }
-  int64_t audioClock() const { return audioClock_; }
-};
-
-int currentIndex(Decoder& d) {
-  uint8_t* luma = d.getLuminance();
-  return luma ? fixtures::indexFromLuma(luma, int(d.getWidth()), int(d.getHeight()), int(d.getWidth())) : -1;
-}
-}  // namespace
 
 // "long.avi": 300 frames at 25 fps, a key frame every 50.
 TEST(DecoderSeek, TargetWithinTheCurrentPeriodDecodesNothing) {

@@ -8,10 +8,13 @@
 
 #include "support/Programs.h"
 #include "support/TempDir.h"
+#include "videolib/support/CountingDecoder.h"
 #include "videolib/support/FixtureLibrary.h"
 #include "videolib/support/MediaFixtures.h"
 
 using namespace MireluneLib;
+using fixtures::CountingDecoder;
+using fixtures::currentIndex;
 using fixtures::fixture;
 
 namespace {
@@ -40,10 +43,6 @@ struct NoAudioTimeStamps : OpenDecoder {
   }
 };
 
-int currentIndex(Decoder& d) {
-  uint8_t* luma = d.getLuminance();
-  return luma ? fixtures::indexFromLuma(luma, int(d.getWidth()), int(d.getHeight()), int(d.getWidth())) : -1;
-}
 }  // namespace
 
 TEST(DecoderOpen, ResultAndStreamsByKindOfFile) {
@@ -89,16 +88,6 @@ TEST(DecoderOpen, AttachedPictureIsNotTheVideoStream) {
     EXPECT_GT(d.getAudioSamplesSize(), 0);
   }
 }
-
-// Counts the pictures the decoder decodes.
-struct CountingDecoder : Decoder {
-  using Decoder::Decoder;
-  ReturnCode decodeFrame() override {
-    ++decoded;
-    return Decoder::decodeFrame();
-  }
-  int decoded = 0;
-};
 
 // A picture beyond the cap of every picture the program reads costs seconds and hundreds of megabytes to decode: it
 // is refused from its coded size before one is decoded, whether the container's header gives the size or only the

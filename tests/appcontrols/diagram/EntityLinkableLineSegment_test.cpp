@@ -16,20 +16,20 @@ using namespace diagram_test;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr uint32_t kPaper = 0xFFFFFF, kInk = 0x000000;
 
-struct Canvas : testsupport::Surface {
-  Canvas() : Surface(460, 300) {}
+struct LineCanvas : testsupport::Surface {
+  LineCanvas() : Surface(460, 300) {}
 };
 
 // Two boxes joined by a line from the first to the second.
-struct Linked {
+struct LinkedBoxes {
   CDiagramEntityContainer diagram;
   CEntityBox* from;
   CEntityBox* to;
   CDiagramEntity* line;
 
-  Linked(double fx, double fy, double tx, double ty)
+  LinkedBoxes(double fx, double fy, double tx, double ty)
       : from(Place(diagram, new CEntityBox, fx, fy)),
         to(Place(diagram, new CEntityBox, tx, ty)),
         line(LinkPair(diagram, from, to)) {}
@@ -39,49 +39,49 @@ struct Linked {
 };
 
 TEST(LinkableLineTest, LevelBoxesGetOneArrowIntoTheSecond) {
-  Linked linked(0, 0, 300, 0);
-  Canvas canvas;
+  LinkedBoxes linked(0, 0, 300, 0);
+  LineCanvas canvas;
   linked.Draw(canvas.dc());
   // The line runs between the facing sides, y = 32.
-  EXPECT_EQ(canvas.Rgb(200, 32), kBlack);
-  EXPECT_EQ(canvas.Rgb(200, 31), kWhite);
+  EXPECT_EQ(canvas.Rgb(200, 32), kInk);
+  EXPECT_EQ(canvas.Rgb(200, 31), kPaper);
   // The head: tip on the right box's left side, base 8 pixels to the left, 8 high.
-  EXPECT_EQ(canvas.Rgb(296, 30), kBlack);
-  EXPECT_EQ(canvas.Rgb(296, 25), kWhite);
-  EXPECT_EQ(canvas.Rgb(132, 30), kWhite);  // no head at the start
+  EXPECT_EQ(canvas.Rgb(296, 30), kInk);
+  EXPECT_EQ(canvas.Rgb(296, 25), kPaper);
+  EXPECT_EQ(canvas.Rgb(132, 30), kPaper);  // no head at the start
 
   linked.line->GetLink()->SetLinkType(15);
-  Canvas both;
+  LineCanvas both;
   linked.Draw(both.dc());
-  EXPECT_EQ(both.Rgb(132, 30), kBlack);
-  EXPECT_EQ(both.Rgb(296, 30), kBlack);
+  EXPECT_EQ(both.Rgb(132, 30), kInk);
+  EXPECT_EQ(both.Rgb(296, 30), kInk);
 }
 
 TEST(LinkableLineTest, ConditionToLowerBoxRoutesThroughTheChamfer) {
   CDiagramEntityContainer diagram;
   CEntityCondition* condition = Place(diagram, new CEntityCondition, 0, 0);
   LinkPair(diagram, condition, Place(diagram, new CEntityBox, 300, 100));
-  Canvas canvas;
+  LineCanvas canvas;
   for (int i = 0; i < 3; ++i) diagram.GetAt(i)->DrawObject(canvas.dc(), 1.0);
-  EXPECT_EQ(canvas.Rgb(200, 32), kBlack);   // along from the diamond's right corner
-  EXPECT_EQ(canvas.Rgb(364, 60), kBlack);   // down at the box's centre x
-  EXPECT_EQ(canvas.Rgb(361, 34), kBlack);   // the chamfer
-  EXPECT_EQ(canvas.Rgb(364, 96), kBlack);   // the head, pointing down into the box top
-  EXPECT_EQ(canvas.Rgb(361, 93), kBlack);
-  EXPECT_EQ(canvas.Rgb(358, 93), kWhite);
+  EXPECT_EQ(canvas.Rgb(200, 32), kInk);   // along from the diamond's right corner
+  EXPECT_EQ(canvas.Rgb(364, 60), kInk);   // down at the box's centre x
+  EXPECT_EQ(canvas.Rgb(361, 34), kInk);   // the chamfer
+  EXPECT_EQ(canvas.Rgb(364, 96), kInk);   // the head, pointing down into the box top
+  EXPECT_EQ(canvas.Rgb(361, 93), kInk);
+  EXPECT_EQ(canvas.Rgb(358, 93), kPaper);
 }
 
 TEST(LinkableLineTest, OverlappingEntitiesHideTheLine) {
-  Linked linked(0, 0, 20, 10);
+  LinkedBoxes linked(0, 0, 20, 10);
   linked.line->SetTitle("hidden");
-  Canvas canvas;
+  LineCanvas canvas;
   linked.line->DrawObject(canvas.dc(), 1.0);
   for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 200; ++x) ASSERT_EQ(canvas.Rgb(x, y), kWhite);
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(canvas.Rgb(x, y), kPaper);
 }
 
 TEST(LinkableLineTest, HalfLinkedLinesAreNotWritten) {
-  Linked linked(0, 0, 300, 0);
+  LinkedBoxes linked(0, 0, 300, 0);
   CDiagramLink* link = linked.line->GetLink();
   std::unique_ptr<CXMLElement> element(link->GetXMLElement(linked.line->GetIdText()));
   ASSERT_TRUE(element);
@@ -111,7 +111,7 @@ TEST(LinkableLineTest, HalfLinkedLinesAreNotWritten) {
 }
 
 TEST(LinkableLineTest, ClonesAndLinkClonesDropThePointers) {
-  Linked linked(0, 0, 300, 0);
+  LinkedBoxes linked(0, 0, 300, 0);
   std::unique_ptr<CDiagramEntity> clone(linked.line->Clone());
   EXPECT_EQ(clone->GetLink()->GetFrom(), nullptr);
   EXPECT_EQ(clone->GetLink()->GetFromId(), "");
@@ -122,7 +122,7 @@ TEST(LinkableLineTest, ClonesAndLinkClonesDropThePointers) {
 }
 
 TEST(LinkableLineTest, HoverAndPlacementHelpers) {
-  Linked linked(0, 0, 300, 0);
+  LinkedBoxes linked(0, 0, 300, 0);
   auto* line = static_cast<CEntityLinkableLineSegment*>(linked.line);
   EXPECT_TRUE(line->LimitHoverObject({120, 60, 10, 5}));
   EXPECT_FALSE(line->LimitHoverObject({120, 60, 200, 5}));

@@ -14,7 +14,7 @@ namespace wave = plat::wave::testing;
 
 namespace {
 
-constexpr HRESULT kAccessDenied = static_cast<HRESULT>(0x80070005u);
+constexpr HRESULT kOpenRefused = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT kNoHandle = static_cast<HRESULT>(0x80070006u);
 
 class WaveDeviceTest : public audiotest::NullSound {};
@@ -67,7 +67,7 @@ const std::vector<LifeStep> kLife = {
     {"open bad id", static_cast<HRESULT>(0x80070002u), WAVE_STATUS_CLOSED},
     {"open 12 bits", static_cast<HRESULT>(0x80070020u), WAVE_STATUS_CLOSED},
     {"open", 0, WAVE_STATUS_STOPPED},
-    {"open", kAccessDenied, WAVE_STATUS_STOPPED},
+    {"open", kOpenRefused, WAVE_STATUS_STOPPED},
     {"add", static_cast<HRESULT>(0x80070022u), WAVE_STATUS_STOPPED},  // not prepared
     {"start", 0, WAVE_STATUS_STARTED},
     {"pause", 0, WAVE_STATUS_PAUSED},
@@ -100,7 +100,7 @@ TEST_F(WaveDeviceTest, SecondOpenKeepsTheFirstHandle) {
   ASSERT_EQ(out.Open(WAVE_MAPPER, Pcm(2, 44100, 16)), 0);
   const uint64_t id = out.GetId();
   EXPECT_NE(id, ~uint64_t{0});
-  EXPECT_EQ(out.Open(WAVE_MAPPER, Pcm(1, 8000, 8)), kAccessDenied);
+  EXPECT_EQ(out.Open(WAVE_MAPPER, Pcm(1, 8000, 8)), kOpenRefused);
   EXPECT_EQ(out.GetId(), id);
 }
 
@@ -136,7 +136,7 @@ TEST_F(WaveDeviceTest, OneHandlerAtATime) {
   EventLog first, second;  // outlive the device, which reports its close to them
   WaveOutDevice out;
   EXPECT_EQ(out.SetNotifyHandler(&first), 0);
-  EXPECT_EQ(out.SetNotifyHandler(&second), kAccessDenied);
+  EXPECT_EQ(out.SetNotifyHandler(&second), kOpenRefused);
   EXPECT_EQ(out.SetNotifyHandler(nullptr), 0);
   EXPECT_EQ(out.SetNotifyHandler(&second), 0);
   ASSERT_EQ(out.Open(WAVE_MAPPER, Pcm(2, 22050, 16)), 0);

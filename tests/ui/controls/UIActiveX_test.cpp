@@ -10,6 +10,7 @@
 #include "plat/testing.h"
 #include "support/TraceCapture.h"
 #include "ui/controls/containers/UIContainer.h"
+#include "ui/controls/support/ControlsTestKit.h"
 #include "ui/controls/support/FakeActiveX.h"
 #include "ui/core/UIDlgBuilder.h"
 #include "ui/core/support/UiTestTree.h"
@@ -18,15 +19,11 @@ using namespace SkyvaneLib;
 using uicontrols_test::Config;
 using uicontrols_test::FakeLog;
 using uicontrols_test::FakeObject;
+using uicontrols_test::Str;
 
 namespace {
 
 static_assert(!std::is_copy_constructible_v<CActiveXUI> && !std::is_copy_assignable_v<CActiveXUI>);
-
-std::string Str(const RECT& rc) {
-  return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
-         std::to_string(rc.bottom);
-}
 
 // Writes "notify:<type>" into the doubles' log, so a test sees where the notification falls among their calls.
 struct LoggingNotifier : INotifyUI {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/TempDir.h"
+#include "videolib/Decoder.h"
 #include "videolib/support/MediaFixtures.h"
 
 extern "C" {
@@ -170,5 +171,10 @@ const std::string& fixture(const std::string& name) {
 }
 
 std::string scratchFile(const std::string& name) { return folder().File(name); }
+
+int currentIndex(MireluneLib::Decoder& d) {
+  uint8_t* luma = d.getLuminance();
+  return luma ? indexFromLuma(luma, int(d.getWidth()), int(d.getHeight()), int(d.getWidth())) : -1;
+}
 
 }  // namespace fixtures

@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace MireluneLib {
+class Decoder;
+}
+
 namespace fixtures {
 
 // The path of a named fixture, written on first use into one folder of the test run. Names:
@@ -14,5 +18,7 @@ namespace fixtures {
 // frames 0-4 at 96x72 then frames 0-4 again at 160x120 in one elementary stream.
 const std::string& fixture(const std::string& name);
 std::string scratchFile(const std::string& name);
+// The frame index the decoder's current picture carries (blocks pattern), -1 without a picture.
+int currentIndex(MireluneLib::Decoder& d);
 
 }  // namespace fixtures

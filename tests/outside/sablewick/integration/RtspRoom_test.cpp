@@ -21,10 +21,8 @@ using std::chrono::seconds;
 
 namespace {
 
-constexpr int kW = 320, kH = 240;
 constexpr int kCap = 64;
 // Bounds that tell a stall from a busy machine.
-constexpr milliseconds kFrameWait = seconds(20);
 constexpr milliseconds kEndWait = seconds(30);
 // Longer than any test: only the room ends a session that does not play.
 constexpr int kNoDeadlineMs = 600000;
@@ -40,7 +38,7 @@ class RtspRoom : public ::testing::Test {
     std::string missing;
     if (!SablewickLib::ResolveEncoder(RtspEncoder::Jpeg, &missing))
       GTEST_SKIP() << "GStreamer element " << missing << " missing";
-    section_.PublishSolid(kW, kH, 0x3080C0);
+    section_.PublishSolid(kViewerW, kViewerH, 0x3080C0);
   }
   void Serve(int playDeadlineMs) {
     SablewickLib::RtspSettings settings = TestServer::SettingsFor(section_.Name(), RtspEncoder::Jpeg);
@@ -68,7 +66,7 @@ class RtspRoom : public ::testing::Test {
     while (std::chrono::steady_clock::now() < deadline) {
       const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
       if (!viewer.NextFrame(frame, left)) return false;
-      if (Near(MeanColour(frame, kW, 0, kH), rgb)) return true;
+      if (Near(MeanColour(frame, kViewerW, 0, kViewerH), rgb)) return true;
     }
     return false;
   }
@@ -83,7 +81,7 @@ TEST_F(RtspRoom, SessionsThatNeverPlayKeepNoViewerOut) {
   Serve(kNoDeadlineMs);
   Clients idle;
   for (int host = 2; host < 6; ++host) ASSERT_TRUE(SetUpOnly(idle, Host(host), kCap / 4)) << Host(host);
-  Viewer viewer(server_->Port(), kW, kH, {.frames = 1});
+  Viewer viewer(server_->Port(), kViewerW, kViewerH, {.frames = 1});
   EXPECT_TRUE(Sees(viewer, 0x3080C0, kFrameWait));
   EXPECT_GE(CountEnded(idle), 1);
 }
@@ -109,13 +107,13 @@ TEST_F(RtspRoom, AFloodFromOneHostEndsOnlyItsOwnConnections) {
 // receives what the studio publishes.
 TEST_F(RtspRoom, AViewerThatPlaysIsNeverEnded) {
   Serve(kNoDeadlineMs);
-  Viewer viewer(server_->Port(), kW, kH);
+  Viewer viewer(server_->Port(), kViewerW, kViewerH);
   ASSERT_TRUE(Sees(viewer, 0x3080C0, kFrameWait));
   Clients idle;
   SetUpOnly(idle, Host(1), kCap / 2);
   for (int host = 2; host < 6; ++host) SetUpOnly(idle, Host(host), kCap / 4);
   EXPECT_GE(CountEnded(idle), 1);
-  section_.PublishSolid(kW, kH, 0xD04020);
+  section_.PublishSolid(kViewerW, kViewerH, 0xD04020);
   EXPECT_TRUE(Sees(viewer, 0xD04020, kFrameWait));
 }
 

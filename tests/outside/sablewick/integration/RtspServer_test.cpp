@@ -25,8 +25,6 @@ using std::chrono::seconds;
 
 namespace {
 
-constexpr int kW = 320, kH = 240;
-constexpr milliseconds kFrameWait = seconds(20);
 // The loop ends within its own four waits of 100 ms; a loop held by its viewers would never end while they stay
 // connected. The bound tells that stall from a slow machine.
 constexpr milliseconds kStopBound = seconds(10);
@@ -49,7 +47,7 @@ bool SeesColour(Viewer& viewer, uint32_t rgb, milliseconds wait, uint32_t* last 
   while (std::chrono::steady_clock::now() < deadline) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (!viewer.NextFrame(frame, left)) return false;
-    const uint32_t mean = MeanColour(frame, kW, 0, kH);
+    const uint32_t mean = MeanColour(frame, kViewerW, 0, kViewerH);
     if (last) *last = mean;
     if (Near(mean, rgb)) return true;
   }
@@ -74,13 +72,13 @@ class RtspViewers : public ::testing::TestWithParam<RtspEncoder> {
 
 // A colour bank's picture reaches the viewer the right way up: the section's rows run bottom-up.
 TEST_P(RtspViewers, ViewerGetsThePictureTheRightWayUp) {
-  section_.PublishBanks(kW, kH, 0xC03020, 0x2060D0);
-  Viewer viewer(server_->Port(), kW, kH, {.frames = 1});
+  section_.PublishBanks(kViewerW, kViewerH, 0xC03020, 0x2060D0);
+  Viewer viewer(server_->Port(), kViewerW, kViewerH, {.frames = 1});
   ASSERT_TRUE(viewer.Started());
   std::vector<uint8_t> frame;
   ASSERT_TRUE(viewer.NextFrame(frame, kFrameWait));
   // Away from the seam between the banks, where the encoder blurs.
-  const uint32_t top = MeanColour(frame, kW, 8, kH / 2 - 16), bottom = MeanColour(frame, kW, kH / 2 + 16, kH - 8);
+  const uint32_t top = MeanColour(frame, kViewerW, 8, kViewerH / 2 - 16), bottom = MeanColour(frame, kViewerW, kViewerH / 2 + 16, kViewerH - 8);
   EXPECT_TRUE(Near(top, 0xC03020)) << Hex(top);
   EXPECT_TRUE(Near(bottom, 0x2060D0)) << Hex(bottom);
   EXPECT_EQ(viewer.WaitEnd(seconds(10)), 0);
@@ -88,26 +86,26 @@ TEST_P(RtspViewers, ViewerGetsThePictureTheRightWayUp) {
 
 // ffplay's and VLC's first choice: the RTP packets over UDP beside the RTSP connection.
 TEST_P(RtspViewers, ViewerOverUdpGetsThePicture) {
-  section_.PublishSolid(kW, kH, 0x9040E0);
-  Viewer viewer(server_->Port(), kW, kH, {.frames = 1, .udp = true});
+  section_.PublishSolid(kViewerW, kViewerH, 0x9040E0);
+  Viewer viewer(server_->Port(), kViewerW, kViewerH, {.frames = 1, .udp = true});
   uint32_t last = 0;
   EXPECT_TRUE(SeesColour(viewer, 0x9040E0, kFrameWait, &last)) << Hex(last);
 }
 
 TEST_P(RtspViewers, ColourChangeReachesAWatchingViewer) {
-  section_.PublishSolid(kW, kH, 0x20A040);
-  Viewer viewer(server_->Port(), kW, kH);
+  section_.PublishSolid(kViewerW, kViewerH, 0x20A040);
+  Viewer viewer(server_->Port(), kViewerW, kViewerH);
   uint32_t last = 0;
   ASSERT_TRUE(SeesColour(viewer, 0x20A040, kFrameWait, &last)) << Hex(last);
-  section_.PublishSolid(kW, kH, 0xE0D010);
+  section_.PublishSolid(kViewerW, kViewerH, 0xE0D010);
   EXPECT_TRUE(SeesColour(viewer, 0xE0D010, seconds(10), &last)) << Hex(last);
 }
 
 // The operator changes the output size and the section may hold 32-bit pictures: the stream follows without the
 // viewer reconnecting (ffmpeg scales what it gets to the size it started with).
 TEST_P(RtspViewers, NewSizeAndDepthReachAWatchingViewer) {
-  section_.PublishSolid(kW, kH, 0x30C0A0);
-  Viewer viewer(server_->Port(), kW, kH);
+  section_.PublishSolid(kViewerW, kViewerH, 0x30C0A0);
+  Viewer viewer(server_->Port(), kViewerW, kViewerH);
   uint32_t last = 0;
   ASSERT_TRUE(SeesColour(viewer, 0x30C0A0, kFrameWait, &last)) << Hex(last);
   section_.PublishSolid(640, 480, 0xC06030, 32);
@@ -116,9 +114,9 @@ TEST_P(RtspViewers, NewSizeAndDepthReachAWatchingViewer) {
 
 // Four viewers at once share one pipeline; stopping ends every stream and closes the port.
 TEST_P(RtspViewers, FourViewersShareOneStreamAndStopEndsThem) {
-  section_.PublishSolid(kW, kH, 0x5030B0);
+  section_.PublishSolid(kViewerW, kViewerH, 0x5030B0);
   std::array<std::unique_ptr<Viewer>, 4> viewers;
-  for (auto& v : viewers) v = std::make_unique<Viewer>(server_->Port(), kW, kH);
+  for (auto& v : viewers) v = std::make_unique<Viewer>(server_->Port(), kViewerW, kViewerH);
   for (size_t i = 0; i < viewers.size(); ++i) {
     uint32_t last = 0;
     ASSERT_TRUE(SeesColour(*viewers[i], 0x5030B0, kFrameWait, &last)) << i << " " << Hex(last);
@@ -141,17 +139,17 @@ TEST(RtspServer, BadHeaderPublishesNothingAndIsTracedOnce) {
   TestSection section;
   TestServer server(section.Name());
   ASSERT_TRUE(server.Serving());
-  section.PublishSolid(kW, kH, 0x808080);
+  section.PublishSolid(kViewerW, kViewerH, 0x808080);
   section.Poke16(28, 8);  // 8 bits per pixel
   {
-    Viewer waiting(server.Port(), kW, kH, {.frames = 1, .timeoutSeconds = 2});
+    Viewer waiting(server.Port(), kViewerW, kViewerH, {.frames = 1, .timeoutSeconds = 2});
     std::vector<uint8_t> frame;
     EXPECT_FALSE(waiting.NextFrame(frame, seconds(4)));
   }
   EXPECT_EQ(trace.Count("picture not sent"), 1) << trace.Text();
 
-  section.PublishSolid(kW, kH, 0x40C0C0);
-  Viewer viewer(server.Port(), kW, kH, {.frames = 1});
+  section.PublishSolid(kViewerW, kViewerH, 0x40C0C0);
+  Viewer viewer(server.Port(), kViewerW, kViewerH, {.frames = 1});
   uint32_t last = 0;
   EXPECT_TRUE(SeesColour(viewer, 0x40C0C0, kFrameWait, &last)) << Hex(last);
 }
@@ -161,7 +159,7 @@ TEST(RtspServer, StopWhileAViewerWaitsForAFirstPicture) {
   TestSection section;  // never published: the studio is not live
   TestServer server(section.Name());
   ASSERT_TRUE(server.Serving());
-  Viewer waiting(server.Port(), kW, kH, {.frames = 1});
+  Viewer waiting(server.Port(), kViewerW, kViewerH, {.frames = 1});
   std::vector<uint8_t> frame;
   EXPECT_FALSE(waiting.NextFrame(frame, milliseconds(1500)));
   EXPECT_LT(server.Stop(), kStopBound);

@@ -12,6 +12,10 @@
 
 namespace sablewicktest {
 
+// The picture the tests' viewers ask for, and the bound on a frame's wait that tells a stall from a busy machine.
+constexpr int kViewerW = 320, kViewerH = 240;
+constexpr std::chrono::milliseconds kFrameWait = std::chrono::seconds(20);
+
 struct ViewerOptions {
   int frames = 0;           // 0: until ended
   int timeoutSeconds = 10;  // ffmpeg's own limit on each network wait

@@ -27,7 +27,7 @@ using namespace SkyvaneLib;
 using testsupport::PumpUntil;
 using testsupport::RunProgram;
 
-namespace {
+namespace text_input {
 
 const int kX = 80, kY = 60, kW = 360, kH = 240;
 
@@ -182,4 +182,4 @@ TEST(UiTextInputE2E, TypingAndPastingIntoARichEditWithRealInput) {
   EXPECT_STREQ(rich->GetLine(1, 100), "coll\xE9 ici");
 }
 
-}  // namespace
+}  // namespace text_input
