@@ -198,7 +198,8 @@ TEST(ImageDecode, OversizedPicturesAreRefusedFromTheHeader) {
   }
 }
 
-// Inputs that once broke the image decoding: other formats are refused, a broken JPEG fails or decodes cleanly.
+// Inputs that once broke the image decoding: other formats are refused, a PNG that claims more than it holds is
+// refused at once, a broken JPEG fails or decodes cleanly.
 TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
   for (const char* name : {"pnm-header-overflow.pnm", "pnm-16bit-overread.pnm", "tga-huge-rle.tga"}) {
     const Bytes file = ReadFixture(std::string("fuzz/") + name);
@@ -209,6 +210,16 @@ TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
     EXPECT_FALSE(error.empty());
     int w = 0, h = 0;
     EXPECT_FALSE(plat::ReadImageSize(file.data(), file.size(), w, h));
+  }
+  // A chunk whose length claims 1.4 GB of a 336-byte file is refused before libpng allocates and clears that much.
+  const Bytes png = ReadFixture("fuzz/png-chunk-past-end.png");
+  ASSERT_FALSE(png.empty());
+  {
+    plat::DecodedImage out;
+    std::string error;
+    EXPECT_FALSE(plat::DecodeImage(png.data(), png.size(), out, &error));
+    EXPECT_NE(error.find("past the end"), std::string::npos) << error;
+    EXPECT_TRUE(out.bgra.empty());
   }
   const Bytes jpeg = ReadFixture("fuzz/jpeg-huffman-overflow.jpg");
   ASSERT_FALSE(jpeg.empty());

@@ -27,26 +27,25 @@ bool Ignored(const std::uint8_t* type) {
          std::memcmp(type, "iTXt", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0;
 }
 
-// The file without its ignored chunks; empty when it has none, so that it is read as it is. From a chunk that does
-// not fit in the file on, the bytes are kept as they are: libpng says what is wrong with them.
-std::vector<std::uint8_t> WithoutIgnoredChunks(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> kept;
+// The file without its ignored chunks; empty when it has none, so that it is read as it is. False when a chunk
+// before IEND claims more bytes than the file holds: libpng would allocate and clear what the length claims (up to
+// 2 GB, seconds of work) before finding the file short, and such a file never decodes anyway.
+bool WithoutIgnoredChunks(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& kept) {
   std::size_t copiedTo = 0;  // bytes of data accounted for in kept
   std::size_t at = 8;
-  while (at + 12 <= size) {
+  while (at + 8 <= size) {
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
     const std::uint32_t length = BigEndian32(data + at);
-    if (length > 0x7FFFFFFFu || length > size - at - 12) break;
+    if (length > 0x7FFFFFFFu || at + 12 > size || length > size - at - 12) return false;
     const std::size_t next = at + 12 + length;
     if (Ignored(data + at + 4)) {
       kept.insert(kept.end(), data + copiedTo, data + at);
       copiedTo = next;
-    } else if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
-      break;
     }
     at = next;
   }
   if (copiedTo > 0) kept.insert(kept.end(), data + copiedTo, data + size);
-  return kept;
+  return true;
 }
 
 }  // namespace
@@ -62,7 +61,11 @@ bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& he
 }
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {
-  const std::vector<std::uint8_t> pruned = WithoutIgnoredChunks(data, size);
+  std::vector<std::uint8_t> pruned;
+  if (!WithoutIgnoredChunks(data, size, pruned)) {
+    error = "PNG chunk runs past the end of the file";
+    return false;
+  }
   if (!pruned.empty()) {
     data = pruned.data();
     size = pruned.size();
