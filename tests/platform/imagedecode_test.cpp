@@ -211,6 +211,15 @@ TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
     int w = 0, h = 0;
     EXPECT_FALSE(plat::ReadImageSize(file.data(), file.size(), w, h));
   }
+  // A 91-byte BMP whose header claims 2,752,587 x 6 pixels is refused before a picture of that size is filled.
+  const Bytes bmp = ReadFixture("fuzz/bmp-rows-past-end.bmp");
+  ASSERT_FALSE(bmp.empty());
+  {
+    plat::DecodedImage out;
+    std::string error;
+    EXPECT_FALSE(plat::DecodeImage(bmp.data(), bmp.size(), out, &error));
+    EXPECT_NE(error.find("shorter than its header"), std::string::npos) << error;
+  }
   // A chunk whose length claims 1.4 GB of a 336-byte file is refused before libpng allocates and clears that much.
   const Bytes png = ReadFixture("fuzz/png-chunk-past-end.png");
   ASSERT_FALSE(png.empty());
@@ -226,6 +235,26 @@ TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
   plat::DecodedImage out;
   if (plat::DecodeImage(jpeg.data(), jpeg.size(), out)) {
     EXPECT_EQ(out.bgra.size(), size_t(out.width) * out.height * 4);
+  }
+}
+
+// An uncompressed BMP decodes while it holds its rows' pixels without their padding (some writers leave padding
+// out), as the ffmpeg program reads it; with pixels missing it is refused.
+TEST(ImageDecode, UncompressedBmpMustHoldItsRows) {
+  const Bytes whole = Encode(MakePicture(13, 7, 3), plat::ImageFormat::Bmp);  // 7 rows of 39 bytes padded to 40
+  const struct {
+    size_t cut;
+    bool decodes;
+  } cases[] = {{0, true}, {7, true}, {8, false}, {40, false}, {whole.size() - 54, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "without the last " << c.cut << " bytes");
+    const Bytes file(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut));
+    plat::DecodedImage out;
+    std::string error;
+    EXPECT_EQ(plat::DecodeImage(file.data(), file.size(), out, &error), c.decodes) << error;
+    if (!c.decodes) {
+      EXPECT_NE(error.find("shorter than its header"), std::string::npos) << error;
+    }
   }
 }
 

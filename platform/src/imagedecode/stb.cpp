@@ -1,5 +1,6 @@
 // BMP and GIF through stb_image, compiled with only those two formats: every other decoder of that library
 // stays out of the program.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +30,34 @@ struct StbFree {
   void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
 
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// An uncompressed BMP whose pixel data is shorter than its rows, even without their padding: stb_image would
+// fill the picture the header claims (up to the pixel cap, from a file of a hundred bytes) with zeros.
+bool UncompressedBmpIsShort(const std::uint8_t* data, std::size_t size) {
+  if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
+  const std::uint32_t infoSize = Le32(data + 14);
+  std::uint64_t width = 0, height = 0, bits = 0;
+  if (infoSize == 12) {
+    width = Le16(data + 18);
+    height = Le16(data + 20);
+    bits = Le16(data + 24);
+  } else {
+    if (size < 34) return false;
+    const std::uint32_t compression = Le32(data + 30);
+    if (compression != 0 && compression != 3 && compression != 6) return false;  // RGB and bit fields only
+    width = static_cast<std::uint64_t>(std::llabs(static_cast<std::int32_t>(Le32(data + 18))));
+    height = static_cast<std::uint64_t>(std::llabs(static_cast<std::int32_t>(Le32(data + 22))));
+    bits = Le16(data + 28);
+  }
+  const std::uint64_t start = std::max<std::uint64_t>(Le32(data + 10), 14 + std::uint64_t{infoSize});
+  const std::uint64_t needed = (width * bits + 7) / 8 * height;
+  return start > size || size - start < needed;
+}
+
 }  // namespace
 
 bool ReadBmpOrGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
@@ -44,6 +73,10 @@ bool ReadBmpOrGifSize(const std::uint8_t* data, std::size_t size, int& width, in
 bool DecodeBmpOrGif(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string& error) {
   if (size > static_cast<std::size_t>(INT_MAX)) {
     error = "picture file too large";
+    return false;
+  }
+  if (UncompressedBmpIsShort(data, size)) {
+    error = "BMP pixel data shorter than its header says";
     return false;
   }
   int w = 0, h = 0, channels = 0;
