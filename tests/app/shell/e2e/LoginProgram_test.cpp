@@ -94,6 +94,11 @@ class LoginProgramE2E : public ::testing::Test {
            0;
   }
   std::string Trace() { return testsupport::ReadFile(run_.File("report/trace.log")); }
+  // What the program did last, for a failure's message.
+  std::string TraceTail() {
+    const std::string trace = Trace();
+    return trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
+  }
   // Where the program's map puts a visible control of the main window (client coordinates), waited for.
   bool MainControl(const std::string& name, int& x, int& y) {
     for (int i = 0; i < 1000; ++i) {
@@ -152,7 +157,7 @@ TEST_F(LoginProgramE2E, AnAcceptedAccountOpensHome) {
   ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "demo"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
   const Window main = testsupport::WaitForMapNotify(dpy_, "UIMainFrame", 15000);
-  ASSERT_NE(main, 0u);
+  ASSERT_NE(main, 0u) << TraceTail();
   int x = 0, y = 0, cx = 0, cy = 0;
   ASSERT_TRUE(MainControl("home", cx, cy)) << testsupport::ReadFile(run_.File("map/UIMainFrame.map"));
   // Clicked where it stands once placed, not where it was mapped.
