@@ -169,8 +169,10 @@ void Reader::AcceptAll(ListeningSocket* listener) {
       // Room is made only for a connection that is there: reaching the cap closes nobody.
       pollfd waiting{listener->fd.get(), POLLIN, 0};
       if (::poll(&waiting, 1, 0) != 1) return;
+      // A batch of accepts can last while workers hand clients back: those may be idle ones, the first to go.
+      AdoptReturned();
       // Nothing to close for room: the connections wait in the backlog until some end.
-      if (!MakeRoom()) {
+      if (ctx_->clients.load() >= ctx_->max_clients && !MakeRoom()) {
         PauseAccepting(true);
         return;
       }

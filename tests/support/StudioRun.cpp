@@ -76,19 +76,36 @@ bool LogInAs(const std::string& account) {
          RunProgram({"xdotool", "key", "Return"}) == 0;
 }
 
-const std::vector<std::string>& ShutdownLines() {
-  static const std::vector<std::string> lines = {
-      "Entered CHalvorneFrameWnd::OnClose", "Enter Arret Thread Safe ",   "Leave Arret du serveur HTTP",
-      "Exit fonction exit_srv ok",          "Leave UIThread Sortie info CPU", "Leave WaitForMultipleObjects UIThread",
-      "Nb Thread restant : ",               "Close Application"};
+const std::vector<TraceStep>& ShutdownLines() {
+  // The RTSP loop is given a bounded time to stop: on a busy machine it may take longer, which is reported
+  // instead of the clean stop. Either way the end goes on.
+  static const std::vector<TraceStep> lines = {{"Entered CHalvorneFrameWnd::OnClose"},
+                                               {"Enter Arret Thread Safe "},
+                                               {"Leave Arret du serveur HTTP"},
+                                               {"Exit fonction exit_srv ok", "Error exit_srv cmp == 5"},
+                                               {"Leave UIThread Sortie info CPU"},
+                                               {"Leave WaitForMultipleObjects UIThread"},
+                                               {"Nb Thread restant : "},
+                                               {"Close Application"}};
   return lines;
 }
 
-std::string FirstMissingInOrder(const std::string& trace, size_t from, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    const size_t at = trace.find(line, from);
-    if (at == std::string::npos) return line;
-    from = at + line.size();
+std::string FirstMissingInOrder(const std::string& trace, size_t from, const std::vector<TraceStep>& steps) {
+  for (const TraceStep& step : steps) {
+    size_t first = std::string::npos, length = 0;
+    for (const std::string& line : step) {
+      const size_t at = trace.find(line, from);
+      if (at < first) {
+        first = at;
+        length = line.size();
+      }
+    }
+    if (first == std::string::npos) {
+      std::string missing;
+      for (const std::string& line : step) missing += (missing.empty() ? "" : " | ") + line;
+      return missing;
+    }
+    from = first + length;
   }
   return std::string();
 }

@@ -22,9 +22,12 @@ std::string WaitWindowNamed(const std::string& title, int ms);
 // Types the account's name and a password into the login window and confirms.
 bool LogInAs(const std::string& account);
 
-// The lines a normal end writes after its first one, in their order.
-const std::vector<std::string>& ShutdownLines();
-// The first of `lines` missing from `trace` in order after `from`; empty when all are there.
-std::string FirstMissingInOrder(const std::string& trace, size_t from, const std::vector<std::string>& lines);
+// One step of a trace: any one of these lines.
+using TraceStep = std::vector<std::string>;
+// The steps a normal end writes after its first line, in their order.
+const std::vector<TraceStep>& ShutdownLines();
+// The first of `steps` missing from `trace` in order after `from` (its lines joined by " | "); empty when all
+// are there.
+std::string FirstMissingInOrder(const std::string& trace, size_t from, const std::vector<TraceStep>& steps);
 
 }  // namespace testsupport

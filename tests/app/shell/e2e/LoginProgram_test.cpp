@@ -24,9 +24,12 @@ using testsupport::RunProgram;
 
 class LoginProgramE2E : public ::testing::Test {
  protected:
-  static constexpr int kWidth = 380, kHeight = 360;  // the skin's size
+  static constexpr int kWidth = 380, kHeight = 360;  // the login skin's size
+  static constexpr int kMainWidth = 800, kMainHeight = 572;  // the main skin's size
   void SetUp() override {
     const char* display = getenv("DISPLAY");
+    // A window that goes between its MapNotify and the look at its class is no reason to end the test process.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (!display || !*display || !(dpy_ = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X display";
     XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
     XSync(dpy_, False);
@@ -44,32 +47,58 @@ class LoginProgramE2E : public ::testing::Test {
   void TearDown() override {
     if (dpy_) XCloseDisplay(dpy_);
   }
-  // Starts the studio and waits for its login window; false when it did not appear.
+  // Waits for a window to take its skin's size and its place in the middle of the screen (it is mapped as soon as
+  // it is made, and placed right after); false when it does not.
+  bool WaitCentred(Window window, int width, int height, int& x, int& y) {
+    const int screenW = DisplayWidth(dpy_, DefaultScreen(dpy_)), screenH = DisplayHeight(dpy_, DefaultScreen(dpy_));
+    int w = 0, h = 0;
+    for (int i = 0; i < 1500; ++i) {
+      if (testsupport::WindowGeometry(dpy_, window, x, y, w, h) && w == width && h == height &&
+          x == (screenW - w) / 2 && y == (screenH - h) / 2)
+        return true;
+      usleep(10000);
+    }
+    return false;
+  }
+  // The login skin is drawn: the white title band, the blue line under it, the light body.
+  bool WaitLoginDrawn() {
+    for (int i = 0; i < 1500; ++i) {
+      if (testsupport::TakeScreenshot(x_, y_, w_, h_, shot_) && shot_.Pixel(w_ / 2, 5) == 0xFFFFFF &&
+          shot_.Pixel(w_ / 2, 45) == 0x2E6DB4 && shot_.Pixel(5, 200) == 0xF5F7FA)
+        return true;
+      usleep(10000);
+    }
+    return false;
+  }
+  // The colours WaitLoginDrawn looks at, as last seen.
+  std::string LoginColours() const {
+    if (shot_.w < w_ || shot_.h < h_) return "not taken";
+    std::ostringstream text;
+    text << std::hex << shot_.Pixel(w_ / 2, 5) << " " << shot_.Pixel(w_ / 2, 45) << " " << shot_.Pixel(5, 200);
+    return text.str();
+  }
+  // Starts the studio and waits for its login window, centred and drawn: a key typed before it is drawn may come
+  // before its account field took the focus. False when it did not come so.
   bool StartAndWaitForLogin(std::vector<std::string> environment = {}) {
     // A runtime folder of its own: the single-instance lock lives there.
     environment.push_back("XDG_RUNTIME_DIR=" + runtime_.path());
     if (!studio_.Start({run_.File("Tessaly")}, environment)) return false;
     login_ = testsupport::WaitForMapNotify(dpy_, "UILoginFrame", 15000);
     if (!login_) return false;
-    // Mapped as soon as it is made; it takes the skin's size and its place in the middle of the screen right
-    // after.
-    const int screenW = DisplayWidth(dpy_, DefaultScreen(dpy_)), screenH = DisplayHeight(dpy_, DefaultScreen(dpy_));
-    for (int i = 0; i < 1500; ++i) {
-      XWindowAttributes attrs{};
-      Window child;
-      XGetWindowAttributes(dpy_, login_, &attrs);
-      XTranslateCoordinates(dpy_, login_, DefaultRootWindow(dpy_), 0, 0, &x_, &y_, &child);
-      w_ = attrs.width;
-      h_ = attrs.height;
-      if (w_ == kWidth && h_ == kHeight && x_ == (screenW - w_) / 2 && y_ == (screenH - h_) / 2) break;
-      usleep(10000);
-    }
+    w_ = kWidth;
+    h_ = kHeight;
+    if (!WaitCentred(login_, kWidth, kHeight, x_, y_) || !WaitLoginDrawn()) return false;
     // No window manager: the keys go to the window under the pointer. (No --sync: it waits forever when the
     // pointer is there already; the server handles the move before the keys that follow anyway.)
     return RunProgram({"xdotool", "mousemove", std::to_string(x_ + w_ / 2), std::to_string(y_ + h_ / 2)}) ==
            0;
   }
   std::string Trace() { return testsupport::ReadFile(run_.File("report/trace.log")); }
+  // What the program did last, for a failure's message.
+  std::string TraceTail() {
+    const std::string trace = Trace();
+    return trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
+  }
   // Where the program's map puts a visible control of the main window (client coordinates), waited for.
   bool MainControl(const std::string& name, int& x, int& y) {
     for (int i = 0; i < 1000; ++i) {
@@ -94,23 +123,12 @@ class LoginProgramE2E : public ::testing::Test {
   testsupport::ChildProcess studio_;
   Window login_ = 0;
   int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+  testsupport::Shot shot_;  // the login window as last seen
 };
 
 TEST_F(LoginProgramE2E, TheGuestTypesHisNameAndIsLoggedInWhileTheServiceIsDown) {
-  ASSERT_TRUE(StartAndWaitForLogin());
-  ASSERT_EQ(w_, kWidth);
-  ASSERT_EQ(h_, kHeight);
-  EXPECT_EQ(x_, (DisplayWidth(dpy_, DefaultScreen(dpy_)) - kWidth) / 2);  // centred
-  // The skin is drawn: the white title band, the blue line under it, the light body.
-  testsupport::Shot shot;
-  bool drawn = false;
-  for (int i = 0; i < 300 && !drawn; ++i) {
-    drawn = testsupport::TakeScreenshot(x_, y_, w_, h_, shot) && shot.Pixel(w_ / 2, 5) == 0xFFFFFF &&
-            shot.Pixel(w_ / 2, 45) == 0x2E6DB4 && shot.Pixel(5, 200) == 0xF5F7FA;
-    if (!drawn) usleep(10000);
-  }
-  EXPECT_TRUE(drawn) << std::hex << shot.Pixel(w_ / 2, 5) << " " << shot.Pixel(w_ / 2, 45) << " "
-                     << shot.Pixel(5, 200);
+  // Centred, at its skin's size, and drawn.
+  ASSERT_TRUE(StartAndWaitForLogin()) << x_ << "," << y_ << " " << LoginColours();
   // The account field has the focus; Return moves on to the empty password, Return again logs in.
   ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "invite"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
@@ -132,18 +150,20 @@ TEST_F(LoginProgramE2E, AnAcceptedAccountOpensHome) {
   service.SetAccount("demo", "demo", vendor::Account::Accepted);
   ASSERT_TRUE(service.WriteDeployment(run_.File("deployment.ini"), "invite"));
   run_.MakeDir("map");
-  ASSERT_TRUE(StartAndWaitForLogin({"TESSALY_CONTROL_MAP=" + run_.File("map")}));
+  ASSERT_TRUE(StartAndWaitForLogin({"TESSALY_CONTROL_MAP=" + run_.File("map")}))
+      << x_ << "," << y_ << " " << LoginColours();
   ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "demo"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "demo"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
   const Window main = testsupport::WaitForMapNotify(dpy_, "UIMainFrame", 15000);
-  ASSERT_NE(main, 0u);
-  int x = 0, y = 0, w = 0, h = 0, cx = 0, cy = 0;
-  ASSERT_TRUE(MainControl("home", cx, cy));
-  ASSERT_TRUE(testsupport::WindowGeometry(dpy_, main, x, y, w, h));
+  ASSERT_NE(main, 0u) << TraceTail();
+  int x = 0, y = 0, cx = 0, cy = 0;
+  ASSERT_TRUE(MainControl("home", cx, cy)) << testsupport::ReadFile(run_.File("map/UIMainFrame.map"));
+  // Clicked where it stands once placed, not where it was mapped.
+  ASSERT_TRUE(WaitCentred(main, kMainWidth, kMainHeight, x, y));
   ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x + cx), std::to_string(y + cy), "click", "1"}), 0);
-  EXPECT_TRUE(MainControl("h_nom", cx, cy));
+  EXPECT_TRUE(MainControl("h_nom", cx, cy)) << testsupport::ReadFile(run_.File("map/UIMainFrame.map"));
   ASSERT_EQ(kill(studio_.pid(), SIGTERM), 0);
   EXPECT_EQ(studio_.Wait(15000), 0);
 }

@@ -192,6 +192,8 @@ TEST_F(SlowClientTest, ConnectionsBeyondTheCapCloseTheOldestWaitingOnes) {
   ASSERT_EQ(::truncate((root_ + "/big.bin").c_str(), 64 << 20), 0);
   httptest::Options opts = Base();
   opts.push_back({"enable_keep_alive", "yes"});
+  // One worker: a request it answers after the idle client's shows that one handed back, idle.
+  opts.push_back({"num_threads", "1"});
   // No time limit ends a connection during the test: only the room.
   web_set_idle_timeout(kLong);
   web_set_receive_timeout(kLong);
@@ -202,6 +204,8 @@ TEST_F(SlowClientTest, ConnectionsBeyondTheCapCloseTheOldestWaitingOnes) {
   const int idle = httptest::Connect(server.port());
   ASSERT_TRUE(httptest::SendAll(idle, kGet));
   EXPECT_EQ(httptest::ReadOneReply(idle).headers["connection"], "keep-alive");
+  // Its reply is out before its worker is done with it.
+  Probe(server.port());
   const int reading = AskWithoutReading(server.port(), "/big.bin");
   ASSERT_GE(reading, 0);
   std::vector<int> silent;
