@@ -55,7 +55,7 @@ const std::string& OverCapVideo() {
     const std::string file = folder + "/hevc-16384x8192.mp4";
     if (!std::filesystem::exists(file)) {
       const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=gray:s=16384x8192:r=25 "
-                                  "-frames:v 1 -c:v libx265 -preset ultrafast -x265-params log-level=error '" +
+                                  "-frames:v 1 -c:v libx265 -preset ultrafast -x265-params log-level=error -f mp4 '" +
                                   file + ".part' && mv '" + file + ".part' '" + file + "'";
       if (std::system(command.c_str()) != 0) return std::string();
     }
