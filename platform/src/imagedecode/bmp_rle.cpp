@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 struct RleHeader {
   int width = 0;

@@ -11,6 +11,12 @@
 
 namespace plat::imagedecode {
 
+// Little-endian fields of the BMP headers.
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+inline std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
 inline bool FitsPixelCap(std::uint64_t width, std::uint64_t height) {
   return width > 0 && height > 0 && width * height <= kMaxImagePixels;
 }

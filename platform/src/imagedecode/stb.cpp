@@ -30,10 +30,6 @@ struct StbFree {
   void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // An uncompressed BMP whose pixel data is shorter than its rows, even without their padding: stb_image would
 // fill the picture the header claims (up to the pixel cap, from a file of a hundred bytes) with zeros.
