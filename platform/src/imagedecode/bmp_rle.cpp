@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
 
-
 struct RleHeader {
   int width = 0;
   int height = 0;

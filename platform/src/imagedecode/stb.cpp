@@ -30,7 +30,6 @@ struct StbFree {
   void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
 
-
 // An uncompressed BMP whose pixel data is shorter than its rows, even without their padding: stb_image would
 // fill the picture the header claims (up to the pixel cap, from a file of a hundred bytes) with zeros.
 bool UncompressedBmpIsShort(const std::uint8_t* data, std::size_t size) {
