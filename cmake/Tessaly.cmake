@@ -1,5 +1,21 @@
 # Shared helpers for the subsystem folders.
 
+# tessaly_code_batched(<target> [SKIP files...]): the libraries' and programs' files are compiled in batches too
+# (CMake's unity build), eight to a compiler run: the standard and platform headers are parsed once a batch.
+# Files whose file-scope names (anonymous namespaces, statics, macros) clash with a neighbour's are listed in
+# SKIP and compiled alone. -DTESSALY_BATCH=OFF compiles every file alone.
+option(TESSALY_BATCH "Compile the libraries' and programs' files in batches" ON)
+function(tessaly_code_batched target)
+  cmake_parse_arguments(B "" "" "SKIP" ${ARGN})
+  if(TESSALY_BATCH)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(file IN LISTS B_SKIP)
+      cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+endfunction()
+
 # tessaly_objects(<target> <dir>): an object library of every .cpp in a folder (one per subsystem).
 function(tessaly_objects target dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -9,6 +25,7 @@ function(tessaly_objects target dir)
   add_library(${target} OBJECT ${_srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/include)
   target_link_libraries(${target} PUBLIC plat)
+  tessaly_code_batched(${target})
 endfunction()
 
 # tessaly_unoptimised(<target>): test code is compiled without optimisation whatever the configuration. It builds
