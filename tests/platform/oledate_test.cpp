@@ -50,7 +50,9 @@ TEST(OleDate, OnlyRealDatesAreValid) {
     COleDateTime date;
     EXPECT_EQ(date.SetDateTime(c.y, c.mo, c.d, c.h, 0, 0), c.valid ? 0 : 1) << c.y << "-" << c.mo << "-" << c.d;
     EXPECT_EQ(date.GetStatus(), c.valid ? COleDateTime::valid : COleDateTime::invalid);
-    if (!c.valid) EXPECT_EQ(date.GetYear(), -1);
+    if (!c.valid) {
+      EXPECT_EQ(date.GetYear(), -1);
+    }
   }
 }
 

@@ -392,7 +392,9 @@ TEST_F(MainWindowTest, EveryOfferedOutputSizeIsPublishedWithItsProportions) {
       EXPECT_LE(std::abs(across - down), std::max(1.0, 0.02 * down))
           << text << " from " << sourceWidth << "x360: the square is " << across << "x" << down;
       // A picture of the output's own shape fills it: no bars above and below.
-      if (sourceWidth * h == 360 * w) EXPECT_GE(down, h - 2) << text << " from " << sourceWidth << "x360";
+      if (sourceWidth * h == 360 * w) {
+        EXPECT_GE(down, h - 2) << text << " from " << sourceWidth << "x360";
+      }
     }
   }
 }
@@ -927,7 +929,9 @@ TEST(RunFolders, MadeWhenMissingAndKeptWhenThere) {
     for (const char* name : {"report", "snapshot", "autom"}) {
       ASSERT_EQ(stat((base + name).c_str(), &st), 0) << name;
       EXPECT_TRUE(S_ISDIR(st.st_mode));
-      if (std::string(name) == "report") EXPECT_EQ(st.st_mode & 0777, 0700u) << base;
+      if (std::string(name) == "report") {
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << base;
+      }
     }
   }
   EXPECT_FALSE(MakeRunFolders(dir.path() + "/missing/parent/"));

@@ -505,12 +505,16 @@ TEST_F(PaintManagerTest, MessagesBecomeControlEvents) {
       const bool senderless = e.Type == UIEVENT_KEYDOWN || e.Type == UIEVENT_KEYUP || e.Type == UIEVENT_CHAR ||
                               e.Type == UIEVENT_KILLFOCUS;
       EXPECT_EQ(e.pSender, senderless ? nullptr : c) << e.Type;
-      if (e.Type == UIEVENT_KEYDOWN) EXPECT_EQ(e.chKey, 'A');
+      if (e.Type == UIEVENT_KEYDOWN) {
+        EXPECT_EQ(e.chKey, 'A');
+      }
       if (e.Type == UIEVENT_SCROLLWHEEL) {
         EXPECT_EQ(e.wParam, 1u);
         EXPECT_EQ(e.ptMouse.x, 0);  // wheel events carry no mouse position
       }
-      if (e.Type == UIEVENT_CONTEXTMENU) EXPECT_EQ(e.lParam, reinterpret_cast<LPARAM>(c));
+      if (e.Type == UIEVENT_CONTEXTMENU) {
+        EXPECT_EQ(e.lParam, reinterpret_cast<LPARAM>(c));
+      }
       if (e.Type == UIEVENT_DBLCLICK) {
         EXPECT_EQ(e.ptMouse.x, 10);
         EXPECT_EQ(e.wParam, 0u);
