@@ -82,7 +82,9 @@ TEST(NotifyRoutes, TypesAndNames) {
   for (const Case& c : cases) {
     const NotifyTarget t = RouteNotify(c.type, c.name);
     EXPECT_EQ(t.route, c.route) << c.type << " / " << c.name;
-    if (c.route != R::None) EXPECT_EQ(t.value, c.value) << c.type << " / " << c.name;
+    if (c.route != R::None) {
+      EXPECT_EQ(t.value, c.value) << c.type << " / " << c.name;
+    }
   }
 }
 
