@@ -198,8 +198,8 @@ TEST(ImageDecode, OversizedPicturesAreRefusedFromTheHeader) {
   }
 }
 
-// Inputs that once broke the image decoding: other formats are refused, a PNG that claims more than it holds is
-// refused at once, a broken JPEG fails or decodes cleanly.
+// Inputs that once broke the image decoding: other formats are refused, pictures that claim more than they hold
+// are refused at once, a broken JPEG fails or decodes cleanly.
 TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
   for (const char* name : {"pnm-header-overflow.pnm", "pnm-16bit-overread.pnm", "tga-huge-rle.tga"}) {
     const Bytes file = ReadFixture(std::string("fuzz/") + name);
@@ -211,23 +211,19 @@ TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
     int w = 0, h = 0;
     EXPECT_FALSE(plat::ReadImageSize(file.data(), file.size(), w, h));
   }
-  // A 91-byte BMP whose header claims 2,752,587 x 6 pixels is refused before a picture of that size is filled.
-  const Bytes bmp = ReadFixture("fuzz/bmp-rows-past-end.bmp");
-  ASSERT_FALSE(bmp.empty());
-  {
+  // Files whose header claims far more than they hold are refused before a picture of that size is made: a
+  // 91-byte BMP of 2,752,587 x 6 pixels, a PNG chunk of 1.4 GB in a 336-byte file.
+  const struct {
+    const char* name;
+    const char* why;
+  } short_files[] = {{"bmp-rows-past-end.bmp", "shorter than its header"}, {"png-chunk-past-end.png", "past the end"}};
+  for (const auto& c : short_files) {
+    const Bytes file = ReadFixture(std::string("fuzz/") + c.name);
+    ASSERT_FALSE(file.empty()) << c.name;
     plat::DecodedImage out;
     std::string error;
-    EXPECT_FALSE(plat::DecodeImage(bmp.data(), bmp.size(), out, &error));
-    EXPECT_NE(error.find("shorter than its header"), std::string::npos) << error;
-  }
-  // A chunk whose length claims 1.4 GB of a 336-byte file is refused before libpng allocates and clears that much.
-  const Bytes png = ReadFixture("fuzz/png-chunk-past-end.png");
-  ASSERT_FALSE(png.empty());
-  {
-    plat::DecodedImage out;
-    std::string error;
-    EXPECT_FALSE(plat::DecodeImage(png.data(), png.size(), out, &error));
-    EXPECT_NE(error.find("past the end"), std::string::npos) << error;
+    EXPECT_FALSE(plat::DecodeImage(file.data(), file.size(), out, &error)) << c.name;
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
     EXPECT_TRUE(out.bgra.empty());
   }
   const Bytes jpeg = ReadFixture("fuzz/jpeg-huffman-overflow.jpg");
