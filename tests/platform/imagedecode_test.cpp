@@ -216,8 +216,8 @@ TEST(ImageDecode, FormerlyBreakingInputsFailCleanly) {
   const struct {
     const char* name;
     const char* why;
-  } short_files[] = {{"bmp-rows-past-end.bmp", "shorter than its header"}, {"png-chunk-past-end.png", "past the end"}};
-  for (const auto& c : short_files) {
+  } shortFiles[] = {{"bmp-rows-past-end.bmp", "shorter than its header"}, {"png-chunk-past-end.png", "past the end"}};
+  for (const auto& c : shortFiles) {
     const Bytes file = ReadFixture(std::string("fuzz/") + c.name);
     ASSERT_FALSE(file.empty()) << c.name;
     plat::DecodedImage out;
