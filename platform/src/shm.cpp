@@ -66,15 +66,6 @@ bool OwnedByUs(int fd) {
   return true;
 }
 
-// The section the program writes stays its user's alone: one found open to others (left by an older run, or
-// changed since) is set back to owner-only before it is used. Their views made before stay theirs.
-bool OwnerOnly(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Fail(plat::ErrnoToError(errno));
-  if ((st.st_mode & 0077) != 0 && fchmod(fd, 0600) != 0) return Fail(ERROR_ACCESS_DENIED);
-  return true;
-}
-
 HANDLE Add(int fd, bool writable) {
   auto section = std::make_shared<Section>();
   section->fd = fd;
@@ -134,8 +125,10 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
     SetLastError(plat::ErrnoToError(errno));
     return nullptr;
   }
+  // The section the program writes stays its user's alone: one found open to others (left by an older run, or
+  // changed since) is made owner-only again before it is used. Their views made before stay theirs.
   struct stat st;
-  if (!OwnedByUs(fd) || fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size || !OwnerOnly(fd)) {
+  if (!OwnedByUs(fd) || fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size || !plat::KeepPrivate(fd)) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -157,8 +150,13 @@ HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : plat::ErrnoToError(errno));
     return nullptr;
   }
-  if (!OwnedByUs(fd) || (writable && !OwnerOnly(fd))) {
+  if (!OwnedByUs(fd)) {
     close(fd);
+    return nullptr;
+  }
+  if (writable && !plat::KeepPrivate(fd)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   return Add(fd, writable);

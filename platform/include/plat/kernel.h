@@ -179,7 +179,8 @@ BOOL FlushFileBuffers(HANDLE file);
 // Shared-memory sections: file mappings of the paging file, named, shared with other processes of the same user
 // (POSIX shared memory "/<name>"). A section is created owner-only (0600) and never removed by the program, so
 // readers may come and go; an existing one is used only when it belongs to this user (and is made owner-only
-// again when opened for writing), and a view only when the section is large enough for it. CreateFileMappingA of an existing name answers it with ERROR_ALREADY_EXISTS.
+// again when opened for writing), and a view only when the section is large enough for it. CreateFileMappingA of
+// an existing name answers it with ERROR_ALREADY_EXISTS.
 #define PAGE_READONLY 0x02u
 #define PAGE_READWRITE 0x04u
 #define FILE_MAP_WRITE 0x0002u
