@@ -25,9 +25,9 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 #define DECODER_LOCK std::lock_guard<std::recursive_mutex> guard(lock_)
 
 Decoder::Decoder(const char* fileName)
-    : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()),
+    : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()), refusedWidth_(0), refusedHeight_(0),
       audioTimeStampsIgnored_(false), duration_(0), videoStart_(0), videoStartKnown_(false), firstFrameTime_(-1),
-      refusedWidth_(0), refusedHeight_(0), delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
+      delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
       videoQueue_(std::make_unique<PacketBuffer>()), audioQueue_(std::make_unique<PacketBuffer>()) {
   if (!decoded_ || !readPacket_ || !scratchFrame_) throw std::bad_alloc();

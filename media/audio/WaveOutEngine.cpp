@@ -90,12 +90,6 @@ int64_t WaveOutEngine::PlayedBytes() {
 
 int64_t WaveOutEngine::PlayedBeforeFill() { return playedBeforeFill_ >= 0 ? playedBeforeFill_ : PlayedBytes(); }
 
-uint64_t WaveOutEngine::UnplayedAhead() {
-  const int64_t played = PlayedBeforeFill();
-  const uint64_t queued = queuedBytes_.load();
-  return played >= 0 && queued > static_cast<uint64_t>(played) ? queued - static_cast<uint64_t>(played) : 0;
-}
-
 int WaveOutEngine::IndexOf(const WaveBuffer* buffer) const {
   const ptrdiff_t i = buffer - buffers_.get();
   return buffers_ && i >= 0 && i < NUM_BUFFERS ? static_cast<int>(i) : -1;

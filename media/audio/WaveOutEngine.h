@@ -75,10 +75,8 @@ class WaveOutEngine : public IWaveNotifyHandler {
   uint64_t QueuedBytes() const { return queuedBytes_.load(); }
   // Bytes the device has played since it was opened; -1 when it cannot say (closed).
   int64_t PlayedBytes();
-  // While filling a buffer: the bytes the device has played (-1 when it cannot say), and those queued ahead of the
-  // buffer that it has not played yet, which are heard before it (0 when it cannot say).
+  // While filling a buffer: the bytes the device had played when the refill began (-1 when it cannot say).
   int64_t PlayedBeforeFill();
-  uint64_t UnplayedAhead();
 
   // The refill of a returned buffer: unprepare, analyse what was played (when started), fill from the source,
   // and when started apply the volume, pad with silence and queue it again.

@@ -141,15 +141,12 @@ void VideoClock::Play(DWORD now) {
   m_bPaused = false;
 }
 
-int VideoClock::Position(DWORD now) const {
-  std::lock_guard<std::mutex> lock(m_Lock);
-  // Unsigned difference: right across the tick count's wrap.
-  return m_bPaused ? m_iPausedPosition : static_cast<int>(now - m_dwStartClock) - m_iPausedTotal;
-}
+int VideoClock::Position(DWORD now) const { return static_cast<int>(PositionAhead(now, 0)); }
 
 double VideoClock::PositionAhead(DWORD now, double ahead) const {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_bPaused) return m_iPausedPosition;
+  // Unsigned difference: right across the tick count's wrap.
   return static_cast<int>(now - m_dwStartClock) - m_iPausedTotal + ahead;
 }
 
