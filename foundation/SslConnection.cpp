@@ -211,6 +211,7 @@ bool CSslConnection::SendHttpsRequest(const CStdString& body) {
         return false;
     }
     m_reply.clear();
+    m_status = 0;
     m_certRequested = m_certFailed = false;
 
     if (!body.IsEmpty()) {
@@ -226,7 +227,10 @@ bool CSslConnection::SendHttpsRequest(const CStdString& body) {
     // The client certificate is chosen inside the handshake, when the server asks for it, so one attempt
     // answers the certificate request.
     CURLcode rc = curl_easy_perform(m_hSession.get());
-    if (rc == CURLE_OK) return true;
+    if (rc == CURLE_OK) {
+        curl_easy_getinfo(m_hSession.get(), CURLINFO_RESPONSE_CODE, &m_status);
+        return true;
+    }
 
     if (m_certRequested && m_certFailed) {
         SetError("Cannot perform http request, client authentication needed but couldnt detect required client "

@@ -45,6 +45,8 @@ public:
     void Cancel() { m_cancelled = true; }
     bool SendHttpsRequest(const CStdString& body);
     CStdString GetRequestResult();
+    // The status code of the last answer (200, 404, ...); 0 before one came.
+    long GetStatusCode() const { return m_status; }
     const char* GetLastErrorString() { return m_strLastError.GetData(); }
     int GetLastErrorCode() { return static_cast<int>(m_lastErrorCode); }
     int GetRequestID() const { return m_ReqID; }
@@ -87,6 +89,7 @@ private:
     int m_ReqID;
 
     std::string m_reply;
+    long m_status = 0;
     std::string m_url;
     bool m_certRequested;
     bool m_certFailed;

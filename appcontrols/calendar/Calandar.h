@@ -75,8 +75,8 @@ class CCalandarUI : public CContainerUI {
   };
   EventTarget GetEventTarget() const;
   // Posts the event message to target through connection, on the calling thread, which waits until the service
-  // has answered or the connection failed or was cancelled: never the UI thread. True when the service answered
-  // (its reply traced); false, traced, when the request could not be made or sent.
+  // has answered or the connection failed or was cancelled: never the UI thread. True when the service took the
+  // event (a 2xx answer whose "etat" is 1; the reply traced); false, traced, otherwise.
   static bool SetEvent(const EventTarget& target, CSslConnection& connection);
 
   void DrawHeader(HDC hDC, const RECT& rc);

@@ -1,6 +1,7 @@
 // The calendar's events: names attached to the shown days from the host's events document, and the event
 // message posted to the vendor's service (on a worker's thread).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "appcontrols/calendar/Calandar.h"
@@ -31,6 +32,19 @@ COleDateTime DayOfText(const char* text) {
   COleDateTime date;
   date.SetDate(year, month, day);
   return date;
+}
+
+// Whether the service took the event: a 2xx answer whose top element holds an "etat" of 1.
+bool EventTaken(long status, const CStdString& reply) {
+  if (status < 200 || status > 299) return false;
+  CXMLFile document;
+  if (!document.LoadFromStream(reinterpret_cast<const unsigned char*>(reply.GetData()),
+                               static_cast<unsigned long>(reply.GetLength())))
+    return false;
+  CXMLElement* top = document.GetRoot() != nullptr ? document.GetRoot()->GetFirstChildXml() : nullptr;
+  while (top != nullptr && top->GetElementType() != XML_ELEMENT) top = document.GetRoot()->GetNextChild();
+  CXMLElement* state = top != nullptr ? top->FindParam("etat") : nullptr;
+  return state != nullptr && std::atoi(ValueOf(state)) == 1;
 }
 
 }  // namespace
@@ -85,8 +99,9 @@ bool CCalandarUI::SetEvent(const EventTarget& target, CSslConnection& connection
     UITraceFunc::TraceLine("Error : ", connection.GetLastErrorString());
     return false;
   }
-  UITraceFunc::TraceLine("POST EVENT : ", connection.GetRequestResult());
-  return true;
+  const CStdString reply = connection.GetRequestResult();
+  UITraceFunc::TraceLine("POST EVENT : ", reply);
+  return EventTaken(connection.GetStatusCode(), reply);
 }
 
 }  // namespace SkyvaneLib

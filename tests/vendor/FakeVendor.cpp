@@ -127,6 +127,8 @@ struct FakeVendor::Impl {
   std::vector<std::pair<std::string, std::string>> components;
   std::string link;
   bool holdReplies = false;
+  int eventStatus = 200;
+  std::string eventBody = "<reponse><etat>1</etat></reponse>";
   Installer installer = Installer::Signed;
   size_t installerSize = 20000;
   std::string program = "#!/bin/sh\n# The Tessaly installer of the fake vendor service.\n"
@@ -139,6 +141,7 @@ struct FakeVendor::Impl {
   std::string Answer(LoggedRequest& request, bool& drop);
   std::string AccountAnswer(const LoggedRequest& request, bool& drop);
   std::string UpdateAnswer();
+  std::string EventAnswer();
   std::string InstallerAnswer();
 };
 
@@ -282,7 +285,7 @@ std::string FakeVendor::Impl::Answer(LoggedRequest& request, bool& drop) {
   changed.notify_all();
   const std::string path = request.target.substr(0, request.target.find('?'));
   if (request.secure && path == "/pro/external_cmd.php") {
-    if (request.method == "POST") return Response(200, "OK", "text/xml", "<reponse><etat>1</etat></reponse>");
+    if (request.method == "POST") return EventAnswer();
     const std::string code = request.Query("code");
     if (code == options.loginCode && !request.Query("login").empty()) return AccountAnswer(request, drop);
     if (code == options.updateCode) return UpdateAnswer();
@@ -292,6 +295,13 @@ std::string FakeVendor::Impl::Answer(LoggedRequest& request, bool& drop) {
   if (!request.secure && path.rfind("/pro/", 0) == 0)
     return Response(200, "OK", "text/html", "<html><body><h1>Tessaly</h1><p>Service de test.</p></body></html>");
   return Response(404, "Not Found", "text/plain", "");
+}
+
+std::string FakeVendor::Impl::EventAnswer() {
+  std::lock_guard<std::mutex> lock(mutex);
+  const bool ok = eventStatus / 100 == 2;
+  const char* reason = ok ? "OK" : eventStatus == 403 ? "Forbidden" : eventStatus == 404 ? "Not Found" : "Error";
+  return Response(eventStatus, reason, ok ? "text/xml" : "text/plain", eventBody);
 }
 
 std::string FakeVendor::Impl::AccountAnswer(const LoggedRequest& request, bool& drop) {
@@ -409,6 +419,12 @@ void FakeVendor::HoldReplies(bool hold) {
     impl_->holdReplies = hold;
   }
   impl_->changed.notify_all();
+}
+
+void FakeVendor::SetEventAnswer(int status, const std::string& body) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->eventStatus = status;
+  impl_->eventBody = body;
 }
 
 void FakeVendor::SetInstaller(Installer kind, size_t size) {

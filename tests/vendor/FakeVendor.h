@@ -68,6 +68,8 @@ class FakeVendor {
   void SetComponents(std::vector<std::pair<std::string, std::string>> components, const std::string& link);
   // While held, account and update queries wait (until released, or the server ends) before they are answered.
   void HoldReplies(bool hold);
+  // What the event post is answered (at start: 200 with etat 1).
+  void SetEventAnswer(int status, const std::string& body);
   void SetInstaller(Installer kind, size_t size);
   // The program the signed packages carry.
   void SetInstallerProgram(const std::string& program);

@@ -127,6 +127,39 @@ TEST_F(CalendarEventTest, TheEventGoesToTheServiceOnItsPortAndTheWindowSaysItWas
   EXPECT_TRUE(trace_->Contains("POST EVENT : <reponse><etat>1</etat></reponse>"));
 }
 
+// The window says "sent" only when the service answered 2xx with etat 1; any refusal is a failure.
+TEST_F(CalendarEventTest, AnEventTheServiceRefusesIsNotSaidSent) {
+  const struct {
+    int status;
+    const char* body;
+    const char* shown;
+  } cases[] = {
+      {200, "<reponse><etat>1</etat></reponse>", kSent},
+      {201, "<?xml version=\"1.0\"?><reponse><etat>1</etat></reponse>", kSent},
+      {200, "<reponse><etat>0</etat></reponse>", kFailed},
+      {200, "<reponse><etat>2</etat></reponse>", kFailed},
+      {200, "<reponse></reponse>", kFailed},
+      {200, "envoye", kFailed},
+      {500, "Internal Server Error", kFailed},
+      {500, "<reponse><etat>1</etat></reponse>", kFailed},
+      {403, "", kFailed},
+      {404, "Not Found", kFailed},
+  };
+  StartVendor();
+  Open();
+  size_t posted = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+    vendor_->SetEventAnswer(c.status, c.body);
+    DoubleClickADay();
+    ASSERT_TRUE(vendor_->WaitForRequests(++posted, 30000));
+    EXPECT_TRUE(testsupport::PumpUntil([] { return EventState() != kPending; }));
+    EXPECT_EQ(EventState(), c.shown);
+    EXPECT_TRUE(trace_->Contains(std::string("POST EVENT : ") + c.body));
+    CloseEventWindow();
+  }
+}
+
 // A service that takes the connection and never answers: the double click returns while the post waits, and the
 // window tells its failure once the connection ends.
 TEST_F(CalendarEventTest, AServiceThatNeverAnswersHoldsNeitherTheStudioNorTheWindow) {

@@ -45,7 +45,7 @@ TEST_F(CalendarPost, TheServiceReceivesTheEventForm) {
   SSL_CTX* context = loopback::MakeServerContext(*server_, nullptr);
   {
     loopback::Server server(context);
-    server.SetReply(200, "OK event");
+    server.SetReply(200, "<reponse><etat>1</etat></reponse>");
     testsupport::TraceCapture trace;
     CCalandarUI calendar;
     CStdString host("127.0.0.1");
@@ -62,7 +62,7 @@ TEST_F(CalendarPost, TheServiceReceivesTheEventForm) {
     EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[0].Header("User-Agent"), "Delvane Works");
     EXPECT_TRUE(trace.Has("Entered CCalandarUI::SetEvent"));
-    EXPECT_TRUE(trace.Has("POST EVENT : OK event"));
+    EXPECT_TRUE(trace.Has("POST EVENT : <reponse><etat>1</etat></reponse>"));
   }
   SSL_CTX_free(context);
 }
