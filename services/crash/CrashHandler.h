@@ -46,8 +46,5 @@ char* GetReportPath(const char* name);
 // cannot be read or is empty.
 char* ReadWholeFile(const char* path);
 char* ReadReportFile(const char* name);
-// A folder the user chooses (new text, free()), or null when cancelled.
-char* ChooseFolder();
-// Tests put their own chooser in place of the folder dialog (null restores it); it returns a new text or null.
-using FolderChooser = char* (*)();
-void SetFolderChooser(FolderChooser chooser);
+// A folder the user chooses in the folder dialog, owned by `owner` (new text, free()), or null when cancelled.
+char* ChooseFolder(HWND owner);

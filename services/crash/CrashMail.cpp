@@ -1,6 +1,7 @@
 #include "services/crash/CrashMail.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <strings.h>
 
@@ -15,6 +16,7 @@
 #include "plat/codepage.h"
 #include "plat/kernel.h"
 #include "services/crash/CrashHandler.h"
+#include "services/crash/CrashLog.h"
 
 using SkyvaneLib::CZip;
 using SkyvaneLib::UIFileINI;
@@ -101,6 +103,10 @@ bool ZipReport(const char* zipPath) {
     names[i] = const_cast<char*>(kReportFiles[i]);
     sources[i] = GetReportPath(kReportFiles[i]);
   }
+  // The zip holds what the report files hold: made the user's alone before the writer fills it, also when an
+  // older one was there.
+  const int fd = OpenCompanionFile(plat::Cp1252ToUtf8(zipPath ? zipPath : "").c_str());
+  if (fd >= 0) close(fd);
   // The zip writer answers true when it could not create the archive: the archive itself tells.
   const bool ok = CZip::ZipFile(zipPath, names, sources, kZippedReportFiles) && FileHasContent(zipPath);
   for (char* source : sources) free(source);

@@ -8,6 +8,7 @@
 #include "plat/user.h"
 #include "services/crash/CrashHandler.h"
 #include "services/crash/CrashMail.h"
+#include "ui/controls/containers/UIContainer.h"
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/core/UIControl.h"
 #include "ui/core/UIDlgBuilder.h"
@@ -19,7 +20,8 @@ namespace {
 constexpr const char* kCaption = "Tessaly";
 constexpr const char* kThanks = "Toute l'équipe vous remercie pour votre contribution.";
 
-void Say(const char* text) { MessageBoxA(nullptr, text, kCaption, MB_OK); }
+// The window's own box: it keeps the window from clicks while it waits.
+void Say(HWND owner, const char* text) { MessageBoxA(owner, text, kCaption, MB_OK); }
 
 // A text taller than its control may grow (its maximum height) loses what lies below: it is cut from its start
 // instead, by whole lines, the fewest that must go, since the last lines of a report are the ones a reader needs.
@@ -47,6 +49,10 @@ void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
       low = middle + 1;
   }
   text->SetText(starts.empty() ? whole.c_str() : whole.c_str() + starts[low]);
+  // Shown from its end, where the crash is: laid out again at the kept text's height first.
+  root->SetPos(client);
+  if (CControlUI* parent = text->GetParent())
+    if (auto* box = static_cast<CContainerUI*>(parent->GetInterface("Container"))) box->EndDown();
 }
 
 // A report file's text, or the text that says there is none.
@@ -183,7 +189,7 @@ void CExceptionFrameWnd::Notify(tagTNotifyUI& msg) {
 
 void CExceptionFrameWnd::OnSend() {
   char* zip = GetReportPath("RapportCrash.zip");
-  if (!ZipReport(zip)) Say("Internal Zip Error");
+  if (!ZipReport(zip)) Say(m_hWnd, "Internal Zip Error");
   const char* result = "Internal Smtp Error";
   if (FileHasContent(zip)) {
     char* body = ReadReportFile("crash.log");
@@ -191,14 +197,14 @@ void CExceptionFrameWnd::OnSend() {
     free(body);
   }
   free(zip);
-  Say(result);
+  Say(m_hWnd, result);
 }
 
 void CExceptionFrameWnd::OnSave() {
-  char* folder = ChooseFolder();
+  char* folder = ChooseFolder(m_hWnd);
   if (!folder) return;
   const std::string zip = std::string(folder) + "/" + "RapportCrash.zip";
   free(folder);
-  if (!ZipReport(zip.c_str())) Say("Internal Zip Error");
-  if (!FileHasContent(zip.c_str())) Say("Internal Save Error");
+  if (!ZipReport(zip.c_str())) Say(m_hWnd, "Internal Zip Error");
+  if (!FileHasContent(zip.c_str())) Say(m_hWnd, "Internal Save Error");
 }

@@ -1,62 +1,14 @@
 // The report folder's small helpers: paths, whole-file reads and the folder chooser.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "plat/codepage.h"
+#include "plat/com.h"
+#include "plat/commdlg.h"
 #include "plat/kernel.h"
 #include "services/crash/CrashHandler.h"
-
-namespace {
-
-std::atomic<FolderChooser> g_chooser{nullptr};
-
-// The folder dialog through zenity (argv, never a shell); the chosen folder in CP1252, empty when cancelled.
-std::string AskFolder() {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::string();
-  const std::string title = plat::Cp1252ToUtf8("Sélectioner un répertoire ...");
-  const std::string titleArg = "--title=" + title;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(out[0]);
-    close(out[1]);
-    return std::string();
-  }
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    const char* argv[] = {"zenity", "--file-selection", "--directory", titleArg.c_str(), nullptr};
-    execvp(argv[0], const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return plat::Utf8ToCp1252(text);
-}
-
-}  // namespace
 
 char* GetReportPath(const char* name) {
   const std::string path = std::string(GetReportFolder()) + (name ? name : "");
@@ -81,10 +33,15 @@ char* ReadReportFile(const char* name) {
   return text;
 }
 
-char* ChooseFolder() {
-  if (FolderChooser chooser = g_chooser.load()) return chooser();
-  const std::string folder = AskFolder();
-  return folder.empty() ? nullptr : strdup(folder.c_str());
+// The platform's folder dialog, tied to the window: the window takes no input and goes on painting meanwhile.
+char* ChooseFolder(HWND owner) {
+  BROWSEINFOA info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = "Sélectioner un répertoire ...";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_USENEWUI;
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+  if (!chosen) return nullptr;
+  char* folder = strdup(reinterpret_cast<const char*>(chosen));
+  CoTaskMemFree(chosen);
+  return folder;
 }
-
-void SetFolderChooser(FolderChooser chooser) { g_chooser.store(chooser); }

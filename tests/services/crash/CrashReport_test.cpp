@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "plat/commdlg.h"
 #include "plat/debughelp.h"
 #include "plat/testing.h"
 #include "services/crash/CrashHandler.h"
@@ -24,6 +25,7 @@
 #include "services/crash/support/MiniDumpReader.h"
 #include "support/Headless.h"
 #include "support/TempDir.h"
+#include "ui/controls/containers/UIContainer.h"
 #include "ui/controls/containers/UITabLayout.h"
 
 using namespace SkyvaneLib;
@@ -32,9 +34,11 @@ using testsupport::TempDir;
 namespace {
 
 std::vector<std::string> g_boxes;
+std::vector<HWND> g_boxOwners;
 
-int RecordBox(HWND, const char* text, const char* caption, UINT) {
+int RecordBox(HWND owner, const char* text, const char* caption, UINT) {
   g_boxes.push_back(std::string(caption) + ": " + text);
+  g_boxOwners.push_back(owner);
   return IDOK;
 }
 
@@ -58,10 +62,11 @@ class CrashFolderTest : public testsupport::HeadlessTest {
     plat::SetDebugOutputFd(-1);
     plat::testing::SetMessageBoxHook(RecordBox);
     g_boxes.clear();
+    g_boxOwners.clear();
   }
   void TearDown() override {
     plat::testing::SetMessageBoxHook(nullptr);
-    SetFolderChooser(nullptr);
+    plat::SetDialogProgram(nullptr);
     SetDeploymentPath(nullptr);
     SetReportFolder("");
     plat::SetDebugOutputFd(STDERR_FILENO);
@@ -285,9 +290,6 @@ class ReportWindowTest : public CrashFolderTest {
   int quit = -1;
 };
 
-char* NoFolder() { return nullptr; }
-char* MissingFolder() { return strdup("/nonexistent-folder"); }
-
 TEST_F(ReportWindowTest, TabsShowTheReportFilesOrSayThereIsNone) {
   EXPECT_EQ(TextOf("text_trace"), "first trace line\r");
   dir.Write("crash.log", "the crash\r\n");
@@ -302,6 +304,7 @@ TEST_F(ReportWindowTest, TabsShowTheReportFilesOrSayThereIsNone) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
+// Every box the window shows is its own: the window takes no click while one waits.
 TEST_F(ReportWindowTest, SendWithoutARelayAndSaveIntoAMissingFolderSayWhatFailed) {
   SetDeploymentPath(dir.File("no-deployment.ini").c_str());
   Click("btnsend");
@@ -309,14 +312,46 @@ TEST_F(ReportWindowTest, SendWithoutARelayAndSaveIntoAMissingFolderSayWhatFailed
   EXPECT_GT(dir.Read("RapportCrash.zip").size(), 0u);  // the zip stays for the handler to delete
 
   g_boxes.clear();
-  SetFolderChooser(NoFolder);
+  std::vector<std::vector<std::string>> asked;
+  plat::DialogAnswer answer{1, ""};
+  plat::SetDialogProgram([&](const std::vector<std::string>& argv) {
+    asked.push_back(argv);
+    return answer;
+  });
   Click("btnsave");
   EXPECT_TRUE(g_boxes.empty());
-  SetFolderChooser(MissingFolder);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0][1], "--file-selection");
+  EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--directory"), asked[0].end());
+  EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--title=S\xC3\xA9lectioner un r\xC3\xA9pertoire ..."),
+            asked[0].end());
+  answer = {0, "/nonexistent-folder\n"};
   Click("btnsave");
   EXPECT_EQ(g_boxes, (std::vector<std::string>{"Tessaly: Internal Zip Error", "Tessaly: Internal Save Error"}));
+  EXPECT_EQ(g_boxOwners, std::vector<HWND>(3, frame.GetHWND()));
   EXPECT_TRUE(IsWindow(frame.GetHWND()));
   EXPECT_EQ(quit, -1);
+}
+
+// The zip holds what the report files hold: it is the user's alone, sent or saved, even over an older one that
+// others could read.
+TEST_F(ReportWindowTest, TheZipIsReadableByTheUserOnly) {
+  TempDir saved("crash-saved");
+  const std::string old = saved.Write("Rapports \xC3\xA9t\xC3\xA9/RapportCrash.zip", "older", 0644);
+  const std::string folder = old.substr(0, old.rfind('/'));
+  for (const char* name : {"crash.log", "module.mdl", "process.proc", "dump.dmp"}) dir.Write(name, name, 0600);
+  dir.Write("RapportCrash.zip", "older", 0644);
+  SetDeploymentPath(dir.File("no-deployment.ini").c_str());
+  plat::SetDialogProgram([&](const std::vector<std::string>&) { return plat::DialogAnswer{0, folder + "\n"}; });
+  Click("btnsend");
+  Click("btnsave");
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Tessaly: Internal Smtp Error"});
+  for (const std::string& zip : {dir.File("RapportCrash.zip"), old}) {
+    struct stat st{};
+    ASSERT_EQ(stat(zip.c_str(), &st), 0) << zip;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << zip;
+    EXPECT_EQ(ZipEntries(zip).size(), 5u) << zip;
+  }
 }
 
 TEST_F(ReportWindowTest, TheCloseButtonEndsTheLoop) {
@@ -355,6 +390,11 @@ TEST_F(CrashFolderTest, ALongReportKeepsItsLastLines) {
     const RECT pos = text->GetPos();
     EXPECT_LE(text->EstimateSize(SIZE{pos.right - pos.left, 0}).cy, pos.bottom - pos.top) << name;
     EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 500) << name;  // as much as fits, not a few lines
+    // It opens on its end, the crash: the part shown is the last.
+    auto* box = static_cast<CContainerUI*>(text->GetParent()->GetInterface("Container"));
+    ASSERT_NE(box, nullptr) << name;
+    EXPECT_GT(box->GetScrollRange().cy, 0) << name;
+    EXPECT_EQ(box->GetScrollPos().cy, box->GetScrollRange().cy) << name;
   }
 }
 

@@ -1,11 +1,21 @@
 // The report window on the X display: its skin is shown (title band, tabs, buttons) and a real click on its send
-// button, with no relay configured, reports "Internal Smtp Error" and leaves the report zip for the handler.
+// button, with no relay configured, reports "Internal Smtp Error" and leaves the report zip for the handler; its
+// save button's folder dialog is tied to it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat/display.h"
+#include "plat/kernel.h"
 #include "plat/testing.h"
 #include "plat/user.h"
 #include "services/crash/CrashHandler.h"
@@ -15,6 +25,8 @@
 #include "support/Pump.h"
 #include "support/TempDir.h"
 #include "ui/core/UIControl.h"
+// Xlib last: its macros (None, Status, ...) clash with other headers.
+#include "support/X11Windows.h"
 
 using namespace SkyvaneLib;
 using testsupport::PumpUntil;
@@ -68,6 +80,102 @@ TEST(ReportWindowE2E, SkinIsShownAndTheSendButtonAnswersARealClick) {
   plat::testing::PumpPending();
   plat::testing::SetMessageBoxHook(nullptr);
   SetDeploymentPath(nullptr);
+  SetReportFolder("");
+}
+
+// What the folder dialog is asked, and when it answers: a stand-in for zenity on PATH that hands its arguments
+// over a pipe and waits for the folder on another.
+class FakeDialogProgram {
+ public:
+  FakeDialogProgram() {
+    mkfifo(dir_.File("args").c_str(), 0600);
+    mkfifo(dir_.File("answer").c_str(), 0600);
+    dir_.Write("zenity",
+               "#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$here/args\"\n"
+               "read -r folder < \"$here/answer\"\nprintf '%s\\n' \"$folder\"\n",
+               0700);
+    const char* path = std::getenv("PATH");
+    path_ = path ? path : "";
+    setenv("PATH", (dir_.path() + ":" + path_).c_str(), 1);
+  }
+  ~FakeDialogProgram() { setenv("PATH", path_.c_str(), 1); }
+  // The arguments of the dialog that started (waits for it).
+  std::string Arguments() {
+    std::string text;
+    const int fd = open(dir_.File("args").c_str(), O_RDONLY | O_CLOEXEC);
+    char buf[1024];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    if (fd >= 0) close(fd);
+    return text;
+  }
+  void Answer(const std::string& folder) {
+    const int fd = open(dir_.File("answer").c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string line = folder + "\n";
+    if (fd >= 0 && write(fd, line.data(), line.size()) < 0) ADD_FAILURE() << "answer not written";
+    if (fd >= 0) close(fd);
+  }
+
+ private:
+  testsupport::TempDir dir_{"fake-zenity"};
+  std::string path_;
+};
+
+// "Enregistrer" asks for the folder with the dialog tied to the report window (modal, attached to its X window):
+// the window takes no input while the dialog is open, and goes on handling its messages (it repaints).
+TEST(ReportWindowE2E, TheFolderDialogIsTheWindowsOwnAndTheWindowGoesOnMeanwhile) {
+  if (!plat::UseX11IfReachable()) GTEST_SKIP() << "no X display";
+  testsupport::TempDir report, saved("crash-saved");
+  for (const char* name : {"trace.log", "crash.log", "module.mdl", "process.proc", "dump.dmp"})
+    report.Write(name, name, 0600);
+  SetReportFolder(report.path().c_str());
+  plat::testing::SetMessageBoxHook(RecordBox);
+  g_boxes.clear();
+  CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
+  FakeDialogProgram dialog;
+
+  CExceptionFrameWnd frame;
+  ASSERT_NE(frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, kX, kY, kW, kH), nullptr);
+  frame.ShowWindow(true, true);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = testsupport::FindMappedTopLevel(display, "UIExceptionFrame")) != 0; }));
+  XCloseDisplay(display);
+
+  // Seen on the window's thread while the dialog is open.
+  struct During {
+    std::promise<void> ran;
+    bool enabled = true;
+  };
+  auto during = std::make_shared<During>();
+  std::future<void> ran = during->ran.get_future();
+  const DWORD ui = GetCurrentThreadId();
+  const HWND window = frame.GetHWND();
+  std::string arguments;
+  std::thread answerer([&, during] {
+    arguments = dialog.Arguments();
+    plat::PostToThread(ui, [during, window] {
+      during->enabled = IsWindowEnabled(window) != FALSE;
+      during->ran.set_value();
+    });
+    ran.wait_for(std::chrono::seconds(30));
+    dialog.Answer(saved.path());
+  });
+  frame.PaintManager().SendNotify(frame.PaintManager().FindControl("btnsave"), "click");
+  answerer.join();
+  EXPECT_EQ(ran.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "no message was handled meanwhile";
+  plat::testing::PumpPending();
+  EXPECT_FALSE(during->enabled);
+  EXPECT_TRUE(IsWindowEnabled(window));
+  EXPECT_NE(arguments.find("--file-selection\n--modal\n--attach=" + std::to_string(xid) + "\n"), std::string::npos)
+      << arguments;
+  EXPECT_NE(arguments.find("--directory\n"), std::string::npos) << arguments;
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_FALSE(saved.Read("RapportCrash.zip").empty());
+
+  DestroyWindow(window);
+  plat::testing::PumpPending();
+  plat::testing::SetMessageBoxHook(nullptr);
   SetReportFolder("");
 }
 
