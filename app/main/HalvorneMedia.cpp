@@ -343,7 +343,7 @@ void CHalvorneFrameWnd::ActionDiagram(const ActionSlot& s) {
           editor->SetFileName(heldName);
           editor->SetDirFile(heldDir);
         }
-        ::MessageBoxA(nullptr,
+        ::MessageBoxA(w.m_hWnd,
                       open ? "Impossible d'ouvrir le fichier, /n ce fichier n'est pas compatible."
                            : "Impossible de sauvegarder le fichier.",
                       "Tessaly", MB_OK | MB_ICONERROR);
@@ -368,7 +368,7 @@ void CHalvorneFrameWnd::SaveDiagram(int kind) {
   }
   UITraceFunc scope("SAVE_FILE_AUTOMATE");
   UITraceFunc::__Trace(OngletName(kind));
-  if (!editor->OnSaveEditor()) ::MessageBoxA(nullptr, "Impossible de sauvegarder le fichier.", "Tessaly", MB_OK | MB_ICONERROR);
+  if (!editor->OnSaveEditor()) ::MessageBoxA(m_hWnd, "Impossible de sauvegarder le fichier.", "Tessaly", MB_OK | MB_ICONERROR);
   editor->Redraw();
 }
 

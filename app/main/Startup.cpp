@@ -67,10 +67,28 @@ LoginEnd RunLogin() {
   return UserRecord().m_bLogged ? LoginEnd::LoggedIn : LoginEnd::Left;
 }
 
-void RunMainWindow() {
+// Ends the main window and releases it, unless a thread left running past its wait still uses its objects.
+void EndMainWindow(CHalvorneFrameWnd* frame, HWND hwnd) {
+  if (hwnd && ::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+  if (frame->MustOutliveShutdown()) {
+    UITraceFunc::__Trace("HalvorneFrameWnd conserve : un thread est encore actif");
+  } else {
+    delete frame;
+  }
+}
+
+bool RunMainWindow() {
   auto* frame = new (std::nothrow) CHalvorneFrameWnd;
-  if (!frame) return;
+  if (!frame) return false;
   HWND hwnd = frame->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 800, 572);
+  if (!hwnd || !frame->PaintManager().GetRoot()) {
+    // Without its skin the window is black and empty, and nothing in it answers: the studio cannot start.
+    UITraceFunc::__Trace("skin.xml : fenetre principale impossible");
+    if (hwnd) ::ShowWindow(hwnd, SW_HIDE);
+    ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
+    EndMainWindow(frame, hwnd);
+    return false;
+  }
   frame->CenterWindow();
   g_pMainFrame = frame;
   ::SetPriorityClass(::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
@@ -81,14 +99,9 @@ void RunMainWindow() {
   CPaintManagerUI::MessageLoop();
   SetQuitTarget(nullptr, 0, 0);
   // Another window may have ended the loop (the update's installer): the shutdown runs on the destruction.
-  if (hwnd && ::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+  EndMainWindow(frame, hwnd);
   g_pMainFrame = nullptr;
-  if (frame->MustOutliveShutdown()) {
-    // A thread left running past its wait still uses the window's objects: they stay until the process ends.
-    UITraceFunc::__Trace("HalvorneFrameWnd conserve : un thread est encore actif");
-  } else {
-    delete frame;
-  }
+  return true;
 }
 
 void RaiseDescriptorLimit() {
@@ -153,7 +166,8 @@ int RunStudio() {
   CPaintManagerUI::SetResourcePath((CPaintManagerUI::GetInstancePath() + "skin/TessalyRes").GetData());
 
   const LoginEnd login = RunLogin();
-  if (login == LoginEnd::LoggedIn && !QuitRequested()) RunMainWindow();
+  const bool started = login != LoginEnd::Failed &&
+                       (login != LoginEnd::LoggedIn || QuitRequested() || RunMainWindow());
 
   UITraceFunc::__Trace("Close Application");
   RestoreCrashFilters();
@@ -163,7 +177,7 @@ int RunStudio() {
   InstanceGuard().ExitMutex();
   ::CoUninitialize();
   // A start that failed is no normal end: scripts and service managers see it.
-  return login == LoginEnd::Failed ? 1 : 0;
+  return started ? 0 : 1;
 }
 
 }  // namespace SkyvaneLib

@@ -15,8 +15,9 @@ enum class LoginEnd { LoggedIn, Left, Failed };
 // build) shows the start-up failure box instead.
 LoginEnd RunLogin();
 // The main phase: the main window until the loop ends, then its end (destroyed when it still exists, so its
-// shutdown runs whoever ended the loop) and its release.
-void RunMainWindow();
+// shutdown runs whoever ended the loop) and its release. False when the window could not be shown (its skin does
+// not build): the start-up failure box was shown instead.
+bool RunMainWindow();
 // Raises the soft limit on open descriptors to the hard one. The web server, the RTSP server, the display and the
 // media share one descriptor table, which a desktop's usual soft limit of 1,024 leaves small.
 void RaiseDescriptorLimit();

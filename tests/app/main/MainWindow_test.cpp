@@ -776,6 +776,8 @@ TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
     EXPECT_EQ(editor->GetFileName(), c.name) << c.file;
     EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), c.boxes) << c.file;
   }
+  // Each error box is the main window's: it keeps the studio from clicks while it waits.
+  for (const auto& box : plat::testing::RecordedMessageBoxes()) EXPECT_EQ(box.owner, frame_->GetHWND()) << box.text;
   plat::testing::StopRecordingMessageBoxes();
   plat::SetDialogProgram(nullptr);
 }
@@ -852,6 +854,18 @@ TEST_F(MainWindowTest, SavingAsThroughALinkReplacesTheFileItNames) {
     EXPECT_EQ(listing(dir), expected);
     EXPECT_EQ(listing(other), beforeOther);
   }
+  // "Enregistrer" into the diagram's own file, now the loop, fails the same way.
+  auto* editor = frame_->FindAs<CDiagramEditorUI>("uiDiagramEditor");
+  ASSERT_NE(editor, nullptr);
+  editor->SetDirFile(dir.path().c_str());
+  editor->SetFileName("loop.aut");
+  frame_->ProcessThread(SAVE_FILE_AUTOMATE, 0, 1);
+  ASSERT_TRUE(WorkersEnded(*frame_, false));
+  plat::testing::PumpPending();
+  const auto boxes = plat::testing::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  // Each error box is the main window's: it keeps the studio from clicks while it waits.
+  for (const auto& box : boxes) EXPECT_EQ(box.owner, frame_->GetHWND()) << box.text;
   plat::testing::StopRecordingMessageBoxes();
   plat::SetDialogProgram(nullptr);
 }
@@ -911,6 +925,22 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
             "L'application Tessaly n'a pas pu d\xE9marrer. \nVeuillez r\xE9installer correctement l'application. ");
   EXPECT_EQ(boxes[0].caption, "Information");
   EXPECT_EQ(boxes[0].owner, nullptr);
+}
+
+// Nor can the main window: the same box instead of a black, empty window, and the run is told it failed.
+TEST_F(MainWindowTest, AMainWindowWithoutItsSkinShowsTheFailureBox) {
+  testsupport::TempDir empty("noskin");
+  CPaintManagerUI::SetResourcePath(empty.path().c_str());
+  plat::testing::RecordMessageBoxes(IDOK);
+  EXPECT_FALSE(RunMainWindow());
+  const auto boxes = plat::testing::RecordedMessageBoxes();
+  plat::testing::StopRecordingMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "L'application Tessaly n'a pas pu d\xE9marrer. \nVeuillez r\xE9installer correctement l'application. ");
+  EXPECT_EQ(g_pMainFrame, nullptr);
+  EXPECT_EQ(::FindWindowA("UIMainFrame", nullptr), nullptr);
+  EXPECT_GE(LineOf("skin.xml : fenetre principale impossible"), 0);
 }
 
 // report/ holds the trace and the crash reports: it is the user's alone, also when an earlier run made it readable

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +180,30 @@ TEST_F(LoginProgramE2E, AStartWithoutTheSkinEndsWithAFailureStatus) {
   RunProgram({"xdotool", "key", "--window", box, "Return"});
   EXPECT_EQ(studio_.Wait(15000), 1);
   EXPECT_NE(Trace().find("login.xml : fenetre de connexion impossible"), std::string::npos) << Trace();
+}
+
+// A main window whose skin does not build cannot show the studio: once the guest logged in, the start-up failure
+// box comes instead of an empty window, and the run ends with a failure status.
+TEST_F(LoginProgramE2E, AMainWindowWithoutItsSkinEndsWithAFailureStatus) {
+  ASSERT_EQ(unlink(run_.File("skin").c_str()), 0);
+  const std::string skin = std::string(TESSALY_BIN_FOLDER) + "skin/TessalyRes/";
+  const std::string copy = run_.MakeDir("skin/TessalyRes") + "/";
+  for (const auto& entry : std::filesystem::directory_iterator(skin)) {
+    const std::string name = entry.path().filename();
+    if (name != "skin.xml") ASSERT_EQ(symlink((skin + name).c_str(), (copy + name).c_str()), 0) << name;
+  }
+  ASSERT_TRUE(StartAndWaitForLogin()) << x_ << "," << y_ << " " << LoginColours();
+  ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "invite"}), 0);
+  ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
+  ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "mot de passe"}), 0);
+  ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
+  const std::string box = testsupport::WaitWindowNamed("Information", 15000);
+  ASSERT_FALSE(box.empty()) << TraceTail();
+  RunProgram({"xdotool", "windowactivate", "--sync", box}, testsupport::Output::Quiet);
+  RunProgram({"xdotool", "key", "--window", box, "Return"});
+  EXPECT_EQ(studio_.Wait(15000), 1);
+  EXPECT_EQ(testsupport::FindMappedTopLevel(dpy_, "UIMainFrame"), 0u);
+  EXPECT_NE(Trace().find("skin.xml : fenetre principale impossible"), std::string::npos) << TraceTail();
 }
 
 TEST_F(LoginProgramE2E, EscapeLeavesWithoutLoggingIn) {
