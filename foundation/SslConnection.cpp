@@ -4,14 +4,15 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "foundation/Download.h"
@@ -75,6 +76,10 @@ bool IssuerHasUnit(X509* certificate, const std::string& unit) {
     }
     return false;
 }
+
+struct DirClose {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
 
 struct Pkcs12Free {
     void operator()(PKCS12* p12) const { PKCS12_free(p12); }
@@ -141,6 +146,27 @@ void CSslConnection::ClearHandles() {
 }
 
 bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
+    try {
+        return Connect(verb);
+    } catch (const std::bad_alloc&) {
+        return MemoryFailure();
+    }
+}
+
+bool CSslConnection::SendHttpsRequest(const CStdString& body) {
+    try {
+        return Send(body);
+    } catch (const std::bad_alloc&) {
+        return MemoryFailure();
+    }
+}
+
+bool CSslConnection::MemoryFailure() {
+    SetError("Memory Exception occured", kErrorNotEnoughMemory);
+    return false;
+}
+
+bool CSslConnection::Connect(const CStdString& verb) {
     ClearHandles();
     if (m_cancelled) {
         SetError("Cannot perform http request", kErrorInternetOperationCancelled);
@@ -205,14 +231,14 @@ bool CSslConnection::ConnectToHttpsServer(const CStdString& verb) {
     return true;
 }
 
-bool CSslConnection::SendHttpsRequest(const CStdString& body) {
+bool CSslConnection::Send(const CStdString& body) {
     if (!m_hSession || !m_hConnect) {
         SetError("Cannot perform http request\n", kErrorInternetIncorrectHandleState);
         return false;
     }
     m_reply.clear();
     m_status = 0;
-    m_certRequested = m_certFailed = false;
+    m_certRequested = m_certFailed = m_outOfMemory = false;
 
     if (!body.IsEmpty()) {
         // Appending keeps the list's head; only a list that did not exist yet is a new one to own.
@@ -231,6 +257,8 @@ bool CSslConnection::SendHttpsRequest(const CStdString& body) {
         curl_easy_getinfo(m_hSession.get(), CURLINFO_RESPONSE_CODE, &m_status);
         return true;
     }
+    // Memory that ran out inside a callback, where no exception may pass through the library.
+    if (m_outOfMemory) return MemoryFailure();
 
     if (m_certRequested && m_certFailed) {
         SetError("Cannot perform http request, client authentication needed but couldnt detect required client "
@@ -289,7 +317,13 @@ int CSslConnection::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
 }
 
 size_t CSslConnection::WriteReply(char* data, size_t size, size_t count, void* self) {
-    static_cast<CSslConnection*>(self)->m_reply.append(data, size * count);
+    CSslConnection* connection = static_cast<CSslConnection*>(self);
+    try {
+        connection->m_reply.append(data, size * count);
+    } catch (const std::bad_alloc&) {
+        connection->m_outOfMemory = true;
+        return 0;  // ends the transfer
+    }
     return size * count;
 }
 
@@ -304,7 +338,13 @@ int CSslConnection::ClientCertCallback(SSL* ssl, X509** certificate, EVP_PKEY** 
     CSslConnection* self = static_cast<CSslConnection*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
     if (!self) return 0;
     self->m_certRequested = true;
-    if (!self->SetClientCert()) {
+    bool found = false;
+    try {
+        found = self->SetClientCert();
+    } catch (const std::bad_alloc&) {
+        self->m_outOfMemory = true;
+    }
+    if (!found) {
         self->m_certFailed = true;
         return 0;
     }
@@ -340,12 +380,11 @@ bool CSslConnection::FindCertWithOUNITName(X509** certificate, EVP_PKEY** key) {
     std::string storeFolder = folder;
     if (m_certStoreType != certStoreMY) storeFolder += std::string("/") + kStoreNames[m_certStoreType];
 
+    // Read with the C library: the library's own iterator ends the process when memory runs out.
     std::vector<std::string> files;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(storeFolder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name[0] != '.') files.push_back(storeFolder + "/" + name);
-    }
+    std::unique_ptr<DIR, DirClose> dir(opendir(storeFolder.c_str()));
+    for (const dirent* entry; dir && (entry = readdir(dir.get())) != nullptr;)
+        if (entry->d_name[0] != '.') files.push_back(storeFolder + "/" + entry->d_name);
     std::sort(files.begin(), files.end());
     X509Ptr found;
     EvpPkeyPtr foundKey;

@@ -61,6 +61,10 @@ public:
     static constexpr unsigned int kDefaultSecurityFlags = 0x80000000u | 0x04000000u | 0x00800000u | 0x00400000u;
 
 private:
+    bool Connect(const CStdString& verb);
+    bool Send(const CStdString& body);
+    // "Memory Exception occured": memory ran out during a connect or a send; false.
+    bool MemoryFailure();
     void ClearHandles();
     bool SetClientCert();
     bool FindCertWithOUNITName(X509** certificate, EVP_PKEY** key);
@@ -93,6 +97,7 @@ private:
     std::string m_url;
     bool m_certRequested;
     bool m_certFailed;
+    bool m_outOfMemory = false;      // set by a callback whose allocation failed
     std::atomic<bool> m_cancelled{false};
 };
 

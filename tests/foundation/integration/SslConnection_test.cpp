@@ -4,14 +4,33 @@
 #include <openssl/pkcs12.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "LoopbackServer.h"
 #include "support/TempDir.h"
 
 using namespace SkyvaneLib;
+
+// While armed, the n-th allocation of this thread from now fails (once); -1: none does.
+thread_local long t_allocationsBeforeFailure = -1;
+thread_local bool t_allocationFailed = false;
+
+void* operator new(std::size_t size) {
+    if (t_allocationsBeforeFailure == 0) {
+        t_allocationsBeforeFailure = -1;
+        t_allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (t_allocationsBeforeFailure > 0) --t_allocationsBeforeFailure;
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -210,4 +229,39 @@ TEST_F(HttpsClient, ClientCertificateFromAPkcs12FileWithoutPassphrase) {
     CSslConnection::SetClientCertificateFolder((*dir_ + "/certs").c_str());
     ASSERT_TRUE(sent) << connection.GetLastErrorString();
     EXPECT_STREQ(reply.GetData(), "p12 welcome");
+}
+
+// Memory that runs out anywhere in a request (the server asks for the client certificate, the reply is long) ends
+// the request with the memory text, never with an exception that reaches the caller's worker.
+TEST_F(HttpsClient, AnAllocationThatFailsEndsTheRequestWithTheMemoryText) {
+    Tls tls(*server_, clientCa_);
+    tls.server->SetReply(200, std::string(20000, 'r'));
+    int failures = 0;
+    for (long n = 0; n < 100000; ++n) {
+        CSslConnection c;
+        c.SetAgentName("Tessaly");
+        c.SetObjectName("/service/event.php");
+        c.SetOrganizationName("Tessaly Clients");
+        c.SetPortConnect(tls.server->Port());
+        c.SetServerName("127.0.0.1");
+        t_allocationFailed = false;
+        t_allocationsBeforeFailure = n;
+        bool sent = false;
+        try {
+            sent = c.ConnectToHttpsServer("POST") && c.SendHttpsRequest("event=<evenement></evenement>");
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "allocation " << n << " escaped";
+        }
+        t_allocationsBeforeFailure = -1;
+        if (!t_allocationFailed) {
+            EXPECT_TRUE(sent) << c.GetLastErrorString();
+            EXPECT_EQ(c.GetRequestResult().GetLength(), 20000);
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(sent) << n;
+        EXPECT_STREQ(c.GetLastErrorString(), "Memory Exception occured") << n;
+        EXPECT_EQ(c.GetLastErrorCode(), 8) << n;
+    }
+    EXPECT_GT(failures, 3);
 }
