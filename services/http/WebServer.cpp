@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 
 #include "foundation/TraceFunc.h"
 #include "plat/codepage.h"
@@ -154,7 +156,18 @@ bool set_ports_option(WebServerContext* ctx) {
     }
     // Port 0 asks for an ephemeral port; keep the one the system chose.
     ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&rec.lsa), &rec.lsa_len);
-    auto listener = std::make_unique<ListeningSocket>();
+    // The record, and the list's room for it.
+    std::unique_ptr<ListeningSocket> listener(new (std::nothrow) ListeningSocket);
+    bool kept = listener != nullptr;
+    try {
+      if (kept) ctx->listening.reserve(ctx->listening.size() + 1);
+    } catch (const std::bad_alloc&) {
+      kept = false;
+    }
+    if (!kept) {
+      ctx_error(ctx, "%s: %s", "set_ports_option", std::strerror(ENOMEM));
+      return fail();
+    }
     rec.sock = sock.get();
     listener->rec = rec;
     listener->fd = std::move(sock);

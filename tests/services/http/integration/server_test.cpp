@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <new>
 #include <regex>
 #include <string>
 #include <thread>
@@ -35,6 +36,23 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
   using Resolver = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
   static const auto real = reinterpret_cast<Resolver>(::dlsym(RTLD_NEXT, "getaddrinfo"));
   return real(node, service, hints, res);
+}
+
+// While armed, the n-th allocation of this thread that may fail without an exception (new (std::nothrow)) from
+// now gets nothing (once); -1: none does. The others come from the ordinary allocator.
+thread_local int t_nothrowBeforeFailure = -1;
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (t_nothrowBeforeFailure == 0) {
+    t_nothrowBeforeFailure = -1;
+    return nullptr;
+  }
+  if (t_nothrowBeforeFailure > 0) --t_nothrowBeforeFailure;
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 namespace {
@@ -314,6 +332,27 @@ TEST_F(WebServerTest, StartOptions) {
   EXPECT_STREQ(web_get_option(defaults.ctx(), "num_threads"), "10");
   EXPECT_STREQ(web_get_option(defaults.ctx(), "enable_keep_alive"), "no");
   EXPECT_STREQ(web_get_option(defaults.ctx(), "M"), "16384");
+}
+
+// A listening socket whose record cannot be allocated fails the start, says so, and closes what was opened.
+TEST_F(WebServerTest, APortWhoseRecordCannotBeAllocatedFailsTheStart) {
+  const std::string error_log = dir_.path() + "/error.log";
+  httptest::Options opts = Base();
+  opts.push_back({"error_log_file", error_log});
+  opts.push_back({"listening_ports", "127.0.0.1:0,127.0.0.1:0"});
+  const int descriptors = testsupport::CountOpenFds();
+  t_nothrowBeforeFailure = 1;  // the second port's record
+  testsupport::TraceCapture trace;
+  {
+    TestServer server(opts);
+    t_nothrowBeforeFailure = -1;
+    EXPECT_FALSE(server.started());
+  }
+  trace.Close();
+  EXPECT_EQ(testsupport::CountOpenFds(), descriptors);
+  EXPECT_NE(ReadFile(error_log).find("set_ports_option: Cannot allocate memory"), std::string::npos)
+      << ReadFile(error_log);
+  EXPECT_TRUE(trace.Contains("set_ports_option: Cannot allocate memory"));
 }
 
 TEST_F(WebServerTest, AccessListAdmitsOnlyListedClients) {
