@@ -106,9 +106,13 @@ void CActionPool::ReleaseSlot(int slot) {
   // Our own thread object: deleting it closes our handle and frees its table entry.
   delete thread;
   std::weak_ptr<CActionPool> weak = weak_from_this();
-  plat::PostToThread(m_uiThread, [weak] {
-    if (auto pool = weak.lock()) pool->OnSlotFreed();
-  });
+  try {
+    plat::PostToThread(m_uiThread, [weak] {
+      if (auto pool = weak.lock()) pool->OnSlotFreed();
+    });
+  } catch (const std::bad_alloc&) {
+    // The worker ends all the same: a queued action then starts when another slot is freed.
+  }
 }
 
 void CActionPool::OnSlotFreed() {

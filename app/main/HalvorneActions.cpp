@@ -163,6 +163,7 @@ void CHalvorneFrameWnd::ActionConnectDevice(const ActionSlot& s, bool audio) {
   UITraceFunc scope(audio ? "CONNECT_DEVICE_AUDIO" : "CONNECT_DEVICE_VIDEO");
   const int kind = audio ? 10 : 2;
   PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
+  const BusyUntilThrow busy(*this, kind);
   CPreviewUI* preview = WorkerPreview();
   const bool connected =
       preview && (audio ? preview->ActivateMedia(TYPE_MEDIA_HARDWARE_AUDIO, s.arg1, nullptr, 0, 0)
@@ -177,6 +178,7 @@ void CHalvorneFrameWnd::ActionConnectDevice(const ActionSlot& s, bool audio) {
 void CHalvorneFrameWnd::ActionDisconnectDevice(bool audio) {
   const int kind = audio ? 10 : 2;
   PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
+  const BusyUntilThrow busy(*this, kind);
   CPreviewUI* preview = WorkerPreview();
   const bool removed = preview && (audio ? preview->SupMediaHardwareAudio() : preview->SupMediaHardware());
   PostToUi([kind, audio, removed](CHalvorneFrameWnd& w) {
@@ -199,6 +201,7 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
   UITraceFunc scope("LOAD_IMAGE");
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(5, true); });
+  const BusyUntilThrow busy(*this, 5);
   CPreviewUI* preview = WorkerPreview();
   if (preview && s.record) {
     const FriendListItemInfo& record = *s.record;
@@ -218,6 +221,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
   UITraceFunc scope("LOAD_VIDEO");
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(6, true); });
+  const BusyUntilThrow busy(*this, 6);
   CPreviewUI* preview = WorkerPreview();
   if (preview && s.record) {
     const FriendListItemInfo& record = *s.record;
@@ -265,6 +269,7 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
   UITraceFunc scope("LOAD_AUDIO");
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(11, true); });
+  const BusyUntilThrow busy(*this, 11);
   CPreviewUI* preview = WorkerPreview();
   if (preview && s.record) {
     const FriendListItemInfo& record = *s.record;
@@ -312,6 +317,7 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
   const bool stop = s.action == STOP_VIDEO || s.action == STOP_AUDIO;
   const int kind = video ? 6 : 11;
   PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
+  const BusyUntilThrow busy(*this, kind);
   if (CPreviewUI* preview = WorkerPreview()) {
     if (video) {
       stop ? preview->PlaystopAudio(TYPE_MEDIA_VIDEO) : preview->PauseAudio(TYPE_MEDIA_VIDEO);
@@ -347,6 +353,7 @@ void CHalvorneFrameWnd::ActionOpenPage(const char* path) {
 void CHalvorneFrameWnd::ActionRobot(bool connect, int profile) {
   UITraceFunc scope(connect ? "CONNECT_ROBOT" : "DECONNECT_ROBOT");
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(4, true); });
+  const BusyUntilThrow busy(*this, 4);
   if (connect) {
     ConnectRobotUI(profile);
   } else {

@@ -277,6 +277,20 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // Removes the row, when it is still in the list, with its records (a folder's with its files' records).
   void RemoveRow(int kind, const RowRemoval& row);
   void ShowFlashProcess(int kind, bool show);
+  // On a worker, made once its action has shown the busy animation of `kind`: when the action is left by an
+  // exception, the animation is counted down as the action's normal end does (in its own post).
+  class BusyUntilThrow {
+   public:
+    BusyUntilThrow(CHalvorneFrameWnd& window, int kind);
+    ~BusyUntilThrow();
+    BusyUntilThrow(const BusyUntilThrow&) = delete;
+    BusyUntilThrow& operator=(const BusyUntilThrow&) = delete;
+
+   private:
+    CHalvorneFrameWnd& m_window;
+    const int m_kind;
+    const int m_exceptions;  // exceptions under way when it was made
+  };
   void ShowMediaList(int kind);
   Node* AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext, const CStdString& path,
                      const Metadata& metadata, Node* parent, int index);

@@ -1,7 +1,9 @@
 // The media lists of the image, video and audio pages and the busy animations (on the UI thread), the browse that
 // fills them and the diagram files (on workers).
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/MediaRows.h"
@@ -100,6 +102,19 @@ void CHalvorneFrameWnd::ShowFlashProcess(int kind, bool show) {
     if (++*counter == 1) control->SetVisible(true);
   } else if (*counter > 0) {
     if (--*counter == 0) control->SetVisible(false);
+  }
+}
+
+CHalvorneFrameWnd::BusyUntilThrow::BusyUntilThrow(CHalvorneFrameWnd& window, int kind)
+    : m_window(window), m_kind(kind), m_exceptions(std::uncaught_exceptions()) {}
+
+CHalvorneFrameWnd::BusyUntilThrow::~BusyUntilThrow() {
+  if (std::uncaught_exceptions() <= m_exceptions) return;
+  const int kind = m_kind;
+  try {
+    m_window.PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, false); });
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be done on the way out: the animation stays.
   }
 }
 
@@ -279,6 +294,7 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
       w.ShowFlashProcess(kind, true);
       w.ShowMediaList(kind);
     });
+    const BusyUntilThrow busy(*this, kind);
     // The folder rows made so far; touched only on the UI thread.
     struct Folder {
       CStdString path;
