@@ -297,7 +297,7 @@ int CStdString::Replace(const char* from, const char* to) {
   // An empty pattern would match everywhere without ever moving on.
   if (from == nullptr || from[0] == '\0') return 0;
   if (to == nullptr) to = "";
-  // Searching resumes behind each inserted text, so one pass over the original text gives the same result;
+  // Searching resumes behind each inserted text, so one pass over the text as it was gives the same result;
   // the arguments are copied first since either may point into this string.
   CStdString pattern(from);
   CStdString replacement(to);

@@ -29,9 +29,9 @@ class CStdString {
   const CStdString& operator+=(const CStdString& src);
   const CStdString& operator+=(const char* text);
   const CStdString& operator+=(char ch);
-  // Written with "%d" of the low 32 bits, as the 32-bit original did: values above 2147483647 come out negative.
+  // Written as "%d" of the low 32 bits, the form the system's texts hold: values above 2147483647 come out negative.
   const CStdString& operator+=(unsigned long n);
-  // DWORD is unsigned long where the system was written; here it is 32 bits wide and needs its own overload.
+  // DWORD is 32 bits wide here, narrower than unsigned long, and needs its own overload.
   const CStdString& operator+=(DWORD n);
   CStdString operator+(const CStdString& src) const;
   CStdString operator+(const char* text) const;

@@ -154,7 +154,7 @@ bool CPreviewUI::AddMediaRobot(int slot, void* data) {
     if (source && source->vcCaptureVideo(static_cast<void*>(robot)) == 0) {
       InstallSource(slot, Pending(source.release()), Release::Slot, nullptr);
     } else {
-      ok = false;  // the original answered true here all the same
+      ok = false;  // a robot without its picture is no robot source: the caller hears of it
     }
   }
   if (conf->captureAudio) ok = AddMediaRobotAudio(robot) && ok;
