@@ -4,33 +4,17 @@
 #include <openssl/pkcs12.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "LoopbackServer.h"
+#include "support/FailingAllocations.h"
 #include "support/TempDir.h"
 
 using namespace SkyvaneLib;
-
-// While armed, the n-th allocation of this thread from now fails (once); -1: none does.
-thread_local long t_allocationsBeforeFailure = -1;
-thread_local bool t_allocationFailed = false;
-
-void* operator new(std::size_t size) {
-    if (t_allocationsBeforeFailure == 0) {
-        t_allocationsBeforeFailure = -1;
-        t_allocationFailed = true;
-        throw std::bad_alloc();
-    }
-    if (t_allocationsBeforeFailure > 0) --t_allocationsBeforeFailure;
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::g_allocationFailed;
+using testsupport::t_allocationsBeforeFailure;
 
 namespace {
 
@@ -244,7 +228,7 @@ TEST_F(HttpsClient, AnAllocationThatFailsEndsTheRequestWithTheMemoryText) {
         c.SetOrganizationName("Tessaly Clients");
         c.SetPortConnect(tls.server->Port());
         c.SetServerName("127.0.0.1");
-        t_allocationFailed = false;
+        g_allocationFailed = false;
         t_allocationsBeforeFailure = n;
         bool sent = false;
         try {
@@ -253,7 +237,7 @@ TEST_F(HttpsClient, AnAllocationThatFailsEndsTheRequestWithTheMemoryText) {
             ADD_FAILURE() << "allocation " << n << " escaped";
         }
         t_allocationsBeforeFailure = -1;
-        if (!t_allocationFailed) {
+        if (!g_allocationFailed) {
             EXPECT_TRUE(sent) << c.GetLastErrorString();
             EXPECT_EQ(c.GetRequestResult().GetLength(), 20000);
             break;

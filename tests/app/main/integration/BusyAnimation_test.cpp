@@ -1,8 +1,5 @@
 // An action that memory fails midway ends as an action ends: its busy animation is counted down, so it does not
 // stay on screen for the rest of the run.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -11,28 +8,14 @@
 #include "app/main/support/MainWindowFixture.h"
 #include "plat/commdlg.h"
 #include "plat/testing.h"
+#include "support/FailingAllocations.h"
 #include "support/Images.h"
 #include "support/TempDir.h"
 #include "ui/core/UIControl.h"
 
 using namespace SkyvaneLib;
-
-// While armed, the n-th allocation of this thread from now fails (once); -1: none does.
-thread_local long t_allocationsBeforeFailure = -1;
-std::atomic<bool> g_allocationFailed{false};
-
-void* operator new(std::size_t size) {
-  if (t_allocationsBeforeFailure == 0) {
-    t_allocationsBeforeFailure = -1;
-    g_allocationFailed = true;
-    throw std::bad_alloc();
-  }
-  if (t_allocationsBeforeFailure > 0) --t_allocationsBeforeFailure;
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::g_allocationFailed;
+using testsupport::t_allocationsBeforeFailure;
 
 namespace {
 
