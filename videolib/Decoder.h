@@ -29,6 +29,7 @@ class Decoder {
   friend class Transcoder;
 
 public:
+  // fileName as the file system spells it (UTF-8): a caller holding Windows-1252 text converts it first.
   explicit Decoder(const char* fileName);
   // Virtual so that a derived decoder deleted through this type is destroyed whole.
   virtual ~Decoder();
