@@ -604,6 +604,36 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
   wave::SetNullSpeed(1.0);
 }
 
+// A looping video that no longer opens at its replay (the file spoilt meanwhile) is stopped, as at the end of a
+// video without loop, rather than loaded again at every position tick.
+TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("clip.avi");
+  Open();
+  AddSelectedClip(*frame_, clip);
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+  std::ofstream(clip, std::ios::trunc) << "plus une vidéo";
+  plat::testing::AdvanceClock(3000);
+  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+  }
+  ASSERT_TRUE(preview->IsVideoFileEnd());
+  frame_->OnTimerDurationVideo(0);  // the replay
+  FinishActions(*frame_);
+  EXPECT_EQ(trace_->Count("Entered LOAD_VIDEO"), 2);
+  EXPECT_TRUE(trace_->Contains("Error UIFileVideo::vcCaptureVideo"));
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
+  EXPECT_EQ(Control("duration_v")->GetText(), "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}");
+}
+
 // Another source chosen while a looping video plays takes the picture for good: the video's position ticks stop
 // and none of them brings the video back.
 TEST_F(MainWindowTest, AnotherSourceEndsALoopingVideo) {
