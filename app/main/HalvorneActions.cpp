@@ -237,7 +237,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     };
     // A paused video resumes without loading again.
     const bool resume = s.arg2 != 0 && preview->DeviceStatusVideo() == WAVE_STATUS_PAUSED;
-    if (!resume && !preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file.data(), 0, 0)) {
+    if (!resume && !LoadVideo(preview, file.data())) {
       FileNotLoaded(preview, true);
     } else if (s.arg2 != 0) {
       if (!resume) PostToUi(showLoaded);
@@ -343,6 +343,15 @@ void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {
     EnableControl(video ? "audio_fv_btn" : "audio_fa_btn", false);
     SetSlider(video ? "slide_mix_fv" : "slide_mix_fa", -1, 0, false);
   }
+}
+
+// The preview's answer is false also when the pictures went on air and only their sound failed: they play
+// without it. The file was refused when the slot still holds what it held.
+bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
+  const UICaptureMain* before = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  if (preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file, 0, 0)) return true;
+  const UICaptureMain* after = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  return after != nullptr && after != before;
 }
 
 // A file that did not open (the preview traced why) changes nothing on air: a video on air plays on with its page

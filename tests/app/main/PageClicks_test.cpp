@@ -492,9 +492,10 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
 }
 
 // "Lecture" on sound and video files of the libraries, whose names may have accents (the studio's names are
-// Windows-1252, the file system's UTF-8): each plays, pictures and sound. A file that does not open leaves what is
-// on air as it was and the page with it (a video on air plays on), says so in the trace, and shows no time of its
-// own; the sound file that played before went first, so the sounds' page shows it stopped.
+// Windows-1252, the file system's UTF-8): each plays, pictures and sound (a clip whose sound no device plays, its
+// pictures). A file that does not open leaves what is on air as it was and the page with it (a video on air plays
+// on), says so in the trace, and shows no time of its own; the sound file that played before went first, so the
+// sounds' page shows it stopped.
 TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenChangesNothingOnThePage) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
@@ -514,6 +515,12 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
                                      "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "mp2",
                                      clip}),
             0);
+  const std::string unplayable = media.File("son_à_4_kHz.avi");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=192x108:rate=25:duration=2", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=4000:duration=2", "-c:v", "mpeg4", "-c:a",
+                                     "pcm_s16le", onDisk(unplayable)}),
+            0);
   const std::string accentedSound = media.File("chanson_été.wav"), accentedClip = media.File("vidéo_été.avi");
   const std::string brokenSound = media.File("abîmé.wav"), brokenClip = media.File("abîmée.avi");
   ASSERT_TRUE(copy(sound, accentedSound));
@@ -529,6 +536,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
     bool playingAfter;     // the page shows "Pause"
     const char* duration;  // the page's total time afterwards
     bool stopAfter;
+    bool sound = true;
   } rows[] = {
       {false, sound, true, true, kTwoSeconds, false},
       {false, brokenSound, false, false, kNoDuration, false},
@@ -536,6 +544,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
       {true, clip, true, true, kTwoSeconds, false},
       {true, brokenClip, false, true, kTwoSeconds, true},
       {true, accentedClip, true, true, kTwoSeconds, true},
+      {true, unplayable, true, true, kTwoSeconds, true, false},
   };
   Open();
   Metadata metadata;
@@ -589,8 +598,8 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
       EXPECT_STREQ(video->GetFileName(), (row.opens ? row.path : clip).c_str());
       EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
       EXPECT_NE(video->sgGrabData(), nullptr);
-      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
-      EXPECT_TRUE(soundPlays());
+      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, row.sound);
+      if (row.sound) EXPECT_TRUE(soundPlays());
     } else {
       EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_STARTED, row.opens);
       if (row.opens) EXPECT_TRUE(soundPlays());
