@@ -176,8 +176,8 @@ std::vector<std::uint8_t> TextBombPng() {
   return png;
 }
 
-void BM_PngOfTextChunks(benchmark::State& state) {
-  const std::vector<std::uint8_t> png = TextBombPng();
+// The file decoded as every image path decodes pictures.
+void DecodePng(benchmark::State& state, const std::vector<std::uint8_t>& png) {
   ResetPeak();
   bool decoded = false;
   for (auto _ : state) {
@@ -188,6 +188,8 @@ void BM_PngOfTextChunks(benchmark::State& state) {
   state.counters["peak_rise_MB"] = PeakMb();
   state.counters["decoded"] = decoded;
 }
+
+void BM_PngOfTextChunks(benchmark::State& state) { DecodePng(state, TextBombPng()); }
 BENCHMARK(BM_PngOfTextChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 64 x 48 grey, then 40 sPLT chunks of 600,000 entries of 16-bit samples (6 MB each) before the pixels.
@@ -215,18 +217,7 @@ std::vector<std::uint8_t> PalettesPng() {
   return png;
 }
 
-void BM_PngOfPaletteChunks(benchmark::State& state) {
-  const std::vector<std::uint8_t> png = PalettesPng();
-  ResetPeak();
-  bool decoded = false;
-  for (auto _ : state) {
-    plat::DecodedImage image;
-    decoded = plat::DecodeImage(png.data(), png.size(), image);
-  }
-  state.counters["file_MB"] = png.size() / 1e6;
-  state.counters["peak_rise_MB"] = PeakMb();
-  state.counters["decoded"] = decoded;
-}
+void BM_PngOfPaletteChunks(benchmark::State& state) { DecodePng(state, PalettesPng()); }
 BENCHMARK(BM_PngOfPaletteChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
