@@ -1,9 +1,12 @@
 // Hostile media files, timed the way the studio meets them, with the peak resident memory each costs:
 // - a 35 KB HEVC video of 16384 x 8192 pictures (beyond the picture cap): its metadata read by the media library,
 //   and its opening by the video source, which both refuse it;
-// - a 7.8 MB PNG of 64 x 48 pixels carrying 999 zTXt chunks of 8 MB of text each, decoded as every image path
-//   decodes pictures.
-// The video is written once with the ffmpeg program (libx265, about 25 s and 2 GB) and kept in the build folder.
+// - a motion JPEG video whose 5 pictures of 64 x 48 are followed by 5 of 8192 x 8192 (beyond the cap, past the
+//   header that says 64 x 48) and 5 small ones again, every picture read by the decoder that plays it;
+// - a 7.8 MB PNG of 64 x 48 pixels carrying 999 zTXt chunks of 8 MB of text each, and a 240 MB one carrying 40
+//   sPLT chunks of 6 MB, decoded as every image path decodes pictures.
+// The videos are written once with the ffmpeg program (the HEVC one with libx265, about 25 s and 2 GB) and kept
+// in the build folder.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -17,6 +20,7 @@
 #include "appcontrols/browser/FindFile.h"
 #include "media/sources/UIFileVideo.h"
 #include "plat/imagedecode.h"
+#include "videolib/Decoder.h"
 
 using namespace SkyvaneLib;
 
@@ -48,21 +52,61 @@ void ResetPeak() {
 // Megabytes the peak rose above the resident memory at ResetPeak.
 double PeakMb() { return StatusMb("VmHWM") - g_resident; }
 
+// A video written once by a shell command into `part` (the ffmpeg program) and kept in the build folder under
+// `name`; empty when it cannot be written.
+std::string CachedVideo(const std::string& name, std::string (*command)(const std::string& part)) {
+  const std::string folder = std::string(TESSALY_BENCH_CACHE);
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/" + name, part = file + ".part";
+  if (!std::filesystem::exists(file) &&
+      (std::system(command(part).c_str()) != 0 || std::rename(part.c_str(), file.c_str()) != 0))
+    return std::string();
+  return file;
+}
+
 const std::string& OverCapVideo() {
-  static const std::string path = [] {
-    const std::string folder = std::string(TESSALY_BENCH_CACHE);
-    std::filesystem::create_directories(folder);
-    const std::string file = folder + "/hevc-16384x8192.mp4";
-    if (!std::filesystem::exists(file)) {
-      const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=gray:s=16384x8192:r=25 "
-                                  "-frames:v 1 -c:v libx265 -preset ultrafast -x265-params log-level=error -f mp4 '" +
-                                  file + ".part' && mv '" + file + ".part' '" + file + "'";
-      if (std::system(command.c_str()) != 0) return std::string();
-    }
-    return file;
-  }();
+  static const std::string path = CachedVideo("hevc-16384x8192.mp4", [](const std::string& part) {
+    return "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=gray:s=16384x8192:r=25 -frames:v 1 -c:v libx265 "
+           "-preset ultrafast -x265-params log-level=error -f mp4 '" + part + "'";
+  });
   return path;
 }
+
+const std::string& GrownVideo() {
+  // Small pictures, big ones, small ones again, as one motion JPEG stream put into AVI as it is.
+  static const std::string path = CachedVideo("mjpeg-grown-8192.avi", [](const std::string& part) {
+    const std::string pictures = "ffmpeg -nostdin -loglevel error -y -f lavfi -i ";
+    const std::string small = part + ".small", big = part + ".big";
+    return pictures + "testsrc=size=64x48:rate=25 -frames:v 5 -c:v mjpeg -f mjpeg '" + small + "' && " + pictures +
+           "color=c=gray:size=8192x8192:rate=25 -frames:v 5 -c:v mjpeg -f mjpeg '" + big + "' && cat '" + small +
+           "' '" + big + "' '" + small + "' | ffmpeg -nostdin -loglevel error -y -f mjpeg -i - -c copy -f avi '" +
+           part + "' && rm -f '" + small + "' '" + big + "'";
+  });
+  return path;
+}
+
+// Every picture of the grown video, as the playing decoder reads them.
+void BM_GrownVideoDecoder(benchmark::State& state) {
+  const std::string& file = GrownVideo();
+  if (file.empty()) return state.SkipWithError("cannot write the video");
+  ResetPeak();
+  int pictures = 0;
+  uint32_t widest = 0;
+  for (auto _ : state) {
+    MireluneLib::Decoder decoder(file.c_str());
+    if (decoder.open() != MireluneLib::OkCode) return state.SkipWithError("the video does not open");
+    pictures = 0;
+    while (decoder.nextFrame() == MireluneLib::OkCode) {
+      ++pictures;
+      widest = std::max(widest, decoder.getWidth());
+      decoder.getRGBA();
+    }
+  }
+  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["pictures"] = pictures;
+  state.counters["widest"] = widest;
+}
+BENCHMARK(BM_GrownVideoDecoder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OverCapVideoMetadata(benchmark::State& state) {
   const std::string& file = OverCapVideo();
@@ -132,8 +176,8 @@ std::vector<std::uint8_t> TextBombPng() {
   return png;
 }
 
-void BM_PngOfTextChunks(benchmark::State& state) {
-  const std::vector<std::uint8_t> png = TextBombPng();
+// The file decoded as every image path decodes pictures.
+void DecodePng(benchmark::State& state, const std::vector<std::uint8_t>& png) {
   ResetPeak();
   bool decoded = false;
   for (auto _ : state) {
@@ -144,7 +188,37 @@ void BM_PngOfTextChunks(benchmark::State& state) {
   state.counters["peak_rise_MB"] = PeakMb();
   state.counters["decoded"] = decoded;
 }
+
+void BM_PngOfTextChunks(benchmark::State& state) { DecodePng(state, TextBombPng()); }
 BENCHMARK(BM_PngOfTextChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 64 x 48 grey, then 40 sPLT chunks of 600,000 entries of 16-bit samples (6 MB each) before the pixels.
+std::vector<std::uint8_t> PalettesPng() {
+  const int width = 64, height = 48;
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < height; y++) {
+    rows.push_back(0);
+    for (int x = 0; x < width; x++) rows.push_back(std::uint8_t(x * 4 + y));
+  }
+  std::vector<std::uint8_t> packed(compressBound(rows.size()));
+  uLongf size = packed.size();
+  compress2(packed.data(), &size, rows.data(), rows.size(), 9);
+  packed.resize(size);
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto add = [&](const std::vector<std::uint8_t>& c) { png.insert(png.end(), c.begin(), c.end()); };
+  add(Chunk("IHDR", {0, 0, 0, width, 0, 0, 0, height, 8, 0, 0, 0, 0}));
+  for (int i = 0; i < 40; i++) {
+    std::vector<std::uint8_t> palette = {'p', std::uint8_t('A' + i), 0, 16};
+    palette.resize(palette.size() + 600000 * 10, std::uint8_t(i));
+    add(Chunk("sPLT", palette));
+  }
+  add(Chunk("IDAT", packed));
+  add(Chunk("IEND", {}));
+  return png;
+}
+
+void BM_PngOfPaletteChunks(benchmark::State& state) { DecodePng(state, PalettesPng()); }
+BENCHMARK(BM_PngOfPaletteChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -104,6 +104,8 @@ CodecContextPtr openCodec(AVStream* stream) {
   context->pkt_timebase = stream->time_base;
   context->thread_count = 1;
   if (context->codec_type == AVMEDIA_TYPE_AUDIO) context->request_sample_fmt = AV_SAMPLE_FMT_S16;
+  // A stream may grow past the cap after its header: the decoder refuses such a picture before decoding it.
+  if (context->codec_type == AVMEDIA_TYPE_VIDEO) context->max_pixels = int64_t{Decoder::maxPicturePixels};
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
   return context;
 }

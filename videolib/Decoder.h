@@ -29,6 +29,7 @@ class Decoder {
   friend class Transcoder;
 
 public:
+  // fileName as the file system spells it (UTF-8): a caller holding Windows-1252 text converts it first.
   explicit Decoder(const char* fileName);
   // Virtual so that a derived decoder deleted through this type is destroyed whole.
   virtual ~Decoder();
@@ -36,7 +37,8 @@ public:
   Decoder& operator=(const Decoder&) = delete;
 
   // Pictures of more pixels than this are refused at opening, from the stream's coded size and before one is
-  // decoded (FormatUnsupportedError): the program's cap on every picture it reads.
+  // decoded (FormatUnsupportedError): the program's cap on every picture it reads. A picture that grows past it
+  // later in the stream is refused by the video decoder itself, before it is decoded: it is skipped.
   static constexpr uint64_t maxPicturePixels = 16777216;
 
   ReturnCode open();

@@ -25,6 +25,7 @@ class Encoder {
 public:
   static constexpr int videoBufferSize = 1048576;
 
+  // fileName as the file system spells it (UTF-8), like the decoder's.
   explicit Encoder(const char* fileName);
   ~Encoder();
   Encoder(const Encoder&) = delete;

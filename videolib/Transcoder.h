@@ -14,6 +14,7 @@ namespace MireluneLib {
 // chosen for them and otherwise copied packet by packet. Progress and abort may be used from another thread.
 class Transcoder {
 public:
+  // Both names as the file system spells them (UTF-8), like the decoder's.
   Transcoder(const char* inputName, const char* outputName);
   ~Transcoder();
   Transcoder(const Transcoder&) = delete;

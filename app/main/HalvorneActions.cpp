@@ -239,11 +239,12 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
         w.SetSlider("slide_mix_fv", -1, 100, true);
       }
     };
-    if (s.arg2 != 0) {
-      if (preview->DeviceStatusVideo() != 3) {
-        preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file.data(), 0, 0);
-        PostToUi(showLoaded);
-      }
+    // A paused video resumes without loading again.
+    const bool resume = s.arg2 != 0 && preview->DeviceStatusVideo() == WAVE_STATUS_PAUSED;
+    if (!resume && !LoadVideo(preview, file.data())) {
+      FileNotLoaded(preview, true);
+    } else if (s.arg2 != 0) {
+      if (!resume) PostToUi(showLoaded);
       preview->PlayVideo();
       preview->PlayAudio(TYPE_MEDIA_VIDEO);
       PostToUi([](CHalvorneFrameWnd& w) {
@@ -251,7 +252,6 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
         w.ShowControl("pause_v_btn", true);
       });
     } else {
-      preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file.data(), 0, 0);
       PostToUi(showLoaded);
       PostToUi([](CHalvorneFrameWnd& w) {
         w.ShowControl("play_v_btn", true);
@@ -281,9 +281,11 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
       w.EnableControl("audio_fa_btn", true);
       w.SetSlider("slide_mix_fa", -1, 100, true);
     };
-    if (s.arg2 != 0) {
-      if (preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) != 3) {
-        preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0);
+    const bool resume = s.arg2 != 0 && preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_PAUSED;
+    if (!resume && !preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0)) {
+      FileNotLoaded(preview, false);
+    } else if (s.arg2 != 0) {
+      if (!resume) {
         PostToUi([seconds, duration, soundControls](CHalvorneFrameWnd& w) {
           w.SetSlider("slide_time_a", seconds, -1, true);
           w.SetControlText("duration_a", duration);
@@ -296,7 +298,6 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
         w.ShowControl("pause_a_btn", true);
       });
     } else {
-      preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0);
       PostToUi([soundControls](CHalvorneFrameWnd& w) {
         w.ShowControl("play_a_btn", true);
         w.ShowControl("pause_a_btn", false);
@@ -327,22 +328,56 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
     }
   }
   PostToUi([kind, video, stop](CHalvorneFrameWnd& w) {
-    const char* x = video ? "v" : "a";
-    auto name = [x](const char* format) {
-      static thread_local char text[32];
-      std::snprintf(text, sizeof text, format, x);
-      return text;
-    };
-    w.ShowControl(name("play_%s_btn"), true);
-    w.ShowControl(name("pause_%s_btn"), false);
-    if (stop) {
-      w.SetControlText(name("duration_%s"), kZeroDuration);
-      w.SetControlText(name("time_%s"), kZeroTime);
-      w.SetSlider(name("slide_time_%s"), 100, 0, true);
-      w.EnableControl(video ? "audio_fv_btn" : "audio_fa_btn", false);
-      w.SetSlider(video ? "slide_mix_fv" : "slide_mix_fa", -1, 0, false);
-    }
+    w.ShowFileHalted(video, stop);
     w.ShowFlashProcess(kind, false);
+  });
+}
+
+void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {
+  const char* x = video ? "v" : "a";
+  auto name = [x](const char* format) {
+    static thread_local char text[32];
+    std::snprintf(text, sizeof text, format, x);
+    return text;
+  };
+  ShowControl(name("play_%s_btn"), true);
+  ShowControl(name("pause_%s_btn"), false);
+  if (stopped) {
+    SetControlText(name("duration_%s"), kZeroDuration);
+    SetControlText(name("time_%s"), kZeroTime);
+    SetSlider(name("slide_time_%s"), 100, 0, true);
+    EnableControl(video ? "audio_fv_btn" : "audio_fa_btn", false);
+    SetSlider(video ? "slide_mix_fv" : "slide_mix_fa", -1, 0, false);
+  }
+}
+
+// The preview's answer is false also when the pictures went on air and only their sound failed: they play
+// without it. The file was refused when the slot still holds what it held.
+bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
+  const UICaptureMain* before = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  if (preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file, 0, 0)) return true;
+  const UICaptureMain* after = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  return after != nullptr && after != before;
+}
+
+// A file that did not open (the preview traced why) changes nothing on air: a video on air plays on with its page
+// as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
+// played went before the new one was opened), it is stopped as the stop button does, position ticks included,
+// so that the page does not show it playing and no loop loads the failing file again.
+void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video) {
+  const EEnumTypeMedia kind = video ? TYPE_MEDIA_VIDEO : TYPE_MEDIA_AUDIO;
+  const WaveStatus status = video ? preview->DeviceStatusVideo() : preview->DeviceStatusAudio(kind);
+  const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(kind);
+  if ((status == WAVE_STATUS_STARTED || status == WAVE_STATUS_PAUSED) && !ended) return;
+  preview->PlaystopAudio(kind);
+  if (video) preview->PlaystopVideo();
+  PostToUi([video](CHalvorneFrameWnd& w) {
+    w.ShowFileHalted(video, true);
+    if (video) {
+      w.CloseTimerDurationVideo();
+    } else {
+      w.CloseTimerDurationAudio();
+    }
   });
 }
 

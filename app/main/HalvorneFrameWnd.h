@@ -257,6 +257,13 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void ActionLoadVideo(const ActionSlot& s);
   void ActionLoadAudio(const ActionSlot& s);
   void ActionMediaControl(const ActionSlot& s);
+  // On the UI thread: a file's page once it no longer plays ("Lecture" shown); a stopped one's time, duration and
+  // sound controls back to nothing.
+  void ShowFileHalted(bool video, bool stopped);
+  // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows
+  // when the preview refused the file.
+  bool LoadVideo(CPreviewUI* preview, char* file);
+  void FileNotLoaded(CPreviewUI* preview, bool video);
   void ActionBrowse(const ActionSlot& s);
   void ActionDiagram(const ActionSlot& s);
   void ActionOpenPage(const char* path);

@@ -8,6 +8,7 @@
 
 #include "foundation/TraceFunc.h"
 #include "media/sources/UIFileVideo.h"
+#include "plat/codepage.h"
 #include "plat/user.h"
 #include "videolib/Decoder.h"
 
@@ -66,7 +67,7 @@ long CAudioVideoUI::InitAudio(int output, int, void* data) {
   const char* path = video->GetFileName();
   if (!fileVideo || !path || !*path) return 1;
   try {
-    decoder_ = std::make_unique<SoundTrackDecoder>(path);
+    decoder_ = std::make_unique<SoundTrackDecoder>(plat::Cp1252ToUtf8(path).c_str());
   } catch (const std::bad_alloc&) {
     return 1;
   }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/TraceFunc.h"
+#include "plat/codepage.h"
 #include "videolib/Decoder.h"
 
 namespace SkyvaneLib {
@@ -23,7 +24,7 @@ long UIFileAudio::InitAudio(int output, int, void* data) {
   outputDevice_ = output;
   if (!data) return 1;
   path_ = static_cast<const char*>(data);
-  decoder_.reset(new (std::nothrow) MireluneLib::Decoder(path_.GetData()));
+  decoder_.reset(new (std::nothrow) MireluneLib::Decoder(plat::Cp1252ToUtf8(path_.GetData()).c_str()));
   if (!decoder_ || decoder_->open() != MireluneLib::OkCode || !decoder_->isAudioPresent()) return 1;
   channels_ = static_cast<int>(decoder_->getAudioChannelNumber());
   bitRate_ = static_cast<int>(decoder_->getAudioBitRate());

@@ -6,6 +6,7 @@
 
 #include "foundation/TraceFunc.h"
 #include "plat/bmp.h"
+#include "plat/codepage.h"
 #include "plat/imagedecode.h"
 #include "plat/user.h"
 #include "videolib/Decoder.h"
@@ -71,7 +72,7 @@ long UIFileVideo::vcCaptureVideo(void* path) {
   if (!path) return 1;
   m_sPath = static_cast<const char*>(path);
   try {
-    m_pDecoder = std::make_shared<MireluneLib::Decoder>(m_sPath.GetData());
+    m_pDecoder = std::make_shared<MireluneLib::Decoder>(plat::Cp1252ToUtf8(m_sPath.GetData()).c_str());
   } catch (const std::bad_alloc&) {
     return 1;
   }
@@ -84,7 +85,11 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     UITraceFunc::TraceAt(kStart, __LINE__, "Picture too large: Width=%u Height=%u", refusedWidth, refusedHeight);
     return 1;
   }
-  if (!MireluneLib::isOk(opened)) return 1;
+  if (!MireluneLib::isOk(opened)) {
+    UITraceFunc::TraceAt(kStart, __LINE__, "Error UIFileVideo::vcCaptureVideo  ,%s",
+                         MireluneLib::getErrorMessage(opened));
+    return 1;
+  }
   m_bVideo = m_pDecoder->isVideoPresent();
   m_bAudio = m_pDecoder->isAudioPresent();
   if (m_bVideo) {

@@ -37,6 +37,16 @@ extern "C" int inflate(z_streamp stream, int flush) {
   return result;
 }
 
+// Suggested-palette entries libpng stored in this process, counted the same way.
+std::atomic<std::uint64_t> g_paletteEntries{0};
+
+extern "C" void png_set_sPLT(png_const_structrp png, png_inforp info, png_const_sPLT_tp palettes, int count) {
+  using Real = void (*)(png_const_structrp, png_inforp, png_const_sPLT_tp, int);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "png_set_sPLT"));
+  for (int i = 0; palettes && i < count; i++) g_paletteEntries += static_cast<std::uint64_t>(palettes[i].nentries);
+  real(png, info, palettes, count);
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -310,8 +320,9 @@ Bytes Chunk(const char* type, const Bytes& data) {
   return chunk;
 }
 
-// The same file with text chunks (compressed ones of 1 MB of text each) and a colour profile before its pixels.
-Bytes WithTextAndProfile(const Bytes& png) {
+// The same file with text chunks (compressed ones of 1 MB of text each), a colour profile and suggested palettes
+// (of 16-bit samples, 6,000 entries each) before its pixels.
+Bytes WithUnusedChunks(const Bytes& png) {
   static const Bytes packed = [] {
     const Bytes text(1 << 20, 'a');
     Bytes out(compressBound(text.size()));
@@ -330,15 +341,20 @@ Bytes WithTextAndProfile(const Bytes& png) {
   for (int i = 0; i < 4; i++) chunks = join({chunks, Chunk("zTXt", join({keyword, {0}, packed}))});
   chunks = join({chunks, Chunk("iTXt", join({keyword, {1, 0, 0, 0}, packed}))});
   chunks = join({chunks, Chunk("iCCP", join({{'p', 0, 0}, packed}))});
+  for (int i = 0; i < 8; i++) {
+    const std::uint8_t name = static_cast<std::uint8_t>('0' + i);
+    chunks = join({chunks, Chunk("sPLT", join({{'p', name, 0, 16}, Bytes(6000 * 10, 7)}))});
+  }
   Bytes file(png.begin(), png.begin() + 33);  // signature and IHDR
   file.insert(file.end(), chunks.begin(), chunks.end());
   file.insert(file.end(), png.begin() + 33, png.end());
   return file;
 }
 
-// Text and profile chunks change nothing of the picture, whatever its kind, and are not inflated: a small file
-// of such chunks once cost seconds to decode.
-TEST(ImageDecode, PngTextAndProfileChunksAreNotInflated) {
+// Text, profile and suggested-palette chunks change nothing of the picture, whatever its kind, and are neither
+// inflated nor stored: a small file of compressed ones once cost seconds to decode, a large one of palettes
+// seconds and hundreds of megabytes.
+TEST(ImageDecode, PngTextProfileAndPaletteChunksAreNotRead) {
   const struct {
     const char* what;
     int bitDepth, colorType;
@@ -359,13 +375,14 @@ TEST(ImageDecode, PngTextAndProfileChunksAreNotInflated) {
     SCOPED_TRACE(c.what);
     const Bytes plain = LibpngFile(21, 13, c.bitDepth, c.colorType, c.interlaced, c.gamma);
     ASSERT_FALSE(plain.empty());
-    const Bytes commented = WithTextAndProfile(plain);
+    const Bytes commented = WithUnusedChunks(plain);
     plat::DecodedImage expected, out;
     std::string error;
     ASSERT_TRUE(plat::DecodeImage(plain.data(), plain.size(), expected, &error)) << error;
-    const std::uint64_t before = g_inflated;
+    const std::uint64_t before = g_inflated, entriesBefore = g_paletteEntries;
     ASSERT_TRUE(plat::DecodeImage(commented.data(), commented.size(), out, &error)) << error;
     EXPECT_LT(g_inflated - before, 65536u) << "bytes inflated";
+    EXPECT_EQ(g_paletteEntries - entriesBefore, 0u) << "palette entries stored";
     EXPECT_EQ(out.width, 21);
     EXPECT_EQ(out.height, 13);
     EXPECT_TRUE(out.bgra == expected.bgra);

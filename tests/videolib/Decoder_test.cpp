@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/Programs.h"
 #include "support/TempDir.h"
@@ -133,6 +135,58 @@ TEST(DecoderOpen, PicturesBeyondTheCapAreRefusedBeforeOneIsDecoded) {
       EXPECT_EQ(height, uint32_t(c.height));
     }
   }
+}
+
+namespace {
+// The largest picture the video decoder produced, whether or not one was handed out.
+struct LargestPictureDecoder : Decoder {
+  using Decoder::Decoder;
+  ReturnCode decodeFrame() override {
+    const ReturnCode r = Decoder::decodeFrame();
+    if (r == OkCode) {
+      ++decoded;
+      largest = std::max(largest, uint64_t(decoded_->width) * uint64_t(decoded_->height));
+    }
+    return r;
+  }
+  int decoded = 0;
+  uint64_t largest = 0;
+};
+}  // namespace
+
+// A stream may grow past the cap after its header: motion JPEG of small pictures, then one of 4098 x 4098, then small
+// ones again. The grown picture is never decoded nor handed out; the small ones after it play on.
+TEST(DecoderRead, APictureGrownBeyondTheCapIsNeverDecoded) {
+  testsupport::TempDir dir("grown");
+  const std::string small = dir.File("small.mjpeg"), big = dir.File("big.mjpeg"), joined = dir.File("grown.mjpeg"),
+                    path = dir.File("grown.avi");
+  const auto ffmpeg = [](std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+    return testsupport::RunProgram(args);
+  };
+  ASSERT_EQ(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "5", "-c:v", "mjpeg", "-f",
+                    "mjpeg", small}),
+            0);
+  ASSERT_EQ(ffmpeg({"-f", "lavfi", "-i", "color=c=blue:size=4098x4098", "-frames:v", "1", "-c:v", "mjpeg", "-f",
+                    "mjpeg", big}),
+            0);
+  ASSERT_TRUE(fixtures::concatenate({small, big, small}, joined));
+  ASSERT_EQ(ffmpeg({"-f", "mjpeg", "-i", joined, "-c", "copy", path}), 0);  // the header says 64 x 48
+
+  LargestPictureDecoder d(path.c_str());
+  ASSERT_EQ(d.open(), OkCode);
+  ASSERT_EQ(d.getWidth(), 64u);
+  d.decoded = 0;  // the opening decodes the first picture
+  int handedOut = 0;
+  for (ReturnCode r = d.nextFrame(); r == OkCode; r = d.nextFrame()) {
+    ++handedOut;
+    EXPECT_LE(uint64_t(d.getWidth()) * d.getHeight(), Decoder::maxPicturePixels);
+    ASSERT_NE(d.getRGBA(), nullptr);
+  }
+  EXPECT_LE(d.largest, Decoder::maxPicturePixels);
+  EXPECT_EQ(d.decoded, 10);
+  EXPECT_EQ(handedOut, 10);
+  EXPECT_EQ(d.getWidth(), 64u);
 }
 
 TEST(DecoderOpen, DurationIsTheContainersTruncatedToMilliseconds) {

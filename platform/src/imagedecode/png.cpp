@@ -20,11 +20,12 @@ struct PngImageFree {
   void operator()(png_image* image) const { png_image_free(image); }
 };
 
-// Text and colour profile chunks: nothing the picture needs, yet the simplified reader inflates every compressed
-// one, up to 8 MB each and a thousand of them (seconds of work hidden in a small file).
+// Text, colour profile and suggested-palette chunks: nothing the picture needs, yet the simplified reader inflates
+// every compressed one, up to 8 MB each and a thousand of them (seconds of work hidden in a small file), and
+// stores every palette whole (hundreds of megabytes from a large file).
 bool Ignored(const std::uint8_t* type) {
   return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
-         std::memcmp(type, "iTXt", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0;
+         std::memcmp(type, "iTXt", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0 || std::memcmp(type, "sPLT", 4) == 0;
 }
 
 // The file without its ignored chunks; empty when it has none, so that it is read as it is. False when a chunk

@@ -18,6 +18,8 @@
 #include "appcontrols/lists/FriendsUI.h"
 #include "media/preview/PreviewGeometry.h"
 #include "media/preview/PreviewUI.h"
+#include "media/sources/UIFileVideo.h"
+#include "plat/codepage.h"
 #include "plat/kernel.h"
 #include "plat/testing.h"
 #include "plat/wave_testing.h"
@@ -448,9 +450,8 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
   wave::RecordPlayback(true);
   CPreviewUI* preview = frame_->CurrentPreview();
   ASSERT_NE(preview, nullptr);
-  // Some sound that is not silence comes out (bounded to tell a stall from slowness).
+  // Some sound that is not silence came out since the last take (bounded to tell a stall from slowness).
   const auto soundPlays = [] {
-    wave::TakePlayback();
     for (int i = 0; i < 10000; i++) {
       const std::vector<uint8_t> played = wave::TakePlayback();
       if (std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; })) return true;
@@ -488,6 +489,158 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
   FinishActions(*frame_);
   wave::RecordPlayback(false);
   wave::SetNullSpeed(1.0);
+}
+
+// "Lecture" on sound and video files of the libraries, whose names may have accents (the studio's names are
+// Windows-1252, the file system's UTF-8): each plays, pictures and sound (a clip whose sound no device plays, its
+// pictures). A file that does not open leaves what is on air as it was and the page with it (a video on air plays
+// on), says so in the trace, and shows no time of its own; the sound file that played before went first, so the
+// sounds' page shows it stopped.
+TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenChangesNothingOnThePage) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const auto onDisk = [](const std::string& name) { return plat::Cp1252ToUtf8(name); };
+  const auto copy = [&](const std::string& from, const std::string& to) {
+    std::ifstream in(onDisk(from), std::ios::binary);
+    std::ofstream out(onDisk(to), std::ios::binary);
+    out << in.rdbuf();
+    return bool(out);
+  };
+  const std::string sound = media.File("son.wav"), clip = media.File("clip.avi");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=22050:duration=2", sound}),
+            0);
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=192x108:rate=25:duration=2", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "mp2",
+                                     clip}),
+            0);
+  const std::string unplayable = media.File("son_à_4_kHz.avi");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=192x108:rate=25:duration=2", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=4000:duration=2", "-c:v", "mpeg4", "-c:a",
+                                     "pcm_s16le", onDisk(unplayable)}),
+            0);
+  const std::string accentedSound = media.File("chanson_été.wav"), accentedClip = media.File("vidéo_été.avi");
+  const std::string brokenSound = media.File("abîmé.wav"), brokenClip = media.File("abîmée.avi");
+  ASSERT_TRUE(copy(sound, accentedSound));
+  ASSERT_TRUE(copy(clip, accentedClip));
+  for (const std::string& broken : {brokenSound, brokenClip}) std::ofstream(onDisk(broken)) << "pas un fichier";
+
+  constexpr const char* kTwoSeconds = "{p}{c #2F6F95}{b}/00:00:02{/b}{/c}{y 20}{n}{/p}";
+  constexpr const char* kNoDuration = "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}";
+  const struct {
+    bool video;
+    std::string path;
+    bool opens;
+    bool playingAfter;     // the page shows "Pause"
+    const char* duration;  // the page's total time afterwards
+    bool stopAfter;
+    bool sound = true;
+  } rows[] = {
+      {false, sound, true, true, kTwoSeconds, false},
+      {false, brokenSound, false, false, kNoDuration, false},
+      {false, accentedSound, true, true, kTwoSeconds, true},
+      {true, clip, true, true, kTwoSeconds, false},
+      {true, brokenClip, false, true, kTwoSeconds, true},
+      {true, accentedClip, true, true, kTwoSeconds, true},
+      {true, unplayable, true, true, kTwoSeconds, true, false},
+  };
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 2;
+  Metadata brokenMetadata = metadata;
+  brokenMetadata.duration = 5;
+  for (const int kind : {6, 11}) {
+    Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, kind, true, "media", "", "", metadata, nullptr, 0);
+    ASSERT_NE(folder, nullptr);
+    for (const auto& row : rows) {
+      if (row.video != (kind == 6)) continue;
+      HalvorneTestAccess::AddMediaItem(*frame_, kind, false, "file", row.video ? "avi" : "wav", row.path.c_str(),
+                                       row.opens ? metadata : brokenMetadata, folder, 0);
+    }
+  }
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  wave::SetNullSpeed(4.0);
+  wave::RecordPlayback(true);
+  // Some sound that is not silence comes out (bounded to tell a stall from slowness).
+  const auto soundPlays = [] {
+    wave::TakePlayback();
+    for (int i = 0; i < 10000; i++) {
+      const std::vector<uint8_t> played = wave::TakePlayback();
+      if (std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; })) return true;
+      usleep(1000);
+    }
+    return false;
+  };
+  int item[2] = {1, 1};  // the next file's row in each list, after its folder's
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    const char* x = row.video ? "v" : "a";
+    const std::string play = std::string("play_") + x + "_btn", pause = std::string("pause_") + x + "_btn";
+    const char* failure = row.video ? "Error UIFileVideo::vcCaptureVideo" : "InitAudio Error UIFileAudio";
+    const int failuresBefore = trace_->Count(failure);
+    frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(row.video ? 4 : 9);
+    frame_->FindAs<CFriendsUI>(row.video ? "list_file_v" : "list_file_a")->SelectItem(item[row.video]++);
+    wave::TakePlayback();
+    NotifyFrom(play.c_str(), "click");
+    FinishActions(*frame_);
+    EXPECT_EQ(Control(pause.c_str())->IsVisible(), row.playingAfter);
+    EXPECT_EQ(Control(play.c_str())->IsVisible(), !row.playingAfter);
+    EXPECT_EQ(Control(row.video ? "duration_v" : "duration_a")->GetText(), row.duration);
+    EXPECT_EQ(trace_->Count(failure) > failuresBefore, !row.opens);
+    auto* video = static_cast<UIFileVideo*>(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO));
+    if (row.video) {
+      // The clip on air: the one loaded, or the one before it.
+      ASSERT_NE(video, nullptr);
+      EXPECT_STREQ(video->GetFileName(), (row.opens ? row.path : clip).c_str());
+      EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+      EXPECT_NE(video->sgGrabData(), nullptr);
+      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, row.sound);
+      if (row.sound) EXPECT_TRUE(soundPlays());
+    } else {
+      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_STARTED, row.opens);
+      if (row.opens) EXPECT_TRUE(soundPlays());
+    }
+    if (row.stopAfter) {
+      NotifyFrom((std::string("stop_") + x + "_btn").c_str(), "click");
+      FinishActions(*frame_);
+    }
+  }
+  wave::RecordPlayback(false);
+  wave::SetNullSpeed(1.0);
+}
+
+// A looping video that no longer opens at its replay (the file spoilt meanwhile) is stopped, as at the end of a
+// video without loop, rather than loaded again at every position tick.
+TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("clip.avi");
+  Open();
+  AddSelectedClip(*frame_, clip);
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+  std::ofstream(clip, std::ios::trunc) << "plus une vidéo";
+  plat::testing::AdvanceClock(3000);
+  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+  }
+  ASSERT_TRUE(preview->IsVideoFileEnd());
+  frame_->OnTimerDurationVideo(0);  // the replay
+  FinishActions(*frame_);
+  EXPECT_EQ(trace_->Count("Entered LOAD_VIDEO"), 2);
+  EXPECT_TRUE(trace_->Contains("Error UIFileVideo::vcCaptureVideo"));
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
+  EXPECT_EQ(Control("duration_v")->GetText(), "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}");
 }
 
 // Another source chosen while a looping video plays takes the picture for good: the video's position ticks stop
