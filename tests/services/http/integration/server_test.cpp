@@ -134,6 +134,9 @@ TEST_F(WebServerTest, MalformedRequests) {
       {"bad range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=x-y\r\n\r\n", 200},
       {"inverted range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=5-2\r\n\r\n", 200},
       {"range past the end", "GET /b HTTP/1.1\r\nRange: bytes=100-200\r\n\r\n", 416},
+      {"last byte", "GET /b HTTP/1.1\r\nRange: bytes=-1\r\n\r\n", 206},
+      {"last no byte", "GET /b HTTP/1.1\r\nRange: bytes=-0\r\n\r\n", 416},
+      {"hexadecimal range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=0x10-0x20\r\n\r\n", 200},
       {"closed early", "GET /b HTTP/1.1\r\n", 0},
   };
   for (const Case& c : cases) {
@@ -157,6 +160,15 @@ TEST_F(WebServerTest, RangesAndDirectories) {
   EXPECT_EQ(r.status, 206);
   EXPECT_EQ(r.headers["content-range"], "bytes 95-99/100");
   EXPECT_EQ(r.body.size(), 5u);
+  // The last bytes, however many the file holds.
+  r = Exchange(server.port(), Get("/plain.txt", "Range: bytes=-3\r\n"));
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.headers["content-range"], "bytes 97-99/100");
+  EXPECT_EQ(r.body, "xxx");
+  r = Exchange(server.port(), Get("/plain.txt", "Range: bytes=-500\r\n"));
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.headers["content-range"], "bytes 0-99/100");
+  EXPECT_EQ(r.body.size(), 100u);
 
   r = Exchange(server.port(), Get("/a"));
   EXPECT_EQ(r.status, 301);
