@@ -364,29 +364,27 @@ void HoldSessions(Flooders& flooders, int port, int firstHost, int lastHost, boo
   }
 }
 
-void BM_RtspSetupFlood(benchmark::State& state) {
+// Viewers one after another while HoldSessions holds its sessions from 127.0.0.2 up to lastHost.
+void ViewersAmongHeldSessions(benchmark::State& state, int lastHost, bool play, int receiveBuffer,
+                              const char* madeCounter) {
   int tried = 0, served = 0;
-  std::atomic<int> sessions{0};
-  auto flood = [&sessions](Flooders& flooders, int port) { HoldSessions(flooders, port, 2, 9, false, 0, sessions); };
+  std::atomic<int> made{0};
+  auto flood = [&](Flooders& flooders, int port) {
+    HoldSessions(flooders, port, 2, lastHost, play, receiveBuffer, made);
+  };
   UnderFlood(state, flood, &ViewerServed, &tried, &served);
   state.counters["viewers_tried"] = tried;
   state.counters["viewers_served"] = served;
-  state.counters["flood_sessions"] = sessions.load();
+  state.counters[madeCounter] = made.load();
 }
+
+void BM_RtspSetupFlood(benchmark::State& state) { ViewersAmongHeldSessions(state, 9, false, 0, "flood_sessions"); }
 BENCHMARK(BM_RtspSetupFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Players that stopped reading: 16 from each of 127.0.0.2 to 127.0.0.5 set up over TCP, play and never read
 // again (a receive buffer of 4 KB), one played anew as soon as one is ended, while an ffmpeg viewer after another
 // asks for a picture.
-void BM_RtspStalledPlayers(benchmark::State& state) {
-  int tried = 0, served = 0;
-  std::atomic<int> players{0};
-  auto flood = [&players](Flooders& flooders, int port) { HoldSessions(flooders, port, 2, 5, true, 4096, players); };
-  UnderFlood(state, flood, &ViewerServed, &tried, &served);
-  state.counters["viewers_tried"] = tried;
-  state.counters["viewers_served"] = served;
-  state.counters["flood_players"] = players.load();
-}
+void BM_RtspStalledPlayers(benchmark::State& state) { ViewersAmongHeldSessions(state, 5, true, 4096, "flood_players"); }
 BENCHMARK(BM_RtspStalledPlayers)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_RtspConnectFlood(benchmark::State& state) {
