@@ -11,7 +11,9 @@
 //   play, 16 from each of 127.0.0.2 to 127.0.0.9 (one set up anew as soon as one is ended), while an ffmpeg
 //   viewer after another asks for a picture (served: one came within 10 s); and connections opened from
 //   127.0.0.2 as fast as the server takes them (the newest 200 held, silent), while a raw viewer after another
-//   from 127.0.0.3 takes its steps 100 ms apart and plays for a second (closed: the server ended it before).
+//   from 127.0.0.3 takes its steps 100 ms apart and plays for a second (closed: the server ended it before); and
+//   players that stopped reading, 16 from each of 127.0.0.2 to 127.0.0.5 (one played anew as soon as one is
+//   ended), while an ffmpeg viewer after another asks for a picture (served: one came within 10 s).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -330,41 +332,60 @@ void UnderFlood(benchmark::State& state, const std::function<void(Flooders&, int
   }
 }
 
-void BM_RtspSetupFlood(benchmark::State& state) {
-  int tried = 0, served = 0;
-  std::atomic<int> sessions{0};
-  auto flood = [&sessions](Flooders& flooders, int port) {
-    for (int host = 2; host < 10; ++host) {
-      flooders.Add([&sessions, port, host](const std::atomic<bool>& stop) {
-        std::deque<std::unique_ptr<RtspClient>> held;
-        while (!stop) {
-          std::erase_if(held, [](const auto& c) { return c->Ended(std::chrono::milliseconds(0)); });
-          if (held.size() < 16) {
-            auto client = std::make_unique<RtspClient>(port, Host(host));
-            if (client->Describe() && client->Setup()) {
-              held.push_back(std::move(client));
-              ++sessions;
-              continue;
-            }
+// An ffmpeg viewer that asks for a picture: served when one came within 10 s.
+bool ViewerServed(int port) {
+  Viewer viewer(port, kW, kH, {.frames = 1, .timeoutSeconds = 5});
+  std::vector<uint8_t> frame;
+  const bool served = viewer.NextFrame(frame, std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  return served;
+}
+
+// 16 sessions from each host of [firstHost, lastHost] held, one made anew as soon as one is ended: each set up
+// (over TCP), then played when `play`, and never read (a receive buffer of receiveBuffer bytes when not 0).
+void HoldSessions(Flooders& flooders, int port, int firstHost, int lastHost, bool play, int receiveBuffer,
+                  std::atomic<int>& made) {
+  for (int host = firstHost; host <= lastHost; ++host) {
+    flooders.Add([&made, port, host, play, receiveBuffer](const std::atomic<bool>& stop) {
+      std::deque<std::unique_ptr<RtspClient>> held;
+      while (!stop) {
+        std::erase_if(held, [](const auto& c) { return c->Ended(std::chrono::milliseconds(0)); });
+        if (held.size() < 16) {
+          auto client = std::make_unique<RtspClient>(port, Host(host), receiveBuffer);
+          if (client->Describe() && client->Setup() && (!play || client->Play())) {
+            held.push_back(std::move(client));
+            ++made;
+            continue;
           }
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-      });
-    }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+}
+
+// Viewers one after another while HoldSessions holds its sessions from 127.0.0.2 up to lastHost.
+void ViewersAmongHeldSessions(benchmark::State& state, int lastHost, bool play, int receiveBuffer,
+                              const char* madeCounter) {
+  int tried = 0, served = 0;
+  std::atomic<int> made{0};
+  auto flood = [&](Flooders& flooders, int port) {
+    HoldSessions(flooders, port, 2, lastHost, play, receiveBuffer, made);
   };
-  auto viewer = [](int port) {
-    Viewer viewer(port, kW, kH, {.frames = 1, .timeoutSeconds = 5});
-    std::vector<uint8_t> frame;
-    const bool served = viewer.NextFrame(frame, std::chrono::seconds(10));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return served;
-  };
-  UnderFlood(state, flood, viewer, &tried, &served);
+  UnderFlood(state, flood, &ViewerServed, &tried, &served);
   state.counters["viewers_tried"] = tried;
   state.counters["viewers_served"] = served;
-  state.counters["flood_sessions"] = sessions.load();
+  state.counters[madeCounter] = made.load();
 }
+
+void BM_RtspSetupFlood(benchmark::State& state) { ViewersAmongHeldSessions(state, 9, false, 0, "flood_sessions"); }
 BENCHMARK(BM_RtspSetupFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Players that stopped reading: 16 from each of 127.0.0.2 to 127.0.0.5 set up over TCP, play and never read
+// again (a receive buffer of 4 KB), one played anew as soon as one is ended, while an ffmpeg viewer after another
+// asks for a picture.
+void BM_RtspStalledPlayers(benchmark::State& state) { ViewersAmongHeldSessions(state, 5, true, 4096, "flood_players"); }
+BENCHMARK(BM_RtspStalledPlayers)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_RtspConnectFlood(benchmark::State& state) {
   int tried = 0, kept = 0;

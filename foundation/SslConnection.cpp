@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/Download.h"
+#include "foundation/TraceFunc.h"
 #include "plat/codepage.h"
 #include "plat/kernel.h"
 
@@ -40,6 +41,8 @@ constexpr unsigned int kErrorInternetInvalidCa = 12045;
 constexpr unsigned int kErrorInternetSecurityChannelError = 12157;
 
 const char* const kStoreNames[] = {"MY", "CA", "ROOT", "SPC"};
+// A certificate file is small: a larger one is not read.
+constexpr size_t kMaxCertificateFileBytes = 1024 * 1024;
 
 std::mutex g_settingsMutex;  // guards the two deployment settings below
 std::string g_caFile;
@@ -85,34 +88,88 @@ struct Pkcs12Free {
     void operator()(PKCS12* p12) const { PKCS12_free(p12); }
 };
 
-// A PKCS#12 file without passphrase (an empty one first, then none).
-void ReadPkcs12(FILE* f, X509Ptr& certificate, EvpPkeyPtr& key) {
-    std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12_fp(f, nullptr));
-    if (!p12) return;
-    X509* cert = nullptr;
-    EVP_PKEY* pkey = nullptr;
-    if (!PKCS12_parse(p12.get(), "", &pkey, &cert, nullptr)) PKCS12_parse(p12.get(), nullptr, &pkey, &cert, nullptr);
-    certificate.reset(cert);
-    key.reset(pkey);
-}
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
 
-// Reads a certificate and its key from a PEM file or a PKCS#12 file without passphrase (UTF-8 path); both
-// empty unless the key belongs to the certificate.
-bool LoadCertificateFile(const std::string& path, X509Ptr& certificate, EvpPkeyPtr& key) {
+// A certificate and its key from a PEM file or a PKCS#12 file without passphrase, read whole; both empty unless
+// the key belongs to the certificate.
+bool ParseCertificateFile(const std::vector<uint8_t>& bytes, X509Ptr& certificate, EvpPkeyPtr& key) {
     certificate.reset();
     key.reset();
-    plat::FilePtr f(std::fopen(path.c_str(), "rbe"));
-    if (!f) return false;
-    certificate.reset(PEM_read_X509(f.get(), nullptr, nullptr, nullptr));
-    std::rewind(f.get());
-    if (certificate) key.reset(PEM_read_PrivateKey(f.get(), nullptr, nullptr, const_cast<char*>("")));
-    else ReadPkcs12(f.get(), certificate, key);
+    auto open = [&bytes] {
+        return std::unique_ptr<BIO, BioFree>(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    };
+    if (auto pem = open()) certificate.reset(PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr));
+    if (certificate) {
+        if (auto pem = open()) key.reset(PEM_read_bio_PrivateKey(pem.get(), nullptr, nullptr, const_cast<char*>("")));
+    } else if (auto der = open()) {
+        std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12_bio(der.get(), nullptr));
+        X509* cert = nullptr;
+        EVP_PKEY* pkey = nullptr;
+        if (p12 && !PKCS12_parse(p12.get(), "", &pkey, &cert, nullptr))
+            PKCS12_parse(p12.get(), nullptr, &pkey, &cert, nullptr);
+        certificate.reset(cert);
+        key.reset(pkey);
+    }
     ERR_clear_error();
     if (certificate && key && X509_check_private_key(certificate.get(), key.get()) == 1) return true;
     certificate.reset();
     key.reset();
     ERR_clear_error();
     return false;
+}
+
+// The files a certificate folder (UTF-8) offers for a store: the entries of the store's folder that are no folder
+// and whose names do not start with ".", in name order (UTF-8 paths).
+std::vector<std::string> OfferedFiles(const std::string& folder, CertStoreType store) {
+    std::string storeFolder = folder;
+    if (store != certStoreMY) storeFolder += std::string("/") + kStoreNames[store];
+    // Read with the C library: the library's own iterator ends the process when memory runs out.
+    std::vector<std::string> files;
+    std::unique_ptr<DIR, DirClose> dir(opendir(storeFolder.c_str()));
+    for (const dirent* entry; dir && (entry = readdir(dir.get())) != nullptr;) {
+        if (entry->d_name[0] == '.') continue;
+        std::string path = storeFolder + "/" + entry->d_name;
+        struct stat st {};
+        if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            continue;
+        files.push_back(std::move(path));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A file a certificate folder offers (UTF-8 path), checked and read: Trusted with its certificate and key when it
+// holds both and may be offered; Missing when it offers nothing (gone, unreadable, too large, no key of its
+// certificate); otherwise why it may not be offered, and the CP1252 path that fails in `culprit`.
+plat::FileTrust ReadOfferedFile(const std::string& path, X509Ptr& certificate, EvpPkeyPtr& key, std::string& culprit) {
+    certificate.reset();
+    key.reset();
+    const std::string cp1252 = plat::Utf8ToCp1252(path);
+    // A name the settings' code page cannot write is one the checks cannot reach.
+    if (plat::Cp1252ToUtf8(cp1252) != path) return plat::FileTrust::Missing;
+    const plat::FileTrust trust = plat::CheckFileTrust(cp1252.c_str(), culprit);
+    if (trust != plat::FileTrust::Trusted) return trust;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return plat::FileTrust::Missing;
+    culprit = cp1252;
+    if (!S_ISREG(st.st_mode)) return plat::FileTrust::NotAFile;
+    std::vector<uint8_t> bytes;
+    if (plat::ReadWholeFile(cp1252.c_str(), kMaxCertificateFileBytes, bytes) != plat::FileRead::Ok ||
+        !ParseCertificateFile(bytes, certificate, key))
+        return plat::FileTrust::Missing;
+    if (st.st_mode & (S_IRGRP | S_IROTH)) {
+        certificate.reset();
+        key.reset();
+        return plat::FileTrust::OthersMayRead;
+    }
+    culprit.clear();
+    return plat::FileTrust::Trusted;
+}
+
+bool Refused(plat::FileTrust trust) {
+    return trust != plat::FileTrust::Trusted && trust != plat::FileTrust::Missing;
 }
 
 }  // namespace
@@ -125,6 +182,32 @@ void CSslConnection::SetCAFile(const CStdString& path) {
 void CSslConnection::SetClientCertificateFolder(const CStdString& path) {
     std::lock_guard<std::mutex> lock(g_settingsMutex);
     g_certificateFolder = plat::Cp1252ToUtf8(path.GetData());
+}
+
+plat::FileTrust CSslConnection::CheckClientCertificateFolder(const CStdString& folder, std::string& culprit) {
+    culprit.clear();
+    if (folder.IsEmpty()) return plat::FileTrust::Trusted;
+    const std::string utf8Folder = plat::Cp1252ToUtf8(folder.GetData());
+    X509Ptr certificate;
+    EvpPkeyPtr key;
+    for (int store = certStoreMY; store <= certStoreSPC; ++store) {
+        for (const std::string& path : OfferedFiles(utf8Folder, static_cast<CertStoreType>(store))) {
+            const plat::FileTrust trust = ReadOfferedFile(path, certificate, key, culprit);
+            if (Refused(trust)) return trust;
+        }
+    }
+    culprit.clear();
+    return plat::FileTrust::Trusted;
+}
+
+const char* CSslConnection::TrustFaultText(plat::FileTrust why) {
+    switch (why) {
+        case plat::FileTrust::OtherOwner: return "a un autre utilisateur";
+        case plat::FileTrust::OthersMayWrite: return "modifiable par d'autres";
+        case plat::FileTrust::NotAFile: return "pas un fichier ordinaire";
+        case plat::FileTrust::OthersMayRead: return "cle privee lisible par d'autres";
+        default: return "";
+    }
 }
 
 CSslConnection::CSslConnection()
@@ -377,21 +460,14 @@ bool CSslConnection::FindCertWithOUNITName(X509** certificate, EVP_PKEY** key) {
     std::string unit = m_strOrganizationName.GetData();
     std::string folder = CertificateFolder();
     if (unit.empty() || folder.empty()) return false;
-    std::string storeFolder = folder;
-    if (m_certStoreType != certStoreMY) storeFolder += std::string("/") + kStoreNames[m_certStoreType];
-
-    // Read with the C library: the library's own iterator ends the process when memory runs out.
-    std::vector<std::string> files;
-    std::unique_ptr<DIR, DirClose> dir(opendir(storeFolder.c_str()));
-    for (const dirent* entry; dir && (entry = readdir(dir.get())) != nullptr;)
-        if (entry->d_name[0] != '.') files.push_back(storeFolder + "/" + entry->d_name);
-    std::sort(files.begin(), files.end());
     X509Ptr found;
     EvpPkeyPtr foundKey;
-    for (const std::string& path : files) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 1024 * 1024) continue;
-        if (!LoadCertificateFile(path, found, foundKey) || !IssuerHasUnit(found.get(), unit)) continue;
+    for (const std::string& path : OfferedFiles(folder, m_certStoreType)) {
+        std::string culprit;
+        const plat::FileTrust trust = ReadOfferedFile(path, found, foundKey, culprit);
+        if (Refused(trust))
+            UITraceFunc::TraceLine("certificat client ignore, ", TrustFaultText(trust), " : ", culprit.c_str());
+        if (trust != plat::FileTrust::Trusted || !IssuerHasUnit(found.get(), unit)) continue;
         *certificate = found.release();
         *key = foundKey.release();
         return true;

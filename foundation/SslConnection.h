@@ -12,6 +12,7 @@
 #include "foundation/CurlOwners.h"
 #include "foundation/OpenSslOwners.h"
 #include "foundation/StdString.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
@@ -56,6 +57,14 @@ public:
     // (PEM holding certificate and key, or PKCS#12 without passphrase; empty: ~/.config/tessaly/certificates).
     static void SetCAFile(const CStdString& path);
     static void SetClientCertificateFolder(const CStdString& path);
+    // Each file a client certificate folder (CP1252 path) offers, in every store, is checked before it is offered:
+    // as a certificate deployment.ini names (plat::CheckFileTrust), an ordinary file, and, when it holds a
+    // certificate with its key, closed to reading by group and others (ssh's rule for private keys). A file that
+    // fails is never offered (traced). This answers the first that fails (its CP1252 path in `culprit`), or
+    // Trusted.
+    static plat::FileTrust CheckClientCertificateFolder(const CStdString& folder, std::string& culprit);
+    // The trace's words for why a file is not trusted ("modifiable par d'autres", ...).
+    static const char* TrustFaultText(plat::FileTrust why);
 
     // Default request flags: reload, no cache write, secure, keep connection.
     static constexpr unsigned int kDefaultSecurityFlags = 0x80000000u | 0x04000000u | 0x00800000u | 0x00400000u;

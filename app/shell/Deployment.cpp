@@ -70,29 +70,38 @@ void Read(const char* path, DeploymentSettings& s) {
   CheckCode("UpdateCode", s.updateCode);
 }
 
-// The file, a certificate it names or a folder on their way that someone else may change or own. The message
-// names the file and what fails, and says how to mend it.
+// The file, a certificate it names, a file the certificate folder offers or a folder on their way that someone else
+// may change or own, or a file offered there that is no ordinary file or whose private key others may read. The
+// message names the file and what fails, and says how to mend it.
 void RefuseUntrusted(const char* file, plat::FileTrust why, const std::string& culprit, CStdString& message) {
   const bool itself = culprit == file;
   message = "Le fichier ";
   message += file;
   message += " décide des installeurs et des serveurs acceptés et ";
-  if (itself) {
-    message += why == plat::FileTrust::OtherOwner ? "appartient à un autre utilisateur."
-                                                   : "d'autres utilisateurs peuvent le modifier.";
-  } else {
-    message += "d'autres utilisateurs peuvent le remplacer : ";
+  if (why == plat::FileTrust::NotAFile) {
+    message += "il offre ";
     message += culprit.c_str();
-    message += why == plat::FileTrust::OtherOwner ? " appartient à l'un d'eux." : " leur est ouvert en écriture.";
+    message += ", qui n'est pas un fichier ordinaire.\nRetirez-le du dossier puis relancez Tessaly.";
+  } else if (why == plat::FileTrust::OthersMayRead) {
+    message += "d'autres utilisateurs peuvent lire la clé privée de ";
+    message += culprit.c_str();
+    message += ".\nRendez-le privé (chmod 600) puis relancez Tessaly.";
+  } else {
+    if (itself) {
+      message += why == plat::FileTrust::OtherOwner ? "appartient à un autre utilisateur."
+                                                     : "d'autres utilisateurs peuvent le modifier.";
+    } else {
+      message += "d'autres utilisateurs peuvent le remplacer : ";
+      message += culprit.c_str();
+      message += why == plat::FileTrust::OtherOwner ? " appartient à l'un d'eux." : " leur est ouvert en écriture.";
+    }
+    message += why == plat::FileTrust::OtherOwner
+                   ? "\nIl doit être à vous ou à root (chown), puis relancez Tessaly."
+                   : itself ? "\nRendez-le modifiable par vous seul (chmod go-w) puis relancez Tessaly."
+                            : "\nRendez-le modifiable par vous seul (chmod go-w, ou chmod +t pour un dossier partagé "
+                              "comme /tmp) puis relancez Tessaly.";
   }
-  message += why == plat::FileTrust::OtherOwner
-                 ? "\nIl doit être à vous ou à root (chown), puis relancez Tessaly."
-                 : itself ? "\nRendez-le modifiable par vous seul (chmod go-w) puis relancez Tessaly."
-                          : "\nRendez-le modifiable par vous seul (chmod go-w, ou chmod +t pour un dossier partagé comme "
-                            "/tmp) puis relancez Tessaly.";
-  UITraceFunc::TraceLine(why == plat::FileTrust::OtherOwner ? "deployment.ini refuse : a un autre utilisateur : "
-                                                            : "deployment.ini refuse : modifiable par d'autres : ",
-                         culprit.c_str());
+  UITraceFunc::TraceLine("deployment.ini refuse : ", CSslConnection::TrustFaultText(why), " : ", culprit.c_str());
 }
 
 }  // namespace
@@ -137,6 +146,13 @@ DeploymentStatus LoadDeployment(const char* path, DeploymentSettings& settings, 
       RefuseUntrusted(file, trust, culprit, message);
       return DeploymentStatus::Refused;
     }
+  }
+  // The files the certificate folder offers are as much the deployment's certificates as those it names.
+  std::string culprit;
+  const plat::FileTrust offered = CSslConnection::CheckClientCertificateFolder(read.clientCertificateFolder, culprit);
+  if (offered != plat::FileTrust::Trusted) {
+    RefuseUntrusted(read.clientCertificateFolder.GetData(), offered, culprit, message);
+    return DeploymentStatus::Refused;
   }
   if (read.HoldsSecret() && (st.st_mode & (S_IRGRP | S_IROTH))) {
     message = "Le fichier de configuration ";

@@ -157,6 +157,46 @@ bool put_dir(const std::string& path) {
   return true;
 }
 
+// The first byte range of a Range header: "bytes=first-[last]" or "bytes=-count" (the last count bytes), decimal
+// digits only. A header that is not of that form is ignored and the whole body goes out.
+struct ByteRange {
+  enum Form { None, From, Last } form = None;
+  int64_t first = 0;   // From
+  int64_t last = -1;   // From: -1 up to the end
+  int64_t count = 0;   // Last
+};
+
+// The digits at p, the value saturated at INT64_MAX; false when there are none.
+bool read_digits(const char*& p, int64_t* value) {
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  int64_t v = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    const int digit = *p - '0';
+    v = v > (INT64_MAX - digit) / 10 ? INT64_MAX : v * 10 + digit;
+  }
+  *value = v;
+  return true;
+}
+
+ByteRange parse_range(const char* header) {
+  if (header == nullptr || std::strncmp(header, "bytes=", 6) != 0) return {};
+  const char* p = header + 6;
+  while (*p == ' ') ++p;
+  ByteRange range;
+  if (*p == '-') {
+    if (!read_digits(++p, &range.count)) return {};
+    range.form = ByteRange::Last;
+  } else {
+    if (!read_digits(p, &range.first) || *p++ != '-') return {};
+    if (std::isdigit(static_cast<unsigned char>(*p)) && (!read_digits(p, &range.last) || range.last < range.first))
+      return {};
+    range.form = ByteRange::From;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  // Ranges after the first (past a comma) are not served.
+  return *p == '\0' || *p == ',' ? range : ByteRange{};
+}
+
 }  // namespace
 
 // Runs of "/" reduced, trailing "/" dropped; names ending in a way some file systems alias (space, "+", ".",
@@ -235,12 +275,10 @@ void serve_file(WebConnection* conn, const std::string& path, const FileStat& st
   const char* reason = "OK";
   int64_t first = 0, len = size;
   char range[128] = "";
-  long long r1 = 0, r2 = 0;
-  const char* range_header = get_header(ri, "Range");
-  const int fields = range_header != nullptr ? std::sscanf(range_header, "bytes=%lld-%lld", &r1, &r2) : 0;
-  // A range that cannot be satisfied gets 416; one that makes no sense is ignored and the whole body goes out.
-  if (fields >= 1 && r1 >= 0 && !(fields == 2 && r2 < r1)) {
-    if (r1 >= size) {
+  const ByteRange asked = parse_range(get_header(ri, "Range"));
+  if (asked.form != ByteRange::None) {
+    // Past the end, or none of the last bytes: nothing to send.
+    if (asked.form == ByteRange::From ? asked.first >= size : asked.count == 0 || size == 0) {
       ri->status_code = 416;
       conn_printf(conn,
                   "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Range: bytes */%lld\r\n"
@@ -249,8 +287,8 @@ void serve_file(WebConnection* conn, const std::string& path, const FileStat& st
       conn_push(conn, "", 0);
       return;
     }
-    first = r1;
-    const int64_t last = fields == 2 ? std::min<int64_t>(r2, size - 1) : size - 1;
+    first = asked.form == ByteRange::From ? asked.first : size - std::min(asked.count, size);
+    const int64_t last = asked.form == ByteRange::From && asked.last >= 0 ? std::min(asked.last, size - 1) : size - 1;
     len = last - first + 1;
     status = 206;
     reason = "Partial Content";

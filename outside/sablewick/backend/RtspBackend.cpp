@@ -1,12 +1,17 @@
 #include "outside/sablewick/backend/RtspBackend.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>  // tcp_info with the bytes the peer acknowledged
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -31,8 +36,8 @@ constexpr guint kMaxClients = 64;
 // Connections from one address at once, well under the cap: a host opening connection after connection ends
 // its own oldest one that does not play, never another host's.
 constexpr guint kMaxPerAddress = kMaxClients / 4;
-// Sessions are looked at this often for the play deadline, at most.
-constexpr int kDeadlineCheckMs = 1000;
+// Sessions are looked at this often for the play deadline, and connections for what they take, at most.
+constexpr int kSweepMs = 1000;
 constexpr int kAcceptBatch = 64;  // connections taken per wake before the loop's other work gets a turn
 // Connections waiting to be accepted: room for a burst, so a viewer's connection is not dropped behind a flood
 // the loop is still taking.
@@ -45,6 +50,7 @@ constexpr char kOrderKey[] = "sablewick-order";
 constexpr char kSpareKey[] = "sablewick-spare";
 constexpr char kEvictedKey[] = "sablewick-evicted";
 constexpr char kAddressKey[] = "sablewick-address";  // the peer's address, as text
+constexpr char kProgressKey[] = "sablewick-progress";  // a Progress
 // Marks on a session: when the loop thread first saw it (a gint64 of the monotonic clock), and that it played.
 constexpr char kSeenKey[] = "sablewick-seen";
 constexpr char kPlayedKey[] = "sablewick-played";
@@ -93,6 +99,39 @@ GSourceOwned OnSchedule(int perSecond, GSourceFunc tick, gpointer data, GMainCon
   g_source_set_callback(source.get(), tick, data, nullptr);
   g_source_attach(source.get(), context);
   return source;
+}
+
+// What a connection has taken: the bytes its peer acknowledged, and when they last grew or nothing waited for it
+// (monotonic clock, microseconds).
+struct Progress {
+  guint64 acked;
+  gint64 since;
+};
+
+int SpareOf(GstRTSPClient* client) {
+  return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(client), kSpareKey)) - 1;
+}
+
+// Brings the connection's progress up to now; its time without taking anything while data waited for it, or 0
+// when it took something, nothing waits, or its socket cannot tell.
+gint64 UpdateProgress(GstRTSPClient* client, gint64 now) {
+  const int fd = SpareOf(client);
+  if (fd < 0) return 0;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  int waiting = 0;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+      length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked ||
+      ioctl(fd, SIOCOUTQ, &waiting) != 0)
+    return 0;
+  auto* progress = static_cast<Progress*>(g_object_get_data(G_OBJECT(client), kProgressKey));
+  if (progress == nullptr) {
+    const Progress first{info.tcpi_bytes_acked, now};
+    g_object_set_data_full(G_OBJECT(client), kProgressKey, g_memdup2(&first, sizeof first), &g_free);
+    return 0;
+  }
+  if (waiting == 0 || info.tcpi_bytes_acked != progress->acked) *progress = Progress{info.tcpi_bytes_acked, now};
+  return now - progress->since;
 }
 
 GstRTSPFilterResult EachClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }
@@ -213,8 +252,8 @@ bool RtspBackend::Start() {
     port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
   feeder_ = OnSchedule(settings_.framesPerSecond, &RtspBackend::FeedTick, this, context_.get());
   cleanup_ = Every(kSessionCleanupMs, &RtspBackend::CleanupTick, this, context_.get());
-  const int deadlineCheckMs = std::clamp(settings_.playDeadlineMs / 4, 10, kDeadlineCheckMs);
-  deadlines_ = Every(static_cast<guint>(deadlineCheckMs), &RtspBackend::DeadlineTick, this, context_.get());
+  const int sweepMs = std::clamp(std::min(settings_.playDeadlineMs, settings_.stallMs) / 4, 10, kSweepMs);
+  sweep_ = Every(static_cast<guint>(sweepMs), &RtspBackend::SweepTick, this, context_.get());
   started_ = true;
   UITraceFunc::__Trace2("Sablewick: rtsp://%s:%d%s (%s)", settings_.address.c_str(), port_, settings_.mount.c_str(),
                         encoder_ == RtspEncoder::Jpeg ? "JPEG" : "H.264");
@@ -330,32 +369,58 @@ bool RtspBackend::MakeRoom(const char* address) {
   // The address's own share first: a host at its share makes room only among its own connections.
   const bool own = same >= kMaxPerAddress;
   if (!own && live < kMaxClients) return true;
+  const gint64 now = g_get_monotonic_time();
   GstRTSPClient* oldest = nullptr;
+  bool oldestStalled = false;
   gsize oldestOrder = std::numeric_limits<gsize>::max();
   for (GList* c = clients.all; c; c = c->next) {
     auto* client = GST_RTSP_CLIENT(c->data);
     if (ClientList::Evicted(client) || (own && !FromAddress(client, address))) continue;
     const gsize order = OrderOf(client);
-    if (order < oldestOrder && !ClientPlays(client)) {
+    if (order > oldestOrder) continue;
+    // A player that has taken nothing for a while, its backlog waiting, watches nothing either.
+    const bool stalled = UpdateProgress(client, now) >= StallUs();
+    if (stalled || !ClientPlays(client)) {
       oldest = client;
       oldestOrder = order;
+      oldestStalled = stalled;
     }
   }
   if (oldest == nullptr) return false;
-  End(oldest);
+  End(oldest, oldestStalled);
   return true;
 }
 
-void RtspBackend::End(GstRTSPClient* client) {
+void RtspBackend::End(GstRTSPClient* client, bool stalled) {
   g_object_set_data(G_OBJECT(client), kEvictedKey, GINT_TO_POINTER(1));
+  const int spare = SpareOf(client);
+  // A peer that takes nothing would never see an orderly end behind the data waiting for it, and the socket would
+  // linger sending it: the last close resets the connection instead.
+  if (stalled) {
+    const linger reset{1, 0};
+    setsockopt(spare, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
   // The client's own thread sees the connection end and closes the client there; closing it from here would race
   // with that thread. The spare stays open while a reference holds the client, so it names no other socket.
-  shutdown(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(client), kSpareKey)) - 1, SHUT_RDWR);
+  shutdown(spare, SHUT_RDWR);
 }
 
-gboolean RtspBackend::DeadlineTick(gpointer self) {
-  static_cast<RtspBackend*>(self)->EndUnplayed();
+gint64 RtspBackend::StallUs() const { return static_cast<gint64>(settings_.stallMs) * 1000; }
+
+gboolean RtspBackend::SweepTick(gpointer self) {
+  auto* backend = static_cast<RtspBackend*>(self);
+  backend->EndUnplayed();
+  backend->FollowProgress();
   return G_SOURCE_CONTINUE;
+}
+
+void RtspBackend::FollowProgress() {
+  const gint64 now = g_get_monotonic_time();
+  ClientList clients(server_.get());
+  for (GList* c = clients.all; c; c = c->next) {
+    auto* client = GST_RTSP_CLIENT(c->data);
+    if (!ClientList::Evicted(client)) UpdateProgress(client, now);
+  }
 }
 
 void RtspBackend::EndUnplayed() {
@@ -388,7 +453,7 @@ void RtspBackend::EndUnplayed() {
       for (GList* s = own; s && !holdsOverdue; s = s->next)
         holdsOverdue = std::find(overdue.begin(), overdue.end(), s->data) != overdue.end();
       g_list_free_full(own, g_object_unref);
-      if (holdsOverdue && !ClientPlays(client)) End(client);
+      if (holdsOverdue && !ClientPlays(client)) End(client, false);
     }
     for (GstRTSPSession* session : overdue) gst_rtsp_session_pool_remove(pool.get(), session);
   }
@@ -422,7 +487,7 @@ void RtspBackend::Close() {
   if (socket_) g_socket_close(socket_.get(), nullptr);
   feeder_.reset();
   cleanup_.reset();
-  deadlines_.reset();
+  sweep_.reset();
   media_->Close();
   if (server_) {
     // Closed outside the filter, which holds the server's lock that a closing client takes.

@@ -4,6 +4,7 @@
 // The loop thread accepts the connections itself and hands them to gst-rtsp-server, at most 64 at once and 16
 // from one address: beyond that the oldest connection that does not play (of that address, at its share) is
 // ended for the new one, or the new one is refused; a session that has not played by its deadline is ended too.
+// A player whose connection has taken nothing for stallMs while data waited for it no longer counts as playing.
 // Out of descriptors it stops accepting for a moment instead of waking for ever on a listener it cannot take from.
 // Viewers' requests are served on gst-rtsp-server's client thread and the pipelines run on their own threads:
 // they meet the loop thread only in the media list (RtspMediaList.h).
@@ -52,14 +53,17 @@ class RtspBackend : public Backend {
   bool AcceptAll();
   // Stops watching the listener for a while; false.
   bool PauseAccepting();
-  // Room for a new connection from address: at the address's share, its oldest connection that does not play is
-  // ended; else at the cap, the oldest one that does not play. False when every candidate plays.
+  // Room for a new connection from address: at the address's share, its oldest connection that does not play (or
+  // has stalled) is ended; else at the cap, the oldest such one. False when every candidate plays.
   bool MakeRoom(const char* address);
-  // Ends the connection from the loop thread, by its spare descriptor.
-  void End(GstRTSPClient* client);
-  static gboolean DeadlineTick(gpointer self);
+  // Ends the connection from the loop thread, by its spare descriptor; a stalled one is reset.
+  void End(GstRTSPClient* client, bool stalled);
+  gint64 StallUs() const;
+  static gboolean SweepTick(gpointer self);
   // Ends the sessions that have not played by their deadline, and their connections unless they play another.
   void EndUnplayed();
+  // Notes what each connection has taken since the last look, so that a stall shows when room is needed.
+  void FollowProgress();
   void Feed();
   // Stops listening and ends every stream; after it the server serves nothing more.
   void Close();
@@ -74,7 +78,7 @@ class RtspBackend : public Backend {
   gulong configureHandler_ = 0;
   gulong connectedHandler_ = 0;
   GOwned<GSocket> socket_;  // the listening socket, whose connections the loop thread accepts itself
-  GSourceOwned listening_, resume_, feeder_, cleanup_, deadlines_;
+  GSourceOwned listening_, resume_, feeder_, cleanup_, sweep_;
   guint64 connections_ = 0;  // loop thread's: numbers the viewers in the order they came
   int spare_ = -1;           // loop thread's: the spare descriptor of the connection being handed over
   const char* address_ = nullptr;  // loop thread's: its peer's address

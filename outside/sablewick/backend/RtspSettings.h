@@ -24,6 +24,9 @@ struct RtspSettings {
   // A session that has not played this long after it was made is ended, with its connection unless that plays
   // another: a SETUP alone holds no place for long.
   int playDeadlineMs = 10000;
+  // A player whose connection has taken nothing this long while data waited for it no longer counts as playing:
+  // a newcomer that needs a place may end it.
+  int stallMs = 5000;
 };
 
 // The settings with the port of section [Rtsp] of the INI file at iniPath (CP1252 path). A missing file or key

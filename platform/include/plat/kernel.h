@@ -237,8 +237,10 @@ FileRead ReadFileStart(const char* cp1252Path, size_t maxBytes, std::vector<uint
 // folder above it, except that a folder others may write passes with the sticky bit (as /tmp: nobody there
 // removes or renames another's file), unless the file is missing from it (another could make it). Each link on
 // the path as written is the user's or root's too, in a folder that passes. A missing file that nobody else could
-// make is Missing; otherwise `culprit` gets the path (CP1252) that fails.
-enum class FileTrust { Trusted, Missing, OtherOwner, OthersMayWrite };
+// make is Missing; otherwise `culprit` gets the path (CP1252) that fails. NotAFile and OthersMayRead are the
+// further faults of a file that must be an ordinary one, or that holds a secret (a private key), which the callers
+// that read it check.
+enum class FileTrust { Trusted, Missing, OtherOwner, OthersMayWrite, NotAFile, OthersMayRead };
 FileTrust CheckFileTrust(const char* cp1252Path, std::string& culprit);
 // Number of threads waiting on an event, mutex or thread right now (tests use it to see a waiter block).
 int WaitersOn(HANDLE object);

@@ -1,8 +1,10 @@
 // The deployment settings: read from deployment.ini, refused while others may read a secret or change it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "support/HostileFiles.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
+#include "vendor/VendorCertificates.h"
 
 namespace {
 
@@ -183,6 +186,62 @@ TEST_F(NamedFilesTest, WhatItNamesAndTheFoldersAboveAreClosedToOthers) {
        "open"},
   };
   for (const Named& c : cases) Check(c);
+}
+
+// Each file the client certificate folder offers (in its own store or another's) is checked as a certificate
+// deployment.ini names, and must be an ordinary file; one that holds a private key must be closed to reading by
+// group and others too, as ssh asks of its keys. Files that start with "." and files without a key offer nothing.
+TEST_F(NamedFilesTest, EachFileTheCertificateFolderOffersIsClosedToOthers) {
+  static const vendor::Identity client = vendor::MakeIdentity("studio user", "Tessaly studio", vendor::Role::Client,
+                                                              nullptr);
+  static const std::string withKey = vendor::CertificatePem(client) + vendor::KeyPem(client);
+  // The folder "certs" (0700) with one file of the mode at name, the folder line for deployment.ini.
+  auto offering = [](const char* name, const std::string& text, mode_t mode) {
+    return [=](const testsupport::TempDir& d) {
+      Folder(d, "certs", 0700);
+      if (std::strchr(name, '/')) Folder(d, "certs/CA", 0700);
+      EXPECT_TRUE(vendor::WriteFileMode(d.File(std::string("certs/") + name), text, mode));
+      return "ClientCertificateFolder=" + d.File("certs") + "\n";
+    };
+  };
+  const struct {
+    Named named;
+    const char* traced;  // what the trace says of the refusal
+  } cases[] = {
+      {{"a private certificate with its key", offering("studio.pem", withKey, 0600), ""}, ""},
+      {{"a certificate with its key others may write", offering("studio.pem", withKey, 0666), "certs/studio.pem"},
+       "modifiable par d'autres"},
+      {{"a certificate with its key others may read", offering("studio.pem", withKey, 0644), "certs/studio.pem"},
+       "lisible par d'autres"},
+      {{"a certificate without a key others may read", offering("authority.pem", vendor::CertificatePem(client), 0644),
+        ""},
+       ""},
+      {{"another store's file others may write", offering("CA/studio.pem", withKey, 0646), "certs/CA/studio.pem"},
+       "modifiable par d'autres"},
+      {{"a hidden file others may write", offering(".studio.pem", withKey, 0666), ""}, ""},
+      {{"a private link to a file others may write",
+        [](const testsupport::TempDir& d) {
+          const std::string folder = Folder(d, "certs", 0700);
+          EXPECT_TRUE(vendor::WriteFileMode(d.File("open.pem"), withKey, 0666));
+          EXPECT_EQ(symlink(d.File("open.pem").c_str(), (folder + "/studio.pem").c_str()), 0);
+          return "ClientCertificateFolder=" + folder + "\n";
+        },
+        "open.pem"},
+       "modifiable par d'autres"},
+      {{"a FIFO",
+        [](const testsupport::TempDir& d) {
+          const std::string folder = Folder(d, "certs", 0700);
+          EXPECT_EQ(mkfifo((folder + "/studio.pem").c_str(), 0600), 0);
+          return "ClientCertificateFolder=" + folder + "\n";
+        },
+        "certs/studio.pem"},
+       "pas un fichier ordinaire"},
+  };
+  for (const auto& c : cases) {
+    testsupport::TraceCapture trace;
+    Check(c.named);
+    if (*c.traced) EXPECT_TRUE(trace.Contains(c.traced)) << c.named.what << trace.Text();
+  }
 }
 
 // Files and folders of another user are refused wherever they stand: the file itself, a certificate, a folder

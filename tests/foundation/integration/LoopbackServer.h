@@ -231,9 +231,11 @@ inline void MakeCert(KeyAndCert& out, const char* cn, const char* ou, const KeyA
     X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256());
 }
 
+// A file holding a key is the owner's alone (0600), as a client certificate's must be to be offered.
 inline bool WritePem(const std::string& path, X509* cert, EVP_PKEY* key) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
+    if (key) fchmod(fileno(f), 0600);
     if (cert) PEM_write_X509(f, cert);
     if (key) PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
     std::fclose(f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/pkcs12.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "LoopbackServer.h"
 #include "support/FailingAllocations.h"
 #include "support/TempDir.h"
+#include "support/TraceCapture.h"
 
 using namespace SkyvaneLib;
 using testsupport::g_allocationFailed;
@@ -200,6 +202,7 @@ TEST_F(HttpsClient, ClientCertificateFromAPkcs12FileWithoutPassphrase) {
     ASSERT_NE(p12, nullptr);
     FILE* f = std::fopen((folder + "/studio.p12").c_str(), "wb");
     ASSERT_NE(f, nullptr);
+    fchmod(fileno(f), 0600);
     i2d_PKCS12_fp(f, p12);
     std::fclose(f);
     PKCS12_free(p12);
@@ -248,4 +251,37 @@ TEST_F(HttpsClient, AnAllocationThatFailsEndsTheRequestWithTheMemoryText) {
         EXPECT_EQ(c.GetLastErrorCode(), 8) << n;
     }
     EXPECT_GT(failures, 3);
+}
+
+// A file of the folder that others may change, or whose key they may read, is never offered, even in a private
+// folder and with the wanted unit: the server that asks gets no certificate.
+TEST_F(HttpsClient, AClientCertificateOthersMayChangeOrReadIsNotOffered) {
+    loopback::KeyAndCert client;
+    loopback::MakeCert(client, "studio user", nullptr, clientCa_, false, nullptr);
+    const std::string folder = *dir_ + "/private";
+    std::filesystem::create_directory(folder);
+    chmod(folder.c_str(), 0700);
+    ASSERT_TRUE(loopback::WritePem(folder + "/studio.pem", client.cert, client.key));
+    CSslConnection::SetClientCertificateFolder(folder.c_str());
+    Tls tls(*server_, clientCa_);
+    tls.server->SetReply(200, "welcome");
+    const struct {
+        mode_t mode;
+        const char* traced;  // empty: offered
+    } cases[] = {{0666, "modifiable par d'autres"}, {0620, "modifiable par d'autres"},
+                 {0644, "cle privee lisible par d'autres"}, {0600, ""}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod((folder + "/studio.pem").c_str(), c.mode), 0);
+        testsupport::TraceCapture trace;
+        CSslConnection connection;
+        const bool sent = Request(tls.server->Port(), "GET", "", nullptr, connection);
+        EXPECT_EQ(sent, !*c.traced) << std::oct << c.mode;
+        if (*c.traced) {
+            EXPECT_EQ(connection.GetLastErrorCode(), 12044) << std::oct << c.mode;
+            EXPECT_TRUE(trace.Contains(c.traced)) << std::oct << c.mode << trace.Text();
+            EXPECT_TRUE(trace.Contains(folder + "/studio.pem")) << trace.Text();
+        }
+    }
+    CSslConnection::SetClientCertificateFolder((*dir_ + "/certs").c_str());
+    EXPECT_EQ(tls.server->Requests().size(), 1u);
 }

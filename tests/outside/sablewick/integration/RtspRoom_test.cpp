@@ -1,11 +1,15 @@
-// Who keeps a place among the RTSP server's 64 connections: only a viewer that plays. Raw clients connect from
-// other loopback addresses (127.0.0.2, 127.0.0.3, ... stand for other hosts) and stop after a step of their
-// choice; the real viewer is Debian's ffmpeg (from 127.0.0.1).
+// Who keeps a place among the RTSP server's 64 connections: only a viewer that plays and takes what it is sent.
+// Raw clients connect from other loopback addresses (127.0.0.2, 127.0.0.3, ... stand for other hosts) and stop
+// after a step of their choice; the real viewer is Debian's ffmpeg (from 127.0.0.1).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "outside/sablewick/backend/RtspPipeline.h"
@@ -24,8 +28,12 @@ namespace {
 constexpr int kCap = 64;
 // Bounds that tell a stall from a busy machine.
 constexpr milliseconds kEndWait = seconds(30);
-// Longer than any test: only the room ends a session that does not play.
+// Longer than any test: only the room ends a session that does not play, and no player counts as stalled.
 constexpr int kNoDeadlineMs = 600000;
+constexpr int kNoStallMs = 600000;
+// A player that stops reading: the receive buffer it never empties, and how soon it no longer counts as playing.
+constexpr int kStoppedReading = 4096;
+constexpr int kStallMs = 300;
 
 std::string Host(int n) { return "127.0.0." + std::to_string(n); }
 
@@ -40,9 +48,10 @@ class RtspRoom : public ::testing::Test {
       GTEST_SKIP() << "GStreamer element " << missing << " missing";
     section_.PublishSolid(kViewerW, kViewerH, 0x3080C0);
   }
-  void Serve(int playDeadlineMs) {
+  void Serve(int playDeadlineMs, int stallMs = kNoStallMs) {
     SablewickLib::RtspSettings settings = TestServer::SettingsFor(section_.Name(), RtspEncoder::Jpeg);
     settings.playDeadlineMs = playDeadlineMs;
+    settings.stallMs = stallMs;
     server_ = std::make_unique<TestServer>(settings);
     ASSERT_TRUE(server_->Serving());
   }
@@ -54,10 +63,37 @@ class RtspRoom : public ::testing::Test {
     }
     return true;
   }
+  // count clients from host that each play and never read what they are sent; false when one was refused.
+  bool PlayWithoutReading(Clients& clients, const std::string& host, int count) {
+    for (int i = 0; i < count; ++i) {
+      clients.push_back(std::make_unique<RtspClient>(server_->Port(), host, kStoppedReading));
+      if (!clients.back()->Describe() || !clients.back()->Setup() || !clients.back()->Play()) return false;
+    }
+    return true;
+  }
+  // One ffmpeg viewer after another until one sees the colour: a viewer that came before any player had
+  // stalled long enough was refused.
+  bool AViewerSees(uint32_t rgb) {
+    const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Viewer viewer(server_->Port(), kViewerW, kViewerH, {.frames = 1});
+      if (Sees(viewer, rgb, kFrameWait)) return true;
+    }
+    return false;
+  }
   static int CountEnded(const Clients& clients) {
     int ended = 0;
     for (const auto& c : clients) ended += c->Ended(milliseconds(0)) ? 1 : 0;
     return ended;
+  }
+  // Whether the server ends one of the clients within kEndWait.
+  static bool OneEnds(const Clients& clients) {
+    const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+    while (CountEnded(clients) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
   }
   // Whether the viewer sees the colour (a frame of it) within the wait.
   static bool Sees(Viewer& viewer, uint32_t rgb, milliseconds wait) {
@@ -115,6 +151,66 @@ TEST_F(RtspRoom, AViewerThatPlaysIsNeverEnded) {
   EXPECT_GE(CountEnded(idle), 1);
   section_.PublishSolid(kViewerW, kViewerH, 0xD04020);
   EXPECT_TRUE(Sees(viewer, 0xD04020, kFrameWait));
+}
+
+// A viewer whose frames a thread of the test reads all the time, as a player's would be: it takes all it is sent.
+class Watcher {
+ public:
+  explicit Watcher(int port) : viewer_(port, kViewerW, kViewerH) {
+    reader_ = std::thread([this] {
+      std::vector<uint8_t> frame;
+      while (!done_ && viewer_.NextFrame(frame, kFrameWait)) {
+        std::lock_guard<std::mutex> hold(lock_);
+        last_ = MeanColour(frame, kViewerW, 0, kViewerH);
+        changed_.notify_all();
+      }
+      std::lock_guard<std::mutex> hold(lock_);
+      ended_ = true;
+      changed_.notify_all();
+    });
+  }
+  ~Watcher() {
+    done_ = true;
+    reader_.join();
+  }
+  // Whether a frame of the colour comes within the wait (false at once when the viewer ended).
+  bool Sees(uint32_t rgb) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, kFrameWait, [&] { return ended_ || Near(last_, rgb); }) && !ended_;
+  }
+
+ private:
+  Viewer viewer_;
+  std::thread reader_;
+  std::atomic<bool> done_{false};
+  std::mutex lock_;  // guards last_ and ended_
+  std::condition_variable changed_;
+  uint32_t last_ = 0;
+  bool ended_ = false;
+};
+
+// Every place held by a player that stopped reading, 16 from each of four hosts: a viewer from a fifth still gets
+// its picture, in the place of the oldest of them.
+TEST_F(RtspRoom, PlayersThatStoppedReadingKeepNoViewerOut) {
+  Serve(kNoDeadlineMs, kStallMs);
+  Clients players;
+  for (int host = 2; host < 6; ++host) ASSERT_TRUE(PlayWithoutReading(players, Host(host), kCap / 4)) << Host(host);
+  EXPECT_TRUE(AViewerSees(0x3080C0));
+  EXPECT_TRUE(OneEnds(players));
+}
+
+// A viewer that takes what it is sent is never taken for one that stopped, however long it has played: the
+// newcomer ends a player that stopped reading, and the first viewer still receives what the studio publishes.
+TEST_F(RtspRoom, AViewerThatReadsKeepsItsPlaceAmongPlayersThatStopped) {
+  Serve(kNoDeadlineMs, kStallMs);
+  Watcher first(server_->Port());
+  ASSERT_TRUE(first.Sees(0x3080C0));
+  Clients players;
+  for (int host = 2; host < 6; ++host)
+    ASSERT_TRUE(PlayWithoutReading(players, Host(host), host < 5 ? kCap / 4 : kCap / 4 - 1)) << Host(host);
+  EXPECT_TRUE(AViewerSees(0x3080C0));
+  section_.PublishSolid(kViewerW, kViewerH, 0xD04020);
+  EXPECT_TRUE(first.Sees(0xD04020));
 }
 
 // A session that does not play within its deadline is ended with its connection; one that plays is not, made

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +32,7 @@ std::string HeaderOf(const std::string& head, const char* name) {
 
 }  // namespace
 
-RtspClient::RtspClient(int port, const std::string& from)
+RtspClient::RtspClient(int port, const std::string& from, int receiveBuffer)
     : port_(port), url_("rtsp://127.0.0.1:" + std::to_string(port) + "/live") {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return;
@@ -41,6 +42,8 @@ RtspClient::RtspClient(int port, const std::string& from)
   server.sin_family = AF_INET;
   server.sin_port = htons(static_cast<uint16_t>(port));
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Set before connecting: the window offered to the server follows it.
+  if (receiveBuffer > 0) setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   if (inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
       bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
       connect(s, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
@@ -70,6 +73,13 @@ int RtspClient::Ask(const std::string& method, const std::string& url, const std
     const ssize_t n = recv(fd_, buf, sizeof buf, 0);
     if (n <= 0) return 0;
     got.append(buf, static_cast<size_t>(n));
+    // Stream data of a session already playing may come before the reply: skipped whole.
+    while (want == std::string::npos && got.size() >= 4 && got[0] == '$') {
+      const size_t frame = 4 + (static_cast<uint8_t>(got[2]) << 8 | static_cast<uint8_t>(got[3]));
+      if (got.size() < frame) break;
+      got.erase(0, frame);
+    }
+    if (!got.empty() && got[0] == '$') continue;
     const size_t end = got.find("\r\n\r\n");
     if (want == std::string::npos && end != std::string::npos)
       want = end + 4 + std::strtoul(HeaderOf(got.substr(0, end + 2), "Content-Length").c_str(), nullptr, 10);

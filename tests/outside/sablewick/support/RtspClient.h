@@ -1,6 +1,7 @@
 // A raw RTSP client of the back-end on 127.0.0.1, connecting from a loopback address of its choice (127.0.0.2,
 // 127.0.0.3, ... stand for other hosts): the steps of a viewer one at a time, so a test can stop after any of
-// them. RTP inside the RTSP connection; the stream's data is never read.
+// them. RTP inside the RTSP connection; the stream's data is never read (a receive buffer of receiveBuffer bytes,
+// when not 0, stands for a player that stops reading).
 #pragma once
 
 #include <chrono>
@@ -10,13 +11,13 @@ namespace sablewicktest {
 
 class RtspClient {
  public:
-  RtspClient(int port, const std::string& from);
+  RtspClient(int port, const std::string& from, int receiveBuffer = 0);
   ~RtspClient();
   RtspClient(const RtspClient&) = delete;
   RtspClient& operator=(const RtspClient&) = delete;
 
   bool Connected() const { return fd_ >= 0; }
-  // Each sends its request and waits for the reply: true for a 200.
+  // Each sends its request and waits for the reply (past stream data sent before it): true for a 200.
   bool Options();
   bool Describe();
   bool Setup();  // after Describe: the session

@@ -152,6 +152,9 @@ TEST_F(WebServerTest, MalformedRequests) {
       {"bad range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=x-y\r\n\r\n", 200},
       {"inverted range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=5-2\r\n\r\n", 200},
       {"range past the end", "GET /b HTTP/1.1\r\nRange: bytes=100-200\r\n\r\n", 416},
+      {"last byte", "GET /b HTTP/1.1\r\nRange: bytes=-1\r\n\r\n", 206},
+      {"last no byte", "GET /b HTTP/1.1\r\nRange: bytes=-0\r\n\r\n", 416},
+      {"hexadecimal range is ignored", "GET /b HTTP/1.1\r\nRange: bytes=0x10-0x20\r\n\r\n", 200},
       {"closed early", "GET /b HTTP/1.1\r\n", 0},
   };
   for (const Case& c : cases) {
@@ -167,14 +170,22 @@ TEST_F(WebServerTest, MalformedRequests) {
 TEST_F(WebServerTest, RangesAndDirectories) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
-  Reply r = Exchange(server.port(), Get("/plain.txt", "Range: bytes=10-19\r\n"));
-  EXPECT_EQ(r.status, 206);
-  EXPECT_EQ(r.headers["content-range"], "bytes 10-19/100");
-  EXPECT_EQ(r.body, "0123456789");
-  r = Exchange(server.port(), Get("/plain.txt", "Range: bytes=95-500\r\n"));
-  EXPECT_EQ(r.status, 206);
-  EXPECT_EQ(r.headers["content-range"], "bytes 95-99/100");
-  EXPECT_EQ(r.body.size(), 5u);
+  const std::string plain = std::string(100, 'x').replace(10, 10, "0123456789");
+  const struct {
+    std::string range, content_range, body;
+  } ranges[] = {
+      {"bytes=10-19", "bytes 10-19/100", "0123456789"},
+      {"bytes=95-500", "bytes 95-99/100", "xxxxx"},
+      {"bytes=-3", "bytes 97-99/100", "xxx"},  // the last bytes, however many the file holds
+      {"bytes=-500", "bytes 0-99/100", plain},
+  };
+  Reply r;
+  for (const auto& c : ranges) {
+    r = Exchange(server.port(), Get("/plain.txt", "Range: " + c.range + "\r\n"));
+    EXPECT_EQ(r.status, 206) << c.range;
+    EXPECT_EQ(r.headers["content-range"], c.content_range) << c.range;
+    EXPECT_EQ(r.body, c.body) << c.range;
+  }
 
   r = Exchange(server.port(), Get("/a"));
   EXPECT_EQ(r.status, 301);
