@@ -156,9 +156,10 @@ plat::FileTrust ReadOfferedFile(const std::string& path, X509Ptr& certificate, E
     culprit = cp1252;
     if (!S_ISREG(st.st_mode)) return plat::FileTrust::NotAFile;
     std::vector<uint8_t> bytes;
-    if (plat::ReadWholeFile(cp1252.c_str(), kMaxCertificateFileBytes, bytes) != plat::FileRead::Ok ||
-        !ParseCertificateFile(bytes, certificate, key))
-        return plat::FileTrust::Missing;
+    const plat::FileRead read = plat::ReadWholeFile(cp1252.c_str(), kMaxCertificateFileBytes, bytes);
+    // Memory that runs out is the request's failure, not a file that offers nothing.
+    if (read == plat::FileRead::NoMemory) throw std::bad_alloc();
+    if (read != plat::FileRead::Ok || !ParseCertificateFile(bytes, certificate, key)) return plat::FileTrust::Missing;
     if (st.st_mode & (S_IRGRP | S_IROTH)) {
         certificate.reset();
         key.reset();
