@@ -222,9 +222,7 @@ bool XmlScanner::CloseChildOf(size_t depth) {
     const int result = LevelResult(levels_.back(), tagStart_, tags_ - 1, textFromAtTag_, tokens_ - 1);
     std::unique_ptr<CXMLElement> child = PopLevel();
     Level& parent = levels_[depth];
-    closers_[parent.closePattern].pop_back();
-    if (closers_[parent.closePattern].empty()) closers_.erase(parent.closePattern);
-    parent.closePattern.clear();
+    StopWaiting(parent);
     parent.childOpen = false;
     parent.element->AppendChild(child.release());
     if (!result) {
@@ -235,14 +233,20 @@ bool XmlScanner::CloseChildOf(size_t depth) {
     return true;
 }
 
+// The level no longer waits for its child's end tag. Levels stop waiting innermost first, so a level is the last
+// one waiting for its pattern.
+void XmlScanner::StopWaiting(Level& level) {
+    if (level.closePattern.empty()) return;
+    const auto waiting = closers_.find(level.closePattern);
+    waiting->second.pop_back();
+    if (waiting->second.empty()) closers_.erase(waiting);
+    level.closePattern.clear();
+}
+
 // Removes the innermost level, and its wait for an end tag; its element goes back to the caller.
 std::unique_ptr<CXMLElement> XmlScanner::PopLevel() {
     Level& level = levels_.back();
-    if (level.childOpen && !level.closePattern.empty()) {
-        const auto waiting = closers_.find(level.closePattern);
-        waiting->second.pop_back();
-        if (waiting->second.empty()) closers_.erase(waiting);
-    }
+    StopWaiting(level);
     std::unique_ptr<CXMLElement> element = std::move(level.owned);
     levels_.pop_back();
     return element;

@@ -49,6 +49,7 @@ private:
     bool EndTag(unsigned long i);
     void OpenChild(unsigned long contentFirst);
     bool CloseChildOf(size_t depth);
+    void StopWaiting(Level& level);
     std::unique_ptr<CXMLElement> PopLevel();
     int LevelResult(Level& level, unsigned long end, unsigned long tagsBeforeEnd, unsigned long textFrom,
                     unsigned long tokensBeforeEnd);
