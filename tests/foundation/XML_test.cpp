@@ -115,7 +115,7 @@ TEST(XMLParse, LongNamesAndValuesAndDeepNesting) {
 }
 
 // Element names are read up to 512 bytes: a longer tag opens an element that no end tag closes. Inside the deepest
-// nesting, a long tag, value or text costs one reading.
+// nesting, long values and texts read whole.
 TEST(XMLParse, LongTagsValuesAndTextsInsideDeepNesting) {
     struct Case {
         std::string doc;

@@ -307,7 +307,7 @@ TEST_F(FileTest, CraftedSizesAreBoundedAndTheDiagramStillPaints) {
 }
 
 // What "Ouvrir projet" costs grows with the file, not with its nesting times its tags: 250 nested elements around
-// a long tag or a long text, a file of 256 kB. (Each level once kept its own copy of the long tag: some 100 MB.)
+// a long tag or a long text, a file of 256 kB. (Each level once kept its own copy of the long tag: some 65 MB.)
 TEST_F(FileTest, OpeningAFileTakesMemoryInProportionToItsSizeWhateverItsNesting) {
   constexpr size_t kFileBytes = 256 << 10;
   std::string starts, ends;
