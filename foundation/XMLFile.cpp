@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/XMLScanner.h"
 #include "plat/codepage.h"
 #include "plat/kernel.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr const char* kRootName = "XML:ROOT";
 constexpr COLORREF kNoColour = 0xFFFFFFFFu;
-constexpr unsigned long kMaxNameWalk = 512;
 
 char* CopyText(const char* text) {
     size_t n = std::strlen(text);
@@ -27,9 +27,6 @@ char* CopyText(const char* text) {
     if (copy) std::memcpy(copy, text, n + 1);
     return copy;
 }
-
-bool IsQuote(unsigned char c) { return c == '"' || c == '\''; }
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Texts and values are written with & < > " as entities so that any text reads back as it was saved.
 void AppendEscaped(std::string& out, const char* text) {
@@ -42,72 +39,6 @@ void AppendEscaped(std::string& out, const char* text) {
         default: out += *text;
         }
     }
-}
-
-// Named entities and numeric references back to CP1252 bytes; anything that is not a well-formed reference is
-// kept as it stands (files written before escaping may hold a bare "&").
-std::string Unescape(std::string_view text) {
-    if (text.find('&') == std::string_view::npos) return std::string(text);
-    static const struct {
-        const char* name;
-        char c;
-    } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
-        }
-        size_t semi = text.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) {
-            out += '&';
-            continue;
-        }
-        std::string_view ref = text.substr(i + 1, semi - i - 1);
-        bool done = false;
-        if (ref.size() > 1 && ref[0] == '#') {
-            bool hex = ref[1] == 'x' || ref[1] == 'X';
-            std::string digits(ref.substr(hex ? 2 : 1));
-            char* stop = nullptr;
-            unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
-            if (!digits.empty() && stop && *stop == '\0' && cp > 0 && cp <= 0x10FFFF &&
-                std::isxdigit(static_cast<unsigned char>(digits[0]))) {
-                out += plat::UnicodeToCp1252(static_cast<char32_t>(cp));
-                done = true;
-            }
-        } else {
-            for (const auto& e : kNamed)
-                if (ref == e.name) {
-                    out += e.c;
-                    done = true;
-                    break;
-                }
-        }
-        if (done)
-            i = semi;
-        else
-            out += '&';
-    }
-    return out;
-}
-
-// The attribute name before the "=" at eq: back to the preceding blank, skipping quotes, stopping at "!", "<",
-// ">" or "?". Only the kMaxNameWalk bytes before the "=" are looked at, so a run of bytes without a blank costs
-// no more than that at every "=".
-std::string AttributeNameBefore(const unsigned char* b, unsigned long first, unsigned long eq) {
-    unsigned long start = eq - first > kMaxNameWalk ? eq - kMaxNameWalk : first;
-    for (unsigned long j = eq; j > start; --j) {
-        const unsigned char p = b[j - 1];
-        if (IsBlank(p) || p == '!' || p == '<' || p == '>' || p == '?') {
-            start = j;
-            break;
-        }
-    }
-    std::string name(reinterpret_cast<const char*>(b) + start, eq - start);
-    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return IsQuote(static_cast<unsigned char>(c)); }),
-               name.end());
-    return name;
 }
 
 }  // namespace
@@ -264,7 +195,7 @@ CXMLElement* CXMLFile::CreateRoot() {
 int CXMLFile::ParseLoaded() {
     m_pRoot = new CXMLElement;
     m_pRoot->Create(kRootName, XML_ELEMENT);
-    return ParseXMLElement(m_pRoot, 0, m_nSize, 0, false) ? 1 : 0;
+    return ParseXMLElement(m_pRoot, 0, m_nSize) ? 1 : 0;
 }
 
 int CXMLFile::LoadFromStream(const unsigned char* bytes, unsigned long length) {
@@ -296,107 +227,12 @@ int CXMLFile::LoadFromFile(const char* path) {
     std::memcpy(m_pBuffer, bytes.data(), kept);
     m_pBuffer[kept] = 0;
     m_nSize = static_cast<unsigned long>(kept);
+    std::vector<uint8_t>().swap(bytes);  // one copy of the file while the tree is built
     return ParseLoaded();
 }
 
-// Scans bytes [first, end) and appends what it finds to element; runs again on the content of each element it
-// closes. startsInTag: the range begins inside a start tag, so it opens with that tag's attributes.
-int CXMLFile::ParseXMLElement(CXMLElement* element, unsigned long first, unsigned long end, int depth,
-                              bool startsInTag) {
-    if (depth > kMaxDepth) return 0;
-    const unsigned char* b = m_pBuffer;
-    std::string token, childName, closePattern;
-    int mode = 0;  // 0 idle, 1 collecting a token
-    bool tagPending = false;  // a "<" was seen whose token has not been used yet
-    bool sawTag = false;
-    bool childOpen = false;
-    bool childStartsInTag = false;
-    bool inTag = startsInTag;
-    unsigned long textStart = first, childStart = 0, tagStart = 0;
-    int result = 0;
-
-    for (unsigned long i = first; i < end; ++i) {
-        unsigned char c = b[i];
-        bool complete = false;
-        switch (c) {
-        case '<':
-            token.clear();
-            tagPending = true;
-            sawTag = true;
-            inTag = true;
-            tagStart = i;
-            break;
-        case '!':
-        case '?': mode = 0; break;
-        case ' ': complete = mode != 0; break;
-        case '>':
-            textStart = i + 1;
-            complete = true;
-            inTag = false;
-            break;
-        case '=': {
-            if (!inTag) break;
-            // The value is the quoted text after the "="; its bytes are taken whole, so a blank or an "=" inside
-            // it is not read as markup. The name runs back to the preceding blank.
-            unsigned long open = i + 1;
-            while (open < end && IsBlank(b[open])) ++open;
-            if (open >= end || !IsQuote(b[open])) break;
-            unsigned long close = open + 1;
-            while (close < end && b[close] != b[open]) ++close;
-            if (close >= end) break;
-            if (!childOpen) {
-                std::string name = AttributeNameBefore(b, first, i);
-                if (!name.empty()) {
-                    CXMLElement* attribute = new CXMLElement;
-                    attribute->Create(name.c_str(), XML_ATTRIBUTE);
-                    if (close > open + 1)
-                        attribute->SetValue(
-                            Unescape(std::string_view(reinterpret_cast<const char*>(b) + open + 1, close - open - 1))
-                                .c_str());
-                    element->AppendChild(attribute);
-                }
-            }
-            i = close;
-            break;
-        }
-        default:
-            if (mode == 1) token += static_cast<char>(c);
-        }
-
-        if (complete && tagPending) {
-            tagPending = false;
-            if (!token.empty()) {
-                if (!childOpen) {
-                    childOpen = true;
-                    childName = token;
-                    closePattern = "/" + token;
-                    childStart = i + 1;
-                    childStartsInTag = c == ' ';
-                } else if (token == closePattern) {
-                    CXMLElement* child = new CXMLElement;
-                    child->Create(childName.c_str(), XML_ELEMENT);
-                    element->AppendChild(child);
-                    childOpen = false;
-                    result = ParseXMLElement(child, childStart, tagStart, depth + 1, childStartsInTag);
-                    if (!result) return 0;
-                } else {
-                    result = 0;  // another tag inside the open child: the child's own scan reads it
-                }
-            }
-        }
-        if (complete || c == ' ') mode = 0;
-        if (c == '<') mode = 1;
-    }
-
-    if (!sawTag) {
-        std::string text =
-            Unescape(std::string_view(reinterpret_cast<const char*>(b) + textStart, end > textStart ? end - textStart : 0));
-        CXMLElement* node = new CXMLElement;
-        node->Create(text.c_str(), XML_TEXT);
-        element->AppendChild(node);
-        return 1;
-    }
-    return result;
+int CXMLFile::ParseXMLElement(CXMLElement* element, unsigned long first, unsigned long end) {
+    return XmlScanner(m_pBuffer, first, end, kMaxDepth).Run(element);
 }
 
 int CXMLFile::SaveXMLElement(CXMLElement* element, void* out) {

@@ -84,14 +84,14 @@ public:
     // The bytes SaveToFile writes (CR LF line ends); 0 and no bytes when there is nothing to write.
     int SaveToBytes(std::string& out);
 
-    // Deeper documents are refused: the scanner recurses once per level.
+    // Deeper documents are refused: an element frees its children recursively.
     static constexpr int kMaxDepth = 256;
     // Larger files are refused unread. Diagrams are the largest documents read from files: one of 16,000 linked
     // shapes takes some 8 MB, so this leaves room for diagrams several times that size.
     static constexpr unsigned long kMaxFileBytes = 64ul << 20;
 
 private:
-    int ParseXMLElement(CXMLElement* element, unsigned long first, unsigned long end, int depth, bool startsInTag);
+    int ParseXMLElement(CXMLElement* element, unsigned long first, unsigned long end);
     int SaveXMLElement(CXMLElement* element, void* out);
     int ParseLoaded();
 

@@ -2,11 +2,12 @@
 // LLVMFuzzerTestOneInput, and a replay of saved inputs.
 //
 //   fuzz_<target> fuzz CORPUS_DIR... [--seconds S] [--runs N] [--seed N] [--max-len N] [--timeout S]
-//                                    [--crashes DIR] [--keep DIR]
+//                                    [--memory-mb N] [--crashes DIR] [--keep DIR]
 //   fuzz_<target> replay PATH...      (files, or folders whose files are each run once)
 //
-// An input that makes the sanitizers report (or runs past the timeout) is written to the crashes folder before
-// the process dies, named after its kind and a hash of its bytes.
+// An input that makes the sanitizers report, runs past the timeout or takes more heap than the memory ceiling (2 GB
+// by default, beyond what the driver held before it) is written to the crashes folder before the process dies,
+// named after its kind and a hash of its bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,6 +27,10 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
+// The run time's allocator statistics (its header does not come with GCC).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
 #endif
 
 #include "coverage.h"
@@ -58,6 +63,7 @@ struct Options {
   std::uint64_t seed = 0;
   std::size_t maxLength = 0;
   double timeout = 10;
+  std::size_t memoryMb = 2048;
   std::string crashes = ".";
   std::string keep;
 };
@@ -67,6 +73,7 @@ const std::uint8_t* g_current = nullptr;
 std::size_t g_currentSize = 0;
 std::string g_crashes = ".";
 std::atomic<std::int64_t> g_runStartMs{0};
+std::atomic<std::size_t> g_runStartBytes{0};
 
 std::uint64_t Hash(const std::uint8_t* data, std::size_t size) {
   std::uint64_t h = 1469598103934665603ull;
@@ -102,17 +109,37 @@ std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Ends the process when one input runs longer than the timeout: a hang is a finding too.
-void StartWatchdog(double timeoutSeconds) {
+// Heap bytes the program holds now.
+std::size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Ends the process when one input runs longer than the timeout, or holds more than memoryMb beyond what the
+// driver held when it began: a hang is a finding, and so is a reader whose memory grows with something other than
+// its input (with long inputs, --max-len, that shows).
+void StartWatchdog(double timeoutSeconds, std::size_t memoryMb) {
   const auto limit = static_cast<std::int64_t>(timeoutSeconds * 1000);
-  std::thread([limit] {
+  const std::size_t ceiling = memoryMb << 20;
+  std::thread([limit, ceiling, memoryMb] {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       const std::int64_t start = g_runStartMs.load();
-      if (start != 0 && NowMs() - start > limit) {
+      if (start == 0) continue;
+      if (NowMs() - start > limit) {
         SaveCurrent("timeout");
         std::fprintf(stderr, "==fuzz== one input ran longer than %lld ms\n", static_cast<long long>(limit));
         std::_Exit(70);
+      }
+      const std::size_t held = AllocatedBytes(), before = g_runStartBytes.load();
+      if (held > before && held - before > ceiling) {
+        SaveCurrent("memory");
+        std::fprintf(stderr, "==fuzz== one input took more than %zu MB of memory\n", memoryMb);
+        std::_Exit(71);
       }
     }
   }).detach();
@@ -124,6 +151,7 @@ void RunOne(const Bytes& input) {
   exact.shrink_to_fit();
   g_current = exact.data();
   g_currentSize = exact.size();
+  g_runStartBytes.store(AllocatedBytes());
   g_runStartMs.store(NowMs());
   LLVMFuzzerTestOneInput(exact.empty() ? reinterpret_cast<const std::uint8_t*>("") : exact.data(), exact.size());
   g_runStartMs.store(0);
@@ -216,6 +244,7 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
     else if (arg == "--seed" && hasValue) opt.seed = std::strtoull(argv[++i], nullptr, 10);
     else if (arg == "--max-len" && hasValue) opt.maxLength = std::strtoull(argv[++i], nullptr, 10);
     else if (arg == "--timeout" && hasValue) opt.timeout = std::atof(argv[++i]);
+    else if (arg == "--memory-mb" && hasValue) opt.memoryMb = std::strtoull(argv[++i], nullptr, 10);
     else if (arg == "--crashes" && hasValue) opt.crashes = argv[++i];
     else if (arg == "--keep" && hasValue) opt.keep = argv[++i];
     else if (arg.rfind("--", 0) == 0) return false;
@@ -235,7 +264,7 @@ int main(int argc, char** argv) {
   if ((mode != "fuzz" && mode != "replay") || !ParseOptions(argc, argv, opt)) {
     std::fprintf(stderr,
                  "usage: %s fuzz CORPUS_DIR... [--seconds S] [--runs N] [--seed N] [--max-len N] [--timeout S]\n"
-                 "                 [--crashes DIR] [--keep DIR]\n"
+                 "                 [--memory-mb N] [--crashes DIR] [--keep DIR]\n"
                  "       %s replay PATH...\n",
                  argv[0], argv[0]);
     return 2;
@@ -251,6 +280,6 @@ int main(int argc, char** argv) {
   __sanitizer_set_death_callback(OnDeath);
 #endif
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
-  StartWatchdog(opt.timeout);
+  StartWatchdog(opt.timeout, opt.memoryMb);
   return mode == "replay" ? Replay(opt) : Fuzz(opt);
 }

@@ -62,6 +62,11 @@ TEST(XMLParse, DocumentTable) {
         {"<a><!-- note --><b>1</b></a>", 1, "XML:ROOT(a(b(#1)))"},
         {"<a>hi<b>x</b>there</a>", 1, "XML:ROOT(a(b(#x)))"},
         {"<a><c></c></a>", 1, "XML:ROOT(a(c(#)))"},
+        // An attribute inside a tag's name belongs to the element being read; inside an end tag's, to none.
+        {"<ax=\"1\"></ax>", 1, "XML:ROOT(@ax=1,ax(#))"},
+        {"<ax></ax=\"1\">", 1, "XML:ROOT(ax(#))"},
+        {"<a></a x=\"1\">", 1, "XML:ROOT(a(#),@x=1)"},
+        {"<a x=\"1\"<b></b></a>", 1, "XML:ROOT(a(@x=1,b(#)))"},
         // Values: a blank, an "=", the other quote kind and entities stay inside the value.
         {"<a href=\"x?a=b c\" t=\"it's\" e=\"\"></a>", 1, "XML:ROOT(a(@href=x?a=b c,@t=it's,@e,#))"},
         {"<a t=\"&lt;&quot;&amp;&#233;&#x41;\">R&amp;D &unknown; & x=1</a>", 1,
@@ -107,6 +112,49 @@ TEST(XMLParse, LongNamesAndValuesAndDeepNesting) {
     };
     EXPECT_EQ(Load(file, nested(100)), 1);
     EXPECT_EQ(Load(file, nested(CXMLFile::kMaxDepth + 10)), 0);
+}
+
+// Element names are read up to 512 bytes: a longer tag opens an element that no end tag closes. Inside the deepest
+// nesting, long values and texts read whole.
+TEST(XMLParse, LongTagsValuesAndTextsInsideDeepNesting) {
+    struct Case {
+        std::string doc;
+        int result;
+        std::string tree;
+    };
+    // inner inside 250 nested elements; its own tree is innerTree.
+    auto nested = [](const std::string& inner, int result, const std::string& innerTree) {
+        Case c{inner, result, innerTree};
+        for (int i = 249; i >= 0; --i) {
+            const std::string name = "n" + std::to_string(i);
+            c.doc = "<" + name + ">" + c.doc + "</" + name + ">";
+            c.tree = name + "(" + c.tree + ")";
+        }
+        c.tree = "XML:ROOT(" + c.tree + ")";
+        return c;
+    };
+    const std::string name512(512, 'y'), name513(513, 'y'), longName(100000, 'y'), value(100000, 'v');
+    std::string text, read;
+    while (text.size() < 100000) {
+        text += "a &amp; b\tc\n";
+        read += "a & b\tc\n";
+    }
+    const Case cases[] = {
+        {"<" + name512 + ">x</" + name512 + ">", 1, "XML:ROOT(" + name512 + "(#x))"},
+        {"<" + name513 + ">x</" + name513 + ">", 0, "XML:ROOT()"},
+        {"<a><" + name513 + "></" + name513 + "><b></b></a>", 0, "XML:ROOT(a())"},
+        nested("<" + longName + ">", 0, ""),
+        nested("<" + longName, 0, ""),
+        nested("<" + longName + "></" + longName + ">", 0, ""),
+        nested(text, 1, "#" + read),
+        nested("<v a=\"" + value + "\"></v>", 1, "v(@a=" + value + ",#)"),
+    };
+    for (const Case& c : cases) {
+        CXMLFile file;
+        EXPECT_EQ(Load(file, c.doc), c.result) << c.doc.substr(0, 80);
+        ASSERT_NE(file.GetRoot(), nullptr);
+        EXPECT_TRUE(Dump(file.GetRoot()) == c.tree) << c.doc.substr(0, 80);
+    }
 }
 
 // A name runs back to the preceding blank over earlier values; only the 512 bytes before the "=" are looked at.

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -38,6 +41,46 @@ bool EndsWithin(double seconds, const std::function<void()>& work) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+namespace {
+
+// A line "Name:   123 kB" of /proc/self/status.
+long StatusKb(const char* name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(name, 0) == 0 && line[std::string(name).size()] == ':')
+      return std::stol(line.substr(std::string(name).size() + 1));
+  return -1;
+}
+
+}  // namespace
+
+long PeakMemoryGrowthKb(const std::function<void()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("cannot make a pipe");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("cannot fork");
+  if (child == 0) {
+    close(fds[0]);
+    // The peak starts again from what the child holds now.
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", refs);
+      std::fclose(refs);
+    }
+    const long before = StatusKb("VmHWM");
+    work();
+    const long growth = StatusKb("VmHWM") - before;
+    const bool sent = write(fds[1], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  long growth = -1;
+  const bool got = read(fds[0], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return got && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
 }
 
 }  // namespace testsupport

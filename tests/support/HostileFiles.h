@@ -27,4 +27,9 @@ struct HostileFiles {
 // test checks them afterwards by running the work again in its own process.
 bool EndsWithin(double seconds, const std::function<void()>& work);
 
+// Runs `work` in a child process and answers how far its resident memory rose above what it held when `work`
+// began, at the highest, in kB; -1 when the child did not end normally. For reads whose memory must stay in
+// proportion to their input: measured in a child, what earlier tests left in this process does not count.
+long PeakMemoryGrowthKb(const std::function<void()>& work);
+
 }  // namespace testsupport

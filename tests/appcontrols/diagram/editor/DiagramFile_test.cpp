@@ -16,6 +16,7 @@
 #include "appcontrols/diagram/editor/FileReplace.h"
 #include "appcontrols/diagram/editor/support/EditorFixture.h"
 #include "plat/gdi_testing.h"
+#include "support/HostileFiles.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
 
@@ -302,6 +303,41 @@ TEST_F(FileTest, CraftedSizesAreBoundedAndTheDiagramStillPaints) {
   for (double zoom : {7.9, 1.0, 0.01, 0.0}) {
     editor->SetZoom(zoom);
     editor->OnPaintUI(dib.dc, RECT{0, 0, 400, 300});
+  }
+}
+
+// What "Ouvrir projet" costs grows with the file, not with its nesting times its tags: 250 nested elements around
+// a long tag or a long text, a file of 256 kB. (Each level once kept its own copy of the long tag: some 65 MB.)
+TEST_F(FileTest, OpeningAFileTakesMemoryInProportionToItsSizeWhateverItsNesting) {
+  constexpr size_t kFileBytes = 256 << 10;
+  std::string starts, ends;
+  for (int i = 0; i < 250; ++i) {
+    starts += "<n" + std::to_string(i) + ">";
+    ends = "</n" + std::to_string(i) + ">" + ends;
+  }
+  const std::string fill(kFileBytes - AutFile("", starts + ends).size() - 8, 'y'), half = fill.substr(fill.size() / 2);
+  const struct {
+    const char* shape;
+    std::string inner;
+    bool opens;
+  } cases[] = {
+      {"a long tag left open", "<" + fill + ">", false},
+      {"a long tag cut by the next", "<" + fill, false},
+      {"a long tag and its end tag", "<" + half + "></" + half + ">", false},  // no writer makes such a name
+      {"a long text", fill, true},
+  };
+  for (const auto& c : cases) {
+    dir.Write("nested.aut", AutFile("", starts + c.inner + ends));
+    const long peakKb = testsupport::PeakMemoryGrowthKb([&] {
+      CDiagramEditorUI opening(nullptr);
+      opening.SetDirFile(dir.path().c_str());
+      opening.SetFileName("nested.aut");
+      opening.OnOpenEditor();
+    });
+    EXPECT_GE(peakKb, 0) << c.shape;
+    EXPECT_LT(peakKb, static_cast<long>(8 * kFileBytes / 1024 + 8192)) << c.shape;
+    editor->SetFileName("nested.aut");
+    EXPECT_EQ(editor->OnOpenEditor(), c.opens) << c.shape;
   }
 }
 
