@@ -117,6 +117,7 @@ int XmlScanner::Run(CXMLElement* root) {
             else
                 overlong_ = true;
         }
+        if (namesOutgrewDocument_) return 0;
         if (complete && tagPending_) {
             tagPending_ = false;
             if (!EndTag(i)) return 0;
@@ -125,6 +126,7 @@ int XmlScanner::Run(CXMLElement* root) {
         if (c == '<') collecting_ = true;
     }
     FlushAttributes();
+    if (namesOutgrewDocument_) return 0;
     while (levels_.size() > 1) PopLevel();  // start tags left open: their content is dropped
     return LevelResult(levels_[0], end_, tags_, textFrom_, tokens_);
 }
@@ -162,6 +164,11 @@ void XmlScanner::AppendAttribute(const Attribute& a) {
     if (level.stopped) return;
     const std::string name = AttributeNameBefore(b_, first_, a.eq);
     if (name.empty()) return;
+    nameBytes_ += name.size();
+    if (nameBytes_ > end_ - first_) {
+        namesOutgrewDocument_ = true;
+        return;
+    }
     auto attribute = std::make_unique<CXMLElement>();
     attribute->Create(name.c_str(), XML_ATTRIBUTE);
     if (a.close > a.open + 1)

@@ -67,6 +67,10 @@ private:
     unsigned long tagStart_ = 0;
     unsigned long tags_ = 0;     // "<" read
     unsigned long tokens_ = 0;   // non-empty tag tokens read
+    // Attribute names read so far. Each "=" looks back over earlier values, so a run of attributes without blanks
+    // would name each one after all the others; a document whose names outgrow it does not read.
+    unsigned long nameBytes_ = 0;
+    bool namesOutgrewDocument_ = false;
     unsigned long textFrom_ = 0, textFromAtTag_ = 0;  // after the last ">", now and at the last "<"
     // Attributes read inside a tag whose token is not complete: an end tag's belong to no element.
     std::vector<Attribute> pending_;

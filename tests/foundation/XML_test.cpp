@@ -172,6 +172,22 @@ TEST(XMLParse, AttributeNamesLookBackAtMost512Bytes) {
     ASSERT_NE(file.GetRoot()->FindParam(name.substr(100).c_str()), nullptr);
 }
 
+// Attributes run together without blanks would each be named after all those before it (512 bytes each for 4 bytes
+// of file): such a document does not read, where the same attributes written apart read whole.
+TEST(XMLParse, AttributeNamesNeverOutgrowTheDocument) {
+    std::string apart = "<a", together = "<a ";
+    for (int i = 0; i < 2000; ++i) {
+        apart += " x" + std::to_string(i) + "=\"\"";
+        together += "x=\"\"";
+    }
+    CXMLFile file;
+    ASSERT_EQ(Load(file, apart + "></a>"), 1);
+    ASSERT_NE(file.GetRoot()->FindParam("a"), nullptr);
+    EXPECT_NE(file.GetRoot()->FindParam("a")->FindParam("x1999"), nullptr);
+    CXMLFile hostile;
+    EXPECT_EQ(Load(hostile, together + "></a>"), 0);
+}
+
 TEST(XMLElementNode, FindParamIsExactAndMovesTheCursor) {
     CXMLFile file;
     ASSERT_EQ(Load(file, "<a><Name>1</Name><name>2</name></a>"), 1);
