@@ -86,7 +86,8 @@ long CAudioVideoUI::InitAudio(int output, int, void* data) {
 
 void CAudioVideoUI::Terminate() {
   TerminateEngine();
-  if (decoder_) {
+  // A device left behind may be in a refill, reading the decoder: it stays open with this source.
+  if (decoder_ && !DeviceLeftBehind()) {
     decoder_->close();
     decoder_.reset();
   }
