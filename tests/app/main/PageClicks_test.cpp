@@ -388,6 +388,18 @@ void FinishActions(CHalvorneFrameWnd& frame) {
   plat::testing::PumpPending();
 }
 
+// The pictures of a looping video run past its end; the position tick sees it and loads the file again.
+void ReplayAtTheEnd(CHalvorneFrameWnd& frame) {
+  CPreviewUI* preview = frame.CurrentPreview();
+  plat::testing::AdvanceClock(3000);
+  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+  }
+  ASSERT_TRUE(preview->IsVideoFileEnd());
+  frame.OnTimerDurationVideo(0);
+}
+
 // "Lecture" on a file of the video library makes the file the source of the live picture (and of the image and
 // sound libraries the same way: the preview is handed the file's path).
 TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
@@ -467,16 +479,7 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
                  NotifyFrom("loop_v_btn", "click");
                  NotifyFrom("play_v_btn", "click");
                }},
-              {"the loop's replay at the end", [&] {
-                 // The pictures run past the end; the position tick sees it and loads the file again.
-                 plat::testing::AdvanceClock(3000);
-                 for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
-                   plat::testing::AdvanceClock(10);
-                   plat::testing::PumpPending();
-                 }
-                 ASSERT_TRUE(preview->IsVideoFileEnd());
-                 frame_->OnTimerDurationVideo(0);
-               }}};
+              {"the loop's replay at the end", [&] { ReplayAtTheEnd(*frame_); }}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     row.start();
@@ -511,15 +514,7 @@ TEST_F(MainWindowTest, AVideoWhoseSoundDeviceRefusesToOpenPlaysItsPictures) {
     }
     return preview->GetTimeVideo() > before;
   };
-  const auto replay = [&] {
-    plat::testing::AdvanceClock(3000);
-    for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
-      plat::testing::AdvanceClock(10);
-      plat::testing::PumpPending();
-    }
-    ASSERT_TRUE(preview->IsVideoFileEnd());
-    frame_->OnTimerDurationVideo(0);
-  };
+  const auto replay = [&] { ReplayAtTheEnd(*frame_); };
   const struct {
     const char* what;
     bool deviceOpens;
