@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The studio's sound through the main window's buttons (studio_sound), first on the null device, then on ALSA's
 # default reaching a PulseAudio of this run's own (a null sink whose monitor parec records): a video's A/V offset
-# and silences over 60 s (mp4, avi, ogg, mpg clips whose pictures flash and whose sound beeps at each second), the
+# and silences over 60 s (mp4, avi, ogg, mpg, wmv and mkv clips whose pictures flash and whose sound beeps at each
+# second over a steady tone, so that any silence is a dropout), the
 # first sound after "Lecture", the silence between the repetitions of a 3 s jingle with "Boucle" on, and the
 # message loop's longest step while a video with sound loops. The clips are made with the ffmpeg program.
-# TESSALY_SOUND_SECONDS shortens the A/V runs (62 by default); BUILD names the build folder (build/bench).
+# TESSALY_SOUND_SECONDS shortens the A/V runs (62 by default); TESSALY_SOUND_AV_ONLY=1 runs the A/V runs alone;
+# BUILD names the build folder (build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build/bench}
@@ -29,11 +31,20 @@ ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v libx264 -pix_fmt yuv420p 
 ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v mpeg4 -c:a libmp3lame "$work/av.avi"
 ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v libtheora -q:v 7 -c:a libvorbis "$work/av.ogg"
 ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v mpeg2video -c:a mp2 -f mpeg "$work/av.mpg"
+ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v wmv2 -c:a wmav2 "$work/av.wmv"
+ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a flac "$work/av.mkv"
 ff -i "$work/av.mp4" -t 3 -c copy "$work/loop.mp4"
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:d=3" -af volume=4 -ac 2 "$work/jingle.wav"
 
+# The machine's load goes with the figures (other builds may share it).
+load() { echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
+
 run() {
-  for f in mp4 avi ogg mpg; do "$bench" --mode av --file "$work/av.$f" --seconds "$seconds" "$@"; done
+  for f in mp4 avi ogg mpg wmv mkv; do
+    "$bench" --mode av --file "$work/av.$f" --seconds "$seconds" "$@"
+    load
+  done
+  [ -n "${TESSALY_SOUND_AV_ONLY:-}" ] && return
   "$bench" --mode start --file "$work/jingle.wav" "$@"
   "$bench" --mode loop --file "$work/jingle.wav" --seconds 20 "$@"
   "$bench" --mode looptick --file "$work/loop.mp4" --seconds 20 "$@"

@@ -421,6 +421,18 @@ int main(int argc, char** argv) {
            offsets.empty() ? NAN : offsets.back());
     printf("  silences inside the sound (5 ms or more): %zu, %.0f ms in all; underruns %llu\n", silences.size(), silent,
            static_cast<unsigned long long>(plat::wave::testing::Underruns()));
+    if (!silences.empty()) {
+      printf("  each (length at time after the click):");
+      for (const auto& s : silences) printf(" %.0f ms@%.1fs", s.second, Ms(r.TimeOf(s.first), click) / 1000);
+      printf("\n");
+    }
+    // The offset's course: the sound card's clock against the pictures', and what the correction keeps of it.
+    if (offsets.size() >= 20) {
+      const size_t tenth = offsets.size() / 10;
+      const std::vector<double> early(offsets.begin(), offsets.begin() + tenth), late(offsets.end() - tenth, offsets.end());
+      printf("  A/V offset p50 over the first tenth %+.0f ms, over the last tenth %+.0f ms\n", Percentile(early, 0.5),
+             Percentile(late, 0.5));
+    }
   } else if (mode == "start" || mode == "loop") {
     std::vector<size_t> starts = Onsets(r, 300, 150);
     double firstSound = NAN;

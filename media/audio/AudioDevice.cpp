@@ -41,9 +41,14 @@ void CAudioDeviceUI::Playstop() {
 }
 
 void CAudioDeviceUI::Terminate() {
+  if (DeviceLeftBehind()) return;  // both halves and the FIFO stay for the device's thread
   output_.reset();
   input_.reset();
   fifo_.Clear();
+}
+
+bool CAudioDeviceUI::DeviceLeftBehind() const {
+  return (output_ && output_->DeviceLeftBehind()) || (input_ && input_->DeviceLeftBehind());
 }
 
 unsigned int CAudioDeviceUI::GetIdWaveOut() { return output_ ? output_->EngineDeviceId() : ~0u; }

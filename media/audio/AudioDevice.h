@@ -36,6 +36,7 @@ class CAudioDeviceUI : public CAudioMainUI {
   bool IsAudioFileEnd() override { return false; }
   void SetTime(double) override {}
   void SetVolume(float percent) override;
+  bool DeviceLeftBehind() const override;
 
   CAudioFifo& Fifo() { return fifo_; }
 

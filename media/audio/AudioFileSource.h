@@ -29,6 +29,7 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   unsigned int GetIdWaveOut() override { return EngineDeviceId(); }
   WaveStatus GetDeviceStatus() override { return EngineStatus(); }
   void SetVolume(float percent) override { SetEngineVolume(percent); }
+  bool DeviceLeftBehind() const override { return WaveOutEngine::DeviceLeftBehind(); }
 
  protected:
   // errorTag starts the decoder failure lines ("Error CAudioVideoUI", "Error").

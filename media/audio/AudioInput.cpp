@@ -4,6 +4,7 @@
 
 #include "foundation/TraceFunc.h"
 #include "media/audio/WaveOutEngine.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
@@ -12,8 +13,16 @@ CAudioInput::CAudioInput(CAudioFifo* fifo, const WaveFormat& format) : fifo_(fif
 CAudioInput::~CAudioInput() { Close(); }
 
 void CAudioInput::Close() {
+  if (leftBehind_) return;
   device_.SetNotifyHandler(nullptr);
-  device_.Close();
+  if (device_.Close() == WaveResult(MMSYSERR_HANDLEBUSY)) {
+    // Its thread is held inside the sound system and may record into the buffers once back: they stay.
+    leftBehind_ = true;
+    UITraceFunc::TraceAt("SkyvaneLib::CAudioInput::Close", __LINE__, "%s",
+                         "WaveIn left behind: the sound device does not answer");
+    plat::NoteThreadLeftRunning();
+    return;
+  }
   if (buffers_) {
     for (int i = 0; i < NUM_BUFFERS; ++i) device_.UnprepareBuffer(buffers_[i]);
   }

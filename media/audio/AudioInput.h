@@ -25,8 +25,10 @@ class CAudioInput : public IWaveNotifyHandler {
   // Appends a recorded buffer to the FIFO and, while recording, gives it back to the device.
   long AudioDataDone(uint64_t unused, int64_t buffer);
   void ProcessEvent(IWaveDevice* device, unsigned int message, WaveBuffer* buffer) override;
-  // The same as the destructor, leaving the object for a later Open.
+  // The same as the destructor, leaving the object for a later Open. A device that does not answer is left behind
+  // with the buffers and this object, which its owner keeps (traced, and noted as a thread left running).
   void Close();
+  bool DeviceLeftBehind() const { return leftBehind_; }
 
   WaveInDevice& Device() { return device_; }
 
@@ -36,6 +38,7 @@ class CAudioInput : public IWaveNotifyHandler {
   WaveInDevice device_;
   std::unique_ptr<WaveBuffer[]> buffers_;
   uint64_t bufferSize_ = 0;
+  bool leftBehind_ = false;
 };
 
 }  // namespace SkyvaneLib

@@ -44,6 +44,9 @@ class CAudioMainUI {
   virtual bool IsAudioFileEnd() = 0;
   virtual void SetTime(double seconds) = 0;
   virtual void SetVolume(float percent) = 0;
+  // Its sound device did not answer when it was stopped: the device's thread may still use the source, which its
+  // owner then keeps for the rest of the run instead of deleting it.
+  virtual bool DeviceLeftBehind() const { return false; }
   virtual ~CAudioMainUI() = default;
 
   // PCM: block align = channels x bits / 8, byte rate = channels x bits x rate / 8.

@@ -87,7 +87,8 @@ long CAudioVideoUI::InitAudio(int output, int, void* data) {
 
 void CAudioVideoUI::Terminate() {
   TerminateEngine();
-  if (decoder_) {
+  // A device left behind may be in a refill, reading the decoder: it stays open with this source.
+  if (decoder_ && !DeviceLeftBehind()) {
     decoder_->close();
     decoder_.reset();
   }
@@ -98,15 +99,17 @@ MireluneLib::Decoder* CAudioVideoUI::AudioDecoder() { return decoder_.get(); }
 void CAudioVideoUI::OnBuffersCreated() {
   soundStartKnown_ = false;
   placed_ = false;
-  lastDrift_ = 0;
-  startedAt_.clear();
+  drift_.Reset();
+  const WaveFormat& format = GetWaveFormat();
+  const unsigned long frames = static_cast<unsigned long>(GetBufferSize() / format->nBlockAlign);
+  stretch_.assign((frames + frames / 100 + 1) * format->nChannels, 0);
 }
 
 long CAudioVideoUI::Play() {
   {
     // A pause stops the device's clock: its start is read anew.
     std::lock_guard<std::mutex> lock(RefillLock());
-    startedAt_.clear();
+    drift_.Reset();
   }
   return RestartDevice();
 }
@@ -122,48 +125,48 @@ unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long cap
     return static_cast<uint64_t>(std::llround(ms * format->nSamplesPerSec / 1000.0)) * align;
   };
   // Where the pictures will be once what is queued ahead of this buffer has been heard, and where the sound is.
-  // The device's clock is its played bytes from the moment it started, read against the tick count at its
-  // earliest over the last buffers: a refill that runs late (the device's thread kept waiting on a busy machine)
-  // reads the device's position late, not the sound early.
   const DWORD now = GetTickCount();
   const int64_t played = PlayedBeforeFill();
-  const uint64_t queued = QueuedBytes();
-  double ahead = 0, late = 0;
-  if (played >= 0) {
-    ahead = queued > static_cast<uint64_t>(played) ? (queued - static_cast<uint64_t>(played)) / bytesPerMs : 0;
-    const double started = now - played / bytesPerMs;
-    if (startedAt_.size() == kStartWindow) startedAt_.pop_front();
-    startedAt_.push_back(started);
-    late = started - *std::min_element(startedAt_.begin(), startedAt_.end());
-  }
-  const double pictures = clock_->PositionAhead(now, ahead - late) - kPictureLagMs;
+  const double heardAfter = drift_.HeardAfter(now, played < 0 ? -1 : played / align, QueuedBytes() / align,
+                                              format->nSamplesPerSec);
+  const double pictures = clock_->PositionAhead(now, heardAfter) - kPictureLagMs;
   const double sound = soundStartMs_ + SoundTaken() / bytesPerMs;
-  // Until its first sound has been placed the track takes its place exactly. After it the sound plays on unless it
-  // has drifted on two buffers running, in the same direction: one late refill reads a late position once (a device
-  // that counts whole buffers), which the next one takes back.
-  double drift = pictures - sound;
-  if (placed_) {
-    const double seen = drift;
-    if (std::fabs(drift) <= kDriftMs || drift * lastDrift_ <= 0) drift = 0;
-    else drift = drift > 0 ? std::min(drift, lastDrift_) : std::max(drift, lastDrift_);
-    lastDrift_ = drift == 0 && std::fabs(seen) > kDriftMs ? seen : 0;
-  }
-  unsigned long filled = 0;
-  if (drift > 0) {
-    uint64_t passed = bytesFor(drift);
-    while (passed > 0) {
-      const unsigned long step = static_cast<unsigned long>(std::min<uint64_t>(passed, capacity));
+  const double drift = pictures - sound;
+  const auto leap = [&](uint64_t bytes) {
+    while (bytes > 0) {
+      const unsigned long step = static_cast<unsigned long>(std::min<uint64_t>(bytes, capacity));
       const unsigned long skipped = MoveSound(nullptr, step);
       if (skipped < step) break;  // the end of the track
-      passed -= skipped;
+      bytes -= skipped;
     }
-  } else if (drift < 0) {
-    filled = static_cast<unsigned long>(std::min<uint64_t>(bytesFor(-drift), capacity));
-    std::memset(destination, 0, filled);
+  };
+  // Until its first sound has been placed the track takes its place exactly.
+  if (!placed_) {
+    unsigned long filled = 0;
+    if (drift > 0) {
+      leap(bytesFor(drift));
+    } else if (drift < 0) {
+      filled = static_cast<unsigned long>(std::min<uint64_t>(bytesFor(-drift), capacity));
+      std::memset(destination, 0, filled);
+    }
+    const unsigned long moved = MoveSound(destination + filled, capacity - filled);
+    placed_ = moved > 0;
+    return filled + moved;
   }
-  const unsigned long moved = MoveSound(destination + filled, capacity - filled);
-  placed_ = placed_ || moved > 0;
-  return filled + moved;
+  // After it the sound plays on, brought back a few samples a buffer, or leaping when it fell far behind.
+  const unsigned long frames = capacity / align;
+  const SoundDrift::Plan plan = drift_.Next(drift, frames, format->nSamplesPerSec);
+  if (plan.leapFrames > 0) leap(plan.leapFrames * align);
+  const unsigned long wanted = static_cast<unsigned long>(static_cast<long>(frames) + plan.adjustFrames);
+  if (plan.adjustFrames == 0 || wanted * format->nChannels > stretch_.size()) return MoveSound(destination, capacity);
+  const unsigned long got = MoveSound(reinterpret_cast<char*>(stretch_.data()), wanted * align) / align;
+  if (got < wanted) {
+    // The end of the track: its last sound as it is.
+    std::memcpy(destination, stretch_.data(), static_cast<size_t>(got) * align);
+    return got * align;
+  }
+  StretchSound(stretch_.data(), wanted, reinterpret_cast<int16_t*>(destination), frames, format->nChannels);
+  return frames * align;
 }
 
 }  // namespace SkyvaneLib

@@ -4,10 +4,12 @@
 // be at when it is heard. It holds no pointer into the source once initialised.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "media/audio/AudioFileSource.h"
+#include "media/audio/SoundDrift.h"
 
 namespace SkyvaneLib {
 
@@ -34,9 +36,6 @@ class CAudioVideoUI : public CAudioFileSource {
   bool IsAudioFileEnd() override { return false; }
   void SetTime(double) override {}
 
-  // Sound and pictures further apart than this on two buffers running are brought together again (the sound leaps
-  // or waits); closer, the sound plays on untouched.
-  static constexpr double kDriftMs = 40.0;
   // A picture reaches the output a little after its time (the preview takes one every few 10 ms ticks, then
   // publishes it): the sound is heard that much later too.
   static constexpr double kPictureLagMs = 20.0;
@@ -47,8 +46,9 @@ class CAudioVideoUI : public CAudioFileSource {
   // The end of the track: silence follows until the pictures end.
   bool OnEndOfFile() override { return true; }
   void OnBuffersCreated() override;
-  // The sound for where the pictures will be when the buffer is heard: what they have passed is skipped, what
-  // they have not reached yet waits behind silence.
+  // The sound for where the pictures will be when the buffer is heard. Until the first sound is placed, what the
+  // pictures have passed is skipped and what they have not reached yet waits behind silence; after it, the sound
+  // is kept on them a few samples at a time (SoundDrift).
   unsigned long FillFromSource(char* destination, unsigned long capacity) override;
 
  private:
@@ -59,10 +59,8 @@ class CAudioVideoUI : public CAudioFileSource {
   double soundStartMs_ = 0;
   bool soundStartKnown_ = false;
   bool placed_ = false;
-  double lastDrift_ = 0;  // the last buffer's drift (ms) when it was beyond kDriftMs, else 0
-  // When the device started playing (tick count less its played time, ms), as read at the last refills.
-  static constexpr size_t kStartWindow = 16;
-  std::deque<double> startedAt_;
+  SoundDrift drift_;
+  std::vector<int16_t> stretch_;  // the sound of a buffer that is stretched or squeezed
 };
 
 }  // namespace SkyvaneLib

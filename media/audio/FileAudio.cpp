@@ -75,7 +75,8 @@ bool UIFileAudio::IsAudioFileEnd() {
 
 void UIFileAudio::Terminate() {
   TerminateEngine();
-  if (decoder_) {
+  // A device left behind may be in a refill, reading the decoder: it stays open with this source.
+  if (decoder_ && !DeviceLeftBehind()) {
     decoder_->close();
     decoder_.reset();
   }

@@ -8,6 +8,7 @@
 
 #include "foundation/TraceFunc.h"
 #include "media/audio/AudioVolume.h"
+#include "plat/kernel.h"
 
 namespace SkyvaneLib {
 
@@ -235,14 +236,21 @@ void WaveOutEngine::WaitForBuffers(std::chrono::milliseconds limit, const std::f
 }
 
 void WaveOutEngine::TerminateEngine() {
-  if (!device_.IsOpen() && !buffers_) return;  // nothing left to stop
+  if (leftBehind_.load() || (!device_.IsOpen() && !buffers_)) return;  // nothing left to stop
   UITraceFunc trace(CStdString(texts_.className) + "::Terminate");
   UITraceFunc::__Trace("WaveOut Close");
   closing_.store(true);
   // No wait for the queued buffers to play out: a stop is heard at once, and the caller (the message loop at a
   // video's loop point, the end of the program) is never held by a device. Closing resets the device, which hands
   // every queued buffer back through the callback first, where it is only counted.
-  device_.Close();
+  if (device_.Close() == WaveResult(MMSYSERR_HANDLEBUSY)) {
+    // The device's thread is held inside the sound system: it keeps the buffers, and may be in a refill.
+    leftBehind_.store(true);
+    device_.SetNotifyHandler(nullptr);
+    TraceFailure("Terminate", __LINE__, "WaveOut left behind: the sound device does not answer");
+    plat::NoteThreadLeftRunning();
+    return;
+  }
   UITraceFunc::__Trace("WaveOut Terminer");
   device_.SetNotifyHandler(nullptr);
   std::lock_guard<std::mutex> lock(refill_);

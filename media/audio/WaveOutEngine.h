@@ -52,6 +52,10 @@ class WaveOutEngine : public IWaveNotifyHandler {
   unsigned int EngineDeviceId() const { return static_cast<unsigned int>(device_.GetId()); }
   uint64_t GetBufferSize() const { return bufferSize_; }
   const CAudioAnalysis& Analysis() const { return analysis_; }
+  // The device did not answer its close (a sound server that stopped answering): its thread may still be using
+  // this engine, its buffers and its source, so the owner keeps the engine for the rest of the run instead of
+  // destroying it.
+  bool DeviceLeftBehind() const { return leftBehind_.load(); }
 
  protected:
   // The source's data for a returned buffer: at most capacity bytes; returns how many were written.
@@ -91,7 +95,8 @@ class WaveOutEngine : public IWaveNotifyHandler {
   HRESULT RestartDevice();
   HRESULT PauseDevice() { return device_.Pause(); }
   // The shutdown handshake: closing flag, the device closed (its reset hands the queued buffers back unplayed),
-  // the buffers and arrays freed.
+  // the buffers and arrays freed. A device that does not answer is left behind with the buffers (traced, and
+  // noted as a thread left running).
   void TerminateEngine();
 
   // Waits until `done` holds, checked again each time a buffer is counted back, for at most `limit` on the
@@ -128,6 +133,7 @@ class WaveOutEngine : public IWaveNotifyHandler {
   std::atomic<float> volume_{100.0f};
   std::atomic<bool> closing_{false};
   std::atomic<bool> pausing_{false};
+  std::atomic<bool> leftBehind_{false};
   std::atomic<int> returned_{0};
   std::atomic<uint64_t> queuedBytes_{0};
   std::mutex returnedMutex_;  // pairs with returnedChanged_, signalled when a buffer is counted back

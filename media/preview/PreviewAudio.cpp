@@ -47,7 +47,8 @@ void CPreviewUI::DropAudio(int index) {
   if (audio == nullptr) return;
   audio->Playstop();
   m_pCaptureAudio[index] = nullptr;
-  delete audio;
+  // A source whose device was left behind is kept: the device's thread may still be using it.
+  if (!audio->DeviceLeftBehind()) delete audio;
 }
 
 void CPreviewUI::CloseAudioMixer(int index) {
@@ -99,7 +100,13 @@ CAudioMainUI* CPreviewUI::PrepareVideoAudio(UICaptureMain* video, bool& ok) {
   CAudioMainUI* audio = OpenAudio(
       new (std::nothrow) CAudioVideoUI, [&](CAudioMainUI* a) { return a->InitAudio(output, 0, video); },
       "SkyvaneLib::CPreviewUI::AddMediaVideo", "CAudioVideoUI");
-  if (audio == nullptr) ok = false;
+  if (audio == nullptr) {
+    // The pictures play all the same: a sound device gone (a sound server stopped) or a track no device plays
+    // costs the sound only.
+    TraceFailure("SkyvaneLib::CPreviewUI::AddMediaVideo", __LINE__, "The video plays without its sound",
+                 "CAudioVideoUI");
+    ok = false;
+  }
   return audio;
 }
 

@@ -28,6 +28,7 @@ class CAudioRobotUI : public CAudioMainUI, public WaveOutEngine {
   long Open() override;
   long Play() override { return RestartDevice(); }
   void Playstop() override { Terminate(); }
+  bool DeviceLeftBehind() const override { return WaveOutEngine::DeviceLeftBehind(); }
   long Pause() override { return PauseDevice(); }
   long AudioDataDone(uint64_t unused, int64_t buffer) override;
   unsigned int GetIdWaveOut() override { return EngineDeviceId(); }

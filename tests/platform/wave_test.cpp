@@ -120,6 +120,33 @@ TEST_F(WaveFunctions, ClosingRules) {
   EXPECT_EQ(callbacks.messages, (std::vector<UINT>{WOM_OPEN, WOM_DONE, WOM_CLOSE}));
 }
 
+// A device whose sound stops answering (a sound server stopped) holds a caller for a bounded time only: the call
+// answers busy, every later call on it at once, and its handle stays; it calls no one back meanwhile.
+TEST_F(WaveFunctions, ADeviceThatDoesNotAnswerIsLeftBehind) {
+  // What the device's thread may still use once it answers again is kept for the rest of the run.
+  static Callbacks callbacks;
+  static std::vector<char> data(32000), more(400);
+  static WAVEHDR header = Header(data), second = Header(more);
+  HWAVEOUT device = Open(callbacks);
+  ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutPrepareHeader(device, &second, sizeof second), MMSYSERR_NOERROR);
+  wave::HoldDevices(true);
+  ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutReset(device), MMSYSERR_HANDLEBUSY);
+  MMTIME time{};
+  time.wType = TIME_BYTES;
+  EXPECT_EQ(waveOutGetPosition(device, &time, sizeof time), MMSYSERR_HANDLEBUSY);
+  EXPECT_EQ(waveOutPause(device), MMSYSERR_HANDLEBUSY);
+  EXPECT_EQ(waveOutWrite(device, &second, sizeof second), MMSYSERR_HANDLEBUSY);
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_HANDLEBUSY);
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_HANDLEBUSY);  // the handle stays, left behind
+  {
+    std::lock_guard<std::mutex> lock(callbacks.mutex);
+    EXPECT_EQ(callbacks.messages, std::vector<UINT>{WOM_OPEN});
+  }
+  wave::HoldDevices(false);
+}
+
 TEST_F(WaveFunctions, PositionAndUnderruns) {
   Callbacks callbacks;
   HWAVEOUT device = Open(callbacks);

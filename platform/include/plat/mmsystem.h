@@ -10,6 +10,11 @@
 // buffers again (waveOutWrite, waveInAddBuffer, prepare and unprepare). waveOutReset and waveInReset hand every
 // queued buffer back through the callback before they return (waveInStop the one being filled); a device is
 // closed only with nothing queued (WAVERR_STILLPLAYING), and never from its own callback.
+//
+// A device whose thread does not carry out a call within 2 s (a sound server that stopped answering holds it) is
+// left behind: that call and every later one on the device answer MMSYSERR_HANDLEBUSY at once, and the handle
+// stays. What the thread was doing may still use the headers queued and call the callback: their owner keeps
+// them. Once back, the thread ends without another callback.
 #pragma once
 
 #include "plat/wintypes.h"

@@ -35,6 +35,11 @@ void ResetUnderruns();
 // the machine left waiting.
 void HoldWritesUntilHandedBack(bool on);
 
+// While on, the null devices stop answering, as a sound server that was stopped (kill -STOP) does: a device's
+// thread that reaches its sound (playing, recording, a reset, a pause, the position) waits there until it is
+// turned off.
+void HoldDevices(bool on);
+
 // The null mixer: how many mixer devices it offers (1 by default), and its calls, one text each, such as
 // "open 0", "get volume 0", "set volume 0 65535", "set mute 0 0", "close 0".
 void SetNullMixerCount(UINT count);

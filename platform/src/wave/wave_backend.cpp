@@ -4,6 +4,7 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -25,6 +26,10 @@ std::vector<std::string> g_mixerCalls;
 std::map<std::string, MMRESULT> g_failures;
 
 std::atomic<bool> g_holdWrites{false};  // read on every delivery: no lock
+
+std::mutex g_holdMutex;  // pairs with g_holdChanged; guards g_held
+std::condition_variable g_holdChanged;
+bool g_held = false;
 
 constexpr size_t kRecordLimit = 64u << 20;
 
@@ -49,6 +54,11 @@ void CountUnderrun() {
 }
 
 bool WritesWaitForHandBack() { return g_holdWrites.load(); }
+
+void WaitWhileHeld() {
+  std::unique_lock<std::mutex> lock(g_holdMutex);
+  g_holdChanged.wait(lock, [] { return !g_held; });
+}
 
 double NullSpeed() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -114,6 +124,14 @@ int16_t NullInputSample16(uint64_t frame, int channel) {
 uint8_t NullInputSample8(uint64_t frame, int channel) { return static_cast<uint8_t>(129 + frame % 100); }
 
 void HoldWritesUntilHandedBack(bool on) { g_holdWrites.store(on); }
+
+void HoldDevices(bool on) {
+  {
+    std::lock_guard<std::mutex> lock(g_holdMutex);
+    g_held = on;
+  }
+  g_holdChanged.notify_all();
+}
 
 void RecordPlayback(bool on) {
   std::lock_guard<std::mutex> lock(g_mutex);

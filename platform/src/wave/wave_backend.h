@@ -84,6 +84,8 @@ void RecordMixerCall(const std::string& call);
 UINT NullMixerCount();
 MMRESULT InjectedFailure(const char* function);
 bool WritesWaitForHandBack();
+// Returns once the null devices are not held (HoldDevices).
+void WaitWhileHeld();
 
 // The frames of a format, or false when the layer cannot play it (PCM, 1 to 8 channels of 8, 16, 24 or 32 bits,
 // consistent block align and byte rate).

@@ -36,6 +36,10 @@ bool Device::Begin(uintptr_t handle) {
   worker_ = std::thread([this] {
     plat::PrepareThreadSignalStack();  // the callbacks run the system's code: a crash here is reported too
     Run();
+    // A device left behind is let go here, last: when nothing else holds it, it ends on this thread.
+    std::shared_ptr<Device> kept;
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept = std::move(self_);
   });
   // The open message is delivered before the open call returns.
   std::unique_lock<std::mutex> lock(mutex_);
@@ -82,6 +86,7 @@ MMRESULT Device::Queue(WAVEHDR* header) {
   uint64_t ticket = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (leftBehind_) return MMSYSERR_HANDLEBUSY;
     if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     if (closing_) return MMSYSERR_INVALHANDLE;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
@@ -93,38 +98,56 @@ MMRESULT Device::Queue(WAVEHDR* header) {
   if (counted && !OnWorker()) {
     // Output headers come back in the order they were queued.
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait_for(lock, std::chrono::seconds(10), [&] { return handedBack_ >= ticket || closing_; });
+    finished_.wait_for(lock, std::chrono::seconds(10),
+                       [&] { return handedBack_ >= ticket || closing_ || leftBehind_; });
   }
   return MMSYSERR_NOERROR;
 }
 
-bool Device::Exec(const Work& work) {
+MMRESULT Device::Exec(Work work) {
   if (OnWorker()) {
     std::vector<WAVEHDR*> returned;
     work(returned);
     Deliver(returned);
-    return true;
+    return MMSYSERR_NOERROR;
   }
-  Command command{work};
+  auto command = std::make_shared<Command>();
+  command->work = std::move(work);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (closing_) return false;
-    commands_.push_back(&command);
+    if (leftBehind_) return MMSYSERR_HANDLEBUSY;
+    if (closing_) return MMSYSERR_INVALHANDLE;
+    commands_.push_back(command);
   }
   Wake();
   std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&] { return command.finished; });
-  return true;
+  finished_.wait_for(lock, std::chrono::milliseconds(kAnswerWaitMs),
+                     [&] { return command->finished || leftBehind_; });
+  if (command->finished) return MMSYSERR_NOERROR;
+  LeaveBehind();
+  return MMSYSERR_HANDLEBUSY;
+}
+
+void Device::LeaveBehind() {
+  if (leftBehind_) return;
+  leftBehind_ = true;
+  self_ = shared_from_this();
+  finished_.notify_all();
 }
 
 MMRESULT Device::Reset() {
-  const bool done = Exec([this](std::vector<WAVEHDR*>& returned) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (input_ && !paused_) {
-      paused_ = true;
-      stream_->Pause(true);
+  return Exec([this](std::vector<WAVEHDR*>& returned) {
+    // The stream is the worker's own: it is called without the lock, which a caller waiting may need.
+    bool stopRecording = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopRecording = input_ && !paused_;
+      if (stopRecording) paused_ = true;
     }
+    if (stopRecording) stream_->Pause(true);
     stream_->Drop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (leftBehind_) return;  // the caller stopped waiting: the headers are no longer handed back
     DWORD recorded = static_cast<DWORD>(headOffset_);
     for (WAVEHDR* header : queue_) {
       Finish(header, recorded, returned);
@@ -133,28 +156,31 @@ MMRESULT Device::Reset() {
     queue_.clear();
     headOffset_ = 0;
   });
-  return done ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT Device::SetPaused(bool paused) {
-  const bool done = Exec([this, paused](std::vector<WAVEHDR*>& returned) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (paused_ == paused) return;
-    paused_ = paused;
+  return Exec([this, paused](std::vector<WAVEHDR*>& returned) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (paused_ == paused) return;
+      paused_ = paused;
+    }
     stream_->Pause(paused);
+    std::lock_guard<std::mutex> lock(mutex_);
     // A stopped recording hands back the buffer it was filling.
-    if (input_ && paused && headOffset_ > 0 && !queue_.empty()) {
+    if (!leftBehind_ && input_ && paused && headOffset_ > 0 && !queue_.empty()) {
       Finish(queue_.front(), static_cast<DWORD>(headOffset_), returned);
       queue_.pop_front();
       headOffset_ = 0;
     }
   });
-  return done ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT Device::Position(MMTIME& time) {
-  uint64_t bytes = 0;
-  if (!Exec([this, &bytes](std::vector<WAVEHDR*>&) { bytes = stream_->Position(); })) return MMSYSERR_INVALHANDLE;
+  // Held with the command: a worker that answers late writes it after the caller has gone.
+  auto position = std::make_shared<uint64_t>(0);
+  if (MMRESULT r = Exec([this, position](std::vector<WAVEHDR*>&) { *position = stream_->Position(); })) return r;
+  const uint64_t bytes = *position;
   const uint64_t align = format_.nBlockAlign ? format_.nBlockAlign : 1;
   switch (time.wType) {
     case TIME_SAMPLES:
@@ -174,11 +200,19 @@ MMRESULT Device::Close() {
   if (OnWorker()) return MMSYSERR_HANDLEBUSY;  // the worker cannot wait for itself
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (leftBehind_) return MMSYSERR_HANDLEBUSY;
     if (!queue_.empty()) return WAVERR_STILLPLAYING;
     if (closing_) return MMSYSERR_INVALHANDLE;
     closing_ = true;
   }
   Wake();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!finished_.wait_for(lock, std::chrono::milliseconds(kAnswerWaitMs), [this] { return ended_; })) {
+      LeaveBehind();
+      return MMSYSERR_HANDLEBUSY;
+    }
+  }
   if (worker_.joinable()) worker_.join();
   return MMSYSERR_NOERROR;
 }
@@ -193,21 +227,34 @@ void Device::Run() {
   finished_.notify_all();
   for (;;) {
     RunCommands();
+    bool leftBehind = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closing_ && commands_.empty()) break;
+      leftBehind = leftBehind_;
+      if ((closing_ || leftBehind) && commands_.empty()) break;
     }
     std::vector<WAVEHDR*> returned;
     const bool moved = Move(returned);
     Deliver(returned);
     if (!moved) Wait();
   }
-  Notify(input_ ? WIM_CLOSE : WOM_CLOSE, nullptr);
+  // A device left behind calls no one any more: its owner stopped waiting for it.
+  bool leftBehind = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    leftBehind = leftBehind_;
+  }
+  if (!leftBehind) Notify(input_ ? WIM_CLOSE : WOM_CLOSE, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+  }
+  finished_.notify_all();
 }
 
 void Device::RunCommands() {
   for (;;) {
-    Command* command;
+    std::shared_ptr<Command> command;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (commands_.empty()) return;
@@ -225,19 +272,20 @@ void Device::RunCommands() {
   }
 }
 
-// Moves what the stream takes of the head header; true when anything moved or a header finished.
+// Moves what the stream takes of the head header; true when anything moved or a header finished. The stream is
+// called without the lock.
 bool Device::Move(std::vector<WAVEHDR*>& returned) {
   WAVEHDR* head;
   size_t offset;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (paused_ || broken_) return false;
-    if (queue_.empty()) {
-      if (!input_) stream_->Starved();
-      return false;
-    }
-    head = queue_.front();
+    if (paused_ || broken_ || leftBehind_) return false;
+    head = queue_.empty() ? nullptr : queue_.front();
     offset = headOffset_;
+  }
+  if (!head) {
+    if (!input_) stream_->Starved();
+    return false;
   }
   // Only this thread removes headers, so the head stays while its bytes move without the lock.
   long moved = 0;
@@ -249,17 +297,22 @@ bool Device::Move(std::vector<WAVEHDR*>& returned) {
     }
   }
   offset += static_cast<size_t>(moved);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (offset >= head->dwBufferLength) {
+  bool emptied = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (leftBehind_) return false;
+    if (offset < head->dwBufferLength) {
+      headOffset_ = offset;
+      return moved > 0;
+    }
     queue_.pop_front();
     headOffset_ = 0;
     Finish(head, head->dwBufferLength, returned);
-    // Played to its end with nothing behind it: whatever comes next comes late.
-    if (!input_ && queue_.empty()) stream_->Starved();
-    return true;
+    emptied = queue_.empty();
   }
-  headOffset_ = offset;
-  return moved > 0;
+  // Played to its end with nothing behind it: whatever comes next comes late.
+  if (!input_ && emptied) stream_->Starved();
+  return true;
 }
 
 void Device::Wait() {
@@ -267,14 +320,21 @@ void Device::Wait() {
   fds[0] = {wakeFd_, POLLIN, 0};
   int count = 1;
   int64_t waitUs = -1;
+  size_t wanted = 0;
+  bool playing = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!paused_ && !broken_ && !queue_.empty() && commands_.empty()) {
-      waitUs = stream_->WaitUs(queue_.front()->dwBufferLength - headOffset_);
-      count += stream_->PollFds(fds + 1, 8);
-    } else if (!commands_.empty() || closing_) {
+    playing = !paused_ && !broken_ && !leftBehind_ && !queue_.empty() && commands_.empty();
+    if (playing) {
+      wanted = queue_.front()->dwBufferLength - headOffset_;
+    } else if (!commands_.empty() || closing_ || leftBehind_) {
       waitUs = 0;
     }
+  }
+  // A command that comes meanwhile wakes the poll through the descriptor.
+  if (playing) {
+    waitUs = stream_->WaitUs(wanted);
+    count += stream_->PollFds(fds + 1, 8);
   }
   timespec timeout{};
   if (waitUs >= 0) {

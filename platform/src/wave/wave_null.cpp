@@ -62,6 +62,7 @@ class NullOutput : public Stream {
   NullOutput(const WAVEFORMATEX& format, double speed) : pace_(format, speed) {}
 
   long Transfer(uint8_t* data, size_t bytes) override {
+    WaitWhileHeld();
     const int64_t now = NowUs();
     if (fresh_) {
       pace_.Anchor(now, 0);
@@ -85,13 +86,20 @@ class NullOutput : public Stream {
   void Starved() override {
     if (!fresh_) starved_ = true;
   }
-  void Pause(bool paused) override { pace_.Pause(paused, NowUs()); }
+  void Pause(bool paused) override {
+    WaitWhileHeld();
+    pace_.Pause(paused, NowUs());
+  }
   void Drop() override {
+    WaitWhileHeld();
     fresh_ = true;
     starved_ = false;
     position_ = 0;
   }
-  uint64_t Position() override { return position_; }
+  uint64_t Position() override {
+    WaitWhileHeld();
+    return position_;
+  }
 
  private:
   Pace pace_;
@@ -108,6 +116,7 @@ class NullInput : public Stream {
   }
 
   long Transfer(uint8_t* data, size_t bytes) override {
+    WaitWhileHeld();
     const size_t take = std::min(bytes - bytes % pace_.Align(), pace_.Allowance(NowUs(), done_));
     Fill(data, take);
     done_ += take;
@@ -116,6 +125,7 @@ class NullInput : public Stream {
   }
   int64_t WaitUs(size_t wanted) override { return pace_.WaitUs(NowUs(), done_, wanted); }
   void Pause(bool paused) override {
+    WaitWhileHeld();
     const int64_t now = NowUs();
     pace_.Pause(paused, now);
     if (!paused && !started_) {
@@ -123,8 +133,14 @@ class NullInput : public Stream {
       started_ = true;
     }
   }
-  void Drop() override { position_ = 0; }
-  uint64_t Position() override { return position_; }
+  void Drop() override {
+    WaitWhileHeld();
+    position_ = 0;
+  }
+  uint64_t Position() override {
+    WaitWhileHeld();
+    return position_;
+  }
 
  private:
   void Fill(uint8_t* data, size_t bytes) {

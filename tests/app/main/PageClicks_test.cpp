@@ -23,6 +23,7 @@
 #include "plat/kernel.h"
 #include "plat/testing.h"
 #include "plat/wave_testing.h"
+#include "support/EndWhileBusy.h"
 #include "support/Images.h"
 #include "support/MainWindowFixture.h"
 #include "support/PrivateSections.h"
@@ -389,6 +390,18 @@ void FinishActions(CHalvorneFrameWnd& frame) {
   plat::testing::PumpPending();
 }
 
+// The pictures of a looping video run past its end; the position tick sees it and loads the file again.
+void ReplayAtTheEnd(CHalvorneFrameWnd& frame) {
+  CPreviewUI* preview = frame.CurrentPreview();
+  plat::testing::AdvanceClock(3000);
+  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+  }
+  ASSERT_TRUE(preview->IsVideoFileEnd());
+  frame.OnTimerDurationVideo(0);
+}
+
 // "Lecture" on a file of the video library makes the file the source of the live picture (and of the image and
 // sound libraries the same way: the preview is handed the file's path).
 TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
@@ -467,16 +480,7 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
                  NotifyFrom("loop_v_btn", "click");
                  NotifyFrom("play_v_btn", "click");
                }},
-              {"the loop's replay at the end", [&] {
-                 // The pictures run past the end; the position tick sees it and loads the file again.
-                 plat::testing::AdvanceClock(3000);
-                 for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
-                   plat::testing::AdvanceClock(10);
-                   plat::testing::PumpPending();
-                 }
-                 ASSERT_TRUE(preview->IsVideoFileEnd());
-                 frame_->OnTimerDurationVideo(0);
-               }}};
+              {"the loop's replay at the end", [&] { ReplayAtTheEnd(*frame_); }}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     row.start();
@@ -641,6 +645,82 @@ TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
   EXPECT_TRUE(Control("play_v_btn")->IsVisible());
   EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
   EXPECT_EQ(Control("duration_v")->GetText(), "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}");
+}
+
+// A video whose sound device cannot be opened (the sound server gone) plays its pictures without sound, at the
+// play button and at every replay of its loop, and says so in the trace; once the device opens again, the next
+// replay plays the sound too.
+TEST_F(MainWindowTest, AVideoWhoseSoundDeviceRefusesToOpenPlaysItsPictures) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  wave::SetNullSpeed(4.0);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  // The pictures move on: the position handed out grows as the clock runs (each pass is 2 s long).
+  const auto picturesMove = [&] {
+    const double before = preview->GetTimeVideo();
+    for (int i = 0; i < 100; i++) {
+      plat::testing::AdvanceClock(10);
+      plat::testing::PumpPending();
+    }
+    return preview->GetTimeVideo() > before;
+  };
+  const auto replay = [&] { ReplayAtTheEnd(*frame_); };
+  const struct {
+    const char* what;
+    bool deviceOpens;
+    std::function<void()> start;
+  } rows[] = {{"the play button",
+               false,
+               [&] {
+                 NotifyFrom("loop_v_btn", "click");
+                 NotifyFrom("play_v_btn", "click");
+               }},
+              {"a replay, the device still gone", false, replay},
+              {"a replay, the device back", true, replay}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const long traced = trace_->Count("plays without its sound");
+    if (!row.deviceOpens) wave::FailNext("waveOutOpen", MMSYSERR_NODRIVER);
+    row.start();
+    FinishActions(*frame_);
+    wave::ClearFailures();
+    ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+    EXPECT_TRUE(picturesMove());
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO),
+              row.deviceOpens ? WAVE_STATUS_STARTED : WAVE_STATUS_CLOSED);
+    EXPECT_EQ(trace_->Count("plays without its sound"), traced + (row.deviceOpens ? 0 : 1));
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+  wave::SetNullSpeed(1.0);
+}
+
+// Closing the studio while a video plays its sound through a device that stopped answering (a sound server held
+// with kill -STOP): the close waits for the device a bounded time, traces it as left behind and ends as the program
+// ends, the device's thread still held, nothing it uses freed under it.
+TEST_F(MainWindowTest, ClosingWhileTheSoundDeviceDoesNotAnswerEnds) {
+  testsupport::ExpectCleanEndWhileBusy([this] {
+    namespace wave = plat::wave::testing;
+    testsupport::TempDir media("media");
+    Open();
+    AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+    NotifyFrom("play_v_btn", "click");
+    testsupport::RequireInRun(WorkersEnded(*frame_), "the load ends");
+    plat::testing::PumpPending();
+    CPreviewUI* preview = frame_->CurrentPreview();
+    testsupport::RequireInRun(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, "the sound plays");
+    wave::HoldDevices(true);
+    Quit();
+    testsupport::RequireInRun(quit_, "the close ends");
+    testsupport::RequireInRun(trace_->Count("WaveOut left behind") == 1, "the device is traced as left behind");
+    testsupport::RequireInRun(plat::ThreadLeftRunning(), "the device's thread is noted as left running");
+    plat::EndProcess(0);
+  });
 }
 
 // Another source chosen while a looping video plays takes the picture for good: the video's position ticks stop
