@@ -314,6 +314,18 @@ std::vector<size_t> Onsets(const Recording& r, int level, double quietMs) {
   return onsets;
 }
 
+// The first and the last frame from `from` on louder than `level` (first > last when none is).
+std::pair<size_t, size_t> SoundSpan(const Recording& r, size_t from, int level) {
+  const size_t frames = r.samples.size() / 2;
+  size_t first = frames, last = 0;
+  for (size_t f = from; f < frames; f++)
+    if (Peak(r, f) > level) {
+      first = std::min(first, f);
+      last = f;
+    }
+  return {first, last};
+}
+
 // Runs of at least `minMs` of exact silence between the first and the last sound: (start frame, length ms).
 std::vector<std::pair<size_t, double>> Silences(const Recording& r, double minMs, size_t from, size_t to) {
   std::vector<std::pair<size_t, double>> runs;
@@ -441,12 +453,7 @@ int main(int argc, char** argv) {
       }
     printf("  first sound %.0f ms after the click\n", firstSound);
     if (mode == "loop") {
-      size_t first = frames, last = 0;
-      for (size_t f = framesBefore; f < frames; f++)
-        if (Peak(r, f) > 2000) {
-          first = std::min(first, f);
-          last = f;
-        }
+      const auto [first, last] = SoundSpan(r, framesBefore, 2000);
       std::vector<double> gaps;
       for (const auto& s : first < last ? Silences(r, 5, first, last) : std::vector<std::pair<size_t, double>>{})
         gaps.push_back(s.second);
@@ -468,12 +475,7 @@ int main(int argc, char** argv) {
     // The tone never stops inside a pass: every silence is at a replay. On the null device it is timed on the
     // clock, from a sound to the next: two passes' sounds come from two devices, whose samples follow one another
     // in the recording without the time between them.
-    size_t first = frames, last = 0;
-    for (size_t f = framesBefore; f < frames; f++)
-      if (Peak(r, f) > 1000) {
-        first = std::min(first, f);
-        last = f;
-      }
+    const auto [first, last] = SoundSpan(r, framesBefore, 1000);
     std::vector<double> gaps;
     if (r.continuous) {
       for (const auto& g : first < last ? Silences(r, 5, first, last) : std::vector<std::pair<size_t, double>>{})
