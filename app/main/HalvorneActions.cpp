@@ -252,7 +252,8 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     };
     if (s.replaySlot >= 0) {
       // A loop's replay: opened ahead, the new pass plays with its sound where the last one ends.
-      if (preview->ReplayVideo(CPreviewUI::SlotTicket{s.replaySlot, s.replayChanges}, file.data())) PostToUi(showLoaded);
+      const CPreviewUI::SlotTicket ticket{s.replaySlot, s.replayChanges};
+      if (preview->ReplayVideo(ticket, file.data())) PostToUi(showLoaded);
     } else if (s.arg2 != 0) {
       if (preview->DeviceStatusVideo() != 3) {
         preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file.data(), 0, 0);

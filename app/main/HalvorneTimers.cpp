@@ -156,7 +156,8 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
   const int selection = MediaSelection(kind);
   FriendListItemInfo record;
   const bool file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
-  const PositionTickPlan plan = PlanPositionTick(ended, ending, replayPending, video ? m_bLoopVideo : m_bLoopAudio, file);
+  const bool loop = video ? m_bLoopVideo : m_bLoopAudio;
+  const PositionTickPlan plan = PlanPositionTick(ended, ending, replayPending, loop, file);
   if (plan.showDuration) {
     SetControlText(total, Markup(kDurationFormat, record.duration));
     if (auto* s = FindAs<CProgressUI>(slider)) s->SetMaxValue(static_cast<int>(record.duration));

@@ -2,7 +2,6 @@
 // software volume and mute, the speakers line set-up of the system mixer, and the playback operations by kind.
 // Every entry is used under m_audioLock, on whatever thread calls.
 #include <functional>
-#include <memory>
 #include <new>
 
 #include "foundation/TraceFunc.h"
@@ -60,18 +59,14 @@ void CPreviewUI::ApplyVolume(int index) {
 }
 
 bool CPreviewUI::InstallAudio(int index, CAudioMainUI* source, bool play, const char* name) {
-  // The old source goes once the new one is in and started: a sound that follows another (a loop's next pass)
-  // does not wait for the old device to close.
-  std::unique_ptr<CAudioMainUI> old(m_pCaptureAudio[index]);
+  DropAudio(index);
   m_pCaptureAudio[index] = source;
-  ApplyVolume(index);
   bool ok = true;
   if (play && source->Play() != 0) {
     TraceFailure("SkyvaneLib::CPreviewUI::InstallAudio", __LINE__, "Open Error", name);
     ok = false;
   }
-  if (old) old->Playstop();
-  old.reset();
+  ApplyVolume(index);
   // A machine may have fewer mixers than entries: the sound plays at its software volume all the same, so the
   // add answers what runs and the mixer's failure is only traced.
   if (SetupMixer(kEntryKind[index], static_cast<unsigned int>(index)) != 0)

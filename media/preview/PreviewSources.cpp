@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "foundation/TraceFunc.h"
 #include "media/audio/AudioMain.h"
@@ -32,6 +33,8 @@ UIFileVideo* AsVideo(UICaptureMain* source) {
 const char kReplay[] = "SkyvaneLib::CPreviewUI::ReplayVideo";
 // The longest a replay opened ahead waits for the end of the pass it follows.
 constexpr double kReplayWaitMaxMs = 2000;
+// How long the last pass's sound plays on once the next pass's has started.
+constexpr DWORD kLastSoundTailMs = 250;
 
 }  // namespace
 
@@ -245,11 +248,21 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path) {
     UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé ou ne joue plus");
     return false;
   }
-  if (sound) {
+  if (!sound) return true;
+  std::unique_ptr<CAudioMainUI> last;
+  {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-    // Still the slot's source (another one would have taken its sound away): its sound starts, then the old one's
-    // stops.
-    if (m_pAudioVideoOwner == replay) InstallAudio(AUDIO_VIDEO, audio.release(), true, "CAudioVideoUI");
+    // Still the slot's source (another one would have taken its sound away): its sound starts.
+    if (m_pAudioVideoOwner != replay) return true;
+    last.reset(std::exchange(m_pCaptureAudio[AUDIO_VIDEO], nullptr));
+    InstallAudio(AUDIO_VIDEO, audio.release(), true, "CAudioVideoUI");
+    m_pAudioVideoOwner = replay;
+  }
+  // The last pass's sound is heard a little after its pictures end (the device's lag, a track that starts late):
+  // it plays that out, then stops.
+  if (last) {
+    ::Sleep(kLastSoundTailMs);
+    last->Playstop();
   }
   return true;
 }

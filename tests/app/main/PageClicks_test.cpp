@@ -529,7 +529,8 @@ std::vector<uint32_t> PublishedGrid(CPreviewUI* preview) {
   testsupport::PrivateSections::PictureSize(section, w, h);
   std::vector<uint32_t> grid;
   for (int y = 1; y < 6; y++)
-    for (int x = 1; x < 8; x++) grid.push_back(testsupport::PrivateSections::PicturePixel(section, x * w / 8, y * h / 6));
+    for (int x = 1; x < 8; x++)
+      grid.push_back(testsupport::PrivateSections::PicturePixel(section, x * w / 8, y * h / 6));
   return grid;
 }
 
@@ -538,7 +539,8 @@ int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   int most = a.size() == b.size() ? 0 : 255;
   for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
     for (int shift = 0; shift < 24; shift += 8)
-      most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+      most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                     static_cast<int>((b[i] >> shift) & 0xFF)));
   return most;
 }
 
