@@ -253,7 +253,8 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     if (s.replaySlot >= 0) {
       // A loop's replay: opened ahead, the new pass plays with its sound where the last one ends.
       const CPreviewUI::SlotTicket ticket{s.replaySlot, s.replayChanges};
-      if (preview->ReplayVideo(ticket, file.data())) PostToUi(showLoaded);
+      // Asked on the UI thread, where the loop's flag lives: turned off meanwhile, the pass ends as without a loop.
+      if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; })) PostToUi(showLoaded);
     } else if (s.arg2 != 0) {
       if (preview->DeviceStatusVideo() != 3) {
         preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file.data(), 0, 0);

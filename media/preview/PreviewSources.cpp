@@ -203,7 +203,7 @@ CPreviewUI::SlotTicket CPreviewUI::TakeSlotTicket() {
   return SlotTicket{slot, AskUi<unsigned>([this, slot] { return m_uSlotChanges[slot]; }, 0)};
 }
 
-bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path) {
+bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function<bool()> wanted) {
   const int slot = ticket.slot;
   if (slot != 0 && slot != 1) return false;
   const auto unchanged = [this, ticket] { return m_uSlotChanges[ticket.slot] == ticket.changes; };
@@ -228,10 +228,11 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path) {
   std::shared_ptr<PendingSource> pending = Pending(video.release());
   const bool sound = audio != nullptr;
   const bool installed = AskUi<bool>(
-      [this, slot, pending, replay, unchanged, sound] {
+      [this, slot, pending, replay, unchanged, sound, wanted] {
         // Nor after a stop or a pause that came first.
         UIFileVideo* last = AsVideo(m_pCaptureArray[slot]);
         if (!unchanged() || !last || last->DeviceStatusVideo() != WAVE_STATUS_STARTED) return false;
+        if (wanted && !wanted()) return false;
         if (sound) {
           // The old pass's sound plays on until the new one's is started; it is no longer the old source's.
           std::lock_guard<std::recursive_mutex> lock(m_audioLock);
@@ -245,7 +246,8 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path) {
       },
       false);
   if (!installed) {
-    UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé ou ne joue plus");
+    UITraceFunc::TraceAt(kReplay, __LINE__,
+                         "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
     return false;
   }
   if (!sound) return true;

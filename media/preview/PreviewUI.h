@@ -138,9 +138,10 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // The replay of a video file (any thread): a new source of the file is opened with its sound, and when the pass
   // playing in the ticket's slot ends it takes that pass's place and plays, then its sound (the old pass's plays
   // its end out); unless the slot's source changed, or its pass stopped, since the ticket was taken: the
-  // operator's choice wins, and nothing changes. The slot keeps its layer, and so the adjustments set on it. False
-  // when it yielded or did not open.
-  bool ReplayVideo(const SlotTicket& ticket, void* path);
+  // operator's choice wins, and nothing changes; so too when `wanted`, asked on the message-loop thread as the
+  // replay goes in, answers false (the loop turned off meanwhile). The slot keeps its layer, and so the adjustments
+  // set on it. False when it yielded or did not open.
+  bool ReplayVideo(const SlotTicket& ticket, void* path, std::function<bool()> wanted = nullptr);
   // Puts an already started source into a slot, as the add operations do; the preview owns it from then on.
   void InstallCapture(int slot, UICaptureMain* source);
   bool SupMediaHardware();

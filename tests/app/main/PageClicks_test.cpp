@@ -633,6 +633,29 @@ TEST_F(MainWindowTest, ASourceChosenWhileAReplayLoadsStaysOnAir) {
   }
 }
 
+// A looping clip's replay is opened ahead of its end; "Boucle" turned off before that end still ends the clip there.
+TEST_F(MainWindowTest, ALoopTurnedOffBeforeTheEndEndsTheClip) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  plat::testing::AdvanceClock(1700);  // 0.3 s before the end: the tick loads the replay
+  frame_->OnTimerDurationVideo(0);
+  NotifyFrom("loop_v_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_TRUE(trace_->Contains("Relecture abandonn"));
+  RunPastTheEnd(preview);
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+}
+
 // With "Boucle" on or off, a clip whose row was deleted while it played has nothing to replay: at its end it stops
 // as a clip that does not loop, its timer stops and "Lecture" comes back, and no grab finds its end again.
 class ClipWithoutItsRow : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
