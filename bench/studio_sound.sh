@@ -34,6 +34,10 @@ ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v mpeg2video -c:a mp2 -f mp
 ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v wmv2 -c:a wmav2 "$work/av.wmv"
 ff -f lavfi -i "$flash" -f lavfi -i "$beep" -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a flac "$work/av.mkv"
 ff -i "$work/av.mp4" -t 3 -c copy "$work/loop.mp4"
+# Loop points: 1 s whose pictures brighten frame by frame, a steady tone with a beep at the start.
+ff -f lavfi -i "color=c=black:s=320x180:r=25:d=1,geq=lum='8+9*N':cb=128:cr=128" \
+  -f lavfi -i "aevalsrc='0.15*sin(2*PI*220*t)+if(lt(t\,0.1)\,0.6*sin(2*PI*1000*t)\,0)':s=44100:d=1" \
+  -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/ramp.mp4"
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:d=3" -af volume=4 -ac 2 "$work/jingle.wav"
 
 # The machine's load goes with the figures (other builds may share it).
@@ -48,6 +52,7 @@ run() {
   "$bench" --mode start --file "$work/jingle.wav" "$@"
   "$bench" --mode loop --file "$work/jingle.wav" --seconds 20 "$@"
   "$bench" --mode looptick --file "$work/loop.mp4" --seconds 20 "$@"
+  "$bench" --mode looppoint --file "$work/ramp.mp4" --seconds 23 "$@"
 }
 
 echo "== null device"

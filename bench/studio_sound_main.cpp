@@ -9,6 +9,10 @@
 //   --mode loop FILE      an audio file played with "Boucle" on: the silence between the repetitions
 //   --mode looptick FILE  a video with sound played with "Boucle" on: the longest message-loop step and the longest
 //                         time without a published picture, over the run and at the loop points
+//   --mode looppoint FILE a short video played with "Boucle" on whose pictures brighten frame by frame and whose
+//                         sound is a steady tone with a beep at its start: at each replay, how long the last picture
+//                         stays published, the frames skipped at the new start, the silence in the sound and the
+//                         beeps' spacing
 // --seconds N sets the run's length; STUDIO_SOUND_TRACE=FILE writes the studio's trace log there.
 #include <fcntl.h>
 #include <poll.h>
@@ -71,6 +75,8 @@ class Recording {
   virtual bool Start() = 0;
   virtual void Stop() = 0;
   int rate = kRate;
+  // Whether the recording runs on without a break (a sink's monitor), or holds only what the devices played.
+  bool continuous = false;
   std::mutex lock;
   std::vector<int16_t> samples;                                // interleaved stereo
   std::vector<std::pair<Clock::time_point, size_t>> marks;     // (when, frames so far)
@@ -118,7 +124,7 @@ class NullRecording : public Recording {
 // A PulseAudio sink's monitor through parec, read as it comes.
 class MonitorRecording : public Recording {
  public:
-  explicit MonitorRecording(std::string monitor) : monitor_(std::move(monitor)) {}
+  explicit MonitorRecording(std::string monitor) : monitor_(std::move(monitor)) { continuous = true; }
   bool Start() override {
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -190,6 +196,7 @@ struct Studio {
   double longestStepMs = 0, longestQuietMs = 0;
   Clock::time_point longestStepAt{}, longestQuietAt{};
   std::vector<std::pair<Clock::time_point, bool>> pictures;  // (published at, bright)
+  std::vector<int> levels;                                    // each published picture's Level()
   struct Step {
     Clock::time_point at;
     double ms;
@@ -224,15 +231,16 @@ struct Studio {
     for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
       shm_unlink(plat::testing::SectionPosixName(name).c_str());
   }
-  // The published picture's centre is bright.
-  bool Bright() const {
+  // The published picture's centre: its green level, and whether it is bright.
+  int Level() const {
     const int32_t width = *reinterpret_cast<const int32_t*>(section + 18);
     const int32_t height = *reinterpret_cast<const int32_t*>(section + 22);
     const int bits = *reinterpret_cast<const uint16_t*>(section + 28);
     const size_t row = ((static_cast<size_t>(width) * bits / 8) + 3) & ~size_t(3);
     const unsigned char* px = section + 54 + row * (std::abs(height) / 2) + (width / 2) * (bits / 8);
-    return px[1] > 128;
+    return px[1];
   }
+  bool Bright() const { return Level() > 128; }
   void Click(const char* name) {
     if (CControlUI* c = frame->PaintManager().FindControl(name)) frame->PaintManager().SendNotify(c, "click", 0, 0, false);
     else fprintf(stderr, "studio_sound: no control %s\n", name);
@@ -273,7 +281,8 @@ struct Studio {
           longestQuietAt = now;
         }
         lastPublication = now;
-        pictures.emplace_back(now, Bright());
+        levels.push_back(Level());
+        pictures.emplace_back(now, levels.back() > 128);
       }
     }
     ::KillTimer(nullptr, timer);
@@ -303,6 +312,18 @@ std::vector<size_t> Onsets(const Recording& r, int level, double quietMs) {
     any = true;
   }
   return onsets;
+}
+
+// The first and the last frame from `from` on louder than `level` (first > last when none is).
+std::pair<size_t, size_t> SoundSpan(const Recording& r, size_t from, int level) {
+  const size_t frames = r.samples.size() / 2;
+  size_t first = frames, last = 0;
+  for (size_t f = from; f < frames; f++)
+    if (Peak(r, f) > level) {
+      first = std::min(first, f);
+      last = f;
+    }
+  return {first, last};
 }
 
 // Runs of at least `minMs` of exact silence between the first and the last sound: (start frame, length ms).
@@ -358,11 +379,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* device = monitor.empty() ? "null device" : "ALSA default (PulseAudio null sink)";
-  const bool video = mode == "av" || mode == "looptick";
+  const bool video = mode == "av" || mode == "looptick" || mode == "looppoint";
   if (seconds <= 0) seconds = mode == "av" ? 62 : mode == "start" ? 3 : 20;
-  studio.AddFile(video ? 6 : 11, video ? "list_file_v" : "list_file_a", video ? 4 : 9, file, seconds);
+  studio.AddFile(video ? 6 : 11, video ? "list_file_v" : "list_file_a", video ? 4 : 9, file,
+                 mode == "looppoint" ? 1 : seconds);
   studio.Run(std::chrono::milliseconds(200));
-  if (mode == "loop" || mode == "looptick") studio.Click(video ? "loop_v_btn" : "loop_a_btn");
+  if (mode == "loop" || mode == "looptick" || mode == "looppoint") studio.Click(video ? "loop_v_btn" : "loop_a_btn");
   const size_t framesBefore = [&] {
     std::lock_guard<std::mutex> guard(recording->lock);
     return recording->samples.size() / 2;
@@ -443,12 +465,7 @@ int main(int argc, char** argv) {
       }
     printf("  first sound %.0f ms after the click\n", firstSound);
     if (mode == "loop") {
-      size_t first = frames, last = 0;
-      for (size_t f = framesBefore; f < frames; f++)
-        if (Peak(r, f) > 2000) {
-          first = std::min(first, f);
-          last = f;
-        }
+      const auto [first, last] = SoundSpan(r, framesBefore, 2000);
       std::vector<double> gaps;
       for (const auto& s : first < last ? Silences(r, 5, first, last) : std::vector<std::pair<size_t, double>>{})
         gaps.push_back(s.second);
@@ -456,6 +473,44 @@ int main(int argc, char** argv) {
       for (double g : gaps) printf(" %.0f", g);
       printf(" ms; p50 %.0f ms, max %.0f ms\n", Percentile(gaps, 0.5), Percentile(gaps, 1.0));
     }
+  } else if (mode == "looppoint") {
+    // A replay shows as the picture's level falling back: the last picture stood from its first publication to
+    // the new pass's first; the new pass's first level tells the frames it skipped (9 levels a frame from 8).
+    std::vector<double> stills, skipped;
+    for (size_t i = 1; i < studio.levels.size(); i++) {
+      if (studio.levels[i] + 100 > studio.levels[i - 1]) continue;
+      size_t first = i - 1;
+      while (first > 0 && std::abs(studio.levels[first - 1] - studio.levels[i - 1]) <= 3) first--;
+      stills.push_back(Ms(studio.pictures[i].first, studio.pictures[first].first));
+      skipped.push_back(std::max(0.0, std::round((studio.levels[i] - 8) / 9.0)));
+    }
+    // The tone never stops inside a pass: every silence is at a replay. On the null device it is timed on the
+    // clock, from a sound to the next: two passes' sounds come from two devices, whose samples follow one another
+    // in the recording without the time between them.
+    const auto [first, last] = SoundSpan(r, framesBefore, 1000);
+    std::vector<double> gaps;
+    if (r.continuous) {
+      for (const auto& g : first < last ? Silences(r, 5, first, last) : std::vector<std::pair<size_t, double>>{})
+        gaps.push_back(g.second);
+    }
+    for (size_t f = first + 1, loud = first; !r.continuous && f <= last && first < last; f++) {
+      if (Peak(r, f) < 8) continue;
+      const double ms = Ms(r.TimeOf(f), r.TimeOf(loud));
+      if (ms >= 5) gaps.push_back(ms);
+      loud = f;
+    }
+    int loudest = 0;
+    for (size_t f = 0; f < frames; f++) loudest = std::max(loudest, Peak(r, f));
+    const std::vector<size_t> beeps = Onsets(r, loudest * 60 / 100, 400);
+    std::vector<double> spacing;
+    for (size_t i = 1; i < beeps.size(); i++) spacing.push_back(Ms(r.TimeOf(beeps[i]), r.TimeOf(beeps[i - 1])));
+    printf("  replays %zu; last picture on air at a replay: p50 %.0f ms, max %.0f ms (one frame is 40 ms); "
+           "frames skipped at a new start: max %.0f\n",
+           stills.size(), Percentile(stills, 0.5), Percentile(stills, 1.0), Percentile(skipped, 1.0));
+    printf("  silences in the sound %zu: p50 %.0f ms, max %.0f ms; beep spacing min %.0f ms, max %.0f ms "
+           "(the clip is 1000 ms)\n",
+           gaps.size(), Percentile(gaps, 0.5), Percentile(gaps, 1.0), Percentile(spacing, 0.0),
+           Percentile(spacing, 1.0));
   } else if (mode == "looptick") {
     printf("  longest message-loop step %.0f ms at %.1f s; longest time without a picture %.0f ms at %.1f s\n",
            studio.longestStepMs, Ms(studio.longestStepAt, click) / 1000, studio.longestQuietMs,

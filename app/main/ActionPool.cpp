@@ -25,13 +25,18 @@ CActionPool::CActionPool(Work work, Retry retry)
 
 CActionPool::StartResult CActionPool::StartAction(int action, int arg1, int arg2,
                                                   std::shared_ptr<const SkyvaneLib::FriendListItemInfo> record) {
+  return StartAction(ActionSlot{0, action, arg1, arg2, std::move(record)});
+}
+
+CActionPool::StartResult CActionPool::StartAction(ActionSlot request) {
   if (m_stop.load()) return StartResult::Refused;
   std::unique_lock<std::mutex> lock(m_lock);
   int slot = 0;
   while (slot < MAX_ACTIONS && m_threads[slot]) ++slot;
   if (slot == MAX_ACTIONS) {
     UITraceFunc::__Trace("Limite traitement atteint (idThreadActionUser)");
-    m_queue.push_back(ActionSlot{0, action, arg1, arg2, std::move(record)});
+    request.threadId = 0;
+    m_queue.push_back(std::move(request));
     return StartResult::Queued;
   }
   auto* thread = new (std::nothrow) UIThread;
@@ -49,7 +54,8 @@ CActionPool::StartResult CActionPool::StartAction(int action, int arg1, int arg2
     delete self;
     return StartResult::Refused;
   }
-  m_slots[slot] = ActionSlot{static_cast<int>(thread->GetIdentifiantThread()), action, arg1, arg2, std::move(record)};
+  request.threadId = static_cast<int>(thread->GetIdentifiantThread());
+  m_slots[slot] = std::move(request);
   ++m_live;
   if (!thread->Run()) {
     // Never ran: the slot and the worker's reference are still ours.

@@ -28,6 +28,10 @@ struct ActionSlot {
   // The media record a load works on, copied on the UI thread when it was asked for: the records may change
   // before the worker runs. Null for the other actions.
   std::shared_ptr<const SkyvaneLib::FriendListItemInfo> record;
+  // A loop's replay: the picture slot it plays in and that slot's count of source changes when it was asked for
+  // (the replay yields to any change since). -1 for every other action.
+  int replaySlot = -1;
+  unsigned replayChanges = 0;
 };
 
 class CActionPool : public std::enable_shared_from_this<CActionPool> {
@@ -47,6 +51,8 @@ class CActionPool : public std::enable_shared_from_this<CActionPool> {
   // start is queued ("Limite traitement atteint"); once stopping, it is refused.
   StartResult StartAction(int action, int arg1, int arg2,
                           std::shared_ptr<const SkyvaneLib::FriendListItemInfo> record = nullptr);
+  // The same with every field of the request (its thread id is the pool's to set).
+  StartResult StartAction(ActionSlot request);
 
   // UI thread, at shutdown: no queued start runs any more, and browses stop between files.
   void RequestStop();

@@ -89,13 +89,26 @@ void CHalvorneFrameWnd::ShowBalloon(const CStdString& text) {
   if (m_pTray) m_pTray->ShowBalloon(text, 10000);
 }
 
-void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) {
+ActionSlot CHalvorneFrameWnd::Request(int action, int arg1, int arg2) {
   // A load takes its record now: the worker gets the file it was asked for whatever the lists become meanwhile.
   std::shared_ptr<const FriendListItemInfo> record;
   FriendListItemInfo copy;
   if (const int kind = LoadedKind(action); kind != 0 && RecordAt(kind, arg1, copy) && !copy.folder)
     record = std::make_shared<const FriendListItemInfo>(std::move(copy));
-  StartAction(ActionSlot{0, action, arg1, arg2, std::move(record)});
+  return ActionSlot{0, action, arg1, arg2, std::move(record)};
+}
+
+void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) { StartAction(Request(action, arg1, arg2)); }
+
+void CHalvorneFrameWnd::ReplayVideo(int selection) {
+  ActionSlot request = Request(LOAD_VIDEO, selection, 6);
+  if (CPreviewUI* preview = CurrentPreview()) {
+    // Taken now, on this thread: a source the operator chooses from now on wins over the replay.
+    const CPreviewUI::SlotTicket ticket = preview->TakeSlotTicket();
+    request.replaySlot = ticket.slot;
+    request.replayChanges = ticket.changes;
+  }
+  StartAction(request);
 }
 
 void CHalvorneFrameWnd::StartAction(const ActionSlot& request) {
@@ -117,7 +130,9 @@ void CHalvorneFrameWnd::StartAction(const ActionSlot& request) {
     auto* profiles = FindAs<CComboUI>("profil_robot");
     arg1 = profiles ? DeviceOfItem(profiles, profiles->GetCurSel()) : -1;
   }
-  m_pool->StartAction(action, arg1, request.arg2, request.record);
+  ActionSlot started = request;
+  started.arg1 = arg1;
+  m_pool->StartAction(std::move(started));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -241,7 +256,17 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     };
     // A paused video resumes without loading again.
     const bool resume = s.arg2 != 0 && preview->DeviceStatusVideo() == WAVE_STATUS_PAUSED;
-    if (!resume && !LoadVideo(preview, file.data())) {
+    if (s.replaySlot >= 0) {
+      // A loop's replay: opened ahead, the new pass plays with its sound where the last one ends.
+      const CPreviewUI::SlotTicket ticket{s.replaySlot, s.replayChanges};
+      bool opened = true;
+      // Asked on the UI thread, where the loop's flag lives: turned off meanwhile, the pass ends as without a loop.
+      if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; }, &opened)) {
+        PostToUi(showLoaded);
+      } else if (!opened) {
+        FileNotLoaded(preview, true);
+      }
+    } else if (!resume && !LoadVideo(preview, file.data())) {
       FileNotLoaded(preview, true);
     } else if (s.arg2 != 0) {
       if (!resume) PostToUi(showLoaded);

@@ -249,6 +249,11 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void RunAction(const ActionSlot& slot);
   // A start asked for anew (a queued one comes back here with the record it was asked with).
   void StartAction(const ActionSlot& request);
+  // An action as ProcessThread asks for it: a load with the copy of its record.
+  ActionSlot Request(int action, int arg1, int arg2);
+  // A loop's replay of the selected video record: into the slot the video plays in, unless that slot's source
+  // changes first.
+  void ReplayVideo(int selection);
   CStdString BalloonText(int action, const FriendListItemInfo* record);
   void ShowBalloon(const CStdString& text);
   void ActionConnectDevice(const ActionSlot& s, bool audio);

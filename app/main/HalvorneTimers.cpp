@@ -21,8 +21,10 @@ CStdString Markup(const char* format, double seconds) {
 }
 
 // The position ticks of the playing files. They also find each file's end, and a looping file is loaded again
-// only then: a tick every 100 ms (rather than every half second) keeps a loop's silence short.
+// then: a tick every 100 ms (rather than every half second) keeps a loop's silence short. A looping video is loaded
+// again this much ahead of its end, so that its next pass is open and starts where the last one ends.
 constexpr int kPositionTickMs = 100;
+constexpr double kReplayLeadMs = 600;
 
 constexpr const char* kElapsedFormat = "{p}{c #2F6F95}{b}%s{/b}{/c}{y 20}{n}{/p}";
 constexpr const char* kDurationFormat = "{p}{c #2F6F95}{b}/%s{/b}{/c}{y 20}{n}{/p}";
@@ -146,12 +148,16 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
   if (auto* s = FindAs<CProgressUI>(slider)) s->SetValue(static_cast<int>(position));
 
   const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO);
+  double left = -1;
+  if (video && m_bLoopVideo) left = preview->VideoTimeLeft();
+  const bool ending = left >= 0 && left <= kReplayLeadMs;
   bool& replayPending = video ? m_bReplayVideo : m_bReplayAudio;
   const int kind = video ? 6 : 11;
   const int selection = MediaSelection(kind);
   FriendListItemInfo record;
   const bool file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
-  const PositionTickPlan plan = PlanPositionTick(ended, replayPending, video ? m_bLoopVideo : m_bLoopAudio, file, video);
+  const bool loop = video ? m_bLoopVideo : m_bLoopAudio;
+  const PositionTickPlan plan = PlanPositionTick(ended, ending, replayPending, loop, file);
   if (plan.showDuration) {
     SetControlText(total, Markup(kDurationFormat, record.duration));
     if (auto* s = FindAs<CProgressUI>(slider)) s->SetMaxValue(static_cast<int>(record.duration));
@@ -162,7 +168,11 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
   }
   if (plan.load) {
     replayPending = true;
-    ProcessThread(video ? LOAD_VIDEO : LOAD_AUDIO, selection, kind);
+    if (video) {
+      ReplayVideo(selection);
+    } else {
+      ProcessThread(LOAD_AUDIO, selection, kind);
+    }
   }
   if (plan.stop) ProcessThread(video ? STOP_VIDEO : STOP_AUDIO, 0, 0);
   if (plan.closeTimer) {

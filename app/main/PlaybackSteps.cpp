@@ -4,20 +4,17 @@
 
 namespace SkyvaneLib {
 
-PositionTickPlan PlanPositionTick(bool ended, bool replayPending, bool loop, bool fileSelected, bool video) {
+PositionTickPlan PlanPositionTick(bool ended, bool ending, bool replayPending, bool loop, bool fileSelected) {
   PositionTickPlan plan;
-  if (!ended || replayPending) return plan;
-  if (loop) {
-    // Without a file to replay the timer runs on and the next tick looks again.
-    if (fileSelected) plan.showDuration = plan.load = true;
+  if (replayPending || !(ended || (ending && loop && fileSelected))) return plan;
+  if (loop && fileSelected) {
+    plan.showDuration = plan.load = true;
     return plan;
   }
-  plan.closeTimer = true;
-  if (fileSelected) {
-    plan.showDuration = plan.resetElapsed = plan.stop = true;
-  } else {
-    plan.stop = !video;
-  }
+  // Loop off, or nothing to replay: the file stops, so that a video at its end is no longer grabbed (each grab
+  // past the end would trace it again).
+  plan.closeTimer = plan.stop = true;
+  if (fileSelected) plan.showDuration = plan.resetElapsed = true;
   return plan;
 }
 

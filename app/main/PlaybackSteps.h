@@ -13,10 +13,10 @@ struct PositionTickPlan {
   bool closeTimer = false;
 };
 
-// ended: the file's end was reached; replayPending: a replay was started and has not loaded yet; fileSelected:
-// the list holds items and the record at its selection is a file. A video whose list offers no file is not
-// stopped (its sound stops with the end of the file); an audio file is.
-PositionTickPlan PlanPositionTick(bool ended, bool replayPending, bool loop, bool fileSelected, bool video);
+// ended: the file's end was reached; ending: it is near (a loop's replay is then loaded ahead, to start where
+// the file ends); replayPending: a replay was started and has not loaded yet; fileSelected: the list holds items
+// and the record at its selection is a file (else, with loop on, there is nothing to replay).
+PositionTickPlan PlanPositionTick(bool ended, bool ending, bool replayPending, bool loop, bool fileSelected);
 
 // The image list as the slideshow sees it (record i stands for item i).
 class SlideshowList {

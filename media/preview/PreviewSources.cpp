@@ -1,8 +1,11 @@
 // Source management: what the main window puts into the selected slot, by kind, and the slot's play control.
 // New sources are opened and started on the calling thread; installing them and releasing the old ones happens
 // on the message-loop thread, which alone composes from the slots.
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "foundation/TraceFunc.h"
 #include "media/audio/AudioMain.h"
@@ -16,9 +19,24 @@
 #include "media/sources/UIFileImage.h"
 #include "media/sources/UIFileVideo.h"
 #include "plat/capture.h"
+#include "plat/kernel.h"
 #include "videolib/Decoder.h"
 
 namespace SkyvaneLib {
+
+namespace {
+
+UIFileVideo* AsVideo(UICaptureMain* source) {
+  return source && source->TypeMedia() == TYPE_MEDIA_VIDEO ? static_cast<UIFileVideo*>(source) : nullptr;
+}
+
+const char kReplay[] = "SkyvaneLib::CPreviewUI::ReplayVideo";
+// The longest a replay opened ahead waits for the end of the pass it follows.
+constexpr double kReplayWaitMaxMs = 2000;
+// How long the last pass's sound plays on once the next pass's has started.
+constexpr DWORD kLastSoundTailMs = 250;
+
+}  // namespace
 
 // A started source on its way to a slot.
 struct CPreviewUI::PendingSource {
@@ -78,6 +96,7 @@ void CPreviewUI::ClearBeforeChange(int slot, int kind) {
 }
 
 void CPreviewUI::DeleteSource(int slot) {
+  m_uSlotChanges[slot]++;
   UICaptureMain* old = m_pCaptureArray[slot];
   if (old == nullptr) return;
   {
@@ -168,7 +187,10 @@ bool CPreviewUI::AddMediaImage(int slot, void* path, int, int) {
 
 bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
-  if (!video || video->vcCaptureVideo(path) != 0) return false;
+  if (!video || video->vcCaptureVideo(path) != 0) {
+    if (opened) *opened = false;
+    return false;
+  }
   bool ok = true;
   // The sound goes into its entry here, on the calling thread, before the pictures reach their slot: a play asked
   // for next finds it, whatever thread asks. It reads the file itself and follows the source's clock.
@@ -177,6 +199,81 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   }
   InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
   return ok;
+}
+
+CPreviewUI::SlotTicket CPreviewUI::TakeSlotTicket() {
+  const int slot = SelectedSlot();
+  return SlotTicket{slot, AskUi<unsigned>([this, slot] { return m_uSlotChanges[slot]; }, 0)};
+}
+
+bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function<bool()> wanted, bool* opened) {
+  if (opened) *opened = true;
+  const int slot = ticket.slot;
+  if (slot != 0 && slot != 1) return false;
+  const auto unchanged = [this, ticket] { return m_uSlotChanges[ticket.slot] == ticket.changes; };
+  // A change made before the replay began spares the opening.
+  if (!AskUi<bool>(unchanged, false)) {
+    UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé");
+    return false;
+  }
+  std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
+  if (!video || video->vcCaptureVideo(path) != 0) {
+    if (opened) *opened = false;
+    return false;
+  }
+  UIFileVideo* replay = video.get();
+  bool ok = true;
+  std::unique_ptr<CAudioMainUI> audio(video->IsAudio() ? PrepareVideoAudio(replay, ok) : nullptr);
+  // Opened ahead of the end of the pass it follows, the new one starts where that one ends.
+  const double left = AskUi<double>(
+      [this, slot] {
+        UIFileVideo* playing = AsVideo(m_pCaptureArray[slot]);
+        return playing ? playing->TimeLeft() : -1.0;
+      },
+      -1.0);
+  if (left > 0) ::Sleep(static_cast<DWORD>(std::min(left, kReplayWaitMaxMs)));
+  std::shared_ptr<PendingSource> pending = Pending(video.release());
+  const bool sound = audio != nullptr;
+  const bool installed = AskUi<bool>(
+      [this, slot, pending, replay, unchanged, sound, wanted] {
+        // Nor after a stop or a pause that came first.
+        UIFileVideo* last = AsVideo(m_pCaptureArray[slot]);
+        if (!unchanged() || !last || last->DeviceStatusVideo() != WAVE_STATUS_STARTED) return false;
+        if (wanted && !wanted()) return false;
+        if (sound) {
+          // The old pass's sound plays on until the new one's is started; it is no longer the old source's.
+          std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+          m_pAudioVideoOwner = replay;
+        }
+        // The frame and the layer stay: the next pass is drawn with the slot's adjustments.
+        DeleteSource(slot);
+        m_pCaptureArray[slot] = pending->source.release();
+        replay->PlayVideo();
+        return true;
+      },
+      false);
+  if (!installed) {
+    UITraceFunc::TraceAt(kReplay, __LINE__,
+                         "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
+    return false;
+  }
+  if (!sound) return true;
+  std::unique_ptr<CAudioMainUI> last;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+    // Still the slot's source (another one would have taken its sound away): its sound starts.
+    if (m_pAudioVideoOwner != replay) return true;
+    last.reset(std::exchange(m_pCaptureAudio[AUDIO_VIDEO], nullptr));
+    InstallAudio(AUDIO_VIDEO, audio.release(), true, "CAudioVideoUI");
+    m_pAudioVideoOwner = replay;
+  }
+  // The last pass's sound is heard a little after its pictures end (the device's lag, a track that starts late):
+  // it plays that out, then stops.
+  if (last) {
+    ::Sleep(kLastSoundTailMs);
+    last->Playstop();
+  }
+  return true;
 }
 
 bool CPreviewUI::AddMediaBank(int slot) {
@@ -264,19 +361,15 @@ int CPreviewUI::GetDeviceVideo() {
   return AskUi<int>([this, slot] { return m_iDeviceVideo[slot]; }, -1);
 }
 
-namespace {
-
-UIFileVideo* AsVideo(UICaptureMain* source) {
-  return source && source->TypeMedia() == TYPE_MEDIA_VIDEO ? static_cast<UIFileVideo*>(source) : nullptr;
-}
-
-}  // namespace
-
 void CPreviewUI::PlayVideo() {
   const int slot = SelectedSlot();
-  RunOnUi([this, slot] {
-    if (UIFileVideo* video = AsVideo(m_pCaptureArray[slot])) video->PlayVideo();
-  });
+  // Answered once done: the pictures' position runs when the caller goes on to start their sound.
+  AskUi<bool>(
+      [this, slot] {
+        if (UIFileVideo* video = AsVideo(m_pCaptureArray[slot])) video->PlayVideo();
+        return true;
+      },
+      false);
 }
 
 void CPreviewUI::PauseVideo() {
@@ -318,6 +411,16 @@ double CPreviewUI::GetTimeVideo() {
         return video && video->IsVideo() ? video->GetTime() : 0.0;
       },
       0.0);
+}
+
+double CPreviewUI::VideoTimeLeft() {
+  const int slot = SelectedSlot();
+  return AskUi<double>(
+      [this, slot] {
+        UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
+        return video ? video->TimeLeft() : -1.0;
+      },
+      -1.0);
 }
 
 // A slot that holds no video file has no end of one: the end would make a looping video come back.

@@ -18,6 +18,7 @@ CPreviewUI::CPreviewUI()
     : m_pFrameBuffer{},
       m_iFrameLength{},
       m_pCaptureArray{},
+      m_uSlotChanges{},
       m_pCaptureAudio{},
       m_pAudioVideoOwner(nullptr),
       m_rcSelect{0, 0, 160, 120},
@@ -246,6 +247,7 @@ R CPreviewUI::AskUi(std::function<R()> question, R otherwise) {
 }
 
 template int CPreviewUI::AskUi<int>(std::function<int()>, int);
+template unsigned CPreviewUI::AskUi<unsigned>(std::function<unsigned()>, unsigned);
 template bool CPreviewUI::AskUi<bool>(std::function<bool()>, bool);
 template double CPreviewUI::AskUi<double>(std::function<double()>, double);
 template WaveStatus CPreviewUI::AskUi<WaveStatus>(std::function<WaveStatus()>, WaveStatus);

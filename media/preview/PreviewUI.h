@@ -128,6 +128,21 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   bool AddMediaImage(int slot, void* path, int width, int height);
   bool AddMediaVideo(int slot, void* path);
   bool AddMediaBank(int slot);
+  // A loop's replay asks for its slot's ticket when it is decided (the message-loop thread): the selected slot and
+  // its count of source changes then.
+  struct SlotTicket {
+    int slot = -1;
+    unsigned changes = 0;
+  };
+  SlotTicket TakeSlotTicket();
+  // The replay of a video file (any thread): a new source of the file is opened with its sound, and when the pass
+  // playing in the ticket's slot ends it takes that pass's place and plays, then its sound (the old pass's plays
+  // its end out); unless the slot's source changed, or its pass stopped, since the ticket was taken: the
+  // operator's choice wins, and nothing changes; so too when `wanted`, asked on the message-loop thread as the
+  // replay goes in, answers false (the loop turned off meanwhile). The slot keeps its layer, and so the adjustments
+  // set on it. False when it yielded or did not open; `opened`, when given, tells which.
+  bool ReplayVideo(const SlotTicket& ticket, void* path, std::function<bool()> wanted = nullptr,
+                   bool* opened = nullptr);
   // Puts an already started source into a slot, as the add operations do; the preview owns it from then on.
   void InstallCapture(int slot, UICaptureMain* source);
   bool SupMediaHardware();
@@ -142,6 +157,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   WaveStatus DeviceStatusVideo();
   double GetTimeVideo();
   bool IsVideoFileEnd();
+  // Milliseconds to the end of the selected slot's playing video file; -1 when it holds none that plays.
+  double VideoTimeLeft();
 
   // Sound entries.
   bool AddMediaAudio(void* path);
@@ -268,6 +285,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   BYTE* m_pFrameBuffer[2];
   int m_iFrameLength[2];
   UICaptureMain* m_pCaptureArray[2];
+  // How many times each slot's source has gone (message-loop thread): what a replay's ticket is checked against.
+  unsigned m_uSlotChanges[2];
   // Sound entries, guarded by m_audioLock (the composition never reads them).
   CAudioMainUI* m_pCaptureAudio[MAX_AUDIO];
   // The video source whose sound plays in the video-file entry: it must go after that entry.

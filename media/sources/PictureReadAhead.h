@@ -78,6 +78,8 @@ class PictureReadAhead {
   // The picture last handed out (the first one before any grab): its image and its time in milliseconds.
   const BmpImage& Current() const;
   int64_t CurrentTime() const;
+  // The file's duration in milliseconds, past which a grab finds the end.
+  int64_t Duration() const { return m_iDuration; }
   // Wakes the thread and waits for it; false when it was still decoding after the wait and was left to end alone.
   bool Stop(unsigned waitMs = kStopWaitMs);
 

@@ -1,5 +1,6 @@
 #include "media/sources/UIFileVideo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -180,8 +181,14 @@ double UIFileVideo::GetTime() const {
   return m_pReadAhead ? static_cast<double>(m_pReadAhead->CurrentTime() - m_iFirstFrameTime) / 1000.0 : 0.0;
 }
 
+double UIFileVideo::TimeLeft() const {
+  if (!m_pReadAhead || m_eState != WAVE_STATUS_STARTED) return -1;
+  return std::max(0.0, static_cast<double>(m_pReadAhead->Duration() - Position()));
+}
+
 void UIFileVideo::PlayVideo() {
-  if (m_eState == WAVE_STATUS_PAUSED && m_pClock) m_pClock->Play(GetTickCount());
+  // The first play starts the position, a play after a pause resumes it.
+  if (m_pClock) m_pClock->Play(GetTickCount());
   m_eState = WAVE_STATUS_STARTED;
 }
 

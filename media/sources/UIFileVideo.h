@@ -17,8 +17,10 @@ class Decoder;
 
 namespace SkyvaneLib {
 
-// The position of a video file, which its pictures follow: milliseconds since the file was opened, less the time
-// spent paused. Shared with the file's sound track, which reads it on its sound device's thread.
+// The position of a video file, which its pictures follow: milliseconds played, that is since the file was first
+// played less the time spent paused since. It stands at 0 from the opening to the first play, so that a start never
+// skips the time the opening and the sound device took. Shared with the file's sound track, which reads it on its
+// sound device's thread.
 class VideoClock {
  public:
   explicit VideoClock(DWORD openedAt) : m_dwStartClock(openedAt) {}
@@ -35,7 +37,7 @@ class VideoClock {
   DWORD m_dwStartClock;  // steady milliseconds (GetTickCount) when the file was opened
   int m_iPausedPosition = 0;
   int m_iPausedTotal = 0;
-  bool m_bPaused = false;
+  bool m_bPaused = true;  // until the first play
 };
 
 class UIFileVideo : public UICaptureDefault {
@@ -73,6 +75,9 @@ class UIFileVideo : public UICaptureDefault {
   MireluneLib::Decoder* GetDecoder() { return m_pDecoder.get(); }
   // The decoder's time (seconds from its first picture) of the picture last handed out; 0.0 when closed.
   double GetTime() const;
+  // Milliseconds from the position to the end of the pictures, while they play; -1 otherwise (closed, paused, not
+  // started, or without pictures).
+  double TimeLeft() const;
   // The position the pictures follow (null before the file is open).
   std::shared_ptr<const VideoClock> GetClock() const { return m_pClock; }
 

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -366,11 +368,14 @@ TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
 }
 
-// The video library holding one clip under its folder, on the video page, the clip's row selected. A clip with
-// sound is 16:9 with a tone.
-void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sound = false) {
+// The video library holding one clip of 2 s under its folder, on the video page, the clip's row selected. A clip
+// with sound is 16:9 with a tone; `picture` (an ffmpeg source) replaces the test pattern.
+void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sound = false,
+                     const char* picture = nullptr) {
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                   sound ? "testsrc=size=192x108:rate=25:duration=2" : "testsrc=size=160x120:rate=25:duration=2"};
+                                   picture ? picture
+                                   : sound ? "testsrc=size=192x108:rate=25:duration=2"
+                                           : "testsrc=size=160x120:rate=25:duration=2"};
   if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"});
   args.insert(args.end(), {"-c:v", "mpeg4", clip});
   ASSERT_EQ(testsupport::RunProgram(args), 0);
@@ -390,15 +395,19 @@ void FinishActions(CHalvorneFrameWnd& frame) {
   plat::testing::PumpPending();
 }
 
-// The pictures of a looping video run past its end; the position tick sees it and loads the file again.
-void ReplayAtTheEnd(CHalvorneFrameWnd& frame) {
-  CPreviewUI* preview = frame.CurrentPreview();
+// The clock runs the playing clip past its end, which its pictures find (the position tick sees it next).
+void RunPastTheEnd(CPreviewUI* preview) {
   plat::testing::AdvanceClock(3000);
   for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
     plat::testing::AdvanceClock(10);
     plat::testing::PumpPending();
   }
   ASSERT_TRUE(preview->IsVideoFileEnd());
+}
+
+// The pictures of a looping video run past its end; the position tick sees it and loads the file again.
+void ReplayAtTheEnd(CHalvorneFrameWnd& frame) {
+  RunPastTheEnd(frame.CurrentPreview());
   frame.OnTimerDurationVideo(0);
 }
 
@@ -630,13 +639,7 @@ TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
   CPreviewUI* preview = frame_->CurrentPreview();
   ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
   std::ofstream(clip, std::ios::trunc) << "plus une vidéo";
-  plat::testing::AdvanceClock(3000);
-  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
-    plat::testing::AdvanceClock(10);
-    plat::testing::PumpPending();
-  }
-  ASSERT_TRUE(preview->IsVideoFileEnd());
-  frame_->OnTimerDurationVideo(0);  // the replay
+  ReplayAtTheEnd(*frame_);
   FinishActions(*frame_);
   EXPECT_EQ(trace_->Count("Entered LOAD_VIDEO"), 2);
   EXPECT_TRUE(trace_->Contains("Error UIFileVideo::vcCaptureVideo"));
@@ -744,6 +747,175 @@ TEST_F(MainWindowTest, AnotherSourceEndsALoopingVideo) {
   FinishActions(*frame_);
   EXPECT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_BANK);
 }
+
+// The published picture at a grid of points (0xRRGGBB each), composed anew.
+std::vector<uint32_t> PublishedGrid(CPreviewUI* preview) {
+  for (int i = 0; i < 8; ++i) preview->TimerSaveNotify(0);
+  const std::vector<unsigned char> section = testsupport::PrivateSections::Read(CPreviewUI::kSectionWebcam);
+  int w = 0, h = 0;
+  testsupport::PrivateSections::PictureSize(section, w, h);
+  std::vector<uint32_t> grid;
+  for (int y = 1; y < 6; y++)
+    for (int x = 1; x < 8; x++)
+      grid.push_back(testsupport::PrivateSections::PicturePixel(section, x * w / 8, y * h / 6));
+  return grid;
+}
+
+// The largest difference of one channel between two grids.
+int Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int most = a.size() == b.size() ? 0 : 255;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
+    for (int shift = 0; shift < 24; shift += 8)
+      most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                     static_cast<int>((b[i] >> shift) & 0xFF)));
+  return most;
+}
+
+// A looping clip's replay keeps every adjustment the operator set on its slot: the picture on air after the replay
+// is the adjusted one, as the controls still show it.
+TEST_F(MainWindowTest, AReplayKeepsTheSlotsAdjustments) {
+  testsupport::TempDir media("media");
+  Open();
+  // Red on the left, blue on the right: grey, mirror, rotation and colour shifts all show.
+  AddSelectedClip(*frame_, media.File("halves.mp4"), true,
+                  "color=c=red:size=192x108:rate=25:duration=2,drawbox=x=96:y=0:w=96:h=108:color=blue:t=fill");
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  const std::vector<uint32_t> plain = PublishedGrid(preview);
+  const struct {
+    const char* what;
+    std::function<void()> set;
+  } adjustments[] = {
+      {"Echelle de gris", [&] { NotifyFrom("gray_btn", "click"); }},
+      {"Miroir", [&] { NotifyFrom("btn_flip_h", "click"); }},
+      {"Rot. +", [&] { NotifyFrom("btn_rot_r", "click"); }},
+      {"red and brightness sliders", [&] {
+         for (const char* name : {"slider_red", "slider_lum"}) {
+           frame_->FindAs<CProgressUI>(name)->SetValue(40);
+           NotifyFrom(name, "valuechanged");
+         }
+       }},
+  };
+  for (const auto& a : adjustments) {
+    SCOPED_TRACE(a.what);
+    NotifyFrom("reset_btn", "click");
+    a.set();
+    const std::vector<uint32_t> adjusted = PublishedGrid(preview);
+    ASSERT_GT(Distance(adjusted, plain), 60);  // the adjustment shows
+    const bool gray = preview->GetGray();
+    const int rotation = preview->GetRotate();
+    RunPastTheEnd(preview);
+    frame_->OnTimerDurationVideo(0);
+    FinishActions(*frame_);
+    ASSERT_FALSE(preview->IsVideoFileEnd());  // the new pass plays
+    EXPECT_LE(Distance(PublishedGrid(preview), adjusted), 12);
+    EXPECT_EQ(preview->GetGray(), gray);
+    EXPECT_EQ(preview->GetRotate(), rotation);
+    EXPECT_EQ(Control("gray_btn")->GetText(), gray ? "Echelle de couleur" : "Echelle de gris");
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+}
+
+// The operator's last choice wins over a loop's replay that was already asked for: the source chosen while the
+// replay waited to load stays on air, the clip's sound does not come back, and no later tick brings the clip back.
+TEST_F(MainWindowTest, ASourceChosenWhileAReplayLoadsStaysOnAir) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  const struct {
+    const char* button;
+    int kind;
+  } choices[] = {{"app_bankbtn", TYPE_MEDIA_BANK}, {"desk_entire_btn", TYPE_MEDIA_SCREEN}};
+  NotifyFrom("loop_v_btn", "click");
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.button);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+    RunPastTheEnd(preview);
+    {
+      // The replay's worker waits for the media lock the test holds: it is loading when the operator chooses.
+      std::lock_guard<std::mutex> loading(HalvorneTestAccess::MediaLock(*frame_));
+      frame_->OnTimerDurationVideo(0);
+      NotifyFrom(c.button, "click");
+      EXPECT_EQ(preview->GetTypeCaptureArray(), c.kind);
+    }
+    FinishActions(*frame_);
+    for (int i = 0; i < 10; i++) {
+      plat::testing::AdvanceClock(100);
+      plat::testing::PumpPending();
+      frame_->OnTimerDurationVideo(0);
+      FinishActions(*frame_);
+    }
+    EXPECT_EQ(preview->GetTypeCaptureArray(), c.kind);
+    EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+    EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+    EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  }
+}
+
+// A looping clip's replay is opened ahead of its end; "Boucle" turned off before that end still ends the clip there.
+TEST_F(MainWindowTest, ALoopTurnedOffBeforeTheEndEndsTheClip) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  plat::testing::AdvanceClock(1700);  // 0.3 s before the end: the tick loads the replay
+  frame_->OnTimerDurationVideo(0);
+  NotifyFrom("loop_v_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_TRUE(trace_->Contains("Relecture abandonn"));
+  RunPastTheEnd(preview);
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+}
+
+// With "Boucle" on or off, a clip whose row was deleted while it played has nothing to replay: at its end it stops
+// as a clip that does not loop, its timer stops and "Lecture" comes back, and no grab finds its end again.
+class ClipWithoutItsRow : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClipWithoutItsRow, StopsAtItsEnd) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.avi"));
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  if (GetParam()) NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_v");
+  frame_->PaintManager().SendNotify(list->GetItemAt(1), "itemclicksup", 0, 0, false);
+  FinishActions(*frame_);
+  ASSERT_EQ(list->GetCount(), 1);  // the folder's row alone
+  RunPastTheEnd(preview);
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  const int ends = trace_->Count(": Fin");
+  for (int i = 0; i < 100; i++) {
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+  }
+  EXPECT_EQ(trace_->Count(": Fin"), ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoopOnAndOff, ClipWithoutItsRow, ::testing::Bool());
 
 // The play button of a library's selected row ("Lecture") starts what the page's own "Lecture" starts: the
 // slideshow, or the file with its position timer.

@@ -105,23 +105,26 @@ TEST(RobotMotion, CapabilityFlagsEnableTheirGroups) {
   for (const char* name : AllRobotButtons()) EXPECT_FALSE(RobotCommandsOf(name).empty()) << name;
 }
 
+// Audio and video alike; nothing to replay (the list's selection is no file: its row was deleted) stops the file
+// as loop off does; a replay is loaded ahead of the end.
 TEST(PositionTick, LoopReplaysOnceAndLoopOffStopsAndCloses) {
   const struct {
-    bool ended, pending, loop, file, video;
+    bool ended, ending, pending, loop, file;
     bool showDuration, resetElapsed, load, stop, close;
   } cases[] = {
-      {false, false, true, true, false, false, false, false, false, false},  // playing
-      {true, false, true, true, false, true, false, true, false, false},     // loop: replay, timer runs on
-      {true, true, true, true, false, false, false, false, false, false},    // replay pending: one load only
-      {true, false, true, false, false, false, false, false, false, false},  // loop on a folder: wait
-      {true, false, false, true, false, true, true, false, true, true},      // loop off: reset, stop, close
-      {true, false, false, false, false, false, false, false, true, true},   // audio on a folder: stop
-      {true, false, false, false, true, false, false, false, false, true},   // video on a folder: no action
-      {true, false, false, true, true, true, true, false, true, true},
-      {true, true, false, true, true, false, false, false, false, false},
+      {false, false, false, true, true, false, false, false, false, false},  // playing
+      {true, false, false, true, true, true, false, true, false, false},     // loop: replay, timer runs on
+      {false, true, false, true, true, true, false, true, false, false},     // the end near: replay ahead
+      {true, true, true, true, true, false, false, false, false, false},     // replay pending: one load only
+      {true, false, false, true, false, false, false, false, true, true},    // loop on a folder: stop, close
+      {false, true, false, true, false, false, false, false, false, false},  // ... only at the end
+      {true, false, false, false, true, true, true, false, true, true},      // loop off: reset, stop, close
+      {false, true, false, false, true, false, false, false, false, false},  // ... only at the end
+      {true, false, false, false, false, false, false, false, true, true},   // loop off on a folder: stop, close
+      {true, false, true, false, true, false, false, false, false, false},
   };
   for (const auto& c : cases) {
-    const PositionTickPlan p = PlanPositionTick(c.ended, c.pending, c.loop, c.file, c.video);
+    const PositionTickPlan p = PlanPositionTick(c.ended, c.ending, c.pending, c.loop, c.file);
     const std::string at = std::to_string(&c - cases);
     EXPECT_EQ(p.showDuration, c.showDuration) << at;
     EXPECT_EQ(p.resetElapsed, c.resetElapsed) << at;

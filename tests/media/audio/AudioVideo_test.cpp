@@ -68,10 +68,10 @@ TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
 }
 
 // The sound heard is the file's sound at the pictures' position, read from the file by the track itself (no
-// picture is grabbed here), whole and without gaps: a track played 3 s after the file was opened starts 3 s in
-// (the position runs from the opening), one whose sound begins 0.5 s after the pictures is preceded by that much
-// silence, and one played a second before the end gives its last second, then silence (each as late as the
-// pictures reach the output). The clock stands still:
+// picture is grabbed here), whole and without gaps: a track started when the pictures have played 3 s starts 3 s
+// in, one whose sound begins 0.5 s after the pictures is preceded by that much silence, and one started a second
+// before the end gives its last second, then silence (each as late as the pictures reach the output). The clock
+// then stands still:
 // what Play queues (16 buffers, about 1.5 s) is checked against the ffmpeg program's decoding.
 TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
   const std::string plain = dir_.File("noise.avi"), late = dir_.File("late.mkv");
@@ -89,7 +89,7 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
   const struct {
     const char* what;
     const std::string& path;
-    uint32_t playedAfterOpenMs;
+    uint32_t playedMs;  // by the pictures when the sound starts
     size_t silence;    // bytes of silence first
     size_t soundFrom;  // then the reference from this byte
   } cases[] = {{"3 s in", plain, 3000, 0, 3 * second - lag},
@@ -101,14 +101,14 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
     ASSERT_GT(reference.size(), 0u);
     UIFileVideo video;
     ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(c.path.c_str())), 0);
-    plat::testing::AdvanceClock(c.playedAfterOpenMs);
+    video.PlayVideo();
+    plat::testing::AdvanceClock(c.playedMs);
     wave::SetNullSpeed(2.0);
     wave::RecordPlayback(true);
     wave::TakePlayback();
     CAudioVideoUI sound;
     ASSERT_EQ(sound.InitAudio(-1, 0, &video), 0);
     ASSERT_EQ(sound.Open(), 0);
-    video.PlayVideo();
     ASSERT_EQ(sound.Play(), 0);
     const size_t queued = 16 * sound.GetBufferSize();
     std::vector<uint8_t> played;

@@ -213,10 +213,12 @@ TEST_F(PreviewSources, TheRobotGivesItsPictureAndSoundByItsConfiguration) {
   CListPluginUI::GetPluginAt(0)->ClosePlugin();
 }
 
+// Adds, plays and a loop's replays asked for on a worker while the message loop composes: a replay whose slot is
+// unchanged goes in, one whose slot took another source since its ticket yields.
 TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
   ASSERT_NE(Open(), nullptr);
   // The first round's video has a sound track (its sound is handed over with it), the others do not.
-  std::string videos[] = {media_.Video("clip.avi", true, 320, 240, 50), media_.Video("mute.avi", false, 320, 240, 50)};
+  std::string videos[] = {media_.Video("clip.avi", true, 320, 240, 5), media_.Video("mute.avi", false, 320, 240, 5)};
   std::atomic<bool> done{false};
   std::atomic<int> failures{0};
   std::thread worker([&] {
@@ -224,7 +226,12 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
       if (!preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, videos[round > 0].data(), 0, 0)) failures++;
       preview_->PlayVideo();
       if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO) failures++;
+      const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
+      if (!preview_->ReplayVideo(ticket, videos[round > 0].data())) failures++;
+      if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO) failures++;
+      const CPreviewUI::SlotTicket stale = preview_->TakeSlotTicket();
       if (!preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0)) failures++;
+      if (preview_->ReplayVideo(stale, videos[round > 0].data())) failures++;
       if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_BANK) failures++;
       preview_->SetBackgroundColorBank(RGB(0, 0, 200));
       if (!preview_->ActivateMedia(TYPE_MEDIA_SCREEN, 1, nullptr, 0, 0)) failures++;

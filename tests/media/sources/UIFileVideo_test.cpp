@@ -91,8 +91,10 @@ TEST_F(FileVideoTest, OpensWithHeadersAndSoundTrackProperties) {
 TEST_F(FileVideoTest, PositionFollowsTheClockLessThePausedTime) {
   UIFileVideo source;
   ASSERT_EQ(source.vcCaptureVideo(path_.data()), 0);
-  plat::testing::AdvanceClock(1000);  // the position runs from the opening, not from the first play
+  plat::testing::AdvanceClock(1000);  // the position runs from the first play, not from the opening: no skip
   source.PlayVideo();
+  EXPECT_EQ(GrabbedFrame(source), 0);
+  plat::testing::AdvanceClock(1000);
   EXPECT_EQ(GrabbedFrame(source), 25);
   plat::testing::AdvanceClock(3000);
   source.PauseVideo();  // at 4,000 ms
