@@ -187,10 +187,7 @@ bool CPreviewUI::AddMediaImage(int slot, void* path, int, int) {
 
 bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
-  if (!video || video->vcCaptureVideo(path) != 0) {
-    if (opened) *opened = false;
-    return false;
-  }
+  if (!video || video->vcCaptureVideo(path) != 0) return false;
   bool ok = true;
   // The sound goes into its entry here, on the calling thread, before the pictures reach their slot: a play asked
   // for next finds it, whatever thread asks. It reads the file itself and follows the source's clock.
