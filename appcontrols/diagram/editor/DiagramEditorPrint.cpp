@@ -1,12 +1,16 @@
 // Printing: the whole page is drawn once, white and without selection markers, at the printer's scale, then cut
-// into sheet-sized tiles, one page each with its page number.
+// into sheet-sized tiles, one page each with its page number. The page is drawn on the UI thread (the diagram is
+// its own); the sheets are written to the printer on a worker meanwhile the live picture goes on.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 #include "appcontrols/diagram/editor/DiagramEditor.h"
 #include "appcontrols/diagram/editor/EditorMath.h"
 #include "appcontrols/diagram/editor/PrintLayout.h"
 #include "plat/gdi.h"
+#include "plat/user.h"
 
 namespace SkyvaneLib {
 
@@ -14,14 +18,18 @@ using diagram::ToInt;
 
 namespace {
 
-// Puts tile after tile on its own page; false when a page could not be started or ended.
-bool PrintTiles(HDC printer, HDC picture, const RECT& area, SIZE size, int columns, int rows) {
+// More sheets than this make a print of hours and gigabytes: margins that leave a sliver of the sheet.
+constexpr int kMostPages = 100;
+
+// Puts tile after tile on its own page; false when a page could not be started or ended, or when told to stop.
+bool PrintTiles(HDC printer, HDC picture, const RECT& area, SIZE size, int columns, int rows,
+                const std::atomic<bool>& stop) {
   const int pw = area.right - area.left, ph = area.bottom - area.top;
   const RECT sheet{0, 0, GetDeviceCaps(printer, HORZRES), GetDeviceCaps(printer, VERTRES)};
   int page = 1;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      if (StartPage(printer) <= 0) return false;
+      if (stop || StartPage(printer) <= 0) return false;
       const int x = column * pw, y = row * ph;
       BitBlt(printer, area.left, area.top, std::min(pw, size.cx - x), std::min(ph, size.cy - y), picture, x, y,
              SRCCOPY);
@@ -56,6 +64,17 @@ void CDiagramEditorUI::OnPrintUI(RECT& margins, DOCINFOA* document, PRINTDLGA* p
   const SIZE size{ToInt(page.cx * m_zoom), ToInt(page.cy * m_zoom)};
   const int columns = diagram::TileCount(size.cx, area.right - area.left);
   const int rows = diagram::TileCount(size.cy, area.bottom - area.top);
+  if (static_cast<int64_t>(columns) * rows > kMostPages) {
+    SetZoom(oldZoom);
+    DeleteDC(printer);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Le diagramme ferait %lld pages avec ces marges : une impression en compte au plus %d. "
+                  "Réduisez les marges dans « Mise en page ».",
+                  static_cast<long long>(columns) * rows, kMostPages);
+    MessageBoxA(printDialog->hwndOwner, text, "Imprimer", MB_OK | MB_ICONWARNING);
+    return;
+  }
 
   HDC picture = CreateCompatibleDC(printer);
   HBITMAP bitmap = size.cx > 0 && size.cy > 0 ? CreateCompatibleBitmap(printer, size.cx, size.cy) : nullptr;
@@ -83,14 +102,15 @@ void CDiagramEditorUI::OnPrintUI(RECT& margins, DOCINFOA* document, PRINTDLGA* p
   SetupScrollbars();
   Invalidate();
 
-  const bool printed = PrintTiles(printer, picture, area, size, columns, rows);
+  plat::RunBesideMessages(printDialog->hwndOwner, [&](const std::atomic<bool>& stop) {
+    if (PrintTiles(printer, picture, area, size, columns, rows, stop))
+      EndDoc(printer);
+    else
+      AbortDoc(printer);
+  });
   SelectObject(picture, old);
   DeleteObject(bitmap);
   DeleteDC(picture);
-  if (printed)
-    EndDoc(printer);
-  else
-    AbortDoc(printer);
   DeleteDC(printer);
 }
 
