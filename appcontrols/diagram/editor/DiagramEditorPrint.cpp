@@ -1,6 +1,7 @@
 // Printing: the whole page is drawn once, white and without selection markers, at the printer's scale, then cut
 // into sheet-sized tiles, one page each with its page number. The page is drawn on the UI thread (the diagram is
-// its own); the sheets are written to the printer on a worker meanwhile the live picture goes on.
+// its own); its memory is made and the sheets are written on a worker, while the UI thread keeps handling its
+// messages (the live picture goes on) and the owner takes no input.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
