@@ -1,9 +1,12 @@
 // The diagram editor on a 2,000-entity diagram (1,600 shapes on a grid and 400 linkable lines joining them in
 // pairs): saving and loading its file, dragging 500 selected shapes (per mouse move: the model's move and a
 // repaint of a 1280 x 1024 control), and printing a page four sheets wide and four high to the PDF printer. And
-// loading a file of 16,000 links.
+// loading a file of 16,000 links. And the longest wait of the UI thread's 10 ms ticks (the live picture's) while
+// the default 16-inch page prints on four sheets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -188,6 +191,56 @@ void BM_PrintFourByFour(benchmark::State& state) {
   state.counters["pdf_kB"] = bytes / 1024.0;
 }
 BENCHMARK(BM_PrintFourByFour)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The preview publishes from a 10 ms timer of the UI thread: the longest time between two of its ticks, from the
+// last tick before the print to the first after it, is how long the live output stops.
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_lastTick;
+double g_longestGapMs = 0;
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  const Clock::time_point now = Clock::now();
+  g_longestGapMs = std::max(g_longestGapMs, std::chrono::duration<double, std::milli>(now - g_lastTick).count());
+  g_lastTick = now;
+}
+
+void PumpTicks(int ticks) {
+  MSG msg;
+  for (int seen = 0; seen < ticks && GetMessageA(&msg, nullptr, 0, 0) > 0;) {
+    seen += msg.message == WM_TIMER;
+    DispatchMessageA(&msg);
+  }
+}
+
+void BM_PrintGapOfTheLiveTicks(benchmark::State& state) {
+  // The UI thread is the one that made the first window.
+  HWND window = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  auto editor = BigEditor({1536, 1536});
+  const std::string pdf = ScratchFolder() + "/gap.pdf";
+  plat::SetPrintFileChooser([&](HWND, std::string& path) {
+    path = pdf;
+    return true;
+  });
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, Tick);
+  double longest = 0;
+  for (auto _ : state) {
+    PumpTicks(3);
+    g_longestGapMs = 0;
+    RECT margins{250, 500, 250, 500};
+    DOCINFOA document{sizeof(DOCINFOA), "bench", nullptr, nullptr, 0};
+    PRINTDLGA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window;
+    dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_DISABLEPRINTTOFILE;
+    editor->OnPrintUI(margins, &document, &dialog);
+    PumpTicks(1);
+    longest = std::max(longest, g_longestGapMs);
+  }
+  KillTimer(nullptr, timer);
+  plat::SetPrintFileChooser(nullptr);
+  DestroyWindow(window);
+  state.counters["longest_gap_ms"] = longest;
+}
+BENCHMARK(BM_PrintGapOfTheLiveTicks)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

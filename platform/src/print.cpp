@@ -255,19 +255,24 @@ BOOL PrintDlgA(LPPRINTDLGA dialog) {
   if (path.size() < 4 || strcasecmp(path.c_str() + path.size() - 4, ".pdf") != 0) path += ".pdf";
   dialog->hDC = nullptr;
   if (dialog->Flags & PD_RETURNDC) {
+    // The sheet's pixels (35 MB) come with the document: the dialog stays quick on the windows' thread.
     auto job = std::make_shared<PrintJob>();
     job->path = path;
-    job->page = NewBitmap(kPageWidth, kPageHeight, 32, false);
-    if (!job->page) return FALSE;
-    WhitePage(*job->page);
-    dialog->hDC = CreatePrinterDc(job, job->page);
+    dialog->hDC = CreatePrinterDc(job, nullptr);
   }
   return TRUE;
 }
 
 int StartDocA(HDC dc, const DOCINFOA* document) {
-  PrintJob* job = JobOf(dc);
+  Dc* printer = GetDc(dc);
+  PrintJob* job = printer ? printer->printJob.get() : nullptr;
   if (!job || job->Started()) return SP_ERROR;
+  if (!job->page) {
+    job->page = NewBitmap(kPageWidth, kPageHeight, 32, false);
+    if (!job->page) return SP_ERROR;
+    WhitePage(*job->page);
+    printer->st.bitmap = job->page;
+  }
   job->tempPath = job->path + ".XXXXXX";
   job->fd = mkstemp(job->tempPath.data());
   if (job->fd < 0) {

@@ -151,7 +151,10 @@ std::shared_ptr<FontFace> MatchFace(const LOGFONTA& lf) {
   const int upem = face->units_per_EM ? face->units_per_EM : 2048;
   long winAscent = face->ascender, winDescent = -face->descender;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+  // The Windows cell, unless it is far beyond the lines the font sets: a math font's covers its tallest stacked
+  // glyphs (some four ems), and a line of text in it would stand in a box four lines tall.
+  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0 &&
+      (winAscent + winDescent <= 0 || os2->usWinAscent + os2->usWinDescent <= 2 * (winAscent + winDescent))) {
     winAscent = os2->usWinAscent;
     winDescent = os2->usWinDescent;
   }

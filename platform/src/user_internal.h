@@ -185,6 +185,9 @@ void PostInput(Queue& q, InputMessage&& m);
 void ServeSentMessages(Queue& q);
 // Waits as the calling thread's message loop does between messages, and also until `fd` is readable.
 void WaitMessageOrReadable(int fd);
+// Handles the thread's messages until `fd` is readable (true), looking at it after each message; false when a
+// quit came first: it is posted again for the loop that follows. Messages waiting as it starts are handled first.
+bool PumpUntilReadable(int fd);
 
 // ---- Input ----
 // Routes queued raw input (UI thread, from message retrieval).

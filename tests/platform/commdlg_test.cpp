@@ -238,6 +238,46 @@ TEST_F(DialogOnTheWindowsThread, HandlesTheThreadsMessagesUntilItEnds) {
   DestroyWindow(owner);
 }
 
+// Work run beside the windows' thread's messages: it runs on a thread of its own while what comes is handled and
+// the owner takes no input; a quit stops the work, is waited for and stays for the loop that follows.
+TEST_F(DialogOnTheWindowsThread, WorkBesideTheMessagesRunsOnItsOwnThreadUntilItEnds) {
+  HWND owner = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  ShowWindow(owner, SW_SHOW);
+  std::atomic<bool> handled{false};
+  bool ownerEnabled = true;
+  ASSERT_TRUE(plat::PostToUIThread([&] {
+    ownerEnabled = IsWindowEnabled(owner) != FALSE;
+    handled = true;
+  }));
+  DWORD workThread = 0;
+  bool workSawTheMessage = false;
+  // The work waits for what the loop does (20 s at most: a stall is told from slowness).
+  plat::RunBesideMessages(owner, [&](const std::atomic<bool>&) {
+    workThread = GetCurrentThreadId();
+    for (int i = 0; i < 2000 && !handled; ++i) usleep(10000);
+    workSawTheMessage = handled;
+  });
+  EXPECT_NE(workThread, GetCurrentThreadId());
+  EXPECT_TRUE(workSawTheMessage);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+
+  PostQuitMessage(7);
+  bool stopped = false;
+  plat::RunBesideMessages(owner, [&](const std::atomic<bool>& stop) {
+    for (int i = 0; i < 2000 && !stop; ++i) usleep(10000);
+    stopped = stop;
+  });
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 7u);
+  DestroyWindow(owner);
+}
+
 TEST(CommDlgTest, ChooseFontShowsTheInstalledDialogOrCancels) {
   LOGFONTA lf{};
   CHOOSEFONTA cf{};

@@ -70,7 +70,7 @@ TEST_F(PageSetup, EntriesAreMillimetresRoundedToTheHundredth) {
       {" 12 |1.|.5|007\n", {1200, 100, 50, 700}},
       {"0,005|0,004|2,345|12.3456\n", {1, 0, 235, 1235}},
       {"0|0|0|0", {0, 0, 0, 0}},                              // no line end
-      {"104,99|148|105|148,99\n", {10499, 14800, 10500, 14899}},  // just leaves some page
+      {"95|138,5|95|138,5\n", {9500, 13850, 9500, 13850}},  // leaves the least printable page: 20 x 20 mm
   };
   for (const Case& c : cases) {
     psd.rtMargin = kStart;
@@ -94,9 +94,13 @@ TEST_F(PageSetup, ARefusedAnswerIsShownAndTheFormAskedAgain) {
       {"1|2|3\n", u8"Les marges sont des nombres de millimètres."},
       {"1|2|3|4|5\n", u8"Les marges sont des nombres de millimètres."},  // a '|' typed in an entry
       {"\n", u8"Les marges sont des nombres de millimètres."},
-      {"150||60|\n", u8"Les marges gauche et droite ne laissent rien de la largeur de la page (210 mm)."},
-      {"|292,5||4,5\n", u8"Les marges haut et bas ne laissent rien de la hauteur de la page (297 mm)."},
-      {"|||99999999999999999999999\n", u8"Les marges haut et bas ne laissent rien de la hauteur de la page (297 mm)."},
+      {"150||60|\n", u8"Les marges gauche et droite doivent laisser au moins 20 mm de la largeur de la page (210 mm)."},
+      {"|292,5||4,5\n", u8"Les marges haut et bas doivent laisser au moins 20 mm de la hauteur de la page (297 mm)."},
+      {"|||99999999999999999999999\n", u8"Les marges haut et bas doivent laisser au moins 20 mm de la hauteur de la page (297 mm)."},
+      // Pages of a few pixels: a print of thousands of sheets.
+      {"95,01||95|\n", u8"Les marges gauche et droite doivent laisser au moins 20 mm de la largeur de la page (210 mm)."},
+      {"|138,5||138,51\n", u8"Les marges haut et bas doivent laisser au moins 20 mm de la hauteur de la page (297 mm)."},
+      {"207,4|291,9||\n", u8"Les marges gauche et droite doivent laisser au moins 20 mm de la largeur de la page (210 mm)."},
   };
   for (const Case& c : cases) {
     calls.clear();

@@ -6,6 +6,7 @@
 // on that thread while the caller keeps serving messages sent to it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -292,6 +293,11 @@ bool PostToThread(DWORD threadId, std::function<void()> fn);
 // thread that created the first window).
 bool PostToUIThread(std::function<void()> fn);
 DWORD UIThreadId();
+// Runs `work` on a thread of its own while the UI thread keeps handling its messages (paints, timers, the live
+// picture), as under a modal dialog: `owner` takes no input meanwhile. Returns when the work has ended. A quit
+// turns `stop` true, is posted again for the loop that follows, and the work is waited for: work that may last
+// looks at `stop` now and then. Off the UI thread the work runs on the calling thread.
+void RunBesideMessages(HWND owner, const std::function<void(const std::atomic<bool>& stop)>& work);
 
 // The clipboard's text. The layer keeps it in process and, on a display, offers it as the X CLIPBOARD
 // selection and reads another program's selection (waiting a bounded time). False when there is no text.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 
 namespace plat {
 namespace {
@@ -72,6 +73,27 @@ void ForEachProcessWindow(Display* dpy, int screen, long pid, const std::string&
   if (children) XFree(children);
 }
 
+// The state of a mapped window is the window manager's to change: it is asked (EWMH), or, on a display without
+// one, the state is written in place.
+void AddModalState(Display* dpy, int screen, Window w) {
+  const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  const Atom modal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
+  const std::string manager = "WM_S" + std::to_string(screen);
+  if (XGetSelectionOwner(dpy, XInternAtom(dpy, manager.c_str(), False)) != 0) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = state;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+    ev.xclient.data.l[1] = static_cast<long>(modal);
+    ev.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(dpy, RootWindow(dpy, screen), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    return;
+  }
+  XChangeProperty(dpy, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
+}
+
 }  // namespace
 
 std::string LocalHostName() {
@@ -93,9 +115,13 @@ int WithdrawProcessWindows(Display* dpy, int screen, long pid, const std::string
 int TieProcessWindows(Display* dpy, int screen, long pid, const std::string& host, Window owner) {
   int tied = 0;
   ForEachProcessWindow(dpy, screen, pid, host, [&](Window w) {
-    // A window its program tied already (to its owner, or to another of its windows) keeps its tie.
+    // A window its program tied already (to its owner, or to another of its windows) keeps its tie. One tied here
+    // is also made modal, as its program was asked (zenity's forms take neither --attach nor --modal).
     Window already = 0;
-    if (!XGetTransientForHint(dpy, w, &already) || already == 0) XSetTransientForHint(dpy, w, owner);
+    if (!XGetTransientForHint(dpy, w, &already) || already == 0) {
+      XSetTransientForHint(dpy, w, owner);
+      AddModalState(dpy, screen, w);
+    }
     ++tied;
   });
   return tied;

@@ -16,7 +16,7 @@ std::string LocalHostName();
 int WithdrawProcessWindows(Display* dpy, int screen, long pid, const std::string& host);
 
 // Makes every mapped client window of process `pid` on machine `host` that is not tied to a window yet transient
-// for `owner` (WM_TRANSIENT_FOR): a window manager keeps it above the owner. The number of the process's mapped
+// for `owner` (WM_TRANSIENT_FOR) and modal (_NET_WM_STATE_MODAL): a window manager keeps it above the owner. The number of the process's mapped
 // client windows, tied now or before.
 int TieProcessWindows(Display* dpy, int screen, long pid, const std::string& host, Window owner);
 

@@ -51,22 +51,13 @@ bool ReadPumping(int fd, std::string& output) {
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return true;
   char buf[4096];
   for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return false;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
       output.append(buf, static_cast<size_t>(n));
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       return true;
-    } else {
-      WaitMessageOrReadable(fd);
+    } else if (!PumpUntilReadable(fd)) {
+      return false;
     }
   }
 }

@@ -17,6 +17,8 @@ namespace {
 constexpr LONG kPaperWidth = 21000;
 constexpr LONG kPaperHeight = 29700;
 constexpr LONG kDefaultMargin = 2540;
+// The least printable width and height: narrower, a print cuts its picture into thousands of tiny pages.
+constexpr LONG kLeastPrintable = 2000;
 // Far beyond any paper; an entry above it is read as it, so the page check refuses it without overflow.
 constexpr long long kHugeMillimetres = 1000000;
 
@@ -114,12 +116,12 @@ bool ReadForm(const std::string& output, const RECT& current, RECT& chosen, std:
         return false;
     }
   }
-  if (chosen.left + chosen.right >= kPaperWidth) {
-    error = "Les marges gauche et droite ne laissent rien de la largeur de la page (210 mm).";
+  if (chosen.left + chosen.right > kPaperWidth - kLeastPrintable) {
+    error = "Les marges gauche et droite doivent laisser au moins 20 mm de la largeur de la page (210 mm).";
     return false;
   }
-  if (chosen.top + chosen.bottom >= kPaperHeight) {
-    error = "Les marges haut et bas ne laissent rien de la hauteur de la page (297 mm).";
+  if (chosen.top + chosen.bottom > kPaperHeight - kLeastPrintable) {
+    error = "Les marges haut et bas doivent laisser au moins 20 mm de la hauteur de la page (297 mm).";
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <mutex>
@@ -22,10 +23,12 @@
 #include "media/preview/PreviewUI.h"
 #include "media/sources/UIFileVideo.h"
 #include "plat/codepage.h"
+#include "plat/commdlg.h"
 #include "plat/kernel.h"
 #include "plat/testing.h"
 #include "plat/wave_testing.h"
 #include "support/EndWhileBusy.h"
+#include "support/Fonts.h"
 #include "support/Images.h"
 #include "support/MainWindowFixture.h"
 #include "support/PrivateSections.h"
@@ -37,6 +40,7 @@
 #include "ui/controls/combo/UICombo.h"
 #include "ui/controls/containers/UITabLayout.h"
 #include "ui/controls/progress/UIProgress.h"
+#include "ui/controls/richedit/UIRichEdit.h"
 
 using namespace SkyvaneLib;
 using testsupport::MainWindowTest;
@@ -176,6 +180,46 @@ TEST_F(MainWindowTest, ChosenColoursAreTheColoursOnAir) {
     const OnAir bank = ColourAt(hwnd_, preview, 200, 150);
     EXPECT_EQ(bank.shown, want) << swatch << " " << std::hex << bank.shown;
     EXPECT_EQ(bank.published, want) << swatch << " " << std::hex << bank.published;
+  }
+}
+
+// A font whose Windows cell is far taller than the lines it sets (a math font's: some six ems) chosen in "Police
+// ...": the text box on air is as tall as its line in that font, about an em and a bit, as with an ordinary font.
+TEST_F(MainWindowTest, TheTextBoxIsAsTallAsItsLineInTheChosenFont) {
+  testsupport::TempDir fonts("fonts");
+  ASSERT_TRUE(testsupport::AddTallFont(fonts.path()));
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  auto* edit = frame_->FindAs<CRichEditUI>("text_over");
+  ASSERT_NE(edit, nullptr);
+  edit->SetText("   Bonjour");  // spaces: the box's left edge shows no letter
+  NotifyFrom("text_over", "RichChange");
+  preview->SetShowText(true);
+  const struct {
+    const char* face;
+    int points;
+  } choices[] = {{"DejaVu Sans", 28}, {"DejaVu Tall", 28}, {"DejaVu Tall", 12}};
+  for (const auto& choice : choices) {
+    plat::SetFontChooser([&choice](CHOOSEFONTA& cf) {
+      std::strcpy(cf.lpLogFont->lfFaceName, choice.face);
+      cf.lpLogFont->lfHeight = -MulDiv(choice.points, 96, 72);
+      return true;
+    });
+    NotifyFrom("select_font", "click");
+    plat::SetFontChooser(nullptr);
+    // The box's height down its left edge, in the preview as on air.
+    ASSERT_EQ(ColourAt(hwnd_, preview, 2, 2).published, 0x63B9E9u) << choice.face;
+    const RECT pos = preview->GetPos();
+    const auto boxAt = [&](int y) {
+      return (plat::testing::WindowPixel(hwnd_, pos.left + 2, pos.top + y) & 0xFFFFFF) == 0x63B9E9u;
+    };
+    int top = 2, bottom = 2;
+    while (top > 0 && boxAt(top - 1)) --top;
+    while (pos.top + bottom < pos.bottom && boxAt(bottom)) ++bottom;
+    const int em = MulDiv(choice.points, 96, 72), padding = 8;
+    EXPECT_GE(bottom - top, em) << choice.face << " " << choice.points;
+    EXPECT_LE(bottom - top, em * 3 / 2 + padding) << choice.face << " " << choice.points;
   }
 }
 

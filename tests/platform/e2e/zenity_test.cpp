@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "support/TempDir.h"
 // Xlib last: its macros (None, Status, ...) clash with other headers.
 #include "support/X11Windows.h"
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -148,9 +150,25 @@ TEST_F(Zenity, EscapeIsACancel) {
   EXPECT_EQ(run.error_, 0u);
 }
 
-// zenity leaves its file dialog untied to the window --attach names: the dialog's window is tied to its owner's
-// (WM_TRANSIENT_FOR), so that a window manager keeps it above the studio.
-TEST_F(Zenity, TheDialogsWindowIsTiedToItsOwnersWindow) {
+// The _NET_WM_STATE atoms of a window.
+std::vector<Atom> WindowStates(Display* d, Window w) {
+  std::vector<Atom> states;
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                         &after, &data) == Success &&
+      data && format == 32)
+    states.assign(reinterpret_cast<const Atom*>(data), reinterpret_cast<const Atom*>(data) + n);
+  if (data) XFree(data);
+  return states;
+}
+
+// zenity leaves its file dialog and its forms (the page set-up) untied to the window --attach names, and its forms
+// not modal: each dialog's window is tied to its owner's (WM_TRANSIENT_FOR) and modal, so that a window manager
+// keeps it above the studio and the studio's window out of reach while it is open.
+TEST_F(Zenity, TheDialogsWindowIsTiedToItsOwnersWindowAndModal) {
   ASSERT_TRUE(plat::UseX11IfReachable());
   OwnerWindow owner("TessalyZenityOwner");
   ASSERT_NE(owner.xid, 0u);
@@ -163,25 +181,41 @@ TEST_F(Zenity, TheDialogsWindowIsTiedToItsOwnersWindow) {
   ofn.nMaxFile = sizeof file;
   ofn.lpstrInitialDir = dir.path().c_str();
   ofn.lpstrTitle = kTitle;
+  PAGESETUPDLGA psd{};
+  psd.lStructSize = sizeof psd;
+  psd.hwndOwner = owner.hwnd;
+  psd.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
+  const struct {
+    const char* title;
+    std::function<void()> open;
+  } dialogs[] = {{kTitle, [&] { GetOpenFileNameA(&ofn); }}, {"Mise en page", [&] { PageSetupDlgA(&psd); }}};
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
-  Window tiedTo = 0;
-  const bool shown = AnswerDialog(
-      kTitle, [&] { GetOpenFileNameA(&ofn); }, {{"key", "Escape"}}, /*repeatable=*/true,
-      [&] {
-        WaitFor(
-            [&] {
-              std::string ids;
-              testsupport::RunProgramOutput({"xdotool", "search", "--onlyvisible", "--name", kTitle}, ids);
-              Window to = 0;
-              if (!ids.empty() && XGetTransientForHint(d, static_cast<Window>(std::stoul(ids)), &to)) tiedTo = to;
-              return tiedTo != 0;
-            },
-            200);
-      });
+  const Atom modal = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
+  for (const auto& dialog : dialogs) {
+    Window tiedTo = 0;
+    bool modalState = false;
+    const bool shown = AnswerDialog(
+        dialog.title, dialog.open, {{"key", "Escape"}}, /*repeatable=*/true, [&] {
+          WaitFor(
+              [&] {
+                std::string ids;
+                testsupport::RunProgramOutput({"xdotool", "search", "--onlyvisible", "--name", dialog.title}, ids);
+                if (ids.empty()) return false;
+                const Window w = static_cast<Window>(std::stoul(ids));
+                Window to = 0;
+                if (XGetTransientForHint(d, w, &to)) tiedTo = to;
+                const std::vector<Atom> states = WindowStates(d, w);
+                modalState = std::find(states.begin(), states.end(), modal) != states.end();
+                return tiedTo != 0 && modalState;
+              },
+              200);
+        });
+    EXPECT_TRUE(shown) << dialog.title;
+    EXPECT_EQ(tiedTo, owner.xid) << dialog.title;
+    EXPECT_TRUE(modalState) << dialog.title;
+  }
   XCloseDisplay(d);
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(tiedTo, owner.xid);
 }
 
 TEST_F(Zenity, MarginsTypedInThePageSetUpComeBackInHundredthsOfAMillimetre) {

@@ -66,8 +66,8 @@ TEST_F(PrintTest, NothingIsPrintedWhenCancelledWithoutRoomOrWithoutMemory) {
   Print(*editor, wide);
   EXPECT_FALSE(PdfExists());
 
-  // A page whose picture cannot be held in memory (90000 pixels across at the printer's scale) aborts.
-  editor->SetVirtualSize({30000, 30000});
+  // A page whose picture cannot be held in memory (36000 pixels across at the printer's scale, 15 sheets) aborts.
+  editor->SetVirtualSize({12000, 300});
   editor->SetZoom(2);
   Print(*editor);
   EXPECT_FALSE(PdfExists());
