@@ -124,14 +124,15 @@ TEST(XMLParse, LongTagsValuesAndTextsInsideDeepNesting) {
     };
     // inner inside 250 nested elements; its own tree is innerTree.
     auto nested = [](const std::string& inner, int result, const std::string& innerTree) {
-        Case c{inner, result, innerTree};
-        for (int i = 249; i >= 0; --i) {
+        std::string open, close, treeOpen, treeClose;
+        for (int i = 0; i < 250; ++i) {
             const std::string name = "n" + std::to_string(i);
-            c.doc = "<" + name + ">" + c.doc + "</" + name + ">";
-            c.tree = name + "(" + c.tree + ")";
+            open += "<" + name + ">";
+            close.insert(0, "</" + name + ">");
+            treeOpen += name + "(";
+            treeClose += ")";
         }
-        c.tree = "XML:ROOT(" + c.tree + ")";
-        return c;
+        return Case{open + inner + close, result, "XML:ROOT(" + treeOpen + innerTree + treeClose + ")"};
     };
     const std::string name512(512, 'y'), name513(513, 'y'), longName(100000, 'y'), value(100000, 'v');
     std::string text, read;
