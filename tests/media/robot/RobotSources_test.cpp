@@ -2,6 +2,7 @@
 // is filled by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -122,17 +123,24 @@ TEST_F(RobotSourcesTest, EachChunkFillsOneBuffer) {
   }));
   source.Playstop();
   EXPECT_EQ(stream->GetAudioCount(), 0u);
+  // The buffers that are not silence, in order (a buffer the device asked for while the test was still handing
+  // the chunks over is silence, wherever it falls).
   size_t at = 0;
   while (at < played.size() && played[at] == 0) ++at;
   ASSERT_EQ(at % 8192, 0u);
+  std::vector<size_t> sounding;
+  for (; at + 8192 <= played.size(); at += 8192) {
+    if (std::any_of(played.begin() + at, played.begin() + at + 8192, [](uint8_t b) { return b != 0; }))
+      sounding.push_back(at);
+  }
   const int expected[] = {8192, 2048, 8192, 8192};
-  for (int i = 0; i < 4; ++i, at += 8192) {
+  ASSERT_EQ(sounding.size(), 4u);  // and silence once the FIFO is empty
+  for (int i = 0; i < 4; ++i) {
     for (size_t b = 0; b < 8192; ++b) {
       const uint8_t want = b < static_cast<size_t>(expected[i]) ? static_cast<uint8_t>(0x21 + i) : 0;
-      ASSERT_EQ(played[at + b], want) << "chunk " << i << " byte " << b;
+      ASSERT_EQ(played[sounding[i] + b], want) << "chunk " << i << " byte " << b;
     }
   }
-  for (; at < played.size(); ++at) ASSERT_EQ(played[at], 0) << at;  // silence once the FIFO is empty
 }
 
 }  // namespace
