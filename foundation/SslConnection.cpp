@@ -132,8 +132,9 @@ std::vector<std::string> OfferedFiles(const std::string& folder, CertStoreType s
         if (entry->d_name[0] == '.') continue;
         std::string path = storeFolder + "/" + entry->d_name;
         struct stat st {};
-        if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-            continue;
+        const bool folder = entry->d_type == DT_DIR ||
+                            (entry->d_type == DT_UNKNOWN && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        if (folder) continue;
         files.push_back(std::move(path));
     }
     std::sort(files.begin(), files.end());
@@ -193,7 +194,12 @@ plat::FileTrust CSslConnection::CheckClientCertificateFolder(const CStdString& f
     EvpPkeyPtr key;
     for (int store = certStoreMY; store <= certStoreSPC; ++store) {
         for (const std::string& path : OfferedFiles(utf8Folder, static_cast<CertStoreType>(store))) {
-            const plat::FileTrust trust = ReadOfferedFile(path, certificate, key, culprit);
+            plat::FileTrust trust = plat::FileTrust::Missing;
+            try {
+                trust = ReadOfferedFile(path, certificate, key, culprit);
+            } catch (const std::bad_alloc&) {
+                continue;  // not read now; it is checked again before it is ever offered
+            }
             if (Refused(trust)) return trust;
         }
     }
