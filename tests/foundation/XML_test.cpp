@@ -113,8 +113,9 @@ TEST(XMLParse, EntitiesAreLookedForOnlyAsFarAsTheLongestReaches) {
         docs.push_back({texts + "</r>", "<" + fill + "&", false});
         docs.push_back({values + "</r>", "<" + fill + "\xe9", true});
     }
-    // A stall, not a speed: each "&" once looked for the ";" over the whole rest (seconds per MiB, minutes for 4).
-    ASSERT_TRUE(testsupport::EndsWithin(20, [&] {
+    // A stall, not a speed: each "&" once looked for the ";" over the whole rest (seconds per MiB, minutes for 4),
+    // over a minute for these, where a few seconds do under the sanitizers.
+    ASSERT_TRUE(testsupport::EndsWithin(30, [&] {
         for (const Doc& d : docs) {
             CXMLFile file;
             Load(file, d.text);
