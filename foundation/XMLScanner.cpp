@@ -32,7 +32,9 @@ std::string Unescape(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '&') {
-            out += text[i];
+            const size_t next = std::min(text.find('&', i), text.size());
+            out.append(text.data() + i, next - i);
+            i = next - 1;
             continue;
         }
         // The ";" is looked for only as far as the longest reference reaches, so a run of bare "&" costs each
