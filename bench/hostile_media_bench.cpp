@@ -4,7 +4,8 @@
 // - a motion JPEG video whose 5 pictures of 64 x 48 are followed by 5 of 8192 x 8192 (beyond the cap, past the
 //   header that says 64 x 48) and 5 small ones again, every picture read by the decoder that plays it;
 // - a 7.8 MB PNG of 64 x 48 pixels carrying 999 zTXt chunks of 8 MB of text each, and a 240 MB one carrying 40
-//   sPLT chunks of 6 MB, decoded as every image path decodes pictures.
+//   sPLT chunks of 6 MB, and a 16.7 MB PNG of 1 x 1 pixel whose picture data inflates to 16 GiB, decoded as every
+//   image path decodes pictures.
 // The videos are written once with the ffmpeg program (the HEVC one with libx265, about 25 s and 2 GB) and kept
 // in the build folder.
 #include <benchmark/benchmark.h>
@@ -219,6 +220,46 @@ std::vector<std::uint8_t> PalettesPng() {
 
 void BM_PngOfPaletteChunks(benchmark::State& state) { DecodePng(state, PalettesPng()); }
 BENCHMARK(BM_PngOfPaletteChunks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1 x 1 RGBA whose picture data goes on past its one row: a zlib stream of the row and then 16 GiB of zeros, made
+// of one deflated MiB of zeros repeated (each flushed whole, so the copies are alike), 16.7 MB on disk.
+std::vector<std::uint8_t> DataPastTheLastRowPng() {
+  const std::vector<std::uint8_t> row = {0, 10, 20, 30, 255};
+  const std::vector<std::uint8_t> zeros(1 << 20, 0);
+  constexpr int kCopies = 16384;
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<std::uint8_t> head(1024), copy(65536);
+  z.next_in = const_cast<Bytef*>(row.data());
+  z.avail_in = static_cast<uInt>(row.size());
+  z.next_out = head.data();
+  z.avail_out = static_cast<uInt>(head.size());
+  deflate(&z, Z_FULL_FLUSH);
+  head.resize(head.size() - z.avail_out);
+  z.next_in = const_cast<Bytef*>(zeros.data());
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = copy.data();
+  z.avail_out = static_cast<uInt>(copy.size());
+  deflate(&z, Z_FULL_FLUSH);
+  copy.resize(copy.size() - z.avail_out);
+  deflateEnd(&z);
+  uLong check = adler32(adler32(0, nullptr, 0), row.data(), static_cast<uInt>(row.size()));
+  const uLong zerosCheck = adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(zeros.size()));
+  for (int i = 0; i < kCopies; i++) check = adler32_combine(check, zerosCheck, static_cast<z_off_t>(zeros.size()));
+  std::vector<std::uint8_t> data = head;
+  for (int i = 0; i < kCopies; i++) data.insert(data.end(), copy.begin(), copy.end());
+  data.insert(data.end(), {0x03, 0x00});  // the last block, empty
+  for (int shift = 24; shift >= 0; shift -= 8) data.push_back(std::uint8_t(check >> shift));
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto add = [&](const std::vector<std::uint8_t>& c) { png.insert(png.end(), c.begin(), c.end()); };
+  add(Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0}));
+  add(Chunk("IDAT", data));
+  add(Chunk("IEND", {}));
+  return png;
+}
+
+void BM_PngOfDataPastTheLastRow(benchmark::State& state) { DecodePng(state, DataPastTheLastRowPng()); }
+BENCHMARK(BM_PngOfDataPastTheLastRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

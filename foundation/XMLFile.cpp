@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -173,7 +174,7 @@ COLORREF CXMLElement::GetColorValue() const {
 
 // ---------------------------------------------------------------- CXMLFile
 
-CXMLFile::CXMLFile() : m_nSize(0), m_pBuffer(nullptr), m_pRoot(nullptr) {}
+CXMLFile::CXMLFile() : m_nSize(0), m_pBuffer(nullptr), m_pRoot(nullptr), m_nBudget(ULONG_MAX) {}
 
 CXMLFile::~CXMLFile() { Unload(); }
 
@@ -232,7 +233,7 @@ int CXMLFile::LoadFromFile(const char* path) {
 }
 
 int CXMLFile::ParseXMLElement(CXMLElement* element, unsigned long first, unsigned long end) {
-    return XmlScanner(m_pBuffer, first, end, kMaxDepth).Run(element);
+    return XmlScanner(m_pBuffer, first, end, kMaxDepth, m_nBudget).Run(element);
 }
 
 int CXMLFile::SaveXMLElement(CXMLElement* element, void* out) {

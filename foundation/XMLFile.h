@@ -81,6 +81,10 @@ public:
     CXMLElement* CreateRoot();
     CXMLElement* GetRoot() const { return m_pRoot; }
     int SaveToFile(const char* path);
+    // How many elements, attributes and texts a load may read. A document that holds more is refused as soon as it
+    // passes the budget, before its tree takes the memory; what was read by then stays under the root. Kept across
+    // loads; none at first.
+    void SetBudget(unsigned long items) { m_nBudget = items; }
     // The bytes SaveToFile writes (CR LF line ends); 0 and no bytes when there is nothing to write.
     int SaveToBytes(std::string& out);
 
@@ -98,6 +102,7 @@ private:
     unsigned long m_nSize;
     unsigned char* m_pBuffer;
     CXMLElement* m_pRoot;
+    unsigned long m_nBudget;
 };
 
 }  // namespace SkyvaneLib

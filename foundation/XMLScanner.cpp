@@ -13,6 +13,8 @@ namespace SkyvaneLib {
 namespace {
 
 constexpr unsigned long kMaxNameWalk = 512;
+// From the byte after "&" to the ";": "#x10FFFF;" with a few leading zeros.
+constexpr size_t kMaxReferenceBytes = 12;
 
 bool IsQuote(unsigned char c) { return c == '"' || c == '\''; }
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -30,14 +32,19 @@ std::string Unescape(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '&') {
-            out += text[i];
+            const size_t next = std::min(text.find('&', i), text.size());
+            out.append(text.data() + i, next - i);
+            i = next - 1;
             continue;
         }
-        size_t semi = text.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) {
+        // The ";" is looked for only as far as the longest reference reaches, so a run of bare "&" costs each
+        // byte a few looks rather than the whole rest of the text.
+        const size_t found = text.substr(i + 1, kMaxReferenceBytes).find(';');
+        if (found == std::string_view::npos) {
             out += '&';
             continue;
         }
+        const size_t semi = i + 1 + found;
         std::string_view ref = text.substr(i + 1, semi - i - 1);
         bool done = false;
         if (ref.size() > 1 && ref[0] == '#') {
@@ -86,8 +93,15 @@ std::string AttributeNameBefore(const unsigned char* b, unsigned long first, uns
 
 }  // namespace
 
-XmlScanner::XmlScanner(const unsigned char* bytes, unsigned long first, unsigned long end, int maxDepth)
-    : b_(bytes), first_(first), end_(end), maxDepth_(maxDepth), textFrom_(first), textFromAtTag_(first) {}
+XmlScanner::XmlScanner(const unsigned char* bytes, unsigned long first, unsigned long end, int maxDepth,
+                       unsigned long budget)
+    : b_(bytes), first_(first), end_(end), maxDepth_(maxDepth), budget_(budget), textFrom_(first),
+      textFromAtTag_(first) {}
+
+// One more element, attribute or text; past the budget the whole document fails at the next byte.
+void XmlScanner::Spend() {
+    if (++spent_ > budget_) overBudget_ = true;
+}
 
 int XmlScanner::Run(CXMLElement* root) {
     levels_.clear();
@@ -124,11 +138,13 @@ int XmlScanner::Run(CXMLElement* root) {
         }
         if (complete || c == ' ') collecting_ = false;
         if (c == '<') collecting_ = true;
+        if (overBudget_) return 0;
     }
     FlushAttributes();
     if (namesOutgrewDocument_) return 0;
     while (levels_.size() > 1) PopLevel();  // start tags left open: their content is dropped
-    return LevelResult(levels_[0], end_, tags_, textFrom_, tokens_);
+    const int result = LevelResult(levels_[0], end_, tags_, textFrom_, tokens_);
+    return overBudget_ ? 0 : result;
 }
 
 void XmlScanner::StartTag(unsigned long i) {
@@ -151,6 +167,7 @@ unsigned long XmlScanner::ReadAttribute(unsigned long eq) {
     unsigned long close = open + 1;
     while (close < end_ && b_[close] != b_[open]) ++close;
     if (close >= end_) return eq;
+    Spend();
     if (tagPending_)
         pending_.push_back({eq, open, close});
     else
@@ -206,6 +223,7 @@ void XmlScanner::OpenChild(unsigned long contentFirst) {
     const size_t depth = levels_.size();
     Level& parent = levels_.back();
     if (parent.stopped) return;
+    Spend();
     parent.childOpen = true;
     parent.tokensAtOpen = tokens_;
     const bool closable = !overlong_ && token_.size() <= kMaxNameBytes;
@@ -266,6 +284,7 @@ int XmlScanner::LevelResult(Level& level, unsigned long end, unsigned long tagsB
     if (level.stopped) return 0;
     if (tagsBeforeEnd == level.tagsBefore) {
         const unsigned long from = std::max(level.first, textFrom);
+        Spend();
         const std::string text =
             Unescape(std::string_view(reinterpret_cast<const char*>(b_) + from, end > from ? end - from : 0));
         auto node = std::make_unique<CXMLElement>();

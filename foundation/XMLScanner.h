@@ -21,9 +21,11 @@ public:
     // opens an element that no end tag closes, and nothing the scanner keeps grows with a tag's length.
     static constexpr size_t kMaxNameBytes = 512;
 
-    XmlScanner(const unsigned char* bytes, unsigned long first, unsigned long end, int maxDepth);
+    // budget: how many elements (kept or not), attributes and texts the document may hold.
+    XmlScanner(const unsigned char* bytes, unsigned long first, unsigned long end, int maxDepth,
+               unsigned long budget);
     // Appends what bytes [first, end) hold to root; 1 when the document reads whole, 0 otherwise (what was read
-    // before the fault stays appended).
+    // before the fault, or before the budget ran out, stays appended).
     int Run(CXMLElement* root);
 
 private:
@@ -42,6 +44,7 @@ private:
         unsigned long eq, open, close;
     };
 
+    void Spend();
     void StartTag(unsigned long i);
     unsigned long ReadAttribute(unsigned long eq);
     void AppendAttribute(const Attribute& a);
@@ -57,6 +60,9 @@ private:
     const unsigned char* b_;
     const unsigned long first_, end_;
     const int maxDepth_;
+    const unsigned long budget_;
+    unsigned long spent_ = 0;
+    bool overBudget_ = false;
 
     // What the byte loop keeps, the same at every level.
     std::string token_;

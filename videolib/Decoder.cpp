@@ -1,15 +1,22 @@
 #include "videolib/Decoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <new>
+#include <string>
 
 #include "videolib/Resampler.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -139,13 +146,77 @@ bool Decoder::getRefusedPictureSize(uint32_t& width, uint32_t& height) {
   return true;
 }
 
+namespace {
+// A decoder reads ordinary local files only: its own file and every file a playlist inside it names. A FIFO or a
+// device would hold the caller until some writer came, and a protocol name (tcp:, http:, concat:, subfile,, file:)
+// would reach the network or read something else than the file named. Each name is opened without blocking and
+// checked, and FFmpeg then reads that very file through the descriptor, with the file protocol alone.
+int openOrdinaryFile(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The demultiplexer's opener, for its own file and for those its file names.
+int openLocalInput(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+  if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+  const int fd = openOrdinaryFile(url);
+  if (fd < 0) return AVERROR(EPERM);
+  char byDescriptor[32];
+  std::snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", fd);
+  AVDictionary* own = nullptr;
+  AVDictionary** protocolOptions = options ? options : &own;
+  int result = av_dict_set(protocolOptions, "protocol_whitelist", "file", 0);
+  if (result >= 0) result = avio_open2(pb, byDescriptor, flags, &context->interrupt_callback, protocolOptions);
+  av_dict_free(&own);
+  ::close(fd);
+  return result;
+}
+
+// Every demultiplexer but the list of files (concat), which opens the files it names in contexts of its own that
+// this opener does not reach.
+const char* demuxersReadingLocalFiles() {
+  static const std::string names = [] {
+    std::string all;
+    void* at = nullptr;
+    while (const AVInputFormat* format = av_demuxer_iterate(&at)) {
+      if (std::strcmp(format->name, "concat") == 0) continue;
+      if (!all.empty()) all += ',';
+      all += format->name;
+    }
+    return all;
+  }();
+  return names.c_str();
+}
+}  // namespace
+
 // Everything is opened into locals and kept only once the whole opening succeeded.
 ReturnCode Decoder::_open() {
   if (opened_) return AlreadyInitializedError;
   if (fileNameTooLong_) return FileOpenError;
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) return MemoryError;
-  if (avformat_open_input(&raw, fileName_, nullptr, nullptr) < 0) return FileOpenError;  // frees the context
+  // The file is opened here, so that a name which is no ordinary file is refused before FFmpeg sees it; the
+  // protocol list and the opener go to every input opened beside it.
+  raw->io_open = openLocalInput;
+  AVIOContext* input = nullptr;
+  if (av_opt_set(raw, "protocol_whitelist", "file", 0) < 0 ||
+      av_opt_set(raw, "format_whitelist", demuxersReadingLocalFiles(), 0) < 0 ||
+      openLocalInput(raw, &input, fileName_, AVIO_FLAG_READ, nullptr) < 0) {
+    avformat_free_context(raw);
+    return FileOpenError;
+  }
+  raw->pb = input;
+  if (avformat_open_input(&raw, fileName_, nullptr, nullptr) < 0) {  // frees the context, not the input
+    avio_closep(&input);
+    return FileOpenError;
+  }
+  raw->flags &= ~AVFMT_FLAG_CUSTOM_IO;  // the context closes its input with itself
   InputContextPtr context(raw);
   // Most containers give the picture size in their header: a picture beyond the cap is refused before the stream
   // information is read, which may decode pictures.

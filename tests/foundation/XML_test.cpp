@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/XMLFile.h"
 #include "support/HostileFiles.h"
@@ -85,6 +86,77 @@ TEST(XMLParse, DocumentTable) {
             EXPECT_EQ(Dump(file.GetRoot()), c.tree) << c.text;
         }
     }
+}
+
+// An entity is looked for only as far as the longest one reaches: texts and values of 1 MiB of bare "&", of "&"
+// with its ";" far away, or of "&#" without one read in one pass, and the entities around them are still read.
+TEST(XMLParse, EntitiesAreLookedForOnlyAsFarAsTheLongestReaches) {
+    constexpr size_t kMiB = 1 << 20;
+    constexpr int kEach = 4;  // texts or values of a document
+    std::string far, numeric;
+    while (far.size() < kMiB) far += "&abcdefghijklmno";
+    far += ";";
+    while (numeric.size() < kMiB) numeric += "&#";
+    const std::string fills[] = {std::string(kMiB, '&'), far, numeric};
+    struct Doc {
+        std::string text;
+        std::string read;  // each text, or each value of v, as read
+        bool value;
+    };
+    std::vector<Doc> docs;
+    for (const std::string& fill : fills) {
+        std::string texts = "<r>", values = "<r>";
+        for (int i = 0; i < kEach; ++i) {
+            texts += "<a>&lt;" + fill + "&amp;</a>";
+            values += "<a v=\"&lt;" + fill + "&#233;\"></a>";
+        }
+        docs.push_back({texts + "</r>", "<" + fill + "&", false});
+        docs.push_back({values + "</r>", "<" + fill + "\xe9", true});
+    }
+    // A stall, not a speed: each "&" once looked for the ";" over the whole rest (seconds per MiB, minutes for 4),
+    // over a minute for these, where a few seconds do under the sanitizers.
+    ASSERT_TRUE(testsupport::EndsWithin(30, [&] {
+        for (const Doc& d : docs) {
+            CXMLFile file;
+            Load(file, d.text);
+        }
+    }));
+    for (const Doc& d : docs) {
+        CXMLFile file;
+        ASSERT_EQ(Load(file, d.text), 1) << d.text.substr(0, 16);
+        CXMLElement* r = file.GetRoot()->FindParam("r");
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->GetChildNumber(), kEach);
+        for (CXMLElement* a = r->GetFirstChildXml(); a; a = r->GetNextChild()) {
+            const char* read = d.value ? a->FindParam("v")->GetValue() : a->GetLastChild()->GetElementName();
+            EXPECT_TRUE(read == d.read) << d.text.substr(0, 16);
+        }
+    }
+}
+
+// A budget counts the elements (kept or not), attributes and texts a load reads: a document that holds more is
+// refused, and what was read before the budget ran out stays under the root.
+TEST(XMLParse, ABudgetRefusesADocumentThatHoldsMoreItems) {
+    const struct {
+        std::string doc;
+        unsigned long items;
+    } cases[] = {
+        {"<a x=\"1\"><b>t</b></a>", 4},
+        {"<?xml version=\"1.0\"?><a></a><b y='2' z='3'></b>", 7},
+        {"<r><c></c><c></c></r>", 5},
+        {"<ax=\"1\"></ax>", 3},
+    };
+    for (const auto& c : cases) {
+        CXMLFile file;
+        file.SetBudget(c.items);
+        EXPECT_EQ(Load(file, c.doc), 1) << c.doc;
+        file.SetBudget(c.items - 1);
+        EXPECT_EQ(Load(file, c.doc), 0) << c.doc;
+    }
+    CXMLFile file;
+    file.SetBudget(4);
+    EXPECT_EQ(Load(file, "<a></a><b></b><c></c><d></d>"), 0);
+    EXPECT_EQ(Dump(file.GetRoot()), "XML:ROOT(a(#),b(#))");
 }
 
 TEST(XMLParse, NullStreamLeavesNoRoot) {

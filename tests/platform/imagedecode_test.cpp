@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -385,6 +386,57 @@ TEST(ImageDecode, PngTextProfileAndPaletteChunksAreNotRead) {
     EXPECT_EQ(g_paletteEntries - entriesBefore, 0u) << "palette entries stored";
     EXPECT_EQ(out.width, 21);
     EXPECT_EQ(out.height, 13);
+    EXPECT_TRUE(out.bgra == expected.bgra);
+  }
+}
+
+// The file with its picture data made to go on past the last row: one IDAT chunk whose stream holds the rows and
+// then `extra` zero bytes, deflated together (a 1 x 1 picture of 16.7 MB inflates so to 16 GiB).
+Bytes WithDataPastTheLastRow(const Bytes& png, size_t extra) {
+  Bytes before(png.begin(), png.begin() + 8), after, packed;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = static_cast<size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    const bool idat = std::memcmp(&png[at + 4], "IDAT", 4) == 0;
+    if (idat)
+      packed.insert(packed.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+    else
+      (packed.empty() ? before : after).insert((packed.empty() ? before : after).end(), png.begin() + at,
+                                               png.begin() + at + 12 + length);
+    at += 12 + length;
+  }
+  Bytes raw(1 << 20);
+  uLongf rawSize = raw.size();
+  if (uncompress(raw.data(), &rawSize, packed.data(), packed.size()) != Z_OK) return {};
+  raw.resize(rawSize + extra, 0);
+  Bytes data(compressBound(raw.size()));
+  uLongf dataSize = data.size();
+  compress2(data.data(), &dataSize, raw.data(), raw.size(), 9);
+  data.resize(dataSize);
+  const Bytes chunk = Chunk("IDAT", data);
+  before.insert(before.end(), chunk.begin(), chunk.end());
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
+
+// Picture data that goes on far past the rows is read only as far as the last row: the picture decodes as it
+// would without it, and what follows is not inflated.
+TEST(ImageDecode, PngDataPastTheLastRowIsNotInflated) {
+  constexpr size_t kExtra = 16 << 20;
+  const struct {
+    int width, height;
+    bool interlaced;
+  } cases[] = {{1, 1, false}, {1, 1, true}, {300, 200, false}, {37, 29, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.interlaced ? " interlaced" : ""));
+    const Bytes plain = LibpngFile(c.width, c.height, 8, PNG_COLOR_TYPE_RGBA, c.interlaced, 0);
+    const Bytes bomb = WithDataPastTheLastRow(plain, kExtra);
+    ASSERT_GT(bomb.size(), plain.size());
+    plat::DecodedImage expected, out;
+    std::string error;
+    ASSERT_TRUE(plat::DecodeImage(plain.data(), plain.size(), expected, &error)) << error;
+    const std::uint64_t before = g_inflated;
+    ASSERT_TRUE(plat::DecodeImage(bomb.data(), bomb.size(), out, &error)) << error;
+    EXPECT_LT(g_inflated - before, expected.bgra.size() + c.height * 8 + 65536) << "bytes inflated";
     EXPECT_TRUE(out.bgra == expected.bgra);
   }
 }

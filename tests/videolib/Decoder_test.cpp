@@ -1,6 +1,11 @@
 #include "videolib/Decoder.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/HostileFiles.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
 #include "videolib/support/CountingDecoder.h"
@@ -44,6 +50,34 @@ struct NoAudioTimeStamps : OpenDecoder {
     return Decoder::placeAtNextFrame(video);
   }
 };
+
+// A port of 127.0.0.1 that listens and never accepts: a connection made to it waits in its queue.
+struct Listener {
+  Listener() {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("no loopback listener");
+    port = std::to_string(ntohs(address.sin_port));
+  }
+  ~Listener() { close(fd); }
+  bool connected() const {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+  int fd;
+  std::string port;
+};
+
+// Runs an open in a child first, so that one that waits is told from one that fails, then here.
+ReturnCode OpenWithin(const std::string& name) {
+  if (!testsupport::EndsWithin(30, [&] { Decoder(name.c_str()).open(); })) return GenericError;
+  return Decoder(name.c_str()).open();
+}
 
 }  // namespace
 
@@ -226,6 +260,72 @@ TEST(DecoderOpen, MissingFileAndOverlongNameFailToOpen) {
   EXPECT_EQ(overlong.open(), FileOpenError);
   EXPECT_LT(std::string(overlong.getFileName()).size(), 1024u);
   EXPECT_EQ(overlong.getWidth(), 0u);
+}
+
+// A decoder reads ordinary files only and refuses anything else at once: a FIFO chosen in the file dialog, or a
+// device, would hold the worker that opens it until some writer came. A link to an ordinary file still opens.
+TEST(DecoderOpen, OnlyOrdinaryFilesOpenAndNothingIsWaitedFor) {
+  testsupport::TempDir dir("decoder-files");
+  const testsupport::HostileFiles files(dir, ".avi", "RIFF", 1 << 20);
+  int unwritten[2];
+  ASSERT_EQ(pipe(unwritten), 0);
+  const std::string linked = dir.File("linked.avi");
+  ASSERT_EQ(symlink(fixture("av.avi").c_str(), linked.c_str()), 0);
+  const struct {
+    std::string name;
+    ReturnCode result;
+  } cases[] = {
+      {files.fifo, FileOpenError},
+      {files.zero, FileOpenError},
+      {"/proc/self/fd/" + std::to_string(unwritten[0]), FileOpenError},
+      {dir.MakeDir("folder.avi"), FileOpenError},
+      {linked, OkCode},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenWithin(c.name), c.result) << c.name;
+  close(unwritten[0]);
+  close(unwritten[1]);
+}
+
+// The studio hands the decoder paths; a name that FFmpeg would read as a protocol is refused at once, with no
+// connection made and nothing read.
+TEST(DecoderOpen, NamesThatAreNotPathsAreRefusedWithoutAConnection) {
+  const Listener listener;
+  const std::string& av = fixture("av.avi");
+  const std::string names[] = {
+      "tcp://127.0.0.1:" + listener.port,
+      "http://127.0.0.1:" + listener.port + "/av.avi",
+      "concat:" + av + "|" + av,
+      "pipe:0",
+      "subfile,,start,0,end,0,:" + av,
+      "file:" + av,
+  };
+  for (const std::string& name : names) EXPECT_EQ(OpenWithin(name), FileOpenError) << name;
+  EXPECT_FALSE(listener.connected());
+}
+
+// Inputs that a file names (a playlist's segments) are read only when they are ordinary local files too; a list of
+// files (FFmpeg's concat list) is not read.
+TEST(DecoderOpen, InputsAFileNamesStayLocalOrdinaryFiles) {
+  testsupport::TempDir dir("decoder-playlists");
+  const Listener listener;
+  ASSERT_EQ(mkfifo(dir.File("pipe.ts").c_str(), 0600), 0);
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "testsrc2=size=64x48:rate=10", "-t", "1", "-c:v", "mpeg2video", dir.File("a.ts")}),
+            0);
+  auto playlist = [&](const std::string& name, const std::string& segment) {
+    return dir.Write(name, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:2.0,\n" + segment + "\n#EXT-X-ENDLIST\n");
+  };
+  const struct {
+    std::string name;
+    ReturnCode result;
+  } cases[] = {
+      {playlist("local.m3u8", "a.ts"), OkCode},
+      {playlist("remote.m3u8", "http://127.0.0.1:" + listener.port + "/a.ts"), FileOpenError},
+      {playlist("pipe.m3u8", "pipe.ts"), FileOpenError},
+      {dir.Write("list.avi", "ffconcat version 1.0\nfile pipe.ts\n"), FileOpenError},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenWithin(c.name), c.result) << c.name;
+  EXPECT_FALSE(listener.connected());
 }
 
 TEST(DecoderOpen, PropertiesOfAnOpenFile) {

@@ -45,6 +45,7 @@ CDiagramEditorUI::CDiagramEditorUI(CPaintManagerUI* manager)
   m_objs.SetVirtualSize({0, 0});
   ClearUI();
   m_objs.SetPaste(&m_paste);
+  m_xmlFile.SetBudget(kMaxFileItems);
   CContainerUI::SetManager(manager, nullptr, false);
   Init();
 }

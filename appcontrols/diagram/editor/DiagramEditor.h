@@ -182,6 +182,12 @@ class CDiagramEditorUI : public CContainerUI {
   // Opens the file of the editor's folder and name in place of the diagram: only once the file has loaded is the
   // editor emptied as ClearUI does (keeping that folder and name); a file that fails leaves the diagram as it was.
   bool OnOpenEditor();
+  // A file is refused once it holds more elements, attributes and texts than this. A shape takes eight of them in
+  // its file and a link ten, so a million is some 100,000 shapes (the largest diagrams known hold 16,000), and no
+  // file can make an open cost more than a few hundred MB or a few seconds, whatever it holds.
+  static constexpr unsigned long kMaxFileItems = 1000000;
+  // Tests set a small one.
+  void SetFileBudget(unsigned long items) { m_xmlFile.SetBudget(items); }
 
   CDiagramEntityContainer& GetModel() { return m_objs; }
 

@@ -243,15 +243,22 @@ TEST_F(MetadataTest, VideoAndAudioThroughTheVideoLibrary) {
   EXPECT_GT(other.size, 0);
 }
 
-// A FIFO named like a picture would hold the library's worker until some writer came.
-TEST_F(MetadataTest, APipeNamedLikeAPictureIsNotWaitedFor) {
-  const std::string pipe = dir_->File("pipe.png");
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  ASSERT_TRUE(testsupport::EndsWithin(60, [&] { Read(FILE_IMAGE, "pipe.png"); }));
-  const Metadata data = Read(FILE_IMAGE, "pipe.png");
-  EXPECT_EQ(data.width, 0);
-  EXPECT_EQ(data.height, 0);
-  unlink(pipe.c_str());
+// A FIFO chosen in "Ajouter ..." would hold the library's worker until some writer came, for the rest of the run.
+TEST_F(MetadataTest, APipeNamedLikeAMediaFileIsNotWaitedFor) {
+  const struct {
+    EEnumTypeOnglet kind;
+    const char* name;
+  } cases[] = {{FILE_IMAGE, "pipe.png"}, {FILE_VIDEO, "pipe.avi"}, {FILE_AUDIO, "pipe.mp3"}};
+  for (const auto& c : cases) {
+    const std::string pipe = dir_->File(c.name);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(testsupport::EndsWithin(60, [&] { Read(c.kind, c.name); })) << c.name;
+    const Metadata data = Read(c.kind, c.name);
+    EXPECT_EQ(data.width, 0) << c.name;
+    EXPECT_EQ(data.height, 0) << c.name;
+    EXPECT_EQ(data.valid, c.kind == FILE_IMAGE ? 1 : 0) << c.name;
+    unlink(pipe.c_str());
+  }
 }
 
 // The video source refuses such a file: the library does not offer it, and reading its metadata decodes nothing.

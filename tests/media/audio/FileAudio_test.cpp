@@ -1,5 +1,6 @@
 // The audio file source on files written at test time, played on the null device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -9,6 +10,7 @@
 #include "media/audio/support/AudioTestSupport.h"
 #include "support/TraceCapture.h"
 #include "plat/wave_testing.h"
+#include "support/HostileFiles.h"
 #include "support/TempDir.h"
 #include "videolib/support/MediaFixtures.h"
 
@@ -111,6 +113,13 @@ TEST_F(FileAudioTest, FilesThatCannotPlayFailInitialisation) {
     UIFileAudio source;
     EXPECT_EQ(source.InitAudio(-1, 0, c.path), 1);
   }
+  // A FIFO chosen in "Ajouter ..." is refused at once rather than wait for a writer.
+  const std::string pipe = dir_.File("pipe.mp3");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const auto open = [&] { UIFileAudio().InitAudio(-1, 0, const_cast<char*>(pipe.c_str())); };
+  ASSERT_TRUE(testsupport::EndsWithin(60, open));
+  UIFileAudio source;
+  EXPECT_EQ(source.InitAudio(-1, 0, const_cast<char*>(pipe.c_str())), 1);
 }
 
 // MP2 at 44.1 kHz decodes in blocks of 4,608 bytes; buffers hold about 60 ms (16,384 bytes), so blocks run on

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
@@ -6,6 +7,7 @@
 #include "appcontrols/browser/FindFile.h"
 #include "media/sources/UIFileVideo.h"
 #include "plat/testing.h"
+#include "support/HostileFiles.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
@@ -167,6 +169,15 @@ TEST_F(FileVideoTest, FailedOpeningsAnswerOneAndAStoppedSourceGrabsNothing) {
   std::string nowhere = dir_->File("absent.avi");
   EXPECT_EQ(missing.vcCaptureVideo(nowhere.data()), 1);
   EXPECT_EQ(missing.sgGrabData(), nullptr);
+  // A FIFO chosen in "Ajouter ..." is refused at once, with the decoder's reason in the trace log.
+  std::string pipe = dir_->File("pipe.avi");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_TRUE(testsupport::EndsWithin(60, [&] { UIFileVideo().vcCaptureVideo(pipe.data()); }));
+  testsupport::TraceCapture trace;
+  UIFileVideo fifo;
+  EXPECT_EQ(fifo.vcCaptureVideo(pipe.data()), 1);
+  trace.Close();
+  EXPECT_TRUE(trace.Contains("File open error"));
 
   UIFileVideo source;
   ASSERT_EQ(source.vcCaptureVideo(path_.data()), 0);

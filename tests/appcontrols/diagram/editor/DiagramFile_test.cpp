@@ -341,6 +341,52 @@ TEST_F(FileTest, OpeningAFileTakesMemoryInProportionToItsSizeWhateverItsNesting)
   }
 }
 
+// A file that holds more elements, attributes and texts than the editor's budget is refused before its tree or
+// its shapes take the memory, however it is shaped, and the open diagram stays. (A budget of 3,000 here: the
+// editor's own is a million.)
+TEST_F(FileTest, AFileBeyondTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+  constexpr unsigned long kBudget = 3000;
+  constexpr size_t kFileBytes = 2 << 20;
+  auto repeat = [](const std::string& piece, size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += piece;
+    return out;
+  };
+  std::string shapes;
+  for (int i = 1; i <= 100; ++i) shapes += Entity("Box_" + std::to_string(i), 3, i, "0,0,128,64");
+  const struct {
+    const char* shape;
+    std::string file;
+    bool opens;
+  } cases[] = {
+      {"100 shapes", AutFile("", shapes), true},
+      {"lines", AutFile("", repeat("<a Type=\"7\"></a>", kFileBytes)), false},
+      {"empty elements", AutFile("", repeat("<a></a>", kFileBytes)), false},
+      {"start tags never ended", AutFile("", repeat("<a>", kFileBytes)), false},
+      {"a tag that never ends", AutFile("", "<a" + repeat(" x=\"1\"", kFileBytes)), false},
+  };
+  for (const auto& c : cases) {
+    dir.Write("big.aut", c.file);
+    const long peakKb = testsupport::PeakMemoryGrowthKb([&] {
+      CDiagramEditorUI opening(nullptr);
+      opening.SetFileBudget(kBudget);
+      opening.SetDirFile(dir.path().c_str());
+      opening.SetFileName("big.aut");
+      opening.OnOpenEditor();
+    });
+    EXPECT_GE(peakKb, 0) << c.shape;
+    EXPECT_LT(peakKb, static_cast<long>(8 * kFileBytes / 1024 + 8192)) << c.shape;
+
+    editor->ClearUI();
+    Place(Model(), new CEntityLabel, 40, 40);
+    editor->SetFileBudget(kBudget);
+    editor->SetDirFile(dir.path().c_str());
+    editor->SetFileName("big.aut");
+    EXPECT_EQ(editor->OnOpenEditor(), c.opens) << c.shape;
+    EXPECT_EQ(Model().GetSize(), c.opens ? 100 : 1) << c.shape;
+  }
+}
+
 TEST_F(FileTest, ASaveOrLoadAskedFromAnotherThreadRunsOnTheEditorsThread) {
   Place(Model(), new CEntityBox, 0, 0);
   bool saved = false, loaded = false;
