@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/main/ClickSteps.h"
+#include "app/main/FileProblems.h"
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/MediaRows.h"
 #include "app/shell/VendorService.h"
@@ -264,10 +265,10 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; }, &opened)) {
         PostToUi(showLoaded);
       } else if (!opened) {
-        FileNotLoaded(preview, true);
+        FileNotLoaded(preview, true, record.path);
       }
     } else if (!resume && !LoadVideo(preview, file.data())) {
-      FileNotLoaded(preview, true);
+      FileNotLoaded(preview, true, record.path);
     } else if (s.arg2 != 0) {
       if (!resume) PostToUi(showLoaded);
       preview->PlayVideo();
@@ -308,7 +309,7 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
     };
     const bool resume = s.arg2 != 0 && preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_PAUSED;
     if (!resume && !preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0)) {
-      FileNotLoaded(preview, false);
+      FileNotLoaded(preview, false, record.path);
     } else if (s.arg2 != 0) {
       if (!resume) {
         PostToUi([seconds, duration, soundControls](CHalvorneFrameWnd& w) {
@@ -385,11 +386,12 @@ bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
   return after != nullptr && after != before;
 }
 
-// A file that did not open (the preview traced why) changes nothing on air: a video on air plays on with its page
-// as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
+// A file that did not open (the preview traced why; a box tells the operator which and why) changes nothing on
+// air: a video on air plays on with its page as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
 // played went before the new one was opened), it is stopped as the stop button does, position ticks included,
 // so that the page does not show it playing and no loop loads the failing file again.
-void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video) {
+void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path) {
+  ShowFileBox(NotPlayedText(ShownName(path, ""), WhyNotPlayed(path.GetData(), !video)), MB_ICONERROR);
   const EEnumTypeMedia kind = video ? TYPE_MEDIA_VIDEO : TYPE_MEDIA_AUDIO;
   const WaveStatus status = video ? preview->DeviceStatusVideo() : preview->DeviceStatusAudio(kind);
   const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(kind);

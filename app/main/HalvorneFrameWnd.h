@@ -268,7 +268,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows
   // when the preview refused the file.
   bool LoadVideo(CPreviewUI* preview, char* file);
-  void FileNotLoaded(CPreviewUI* preview, bool video);
+  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path);
+  // Any thread: a box of the studio window about the files the operator chose, shown on the UI thread.
+  void ShowFileBox(const CStdString& text, UINT icon);
   void ActionBrowse(const ActionSlot& s);
   void ActionDiagram(const ActionSlot& s);
   void ActionOpenPage(const char* path);

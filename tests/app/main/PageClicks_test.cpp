@@ -550,9 +550,10 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
 
 // "Lecture" on sound and video files of the libraries, whose names may have accents (the studio's names are
 // Windows-1252, the file system's UTF-8): each plays, pictures and sound (a clip whose sound no device plays, its
-// pictures). A file that does not open leaves what is on air as it was and the page with it (a video on air plays
-// on), says so in the trace, and shows no time of its own; the sound file that played before went first, so the
-// sounds' page shows it stopped.
+// pictures). A file that does not open (damaged, or deleted since it was listed) leaves what is on air as it was and
+// the page with it (a video on air plays on), says so in the trace and in a box of the studio window that names the
+// file and why, and shows no time of its own; the sound file that played before went first, so the sounds' page
+// shows it stopped.
 TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenChangesNothingOnThePage) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
@@ -584,24 +585,30 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
   ASSERT_TRUE(copy(clip, accentedClip));
   for (const std::string& broken : {brokenSound, brokenClip}) std::ofstream(onDisk(broken)) << "pas un fichier";
 
+  const std::string deletedSound = media.File("partie.mp3"), deletedClip = media.File("disparue.avi");
+
   constexpr const char* kTwoSeconds = "{p}{c #2F6F95}{b}/00:00:02{/b}{/c}{y 20}{n}{/p}";
   constexpr const char* kNoDuration = "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}";
+  constexpr const char* kDamaged = "fichier endommagé ou format non pris en charge";
+  constexpr const char* kMissing = "fichier introuvable";
   const struct {
     bool video;
     std::string path;
-    bool opens;
+    const char* why;       // why it does not open, or null when it does
     bool playingAfter;     // the page shows "Pause"
     const char* duration;  // the page's total time afterwards
     bool stopAfter;
     bool sound = true;
   } rows[] = {
-      {false, sound, true, true, kTwoSeconds, false},
-      {false, brokenSound, false, false, kNoDuration, false},
-      {false, accentedSound, true, true, kTwoSeconds, true},
-      {true, clip, true, true, kTwoSeconds, false},
-      {true, brokenClip, false, true, kTwoSeconds, true},
-      {true, accentedClip, true, true, kTwoSeconds, true},
-      {true, unplayable, true, true, kTwoSeconds, true, false},
+      {false, sound, nullptr, true, kTwoSeconds, false},
+      {false, brokenSound, kDamaged, false, kNoDuration, false},
+      {false, deletedSound, kMissing, false, kNoDuration, false},
+      {false, accentedSound, nullptr, true, kTwoSeconds, true},
+      {true, clip, nullptr, true, kTwoSeconds, false},
+      {true, deletedClip, kMissing, true, kTwoSeconds, false},
+      {true, brokenClip, kDamaged, true, kTwoSeconds, true},
+      {true, accentedClip, nullptr, true, kTwoSeconds, true},
+      {true, unplayable, nullptr, true, kTwoSeconds, true, false},
   };
   Open();
   Metadata metadata;
@@ -615,7 +622,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
     for (const auto& row : rows) {
       if (row.video != (kind == 6)) continue;
       HalvorneTestAccess::AddMediaItem(*frame_, kind, false, "file", row.video ? "avi" : "wav", row.path.c_str(),
-                                       row.opens ? metadata : brokenMetadata, folder, 0);
+                                       row.why ? brokenMetadata : metadata, folder, 0);
     }
   }
   CPreviewUI* preview = frame_->CurrentPreview();
@@ -642,24 +649,34 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
     frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(row.video ? 4 : 9);
     frame_->FindAs<CFriendsUI>(row.video ? "list_file_v" : "list_file_a")->SelectItem(item[row.video]++);
     wave::TakePlayback();
+    plat::testing::RecordMessageBoxes(IDOK);
     NotifyFrom(play.c_str(), "click");
     FinishActions(*frame_);
     EXPECT_EQ(Control(pause.c_str())->IsVisible(), row.playingAfter);
     EXPECT_EQ(Control(play.c_str())->IsVisible(), !row.playingAfter);
     EXPECT_EQ(Control(row.video ? "duration_v" : "duration_a")->GetText(), row.duration);
-    EXPECT_EQ(trace_->Count(failure) > failuresBefore, !row.opens);
+    EXPECT_EQ(trace_->Count(failure) > failuresBefore, row.why != nullptr);
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    if (row.why) {
+      ASSERT_EQ(boxes.size(), 1u);
+      const std::string name = row.path.substr(row.path.rfind('/') + 1);
+      EXPECT_EQ(boxes[0].text, "Impossible de lire ce fichier :\n" + name + " (" + row.why + ").");
+      EXPECT_EQ(boxes[0].owner, hwnd_);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
     auto* video = static_cast<UIFileVideo*>(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO));
     if (row.video) {
       // The clip on air: the one loaded, or the one before it.
       ASSERT_NE(video, nullptr);
-      EXPECT_STREQ(video->GetFileName(), (row.opens ? row.path : clip).c_str());
+      EXPECT_STREQ(video->GetFileName(), (row.why ? clip : row.path).c_str());
       EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
       EXPECT_NE(video->sgGrabData(), nullptr);
       EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, row.sound);
       if (row.sound) EXPECT_TRUE(soundPlays());
     } else {
-      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_STARTED, row.opens);
-      if (row.opens) EXPECT_TRUE(soundPlays());
+      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_STARTED, row.why == nullptr);
+      if (!row.why) EXPECT_TRUE(soundPlays());
     }
     if (row.stopAfter) {
       NotifyFrom((std::string("stop_") + x + "_btn").c_str(), "click");
