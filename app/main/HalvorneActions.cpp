@@ -4,6 +4,7 @@
 // thread took when it was asked for.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/main/ClickSteps.h"
@@ -233,8 +234,33 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(5, false); });
 }
 
+namespace {
+
+// Runs its work when the scope ends, however it ends.
+template <class F>
+struct AtScopeEnd {
+  F work;
+  ~AtScopeEnd() { work(); }
+};
+template <class F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
+
+}  // namespace
+
+void CHalvorneFrameWnd::PlayOver(const ActionSlot& s, bool video) {
+  if (!s.play) return;
+  try {
+    PostToUi([video](CHalvorneFrameWnd& w) {
+      if (w.m_nPlaysPending[video ? 1 : 0] > 0) w.m_nPlaysPending[video ? 1 : 0]--;
+    });
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be done on the way out.
+  }
+}
+
 void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
   UITraceFunc scope("LOAD_VIDEO");
+  const AtScopeEnd over{[this, &s] { PlayOver(s, true); }};
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(6, true); });
   const BusyUntilThrow busy(*this, 6);
@@ -293,6 +319,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
 
 void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
   UITraceFunc scope("LOAD_AUDIO");
+  const AtScopeEnd over{[this, &s] { PlayOver(s, false); }};
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(11, true); });
   const BusyUntilThrow busy(*this, 11);

@@ -265,6 +265,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On the UI thread: a file's page once it no longer plays ("Lecture" shown); a stopped one's time, duration and
   // sound controls back to nothing.
   void ShowFileHalted(bool video, bool stopped);
+  // On a load's worker, when it ends however it ends: the play it was asked for is over.
+  void PlayOver(const ActionSlot& s, bool video);
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows
   // when the preview refused the file.
   bool LoadVideo(CPreviewUI* preview, char* file);
@@ -335,6 +337,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool m_bReplayAudio = false;
   bool m_bLoopVideo = false;
   bool m_bReplayVideo = false;
+  // The loads "Lecture" asked for that are not over yet (audio, video): until then the slot or the sound entry may
+  // still hold the file stopped before, whose end is no longer the one on air.
+  int m_nPlaysPending[2] = {0, 0};
   int m_nBusyImage = 0, m_nBusyVideo = 0, m_nBusyAudio = 0;  // UI thread
   UIThread* m_pThreadInfo = nullptr;
   std::shared_ptr<InfoThreadState> m_pInfo;

@@ -157,7 +157,9 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
   FriendListItemInfo record;
   const bool file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
   const bool loop = video ? m_bLoopVideo : m_bLoopAudio;
-  const PositionTickPlan plan = PlanPositionTick(ended, ending, replayPending, loop, file);
+  // Before the file "Lecture" asked for is in place, what ends is the one stopped before: no end yet.
+  const bool loading = replayPending || m_nPlaysPending[video ? 1 : 0] > 0;
+  const PositionTickPlan plan = PlanPositionTick(ended, ending, loading, loop, file);
   if (plan.showDuration) {
     SetControlText(total, Markup(kDurationFormat, record.duration));
     if (auto* s = FindAs<CProgressUI>(slider)) s->SetMaxValue(static_cast<int>(record.duration));

@@ -1013,6 +1013,45 @@ TEST_F(MainWindowTest, ARowsPlayButtonPlaysLikeThePagesPlayButton) {
   }
 }
 
+// "Lecture" after "Stop" plays the clip, however long its file takes to open (a large file, a slow disk, a busy
+// machine): the position ticks that come while it opens look only at the clip that "Lecture" puts in place, never
+// at the stopped one the slot still holds.
+TEST_F(MainWindowTest, PlayAfterStopPlaysHoweverLongTheFileTakesToOpen) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.avi"));
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  for (const int openingMs : {0, 150, 400}) {
+    SCOPED_TRACE(openingMs);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+    ASSERT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+    {
+      // The load waits for the media lock the test holds: the file is opening while the clock runs.
+      std::lock_guard<std::mutex> opening(HalvorneTestAccess::MediaLock(*frame_));
+      NotifyFrom("play_v_btn", "click");
+      for (int ms = 0; ms < openingMs; ms += 10) {
+        plat::testing::AdvanceClock(10);
+        plat::testing::PumpPending();
+      }
+    }
+    FinishActions(*frame_);
+    for (int i = 0; i < 5; i++) {
+      plat::testing::AdvanceClock(100);
+      plat::testing::PumpPending();
+      FinishActions(*frame_);
+    }
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+    EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+  }
+}
+
 TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {
   EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", false));
   EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", true));
