@@ -19,7 +19,6 @@
 #include "media/preview/PreviewUI.h"
 #include "media/robot/UIRobot.h"
 #include "media/sources/UIFileImage.h"
-#include "media/sources/UIFileVideo.h"
 #include "plat/com.h"
 #include "plat/kernel.h"
 #include "plat/shell.h"
@@ -200,6 +199,7 @@ void CHalvorneFrameWnd::ActionDisconnectDevice(bool audio) {
   const bool removed = preview && (audio ? preview->SupMediaHardwareAudio() : preview->SupMediaHardware());
   PostToUi([kind, audio, removed](CHalvorneFrameWnd& w) {
     if (removed) w.ShowDeviceState(audio, false);
+    if (removed && !audio) w.RefreshAdjustControls();  // the slot may be empty now
     w.ShowFlashProcess(kind, false);
   });
 }
@@ -271,15 +271,15 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);
     const CStdString duration = TimeText(kDurationFormat, record.duration);
-    auto showLoaded = [seconds, duration](CHalvorneFrameWnd& w) {
-      w.SetSlider("slide_time_v", seconds, -1, true);
-      w.SetControlText("duration_v", duration);
-      CPreviewUI* p = w.CurrentPreview();
-      auto* video = p ? static_cast<UIFileVideo*>(p->GetCaptureVideo(TYPE_MEDIA_VIDEO)) : nullptr;
-      if (video && video->IsAudio()) {
-        w.EnableControl("audio_fv_btn", true);
-        w.SetSlider("slide_mix_fv", -1, 100, true);
-      }
+    // The clip's length, and its "Son" as its sound source stands: a clip whose sound device was lost plays
+    // without it.
+    auto showLoaded = [seconds, duration, preview] {
+      const bool sound = preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED;
+      return [seconds, duration, sound](CHalvorneFrameWnd& w) {
+        w.SetSlider("slide_time_v", seconds, -1, true);
+        w.SetControlText("duration_v", duration);
+        w.ShowVideoSound(sound);
+      };
     };
     // A paused video resumes without loading again.
     const bool resume = s.arg2 != 0 && preview->DeviceStatusVideo() == WAVE_STATUS_PAUSED;
@@ -289,22 +289,22 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       bool opened = true;
       // Asked on the UI thread, where the loop's flag lives: turned off meanwhile, the pass ends as without a loop.
       if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; }, &opened)) {
-        PostToUi(showLoaded);
+        PostToUi(showLoaded());
       } else if (!opened) {
         FileNotLoaded(preview, true, record.path);
       }
     } else if (!resume && !LoadVideo(preview, file.data())) {
       FileNotLoaded(preview, true, record.path);
     } else if (s.arg2 != 0) {
-      if (!resume) PostToUi(showLoaded);
       preview->PlayVideo();
       preview->PlayAudio(TYPE_MEDIA_VIDEO);
+      if (!resume) PostToUi(showLoaded());
       PostToUi([](CHalvorneFrameWnd& w) {
         w.ShowControl("play_v_btn", false);
         w.ShowControl("pause_v_btn", true);
       });
     } else {
-      PostToUi(showLoaded);
+      PostToUi(showLoaded());
       PostToUi([](CHalvorneFrameWnd& w) {
         w.ShowControl("play_v_btn", true);
         w.ShowControl("pause_v_btn", false);
@@ -386,6 +386,11 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
   });
 }
 
+void CHalvorneFrameWnd::ShowVideoSound(bool on) {
+  EnableControl("audio_fv_btn", on);
+  SetSlider("slide_mix_fv", -1, on ? 100 : 0, on);
+}
+
 void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {
   const char* x = video ? "v" : "a";
   auto name = [x](const char* format) {
@@ -408,9 +413,14 @@ void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {
 // without it. The file was refused when the slot still holds what it held.
 bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
   const UICaptureMain* before = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
-  if (preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file, 0, 0)) return true;
-  const UICaptureMain* after = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
-  return after != nullptr && after != before;
+  bool placed = preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file, 0, 0);
+  if (!placed) {
+    const UICaptureMain* after = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    placed = after != nullptr && after != before;
+  }
+  // The clip came into the slot without the adjustments of what it replaced.
+  if (placed) PostToUi([](CHalvorneFrameWnd& w) { w.RefreshAdjustControls(); });
+  return placed;
 }
 
 // A file that did not open (the preview traced why; a box tells the operator which and why) changes nothing on

@@ -265,6 +265,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On the UI thread: a file's page once it no longer plays ("Lecture" shown); a stopped one's time, duration and
   // sound controls back to nothing.
   void ShowFileHalted(bool video, bool stopped);
+  // On the UI thread: the clip's "Son" and its volume, on while its sound plays.
+  void ShowVideoSound(bool on);
   // On a load's worker, when it ends however it ends: the play it was asked for is over.
   void PlayOver(const ActionSlot& s, bool video);
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows

@@ -124,6 +124,8 @@ bool CHalvorneFrameWnd::ReplaceSource(CPreviewUI* preview, int kind, int value, 
   const bool fromVideo = preview->GetTypeCaptureArray() == TYPE_MEDIA_VIDEO;
   const bool ok = preview->ActivateMedia(kind, value, data, width, height);
   if (fromVideo) PostToUi([](CHalvorneFrameWnd& w) { w.EndVideoPlayback(); });
+  // The new source came without the adjustments of the one it replaced: the panel shows it as it is.
+  if (ok) PostToUi([](CHalvorneFrameWnd& w) { w.RefreshAdjustControls(); });
   return ok;
 }
 

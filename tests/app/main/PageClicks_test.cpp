@@ -1052,6 +1052,76 @@ TEST_F(MainWindowTest, PlayAfterStopPlaysHoweverLongTheFileTakesToOpen) {
   }
 }
 
+// "Réglages" and the clip's "Son" show what is on air: a source that takes the adjusted clip's place comes plain
+// (the adjustments went with the clip) and the panel says so; a clip whose sound device is lost plays without its
+// sound, and "Son" is off until a clip plays with its sound again.
+TEST_F(MainWindowTest, TheAdjustmentsAndTheSoundControlShowWhatIsOnAir) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(64, 36, 0x2040C0FF));
+  const std::string image = media.Write("image.png", std::string(png.begin(), png.end()));
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.width = 64;
+  metadata.height = 36;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "images", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "image", "png", image.c_str(), metadata, folder, 0);
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  const auto panelShowsTheSlot = [&] {
+    EXPECT_EQ(Control("gray_btn")->GetText(), preview->GetGray() ? "Echelle de couleur" : "Echelle de gris");
+    EXPECT_EQ(frame_->FindAs<CProgressUI>("slider_lum")->GetValue(), preview->GetBrightness());
+  };
+  const struct {
+    const char* what;
+    std::function<void()> replace;
+  } takers[] = {
+      {"\"Lecture\" of the clip again", [&] { NotifyFrom("play_v_btn", "click"); }},
+      {"the colour bank", [&] { NotifyFrom("app_bankbtn", "click"); }},
+      {"an image of the library", [&] { frame_->FindAs<CFriendsUI>("list_file_i")->SelectItem(1); }},
+  };
+  for (const auto& t : takers) {
+    SCOPED_TRACE(t.what);
+    frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    PublishedGrid(preview);  // the clip's picture is in its slot
+    NotifyFrom("reset_btn", "click");
+    NotifyFrom("gray_btn", "click");
+    frame_->FindAs<CProgressUI>("slider_lum")->SetValue(40);
+    NotifyFrom("slider_lum", "valuechanged");
+    ASSERT_TRUE(preview->GetGray());
+    ASSERT_EQ(preview->GetBrightness(), 40);
+    t.replace();
+    FinishActions(*frame_);
+    PublishedGrid(preview);
+    EXPECT_FALSE(preview->GetGray());
+    EXPECT_EQ(preview->GetBrightness(), 0);
+    panelShowsTheSlot();
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+
+  frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+  for (const bool deviceOpens : {false, true}) {
+    SCOPED_TRACE(deviceOpens ? "the sound device back" : "the sound device lost");
+    if (!deviceOpens) wave::FailNext("waveOutOpen", MMSYSERR_NODRIVER);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    wave::ClearFailures();
+    ASSERT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, deviceOpens);
+    EXPECT_EQ(Control("audio_fv_btn")->IsEnabled(), deviceOpens);
+    EXPECT_EQ(Control("slide_mix_fv")->IsEnabled(), deviceOpens);
+    EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), deviceOpens ? 100 : 0);
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+}
+
 TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {
   EXPECT_TRUE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", false));
   EXPECT_FALSE(CHalvorneFrameWnd::IsOwnDevice("Halvorne Video Source", true));
