@@ -291,10 +291,10 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; }, &opened)) {
         PostToUi(showLoaded());
       } else if (!opened) {
-        FileNotLoaded(preview, true, record.path);
+        FileNotLoaded(preview, true, record.path, true);
       }
     } else if (!resume && !LoadVideo(preview, file.data())) {
-      FileNotLoaded(preview, true, record.path);
+      FileNotLoaded(preview, true, record.path, false);
     } else if (s.arg2 != 0) {
       preview->PlayVideo();
       preview->PlayAudio(TYPE_MEDIA_VIDEO);
@@ -336,7 +336,7 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
     };
     const bool resume = s.arg2 != 0 && preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_PAUSED;
     if (!resume && !preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0)) {
-      FileNotLoaded(preview, false, record.path);
+      FileNotLoaded(preview, false, record.path, false);
     } else if (s.arg2 != 0) {
       if (!resume) {
         PostToUi([seconds, duration, soundControls](CHalvorneFrameWnd& w) {
@@ -427,12 +427,16 @@ bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
 // air: a video on air plays on with its page as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
 // played went before the new one was opened), it is stopped as the stop button does, position ticks included,
 // so that the page does not show it playing and no loop loads the failing file again.
-void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path) {
-  ShowFileBox(NotPlayedText(ShownName(path, ""), WhyNotPlayed(path.GetData(), !video)), MB_ICONERROR);
+void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay) {
   const EEnumTypeMedia kind = video ? TYPE_MEDIA_VIDEO : TYPE_MEDIA_AUDIO;
   const WaveStatus status = video ? preview->DeviceStatusVideo() : preview->DeviceStatusAudio(kind);
   const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(kind);
-  if ((status == WAVE_STATUS_STARTED || status == WAVE_STATUS_PAUSED) && !ended) return;
+  const bool playsOn = (status == WAVE_STATUS_STARTED || status == WAVE_STATUS_PAUSED) && !ended;
+  // A loop's replay opened ahead of its pass's end is tried again at the next tick: its box comes once, when the
+  // clip stops.
+  if (!replay || !playsOn)
+    ShowFileBox(NotPlayedText(ShownName(path, ""), WhyNotPlayed(path.GetData(), !video)), MB_ICONERROR);
+  if (playsOn) return;
   preview->PlaystopAudio(kind);
   if (video) preview->PlaystopVideo();
   PostToUi([video](CHalvorneFrameWnd& w) {

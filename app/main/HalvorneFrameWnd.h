@@ -270,9 +270,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On a load's worker, when it ends however it ends: the play it was asked for is over.
   void PlayOver(const ActionSlot& s, bool video);
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows
-  // when the preview refused the file.
+  // when the preview refused the file (or a loop's replay did not open it).
   bool LoadVideo(CPreviewUI* preview, char* file);
-  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path);
+  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay);
   // Any thread: a box of the studio window about the files the operator chose, shown on the UI thread.
   void ShowFileBox(const CStdString& text, UINT icon);
   void ActionBrowse(const ActionSlot& s);

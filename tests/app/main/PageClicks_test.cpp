@@ -688,7 +688,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
 }
 
 // A looping video that no longer opens at its replay (the file spoilt meanwhile) is stopped, as at the end of a
-// video without loop, rather than loaded again at every position tick.
+// video without loop, rather than loaded again at every position tick; a box says why.
 TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
   testsupport::TempDir media("media");
   const std::string clip = media.File("clip.avi");
@@ -709,6 +709,10 @@ TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
   EXPECT_TRUE(Control("play_v_btn")->IsVisible());
   EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
   EXPECT_EQ(Control("duration_v")->GetText(), "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}");
+  const auto boxes = plat::testing::RecordedMessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  for (const auto& box : boxes)
+    EXPECT_EQ(box.text, "Impossible de lire ce fichier :\nclip.avi (fichier endommagé ou format non pris en charge).");
 }
 
 // A video whose sound device cannot be opened (the sound server gone) plays its pictures without sound, at the
