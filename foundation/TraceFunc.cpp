@@ -143,22 +143,25 @@ void UITraceFunc::WriteLine(const char* text, size_t length) {
   }
 }
 
-void UITraceFunc::TraceFromHandler(const char* text) {
+void UITraceFunc::TraceFromHandler(const char* const* texts, int count) {
   if (closed_by_crash_.exchange(true)) return;
   open_.store(false, std::memory_order_relaxed);
   const int fd = raw_fd_.load();
-  if (fd < 0 || !text) return;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  SYSTEMTIME t;
-  plat::LocalTimeOf(now.tv_sec, t);
-  char line[600];
-  const int n = plat::SafeFormatF(line, sizeof line, "%02d/%02d/%02d %02d:%02d:%02d.%d %d %s\r\n", t.wDay, t.wMonth,
-                                  t.wYear % 100, t.wHour, t.wMinute, t.wSecond,
-                                  static_cast<int>(now.tv_nsec / 1000000), static_cast<int>(GetCurrentThreadId()),
-                                  text);
-  ssize_t ignored = write(fd, line, static_cast<size_t>(n));
-  (void)ignored;
+  if (fd < 0 || !texts) return;
+  for (int i = 0; i < count; i++) {
+    if (!texts[i]) continue;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    SYSTEMTIME t;
+    plat::LocalTimeOf(now.tv_sec, t);
+    char line[600];
+    const int n = plat::SafeFormatF(line, sizeof line, "%02d/%02d/%02d %02d:%02d:%02d.%d %d %s\r\n", t.wDay,
+                                    t.wMonth, t.wYear % 100, t.wHour, t.wMinute, t.wSecond,
+                                    static_cast<int>(now.tv_nsec / 1000000), static_cast<int>(GetCurrentThreadId()),
+                                    texts[i]);
+    ssize_t ignored = write(fd, line, static_cast<size_t>(n));
+    (void)ignored;
+  }
 }
 
 void UITraceFunc::__Trace2(const char* format, ...) {

@@ -38,9 +38,10 @@ class UITraceFunc {
   // The name of a window message, or "0x%04X" of its number in a buffer the next such call overwrites.
   static const char* __TraceMsg(unsigned int message);
 
-  // From a crash's signal handler: one line written straight to the file without the lock (async-signal-safe),
-  // after which the log takes no more lines, as if closed.
-  static void TraceFromHandler(const char* text);
+  // From a crash's signal handler: the lines written straight to the file without the lock (async-signal-safe),
+  // one after the other, after which the log takes no more lines, as if closed.
+  static void TraceFromHandler(const char* const* texts, int count);
+  static void TraceFromHandler(const char* text) { TraceFromHandler(&text, 1); }
 
   // A failure line: "<qualified name>.<line>: " followed by the formatted message, composed in 512 bytes and
   // written as one line without being formatted again.

@@ -32,6 +32,8 @@ struct ActionSlot {
   // (the replay yields to any change since). -1 for every other action.
   int replaySlot = -1;
   unsigned replayChanges = 0;
+  // A load that "Lecture" asked for: the position ticks leave the file's end alone until it is over.
+  bool play = false;
 };
 
 class CActionPool : public std::enable_shared_from_this<CActionPool> {

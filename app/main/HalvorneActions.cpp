@@ -4,9 +4,11 @@
 // thread took when it was asked for.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/main/ClickSteps.h"
+#include "app/main/FileProblems.h"
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/MediaRows.h"
 #include "app/shell/VendorService.h"
@@ -17,7 +19,6 @@
 #include "media/preview/PreviewUI.h"
 #include "media/robot/UIRobot.h"
 #include "media/sources/UIFileImage.h"
-#include "media/sources/UIFileVideo.h"
 #include "plat/com.h"
 #include "plat/kernel.h"
 #include "plat/shell.h"
@@ -198,6 +199,7 @@ void CHalvorneFrameWnd::ActionDisconnectDevice(bool audio) {
   const bool removed = preview && (audio ? preview->SupMediaHardwareAudio() : preview->SupMediaHardware());
   PostToUi([kind, audio, removed](CHalvorneFrameWnd& w) {
     if (removed) w.ShowDeviceState(audio, false);
+    if (removed && !audio) w.RefreshAdjustControls();  // the slot may be empty now
     w.ShowFlashProcess(kind, false);
   });
 }
@@ -232,8 +234,33 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(5, false); });
 }
 
+namespace {
+
+// Runs its work when the scope ends, however it ends.
+template <class F>
+struct AtScopeEnd {
+  F work;
+  ~AtScopeEnd() { work(); }
+};
+template <class F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
+
+}  // namespace
+
+void CHalvorneFrameWnd::PlayOver(const ActionSlot& s, bool video) {
+  if (!s.play) return;
+  try {
+    PostToUi([video](CHalvorneFrameWnd& w) {
+      if (w.m_nPlaysPending[video ? 1 : 0] > 0) w.m_nPlaysPending[video ? 1 : 0]--;
+    });
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be done on the way out.
+  }
+}
+
 void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
   UITraceFunc scope("LOAD_VIDEO");
+  const AtScopeEnd over{[this, &s] { PlayOver(s, true); }};
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(6, true); });
   const BusyUntilThrow busy(*this, 6);
@@ -244,15 +271,15 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);
     const CStdString duration = TimeText(kDurationFormat, record.duration);
-    auto showLoaded = [seconds, duration](CHalvorneFrameWnd& w) {
-      w.SetSlider("slide_time_v", seconds, -1, true);
-      w.SetControlText("duration_v", duration);
-      CPreviewUI* p = w.CurrentPreview();
-      auto* video = p ? static_cast<UIFileVideo*>(p->GetCaptureVideo(TYPE_MEDIA_VIDEO)) : nullptr;
-      if (video && video->IsAudio()) {
-        w.EnableControl("audio_fv_btn", true);
-        w.SetSlider("slide_mix_fv", -1, 100, true);
-      }
+    // The clip's length, and its "Son" as its sound source stands: a clip whose sound device was lost plays
+    // without it.
+    auto showLoaded = [seconds, duration, preview] {
+      const bool sound = preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED;
+      return [seconds, duration, sound](CHalvorneFrameWnd& w) {
+        w.SetSlider("slide_time_v", seconds, -1, true);
+        w.SetControlText("duration_v", duration);
+        w.ShowVideoSound(sound);
+      };
     };
     // A paused video resumes without loading again.
     const bool resume = s.arg2 != 0 && preview->DeviceStatusVideo() == WAVE_STATUS_PAUSED;
@@ -262,22 +289,22 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       bool opened = true;
       // Asked on the UI thread, where the loop's flag lives: turned off meanwhile, the pass ends as without a loop.
       if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; }, &opened)) {
-        PostToUi(showLoaded);
+        PostToUi(showLoaded());
       } else if (!opened) {
-        FileNotLoaded(preview, true);
+        FileNotLoaded(preview, true, record.path, true);
       }
     } else if (!resume && !LoadVideo(preview, file.data())) {
-      FileNotLoaded(preview, true);
+      FileNotLoaded(preview, true, record.path, false);
     } else if (s.arg2 != 0) {
-      if (!resume) PostToUi(showLoaded);
       preview->PlayVideo();
       preview->PlayAudio(TYPE_MEDIA_VIDEO);
+      if (!resume) PostToUi(showLoaded());
       PostToUi([](CHalvorneFrameWnd& w) {
         w.ShowControl("play_v_btn", false);
         w.ShowControl("pause_v_btn", true);
       });
     } else {
-      PostToUi(showLoaded);
+      PostToUi(showLoaded());
       PostToUi([](CHalvorneFrameWnd& w) {
         w.ShowControl("play_v_btn", true);
         w.ShowControl("pause_v_btn", false);
@@ -292,6 +319,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
 
 void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
   UITraceFunc scope("LOAD_AUDIO");
+  const AtScopeEnd over{[this, &s] { PlayOver(s, false); }};
   std::lock_guard<std::mutex> lock(m_mediaLock);
   PostToUi([](CHalvorneFrameWnd& w) { w.ShowFlashProcess(11, true); });
   const BusyUntilThrow busy(*this, 11);
@@ -308,7 +336,7 @@ void CHalvorneFrameWnd::ActionLoadAudio(const ActionSlot& s) {
     };
     const bool resume = s.arg2 != 0 && preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_PAUSED;
     if (!resume && !preview->ActivateMedia(TYPE_MEDIA_AUDIO, 0, file.data(), 0, 0)) {
-      FileNotLoaded(preview, false);
+      FileNotLoaded(preview, false, record.path, false);
     } else if (s.arg2 != 0) {
       if (!resume) {
         PostToUi([seconds, duration, soundControls](CHalvorneFrameWnd& w) {
@@ -358,6 +386,11 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
   });
 }
 
+void CHalvorneFrameWnd::ShowVideoSound(bool on) {
+  EnableControl("audio_fv_btn", on);
+  SetSlider("slide_mix_fv", -1, on ? 100 : 0, on);
+}
+
 void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {
   const char* x = video ? "v" : "a";
   auto name = [x](const char* format) {
@@ -380,20 +413,30 @@ void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {
 // without it. The file was refused when the slot still holds what it held.
 bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
   const UICaptureMain* before = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
-  if (preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file, 0, 0)) return true;
-  const UICaptureMain* after = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
-  return after != nullptr && after != before;
+  bool placed = preview->ActivateMedia(TYPE_MEDIA_VIDEO, 0, file, 0, 0);
+  if (!placed) {
+    const UICaptureMain* after = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    placed = after != nullptr && after != before;
+  }
+  // The clip came into the slot without the adjustments of what it replaced.
+  if (placed) PostToUi([](CHalvorneFrameWnd& w) { w.RefreshAdjustControls(); });
+  return placed;
 }
 
-// A file that did not open (the preview traced why) changes nothing on air: a video on air plays on with its page
-// as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
+// A file that did not open (the preview traced why; a box tells the operator which and why) changes nothing on
+// air: a video on air plays on with its page as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
 // played went before the new one was opened), it is stopped as the stop button does, position ticks included,
 // so that the page does not show it playing and no loop loads the failing file again.
-void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video) {
+void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay) {
   const EEnumTypeMedia kind = video ? TYPE_MEDIA_VIDEO : TYPE_MEDIA_AUDIO;
   const WaveStatus status = video ? preview->DeviceStatusVideo() : preview->DeviceStatusAudio(kind);
   const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(kind);
-  if ((status == WAVE_STATUS_STARTED || status == WAVE_STATUS_PAUSED) && !ended) return;
+  const bool playsOn = (status == WAVE_STATUS_STARTED || status == WAVE_STATUS_PAUSED) && !ended;
+  // A loop's replay opened ahead of its pass's end is tried again at the next tick: its box comes once, when the
+  // clip stops.
+  if (!replay || !playsOn)
+    ShowFileBox(NotPlayedText(ShownName(path, ""), WhyNotPlayed(path.GetData(), !video)), MB_ICONERROR);
+  if (playsOn) return;
   preview->PlaystopAudio(kind);
   if (video) preview->PlaystopVideo();
   PostToUi([video](CHalvorneFrameWnd& w) {

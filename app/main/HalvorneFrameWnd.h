@@ -265,10 +265,16 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On the UI thread: a file's page once it no longer plays ("Lecture" shown); a stopped one's time, duration and
   // sound controls back to nothing.
   void ShowFileHalted(bool video, bool stopped);
+  // On the UI thread: the clip's "Son" and its volume, on while its sound plays.
+  void ShowVideoSound(bool on);
+  // On a load's worker, when it ends however it ends: the play it was asked for is over.
+  void PlayOver(const ActionSlot& s, bool video);
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows
-  // when the preview refused the file.
+  // when the preview refused the file (or a loop's replay did not open it).
   bool LoadVideo(CPreviewUI* preview, char* file);
-  void FileNotLoaded(CPreviewUI* preview, bool video);
+  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay);
+  // Any thread: a box of the studio window about the files the operator chose, shown on the UI thread.
+  void ShowFileBox(const CStdString& text, UINT icon);
   void ActionBrowse(const ActionSlot& s);
   void ActionDiagram(const ActionSlot& s);
   void ActionOpenPage(const char* path);
@@ -333,6 +339,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool m_bReplayAudio = false;
   bool m_bLoopVideo = false;
   bool m_bReplayVideo = false;
+  // The loads "Lecture" asked for that are not over yet (audio, video): until then the slot or the sound entry may
+  // still hold the file stopped before, whose end is no longer the one on air.
+  int m_nPlaysPending[2] = {0, 0};
   int m_nBusyImage = 0, m_nBusyVideo = 0, m_nBusyAudio = 0;  // UI thread
   UIThread* m_pThreadInfo = nullptr;
   std::shared_ptr<InfoThreadState> m_pInfo;

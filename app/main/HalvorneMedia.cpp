@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "app/main/FileProblems.h"
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/MediaRows.h"
 #include "appcontrols/browser/FindFile.h"
@@ -289,6 +290,9 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
   UITraceFunc::__Trace(OngletName(kind));
   const int count = finder.GetNumFile();
   UITraceFunc::TraceLine("Nombre fichier : ", count);
+  // What the operator chose and the studio cannot use: named in one box once the rows are in.
+  std::vector<LeftOutFile> leftOut;
+  bool stopped = false;
   if (count > 0) {
     PostToUi([kind](CHalvorneFrameWnd& w) {
       w.ShowFlashProcess(kind, true);
@@ -304,11 +308,13 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
     for (int m = 0; m < count; ++m) {
       if (m_pool->Stopping()) {
         if (folderSearch) UITraceFunc::__Trace("Process : Quit");
+        stopped = true;
         break;
       }
       const CStdString path = finder.GetFile(m), name = finder.GetFileName(m), ext = finder.GetFileExt(m);
       const CStdString dir = finder.GetFileDir(m);
       const Metadata metadata = finder.GetInfoMetadata(static_cast<EEnumTypeOnglet>(kind), m);
+      if (metadata.valid != 1) leftOut.push_back({ShownName(path, chosen), ProblemOnDisk(path.GetData())});
       const CStdString label = folderSearch ? ShortFolderLabel(dir, chosen) : dir;
       const CStdString bare = ext.GetLength() < name.GetLength() ? name.Left(name.GetLength() - ext.GetLength() - 1) : name;
       PostToUi([=](CHalvorneFrameWnd& w) {
@@ -323,7 +329,15 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
     }
     PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, false); });
   }
+  for (const CStdString& path : finder.GetUnspeltFiles())
+    leftOut.push_back({ShownName(path, chosen), FileProblem::NameNotSpelt});
   finder.CloseBroswer();
+  if (!leftOut.empty() && !stopped) ShowFileBox(LeftOutText(leftOut), MB_ICONWARNING);
+}
+
+void CHalvorneFrameWnd::ShowFileBox(const CStdString& text, UINT icon) {
+  // The studio window's own box: it keeps the studio from clicks while it waits, and the live picture goes on.
+  PostToUi([text, icon](CHalvorneFrameWnd& w) { ::MessageBoxA(w.m_hWnd, text.GetData(), "Tessaly", MB_OK | icon); });
 }
 
 // On a worker: the file dialogs. Reading and writing the diagram happen on the UI thread, which owns the editor.

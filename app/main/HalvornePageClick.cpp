@@ -211,7 +211,10 @@ void CHalvorneFrameWnd::PlayMedia(bool video) {
   const int selection = MediaSelection(kind);
   FriendListItemInfo record;
   if (selection < 0 || !CurrentRecordAt(kind, selection, record) || record.folder) return;
-  ProcessThread(video ? LOAD_VIDEO : LOAD_AUDIO, selection, kind);
+  ActionSlot request = Request(video ? LOAD_VIDEO : LOAD_AUDIO, selection, kind);
+  request.play = true;
+  m_nPlaysPending[video ? 1 : 0]++;
+  StartAction(request);
   if (video) {
     SetTimerDurationVideo();
   } else {

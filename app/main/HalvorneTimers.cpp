@@ -124,6 +124,8 @@ bool CHalvorneFrameWnd::ReplaceSource(CPreviewUI* preview, int kind, int value, 
   const bool fromVideo = preview->GetTypeCaptureArray() == TYPE_MEDIA_VIDEO;
   const bool ok = preview->ActivateMedia(kind, value, data, width, height);
   if (fromVideo) PostToUi([](CHalvorneFrameWnd& w) { w.EndVideoPlayback(); });
+  // The new source came without the adjustments of the one it replaced: the panel shows it as it is.
+  if (ok) PostToUi([](CHalvorneFrameWnd& w) { w.RefreshAdjustControls(); });
   return ok;
 }
 
@@ -157,7 +159,9 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
   FriendListItemInfo record;
   const bool file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
   const bool loop = video ? m_bLoopVideo : m_bLoopAudio;
-  const PositionTickPlan plan = PlanPositionTick(ended, ending, replayPending, loop, file);
+  // Before the file "Lecture" asked for is in place, what ends is the one stopped before: no end yet.
+  const bool loading = replayPending || m_nPlaysPending[video ? 1 : 0] > 0;
+  const PositionTickPlan plan = PlanPositionTick(ended, ending, loading, loop, file);
   if (plan.showDuration) {
     SetControlText(total, Markup(kDurationFormat, record.duration));
     if (auto* s = FindAs<CProgressUI>(slider)) s->SetMaxValue(static_cast<int>(record.duration));

@@ -91,6 +91,7 @@ bool RunMainWindow() {
   }
   frame->CenterWindow();
   g_pMainFrame = frame;
+  SetCrashPreviewScope("CHalvorneFrameWnd::DestroyPreview");
   ::SetPriorityClass(::GetCurrentProcess(), HIGH_PRIORITY_CLASS);
   UserRecord().m_hWnd = hwnd;
   UITraceFunc::__Trace2("HalvorneFrameWnd 0x%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
@@ -101,6 +102,7 @@ bool RunMainWindow() {
   // Another window may have ended the loop (the update's installer): the shutdown runs on the destruction.
   EndMainWindow(frame, hwnd);
   g_pMainFrame = nullptr;
+  SetCrashPreviewScope(nullptr);
   return true;
 }
 

@@ -37,9 +37,13 @@ void CFindFile::CloseBroswer() {
   m_sFolder.Empty();
   for (CStdString* path : m_aFiles) delete path;
   m_aFiles.clear();
+  m_aUnspelt.clear();
 }
 
-void CFindFile::ClearBroswer() { m_aFiles.clear(); }
+void CFindFile::ClearBroswer() {
+  m_aFiles.clear();
+  m_aUnspelt.clear();
+}
 
 void CFindFile::AddFile(CStdString* path) { m_aFiles.push_back(path); }
 

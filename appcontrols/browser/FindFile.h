@@ -4,6 +4,7 @@
 // files through the video file library). One thread uses an object at a time; the dialogs may run on any thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "appcontrols/browser/TypeOnglet.h"
@@ -56,6 +57,9 @@ class CFindFile {
   CStdString GetFileDir(int index) const;   // up to and including the last "/"
   CStdString GetFileExt(int index) const;   // after the last "."; the whole path without one
   Metadata GetInfoMetadata(EEnumTypeOnglet kind, int index) const;
+  // The files of the tab kind that were chosen or found but left out, because Windows-1252 cannot spell their
+  // names or their folders' (no list could open them again): their paths, each such character shown as "?".
+  const std::vector<CStdString>& GetUnspeltFiles() const { return m_aUnspelt; }
 
   // The extensions of a tab kind (lower case, without the dot); empty for kinds without files.
   static const std::vector<const char*>& Extensions(EEnumTypeOnglet kind);
@@ -63,11 +67,15 @@ class CFindFile {
  private:
   bool ProcessFindFile(EEnumTypeOnglet kind, bool recursive);
   bool Recurse(EEnumTypeOnglet kind, const CStdString& folder, const CStdString& pattern, bool recursive);
+  // The kind's files of a folder (as the file system names it) whose name CP1252 cannot spell, into the unspelt
+  // list under the name shown.
+  void LeaveOut(const std::vector<const char*>& extensions, const std::string& onDisk, const std::string& shown);
   CStdString FileDialog(HWND owner, EEnumTypeSearch search, EEnumTypeOnglet kind, char* defaultFileName);
   CStdString FolderDialog(HWND owner);
 
   std::vector<CStdString*> m_aFiles;  // owned, except after ClearBroswer
   CStdString m_sFolder;               // the folder chosen last
+  std::vector<CStdString> m_aUnspelt;
 };
 
 }  // namespace SkyvaneLib

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "appcontrols/browser/FindFile.h"
+#include "plat/codepage.h"
 #include "plat/com.h"
 #include "plat/commdlg.h"
 #include "plat/user.h"
@@ -89,6 +90,9 @@ CStdString CFindFile::FileDialog(HWND owner, EEnumTypeSearch search, EEnumTypeOn
     ofn.lpstrTitle = "Selectionner le(s) fichier(s)";
     ofn.Flags |= OFN_HIDEREADONLY | (ManyFiles(kind) ? OFN_ALLOWMULTISELECT : 0);
     chosen = ::GetOpenFileNameA(&ofn);
+    // Chosen all the same: the caller tells the user which were left out.
+    for (const std::string& refused : plat::RefusedDialogPaths())
+      m_aUnspelt.push_back(CStdString(plat::Utf8ToCp1252(refused).c_str()));
   } else if (search == SEARCH_SAVE || search == SEARCH_SAVE_AS) {
     ofn.lpstrTitle = search == SEARCH_SAVE ? "Enregistrer le fichier" : "Enregistrer le fichier sous";
     ofn.Flags |= OFN_OVERWRITEPROMPT;

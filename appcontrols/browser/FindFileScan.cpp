@@ -84,9 +84,16 @@ bool CFindFile::Recurse(EEnumTypeOnglet kind, const CStdString& folder, const CS
   const std::vector<const char*>& extensions = Extensions(kind);
   const std::string onDisk = plat::Cp1252ToUtf8(path);
   for (const Entry& entry : ListFolder(onDisk)) {
-    // A name CP1252 cannot spell could not be opened again from the list.
+    // A name CP1252 cannot spell could not be opened again from the list: its files are told apart.
     const std::string name = plat::Utf8ToCp1252(entry.name);
-    if (plat::Cp1252ToUtf8(name) != entry.name) continue;
+    if (plat::Cp1252ToUtf8(name) != entry.name) {
+      if (entry.kind == EntryKind::Folder) {
+        LeaveOut(extensions, onDisk + entry.name + "/", path + name + "/");
+      } else if (!extensions.empty() && HasExtension(name, extensions)) {
+        m_aUnspelt.push_back(CStdString((path + name).c_str()));
+      }
+      continue;
+    }
     if (entry.kind == EntryKind::Folder) {
       if (!Recurse(kind, CStdString((path + name).c_str()), pattern, recursive)) return false;
     } else if (!extensions.empty() && HasExtension(name, extensions)) {
@@ -94,6 +101,18 @@ bool CFindFile::Recurse(EEnumTypeOnglet kind, const CStdString& folder, const CS
     }
   }
   return true;
+}
+
+void CFindFile::LeaveOut(const std::vector<const char*>& extensions, const std::string& onDisk,
+                         const std::string& shown) {
+  for (const Entry& entry : ListFolder(onDisk)) {
+    const std::string name = plat::Utf8ToCp1252(entry.name);
+    if (entry.kind == EntryKind::Folder) {
+      LeaveOut(extensions, onDisk + entry.name + "/", shown + name + "/");
+    } else if (!extensions.empty() && HasExtension(name, extensions)) {
+      m_aUnspelt.push_back(CStdString((shown + name).c_str()));
+    }
+  }
 }
 
 }  // namespace SkyvaneLib

@@ -67,8 +67,8 @@ bool CPreviewUI::InstallStill(int slot, const char* path, std::shared_ptr<TImage
   UIFileImage* source = new (std::nothrow) UIFileImage(path, picture->nX, picture->nY);
   if (source == nullptr) return false;
   const CStdString name = PreviewImageName(path);
-  // The frame buffer and the layer are left to the image step, which replaces the layer.
-  InstallSource(slot, Pending(source), Release::SourceOnly, [this, slot, name, picture] {
+  // The layer goes with the source it showed, and its adjustments with it: the image step makes the picture's.
+  InstallSource(slot, Pending(source), Release::SourceAndLayer, [this, slot, name, picture] {
     if (m_pManager) {
       // The picture read before (the same file added again) gives way to the one just decoded.
       m_pManager->RemoveImage(name.GetData());

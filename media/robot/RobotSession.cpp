@@ -6,6 +6,7 @@
 
 #include "foundation/TraceFunc.h"
 #include "media/robot/UISocketSelect.h"
+#include "plat/debughelp.h"
 
 namespace SkyvaneLib {
 
@@ -51,12 +52,14 @@ void RobotSession::TraceThread(int line, const char* text) { UITraceFunc::TraceA
 
 TypeProtoRcv RobotSession::HandleBlock(char* bytes, int count) {
   const TypeProtoRcv code = plugin_.ProcessPacket(bytes, count);
+  // A crashing process's picture and sound stop: the robot's go no further.
+  const bool live = stream_ && !plat::IsCrashing();
   switch (code) {
     case PACKET_VIDEO_R:
-      if (stream_) stream_->copy(plugin_.GetTrameVideo(), plugin_.GetSizeVideo());
+      if (live) stream_->copy(plugin_.GetTrameVideo(), plugin_.GetSizeVideo());
       break;
     case PACKET_AUDIO_R:
-      if (stream_) stream_->copyAudio(plugin_.GetTrameAudio(), plugin_.GetSizeAudio());
+      if (live) stream_->copyAudio(plugin_.GetTrameAudio(), plugin_.GetSizeAudio());
       break;
     case PACKET_LEVEL_BAT_R:
       TraceThread(__LINE__, "PACKET_LEVEL_BAT_R");

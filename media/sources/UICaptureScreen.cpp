@@ -9,6 +9,7 @@
 #include "foundation/Thread.h"
 #include "foundation/TraceFunc.h"
 #include "plat/bmp.h"
+#include "plat/debughelp.h"
 #include "plat/gdi.h"
 #include "plat/kernel.h"
 #include "plat/user.h"
@@ -78,6 +79,8 @@ RECT UICaptureScreen::Capture::NextArea() {
 }
 
 bool UICaptureScreen::Capture::CopyScreenToBitmap() {
+  // A crashing process's picture stops: its screen is captured no more.
+  if (plat::IsCrashing()) return false;
   const RECT area = NextArea();
   if (area.right <= area.left || area.bottom <= area.top) return false;
   ScreenCopyScope scope;

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,10 @@ char g_folder[kPathSize];
 char g_program[kPathSize] = "/proc/self/exe";
 char g_crashLogPath[kPathSize];
 char g_reportPaths[kReportFileCount][kPathSize];
+
+// The scope of the main window's preview while the window exists; read in the handler.
+std::atomic<const char*> g_previewScope{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read from a signal handler");
 
 // The filter each of ours replaced.
 LPTOP_LEVEL_EXCEPTION_FILTER g_beforeExit = nullptr;
@@ -81,9 +86,18 @@ LONG WINAPI CrashWindowFilter(PEXCEPTION_POINTERS pointers) {
 LONG WINAPI CrashExitFilter(PEXCEPTION_POINTERS) { _exit(255); }
 
 void ShowCrashReport(const char*) {
-  // The live picture stops with the crash flag the layer has set; the program's windows are hidden by the
-  // helper, which can talk to the display safely.
-  UITraceFunc::TraceFromHandler("Exception -- ?");
+  // The live picture and its sources (the cameras, the screen, the robot, the sound devices) stop with the crash
+  // flag the layer has set before the filters run; the program's windows are hidden by the helper, which can talk
+  // to the display safely.
+  char entered[160], leaving[160];
+  const char* lines[3] = {nullptr, nullptr, "Exception -- ?"};
+  if (const char* scope = g_previewScope.load()) {
+    plat::SafeFormatF(entered, sizeof entered, "Entered %s", scope);
+    plat::SafeFormatF(leaving, sizeof leaving, "Leaving %s", scope);
+    lines[0] = entered;
+    lines[1] = leaving;
+  }
+  UITraceFunc::TraceFromHandler(lines, 3);
   const char* argv[] = {g_program, kCrashReportArgument, g_folder, nullptr};
   const int status = plat::RunAndWait(g_program, argv);
   if (status != 0) {
@@ -98,6 +112,8 @@ void ShowCrashReport(const char*) {
   }
   for (int i = 0; i < kReportFileCount; ++i) unlink(g_reportPaths[i]);
 }
+
+void SetCrashPreviewScope(const char* scope) { g_previewScope.store(scope); }
 
 void InstallCrashFilters() {
   TakePaths();

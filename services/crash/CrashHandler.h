@@ -23,6 +23,10 @@ LONG WINAPI CrashWindowFilter(PEXCEPTION_POINTERS pointers);
 void InstallCrashFilters();
 void RestoreCrashFilters();
 
+// The trace scope in which the handler stops the live picture and its sources, written (with the handler's own
+// writes) before "Exception -- ?": the main window's while it exists, null otherwise. The text must stay.
+void SetCrashPreviewScope(const char* scope);
+
 // The crash-report handler: runs the report window (the program in its crash-report mode, with the report
 // folder) and waits for it, then deletes the report files. The crash log path is not read.
 void ShowCrashReport(const char* crashLogPath);

@@ -191,6 +191,10 @@ using DialogProgram = std::function<DialogAnswer(const std::vector<std::string>&
 void SetDialogProgram(DialogProgram program);
 DialogAnswer RunDialogProgram(const std::vector<std::string>& argv, HWND owner = nullptr);
 
+// The paths the calling thread's last open or save dialog was answered but left out of its choice, because CP1252
+// cannot spell them: as the dialog program answered them (UTF-8).
+std::vector<std::string> RefusedDialogPaths();
+
 // The dialog ChooseFontA shows: it edits the record and returns true when the user chose. Null removes it.
 void SetFontChooser(std::function<bool(CHOOSEFONTA&)> chooser);
 // The font families of the system (fontconfig), sorted, in CP1252; families whose names CP1252 cannot write

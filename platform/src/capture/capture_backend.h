@@ -20,7 +20,7 @@ class Stream {
   virtual bool ReadFrame(std::vector<uint8_t>& rgb) = 0;
   // Makes a ReadFrame in progress, and every later one, return false. Any thread.
   virtual void Interrupt() = 0;
-  // The graph has made the frame last read its latest sample.
+  // The graph is done with the frame last read: it is its latest sample now (unless the process is crashing).
   virtual void FrameStored() {}
 };
 

@@ -46,7 +46,8 @@ struct CaptureGraph::State {
   void Loop() {
     std::vector<uint8_t> frame;
     while (running && stream->ReadFrame(frame)) {
-      {
+      // A crashing process's picture stops: the frames read from then on are let go.
+      if (!plat::IsCrashing()) {
         std::lock_guard<std::mutex> guard(lock);
         latest.swap(frame);
         hasFrame = true;

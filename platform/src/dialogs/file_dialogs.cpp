@@ -14,6 +14,9 @@
 
 namespace {
 
+// What the calling thread's last file dialog answered but could not hand over.
+thread_local std::vector<std::string> t_refused;
+
 BOOL Fail(DWORD error) {
   plat::dialogs::SetDialogError(error);
   return FALSE;
@@ -132,6 +135,7 @@ BOOL StoreChoice(OPENFILENAMEA& ofn, const std::vector<std::string>& paths) {
 
 BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
   plat::dialogs::SetDialogError(0);
+  t_refused.clear();
   if (ofn == nullptr || ofn->lStructSize != sizeof(OPENFILENAMEA)) return Fail(CDERR_STRUCTSIZE);
   if (ofn->lpstrFile == nullptr || ofn->nMaxFile == 0) return Fail(CDERR_INITIALIZATION);
   const plat::DialogAnswer answer = plat::RunDialogProgram(Arguments(*ofn, save), ofn->hwndOwner);
@@ -142,10 +146,12 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
   for (const std::string& line : plat::dialogs::Lines(answer.output)) {
     std::string path;
     if (line.empty() || line[0] != '/') continue;
-    if (plat::dialogs::FromDialogText(line, path))
+    if (plat::dialogs::FromDialogText(line, path)) {
       paths.push_back(std::move(path));
-    else
+    } else {
       refused = true;
+      t_refused.push_back(line);
+    }
   }
   if (!save && (ofn->Flags & OFN_ALLOWMULTISELECT) == 0 && paths.size() > 1) paths.resize(1);
   if (paths.empty()) return refused ? Fail(FNERR_INVALIDFILENAME) : FALSE;
@@ -156,3 +162,5 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save) {
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, false); }
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return RunFileDialog(ofn, true); }
+
+std::vector<std::string> plat::RefusedDialogPaths() { return t_refused; }

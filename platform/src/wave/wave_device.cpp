@@ -3,6 +3,7 @@
 #include "plat/debughelp.h"
 
 #include <chrono>
+#include <cstring>
 
 #include <sys/eventfd.h>
 #include <time.h>
@@ -290,11 +291,18 @@ bool Device::Move(std::vector<WAVEHDR*>& returned) {
   // Only this thread removes headers, so the head stays while its bytes move without the lock.
   long moved = 0;
   if (offset < head->dwBufferLength) {
-    moved = stream_->Transfer(reinterpret_cast<uint8_t*>(head->lpData) + offset, head->dwBufferLength - offset);
+    uint8_t* data = reinterpret_cast<uint8_t*>(head->lpData) + offset;
+    const size_t length = head->dwBufferLength - offset;
+    // A crashing process's sound stops with its picture: from then on only silence is played or recorded.
+    const bool silence = plat::IsCrashing();
+    const int quiet = format_.wBitsPerSample == 8 ? 0x80 : 0;
+    if (silence && !input_) std::memset(data, quiet, length);
+    moved = stream_->Transfer(data, length);
     if (moved < 0) {
       broken_ = true;  // the headers wait for a reset or a close
       return false;
     }
+    if (silence && input_) std::memset(data, quiet, static_cast<size_t>(moved));
   }
   offset += static_cast<size_t>(moved);
   bool emptied = false;

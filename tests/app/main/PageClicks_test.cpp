@@ -550,9 +550,10 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
 
 // "Lecture" on sound and video files of the libraries, whose names may have accents (the studio's names are
 // Windows-1252, the file system's UTF-8): each plays, pictures and sound (a clip whose sound no device plays, its
-// pictures). A file that does not open leaves what is on air as it was and the page with it (a video on air plays
-// on), says so in the trace, and shows no time of its own; the sound file that played before went first, so the
-// sounds' page shows it stopped.
+// pictures). A file that does not open (damaged, or deleted since it was listed) leaves what is on air as it was and
+// the page with it (a video on air plays on), says so in the trace and in a box of the studio window that names the
+// file and why, and shows no time of its own; the sound file that played before went first, so the sounds' page
+// shows it stopped.
 TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenChangesNothingOnThePage) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
@@ -584,24 +585,30 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
   ASSERT_TRUE(copy(clip, accentedClip));
   for (const std::string& broken : {brokenSound, brokenClip}) std::ofstream(onDisk(broken)) << "pas un fichier";
 
+  const std::string deletedSound = media.File("partie.mp3"), deletedClip = media.File("disparue.avi");
+
   constexpr const char* kTwoSeconds = "{p}{c #2F6F95}{b}/00:00:02{/b}{/c}{y 20}{n}{/p}";
   constexpr const char* kNoDuration = "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}";
+  constexpr const char* kDamaged = "fichier endommagé ou format non pris en charge";
+  constexpr const char* kMissing = "fichier introuvable";
   const struct {
     bool video;
     std::string path;
-    bool opens;
+    const char* why;       // why it does not open, or null when it does
     bool playingAfter;     // the page shows "Pause"
     const char* duration;  // the page's total time afterwards
     bool stopAfter;
     bool sound = true;
   } rows[] = {
-      {false, sound, true, true, kTwoSeconds, false},
-      {false, brokenSound, false, false, kNoDuration, false},
-      {false, accentedSound, true, true, kTwoSeconds, true},
-      {true, clip, true, true, kTwoSeconds, false},
-      {true, brokenClip, false, true, kTwoSeconds, true},
-      {true, accentedClip, true, true, kTwoSeconds, true},
-      {true, unplayable, true, true, kTwoSeconds, true, false},
+      {false, sound, nullptr, true, kTwoSeconds, false},
+      {false, brokenSound, kDamaged, false, kNoDuration, false},
+      {false, deletedSound, kMissing, false, kNoDuration, false},
+      {false, accentedSound, nullptr, true, kTwoSeconds, true},
+      {true, clip, nullptr, true, kTwoSeconds, false},
+      {true, deletedClip, kMissing, true, kTwoSeconds, false},
+      {true, brokenClip, kDamaged, true, kTwoSeconds, true},
+      {true, accentedClip, nullptr, true, kTwoSeconds, true},
+      {true, unplayable, nullptr, true, kTwoSeconds, true, false},
   };
   Open();
   Metadata metadata;
@@ -615,7 +622,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
     for (const auto& row : rows) {
       if (row.video != (kind == 6)) continue;
       HalvorneTestAccess::AddMediaItem(*frame_, kind, false, "file", row.video ? "avi" : "wav", row.path.c_str(),
-                                       row.opens ? metadata : brokenMetadata, folder, 0);
+                                       row.why ? brokenMetadata : metadata, folder, 0);
     }
   }
   CPreviewUI* preview = frame_->CurrentPreview();
@@ -642,24 +649,34 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
     frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(row.video ? 4 : 9);
     frame_->FindAs<CFriendsUI>(row.video ? "list_file_v" : "list_file_a")->SelectItem(item[row.video]++);
     wave::TakePlayback();
+    plat::testing::RecordMessageBoxes(IDOK);
     NotifyFrom(play.c_str(), "click");
     FinishActions(*frame_);
     EXPECT_EQ(Control(pause.c_str())->IsVisible(), row.playingAfter);
     EXPECT_EQ(Control(play.c_str())->IsVisible(), !row.playingAfter);
     EXPECT_EQ(Control(row.video ? "duration_v" : "duration_a")->GetText(), row.duration);
-    EXPECT_EQ(trace_->Count(failure) > failuresBefore, !row.opens);
+    EXPECT_EQ(trace_->Count(failure) > failuresBefore, row.why != nullptr);
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    if (row.why) {
+      ASSERT_EQ(boxes.size(), 1u);
+      const std::string name = row.path.substr(row.path.rfind('/') + 1);
+      EXPECT_EQ(boxes[0].text, "Impossible de lire ce fichier :\n" + name + " (" + row.why + ").");
+      EXPECT_EQ(boxes[0].owner, hwnd_);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
     auto* video = static_cast<UIFileVideo*>(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO));
     if (row.video) {
       // The clip on air: the one loaded, or the one before it.
       ASSERT_NE(video, nullptr);
-      EXPECT_STREQ(video->GetFileName(), (row.opens ? row.path : clip).c_str());
+      EXPECT_STREQ(video->GetFileName(), (row.why ? clip : row.path).c_str());
       EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
       EXPECT_NE(video->sgGrabData(), nullptr);
       EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, row.sound);
       if (row.sound) EXPECT_TRUE(soundPlays());
     } else {
-      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_STARTED, row.opens);
-      if (row.opens) EXPECT_TRUE(soundPlays());
+      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO) == WAVE_STATUS_STARTED, row.why == nullptr);
+      if (!row.why) EXPECT_TRUE(soundPlays());
     }
     if (row.stopAfter) {
       NotifyFrom((std::string("stop_") + x + "_btn").c_str(), "click");
@@ -671,7 +688,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
 }
 
 // A looping video that no longer opens at its replay (the file spoilt meanwhile) is stopped, as at the end of a
-// video without loop, rather than loaded again at every position tick.
+// video without loop, rather than loaded again at every position tick; a box says why.
 TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
   testsupport::TempDir media("media");
   const std::string clip = media.File("clip.avi");
@@ -692,6 +709,10 @@ TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
   EXPECT_TRUE(Control("play_v_btn")->IsVisible());
   EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
   EXPECT_EQ(Control("duration_v")->GetText(), "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}");
+  const auto boxes = plat::testing::RecordedMessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  for (const auto& box : boxes)
+    EXPECT_EQ(box.text, "Impossible de lire ce fichier :\nclip.avi (fichier endommagé ou format non pris en charge).");
 }
 
 // A video whose sound device cannot be opened (the sound server gone) plays its pictures without sound, at the
@@ -994,6 +1015,115 @@ TEST_F(MainWindowTest, ARowsPlayButtonPlaysLikeThePagesPlayButton) {
     EXPECT_TRUE(l.started(*frame_)) << l.list;
     FinishActions(*frame_);
   }
+}
+
+// "Lecture" after "Stop" plays the clip, however long its file takes to open (a large file, a slow disk, a busy
+// machine): the position ticks that come while it opens look only at the clip that "Lecture" puts in place, never
+// at the stopped one the slot still holds.
+TEST_F(MainWindowTest, PlayAfterStopPlaysHoweverLongTheFileTakesToOpen) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.avi"));
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  for (const int openingMs : {0, 150, 400}) {
+    SCOPED_TRACE(openingMs);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+    ASSERT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+    {
+      // The load waits for the media lock the test holds: the file is opening while the clock runs.
+      std::lock_guard<std::mutex> opening(HalvorneTestAccess::MediaLock(*frame_));
+      NotifyFrom("play_v_btn", "click");
+      for (int ms = 0; ms < openingMs; ms += 10) {
+        plat::testing::AdvanceClock(10);
+        plat::testing::PumpPending();
+      }
+    }
+    FinishActions(*frame_);
+    for (int i = 0; i < 5; i++) {
+      plat::testing::AdvanceClock(100);
+      plat::testing::PumpPending();
+      FinishActions(*frame_);
+    }
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+    EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+  }
+}
+
+// "Réglages" and the clip's "Son" show what is on air: a source that takes the adjusted clip's place comes plain
+// (the adjustments went with the clip) and the panel says so; a clip whose sound device is lost plays without its
+// sound, and "Son" is off until a clip plays with its sound again.
+TEST_F(MainWindowTest, TheAdjustmentsAndTheSoundControlShowWhatIsOnAir) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(64, 36, 0x2040C0FF));
+  const std::string image = media.Write("image.png", std::string(png.begin(), png.end()));
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.width = 64;
+  metadata.height = 36;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "images", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "image", "png", image.c_str(), metadata, folder, 0);
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  const auto panelShowsTheSlot = [&] {
+    EXPECT_EQ(Control("gray_btn")->GetText(), preview->GetGray() ? "Echelle de couleur" : "Echelle de gris");
+    EXPECT_EQ(frame_->FindAs<CProgressUI>("slider_lum")->GetValue(), preview->GetBrightness());
+  };
+  const struct {
+    const char* what;
+    std::function<void()> replace;
+  } takers[] = {
+      {"\"Lecture\" of the clip again", [&] { NotifyFrom("play_v_btn", "click"); }},
+      {"the colour bank", [&] { NotifyFrom("app_bankbtn", "click"); }},
+      {"an image of the library", [&] { frame_->FindAs<CFriendsUI>("list_file_i")->SelectItem(1); }},
+  };
+  for (const auto& t : takers) {
+    SCOPED_TRACE(t.what);
+    frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    PublishedGrid(preview);  // the clip's picture is in its slot
+    NotifyFrom("reset_btn", "click");
+    NotifyFrom("gray_btn", "click");
+    frame_->FindAs<CProgressUI>("slider_lum")->SetValue(40);
+    NotifyFrom("slider_lum", "valuechanged");
+    ASSERT_TRUE(preview->GetGray());
+    ASSERT_EQ(preview->GetBrightness(), 40);
+    t.replace();
+    FinishActions(*frame_);
+    PublishedGrid(preview);
+    EXPECT_FALSE(preview->GetGray());
+    EXPECT_EQ(preview->GetBrightness(), 0);
+    panelShowsTheSlot();
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+
+  frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+  for (const bool deviceOpens : {false, true}) {
+    SCOPED_TRACE(deviceOpens ? "the sound device back" : "the sound device lost");
+    if (!deviceOpens) wave::FailNext("waveOutOpen", MMSYSERR_NODRIVER);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    wave::ClearFailures();
+    ASSERT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, deviceOpens);
+    EXPECT_EQ(Control("audio_fv_btn")->IsEnabled(), deviceOpens);
+    EXPECT_EQ(Control("slide_mix_fv")->IsEnabled(), deviceOpens);
+    EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), deviceOpens ? 100 : 0);
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
 }
 
 TEST(DeviceLists, TheSystemsOwnDevicesAreLeftOutByTheirWholeNames) {

@@ -31,6 +31,12 @@ std::vector<std::string> Paths(const CFindFile& browser) {
   return paths;
 }
 
+std::vector<std::string> Unspelt(const CFindFile& browser) {
+  std::vector<std::string> paths;
+  for (const CStdString& path : browser.GetUnspeltFiles()) paths.push_back(path.GetData());
+  return paths;
+}
+
 // The dialog program answers what the test says and remembers what it was asked.
 class BrowserTest : public ::testing::Test {
  protected:
@@ -52,7 +58,8 @@ class BrowserTest : public ::testing::Test {
 TEST_F(BrowserTest, AFolderScanFindsTheKindsFilesInNameOrder) {
   testsupport::TempDir dir("browser-scan");
   for (const char* name : {"b.png", "a.JPG", "notes.txt", "noext", "sub/c.gif", "sub/deeper/d.jpeg", "z.Bmp",
-                           "Vid\xC3\xA9os/x.bmp", "\xE4\xB8\xAD.png", "clip.avi", "x.aut"}) {
+                           "Vid\xC3\xA9os/x.bmp", "\xE4\xB8\xAD.png", "\xE4\xB8\xAD/e.png", "\xE4\xB8\xAD/notes.txt",
+                           "clip.avi", "x.aut"}) {
     dir.Write(name, "not really");
   }
   ASSERT_EQ(symlink("..", dir.File("sub/loop").c_str()), 0);         // a folder link back up: not followed
@@ -64,7 +71,10 @@ TEST_F(BrowserTest, AFolderScanFindsTheKindsFilesInNameOrder) {
   EXPECT_EQ(Paths(browser), (std::vector<std::string>{root + "/a.JPG", root + "/b.png", root + "/link.png",
                                                       root + "/sub/c.gif", root + "/sub/deeper/d.jpeg",
                                                       root + "/Vid\xE9os/x.bmp", root + "/z.Bmp"}));
+  // The kind's files whose names CP1252 cannot spell, or under such a folder, are left out and told apart.
+  EXPECT_EQ(Unspelt(browser), (std::vector<std::string>{root + "/?/e.png", root + "/?.png"}));
   browser.CloseBroswer();
+  EXPECT_TRUE(Unspelt(browser).empty());
 
   struct Case {
     EEnumTypeOnglet kind;
@@ -110,9 +120,10 @@ TEST_F(BrowserTest, FileDialogsAskForTheKindAndTakeTheChoice) {
     char buf[4096];
     return std::string(getcwd(buf, sizeof buf));
   }() + "/";
-  answer = {0, "/media/a.png\n/media/b.png\n/media/c.png\n"};
+  answer = {0, "/media/a.png\n/media/b.png\n/media/\xF0\x9F\x8E\xB5 \xE4\xB8\xAD.png\n/media/c.png\n"};
   EXPECT_STREQ(browser.OpenBroswer(nullptr, SEARCH_OPEN_FILES, FILE_IMAGE).GetData(), "/media");
   EXPECT_EQ(Paths(browser), (std::vector<std::string>{"/media/a.png", "/media/b.png", "/media/c.png"}));
+  EXPECT_EQ(Unspelt(browser), std::vector<std::string>{"/media/? ?.png"});  // chosen, and left out
   answer = {0, "/autom/one.aut\n"};
   EXPECT_STREQ(browser.OpenBroswer(nullptr, SEARCH_OPEN_FILES, AUTOMATE).GetData(), "/autom/");
   EXPECT_EQ(browser.GetNumFile(), 4);

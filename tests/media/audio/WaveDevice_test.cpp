@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "media/audio/WaveDevice.h"
 #include "media/audio/support/AudioTestSupport.h"
+#include "plat/debughelp_testing.h"
 #include "plat/wave_testing.h"
 
 using namespace SkyvaneLib;
@@ -231,6 +233,53 @@ TEST_F(WaveDeviceTest, RecordsTheNullSignalInOrder) {
       ASSERT_EQ(samples[2 * frame], wave::NullInputSample16(i * 512 + frame, 0));
       ASSERT_EQ(samples[2 * frame + 1], wave::NullInputSample16(i * 512 + frame, 1));
     }
+  }
+  EXPECT_EQ(in.Close(), 0);
+}
+
+// Once the process is crashing its sound devices move only silence: what was queued to play is not heard, what is
+// recorded is not the signal.
+TEST_F(WaveDeviceTest, ACrashingProcessPlaysAndRecordsOnlySilence) {
+  wave::SetNullSpeed(20.0);
+  wave::RecordPlayback(true);
+  WaveBuffer before, after, recorded[2];
+  EventLog outLog;
+  WaveOutDevice out;
+  ASSERT_EQ(out.SetNotifyHandler(&outLog), 0);
+  ASSERT_EQ(out.Open(WAVE_MAPPER, Pcm(1, 8000, 8)), 0);
+  const auto play = [&](WaveBuffer& b, size_t heard) {
+    ASSERT_TRUE(b.Allocate(160));
+    std::memset(b.GetBuffer(), 0x11, 160);
+    ASSERT_EQ(out.PrepareBuffer(b), 0);
+    ASSERT_EQ(out.AddBuffer(b), 0);
+    ASSERT_TRUE(outLog.WaitFor(WOM_DONE, heard));
+  };
+  play(before, 1);
+  struct Crashing {
+    Crashing() { plat::testing::SetCrashing(true); }
+    ~Crashing() { plat::testing::SetCrashing(false); }
+  } crashing;
+  play(after, 2);
+  EXPECT_EQ(out.Close(), 0);
+  const std::vector<uint8_t> played = wave::TakePlayback();
+  ASSERT_EQ(played.size(), 320u);
+  EXPECT_EQ(std::count(played.begin(), played.begin() + 160, 0x11), 160);
+  EXPECT_EQ(std::count(played.begin() + 160, played.end(), 0x80), 160);  // 8-bit silence
+
+  EventLog inLog;
+  WaveInDevice in;
+  ASSERT_EQ(in.SetNotifyHandler(&inLog), 0);
+  ASSERT_EQ(in.Open(WAVE_MAPPER, Pcm(2, 22050, 16)), 0);
+  for (WaveBuffer& b : recorded) {
+    ASSERT_TRUE(b.Allocate(2048));
+    ASSERT_EQ(in.PrepareBuffer(b), 0);
+    ASSERT_EQ(in.AddBuffer(b), 0);
+  }
+  ASSERT_EQ(in.Start(), 0);
+  ASSERT_TRUE(inLog.WaitFor(WIM_DATA, 2));
+  for (WaveBuffer& b : recorded) {
+    ASSERT_EQ(b.GetBytesRecorded(), 2048u);
+    EXPECT_EQ(std::count(b.GetBuffer(), b.GetBuffer() + 2048, 0), 2048);
   }
   EXPECT_EQ(in.Close(), 0);
 }

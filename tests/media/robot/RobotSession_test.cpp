@@ -9,6 +9,7 @@
 #include "media/robot/RobotSession.h"
 #include "media/robot/support/RobotTestSupport.h"
 #include "media/robot/support/RobotWire.h"
+#include "plat/debughelp_testing.h"
 #include "support/TraceCapture.h"
 
 using namespace SkyvaneLib;
@@ -66,6 +67,21 @@ TEST_F(SessionTest, FramesAndChunksReachTheStreamStore) {
   EXPECT_EQ(codes.back(), PACKET_AUDIO_R);
   ASSERT_EQ(stream->GetAudioCount(), 1u);
   EXPECT_EQ(stream->GetBufferAudio()->length, 3000);
+}
+
+// Once the process is crashing the robot's pictures and sound go no further than the link.
+TEST_F(SessionTest, ACrashingProcessStoresNoMoreFramesOrChunks) {
+  std::vector<unsigned char> jpeg = robottest::TwoBandJpeg(160, 120);
+  std::vector<unsigned char> pcm(3000, 0x11);
+  Feed(robotwire::Packet(robotwire::VIDEO, jpeg.data(), jpeg.size()));
+  struct Crashing {
+    Crashing() { plat::testing::SetCrashing(true); }
+    ~Crashing() { plat::testing::SetCrashing(false); }
+  } crashing;
+  EXPECT_EQ(Feed(robotwire::Packet(robotwire::VIDEO, jpeg.data(), jpeg.size())).back(), PACKET_VIDEO_R);
+  EXPECT_EQ(Feed(robotwire::Packet(robotwire::AUDIO, pcm.data(), pcm.size())).back(), PACKET_AUDIO_R);
+  EXPECT_EQ(stream->GetFrameCount(), 1u);
+  EXPECT_EQ(stream->GetAudioCount(), 0u);
 }
 
 TEST_F(SessionTest, EachAnswerOfThePluginIsActedOn) {

@@ -6,6 +6,7 @@
 #include "media/sources/UICaptureDevice.h"
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
+#include "plat/debughelp_testing.h"
 #include "plat/winconst.h"
 
 using namespace SkyvaneLib;
@@ -69,6 +70,23 @@ TEST_F(CaptureDeviceTest, AFakeVgaCameraGivesWholeBmpImagesOnceItHasAFrame) {
   EXPECT_EQ(source.sgGrabData(), nullptr);
   EXPECT_EQ(source.GetWidth(), 0);
   EXPECT_EQ(source.GetFrameRate(), 0.0);
+}
+
+// Once the process is crashing the camera delivers no more pictures: the grab keeps the last one from before.
+TEST_F(CaptureDeviceTest, ACrashingProcesssCameraDeliversNoMorePictures) {
+  UICaptureDevice source;
+  ASSERT_EQ(Start(source, "Fake Camera"), 0);
+  ASSERT_EQ(plat::testing::PushFakeCaptureFrame("Fake Camera", 0x20), 1);
+  struct Crashing {
+    Crashing() { plat::testing::SetCrashing(true); }
+    ~Crashing() { plat::testing::SetCrashing(false); }
+  } crashing;
+  ASSERT_EQ(plat::testing::PushFakeCaptureFrame("Fake Camera", 0x21), 1);
+  const unsigned char* bmp = source.sgGrabData();
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(bmp[54], 0x20);
+  EXPECT_EQ(bmp[921653], 0x20);
+  source.vcStopCaptureVideo();
 }
 
 TEST_F(CaptureDeviceTest, FrameRateIsTheWholeQuotientOfTheFrameDurationAndZeroFallsBackTo30) {

@@ -6,6 +6,7 @@
 
 #include "foundation/CopyMemory.h"
 #include "media/sources/UICaptureScreen.h"
+#include "plat/debughelp_testing.h"
 #include "plat/testing.h"
 #include "support/TraceCapture.h"
 
@@ -106,6 +107,27 @@ TEST_F(ScreenSourceTest, NothingBeforeTheFirstCaptureAndAnEmptyRectangleKeepsThe
   ASSERT_NE(bmp, nullptr);
   EXPECT_EQ(source.sgGetSampleGrabberInfoHeader()->biWidth, 400);
   EXPECT_EQ(GrabbedAt(bmp, *source.sgGetSampleGrabberInfoHeader(), 0, 0), At(100, 100));
+}
+
+// Once the process is crashing the screen is captured no more: the grab keeps the last picture from before.
+TEST_F(ScreenSourceTest, ACrashingProcessCapturesTheScreenNoMore) {
+  UICaptureScreen source(TYPE_SCREEN_CUSTOM);
+  source.SetCustomRectW(400);
+  source.SetCustomRectH(300);
+  ASSERT_TRUE(source.CopyScreenToBitmap());
+  source.SetCustomRectW(640);
+  {
+    struct Crashing {
+      Crashing() { plat::testing::SetCrashing(true); }
+      ~Crashing() { plat::testing::SetCrashing(false); }
+    } crashing;
+    EXPECT_FALSE(source.CopyScreenToBitmap());
+    ASSERT_NE(source.sgGrabData(), nullptr);
+    EXPECT_EQ(source.sgGetSampleGrabberInfoHeader()->biWidth, 400);
+  }
+  EXPECT_TRUE(source.CopyScreenToBitmap());
+  ASSERT_NE(source.sgGrabData(), nullptr);
+  EXPECT_EQ(source.sgGetSampleGrabberInfoHeader()->biWidth, 640);
 }
 
 TEST_F(ScreenSourceTest, FrameRateIsTruncatedAndZeroDoesNotStopTheThread) {

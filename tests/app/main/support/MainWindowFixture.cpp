@@ -9,6 +9,7 @@
 #include "app/shell/ShellResources.h"
 #include "app/shell/UserRecord.h"
 #include "plat/shell.h"
+#include "plat/testing.h"
 #include "plat/user.h"
 #include "support/Pump.h"
 #include "ui/core/UIManager.h"
@@ -29,6 +30,8 @@ void MainWindowTest::SetUp() {
   CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
   CHalvorneFrameWnd::SetWebPort("127.0.0.1:0");
   UserRecord().m_bLogged = true;
+  // A box is answered at once and kept for the test to look at, instead of waiting for a click that never comes.
+  plat::testing::RecordMessageBoxes(IDOK);
 }
 
 void MainWindowTest::TearDown() {
@@ -39,6 +42,7 @@ void MainWindowTest::TearDown() {
   plat::RemoveAllResources();
   plat::testing::SetTrayPresent(true);
   SetRunSleep(nullptr);
+  plat::testing::StopRecordingMessageBoxes();
   trace_.reset();
   sections_.reset();
   HeadlessTest::TearDown();

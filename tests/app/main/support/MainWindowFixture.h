@@ -1,5 +1,6 @@
 // A main window built from the repository's skin on the headless backend, with its web server on a loopback
-// port of the system's choice, sections of its own and the fake RTSP library; the trace captured.
+// port of the system's choice, sections of its own and the fake RTSP library; the trace captured, message boxes
+// answered OK and recorded.
 #pragma once
 
 #include <memory>

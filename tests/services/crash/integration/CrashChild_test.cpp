@@ -81,8 +81,8 @@ constexpr const char* kWaitingLine = "waiting for a signal";
 
 // The child's exit status, -1 when it did not exit, -2 when it still ran after a minute: then it and the helper it
 // started (its process group) are killed. With `helper` the child shows its report through that program and has
-// no display.
-int RunCrashingChild(const std::string& folder, Fault fault, const char* helper = nullptr) {
+// no display; with `livePicture` it has the live picture's window open.
+int RunCrashingChild(const std::string& folder, Fault fault, const char* helper = nullptr, bool livePicture = false) {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -94,6 +94,7 @@ int RunCrashingChild(const std::string& folder, Fault fault, const char* helper 
     SetReportFolder(folder.c_str());
     UITraceFunc::StartTrace_((folder + "/trace.log").c_str());
     UITraceFunc::__Trace("before the crash");
+    if (livePicture) SetCrashPreviewScope("CHalvorneFrameWnd::DestroyPreview");
     InstallCrashFilters();
     Crash(fault);
   }
@@ -200,6 +201,30 @@ TEST(CrashSentByAnotherProcess, TheLogNamesTheSenderInsteadOfALocation) {
   EXPECT_NE(log.find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Signal sent by process " + std::to_string(getpid()) + ".\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find(" location "), std::string::npos) << log;
+}
+
+// With the live picture's window open the handler traces the scope in which the picture and its sources stop, with
+// the handler's own writes, before "Exception -- ?"; without that window there is no such scope.
+TEST(CrashWithTheLivePicture, TheScopeThatStopsItIsTracedBeforeTheException) {
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "the live picture's window open" : "no such window");
+    TempDir dir;
+    const std::string folder = dir.MakeDir("report");
+    ASSERT_EQ(RunCrashingChild(folder, Fault::NullRead, nullptr, open), 255);
+    const std::string trace = ReadFile(folder + ".seen/trace.log");
+    const size_t entered = trace.find(" Entered CHalvorneFrameWnd::DestroyPreview\r\n");
+    const size_t leaving = trace.find(" Leaving CHalvorneFrameWnd::DestroyPreview\r\n");
+    const size_t exception = trace.find(" Exception -- ?\r\n");
+    ASSERT_NE(exception, std::string::npos) << trace;
+    if (open) {
+      ASSERT_NE(entered, std::string::npos) << trace;
+      EXPECT_LT(entered, leaving);
+      EXPECT_LT(leaving, exception);
+    } else {
+      EXPECT_EQ(entered, std::string::npos) << trace;
+      EXPECT_EQ(leaving, std::string::npos) << trace;
+    }
+  }
 }
 
 // Without a display no report window can show: the studio's helper ends at once, the crashed program goes on to

@@ -1,0 +1,127 @@
+// The media libraries' "Ajouter des fichiers ..." and "Ajouter un dossier ...": every file the studio can use
+// becomes a row; those it leaves out are named, with why, in one box of the studio window.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "media/preview/PreviewUI.h"
+#include "plat/codepage.h"
+#include "plat/commdlg.h"
+#include "plat/testing.h"
+#include "support/MainWindowFixture.h"
+#include "support/Programs.h"
+#include "support/Pump.h"
+#include "support/TempDir.h"
+
+using namespace SkyvaneLib;
+using testsupport::MainWindowTest;
+using testsupport::WorkersEnded;
+
+namespace {
+
+// The names on disk are UTF-8; the studio's texts Windows-1252.
+const std::string kJapaneseClip = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB.mp4";
+const std::string kNoteSound = "\xF0\x9F\x8E\xB5 chanson.wav";
+
+enum class Content { Clip, Sound, Broken };
+
+struct Added {
+  const char* what;
+  bool folder;  // "Ajouter un dossier ..." of the row's folder, else "Ajouter des fichiers ..." of all its files
+  int kind;
+  std::vector<std::pair<std::string, Content>> files;  // the folder's files, names as on disk
+  int rows;         // file rows the action adds
+  const char* box;  // the box's text, or null for no box
+};
+
+int FileRecords(CPreviewUI* preview, int kind) {
+  const std::vector<FriendListItemInfo>* records =
+      kind == 6 ? preview->_GetFriendListVideoPointeur() : preview->_GetFriendListAudioPointeur();
+  return static_cast<int>(std::count_if(records->begin(), records->end(), [](const auto& r) { return !r.folder; }));
+}
+
+TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow) {
+  testsupport::TempDir media("added");
+  const std::string clip = media.File("clip.mp4"), sound = media.File("sound.wav");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=192x108:rate=25:duration=1", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
+                                     "aac", clip}),
+            0);
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=22050:duration=1", sound}),
+            0);
+  const std::string broken = plat::Cp1252ToUtf8("vidéo cassée.mp4");
+  // Twelve damaged sounds and one more whose folder's name cannot be spelt: the first ten named, the rest counted.
+  std::vector<std::pair<std::string, Content>> damagedSounds;
+  std::string manyLeftOut = "Ces 13 fichiers n'ont pas été ajoutés :";
+  for (int i = 1; i <= 12; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "son%02d.wav", i);
+    damagedSounds.push_back({name, Content::Broken});
+    if (i <= 10) manyLeftOut += std::string("\n") + name + " (fichier endommagé ou format non pris en charge)";
+  }
+  damagedSounds.push_back({kJapaneseClip + ".d/" + kNoteSound, Content::Sound});
+  manyLeftOut += "\n... et 3 autres.";
+  const Added rows[] = {
+      {"a clip whose name Windows-1252 cannot spell, beside one it can", false, 6,
+       {{plat::Cp1252ToUtf8("été.mp4"), Content::Clip}, {kJapaneseClip, Content::Clip}}, 1,
+       "Ce fichier n'a pas été ajouté :\n??????.mp4 (nom de fichier non pris en charge)"},
+      {"only a sound whose name Windows-1252 cannot spell", false, 11, {{kNoteSound, Content::Sound}}, 0,
+       "Ce fichier n'a pas été ajouté :\n? chanson.wav (nom de fichier non pris en charge)"},
+      {"a folder holding a damaged clip", true, 6,
+       {{"a.mp4", Content::Clip}, {"b.mp4", Content::Clip}, {broken, Content::Broken}, {"c.mp4", Content::Clip}}, 3,
+       "Ce fichier n'a pas été ajouté :\nvidéo cassée.mp4 (fichier endommagé ou format non pris en charge)"},
+      {"a folder of damaged sounds", true, 11, damagedSounds, 0, manyLeftOut.c_str()},
+      {"usable files only", false, 6, {{"a.mp4", Content::Clip}, {"b.mp4", Content::Clip}}, 2, nullptr},
+  };
+  std::string answer;
+  plat::SetDialogProgram([&answer](const std::vector<std::string>&) { return plat::DialogAnswer{0, answer}; });
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  int n = 0;
+  for (const Added& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string folder = media.MakeDir("row" + std::to_string(++n));
+    answer = row.folder ? folder + "\n" : "";
+    for (const auto& [name, content] : row.files) {
+      const std::string path = folder + "/" + name;
+      std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+      if (content == Content::Broken) {
+        std::ofstream(path) << "pas un fichier de son ni une vid\xC3\xA9o";
+      } else {
+        std::ifstream in(content == Content::Clip ? clip : sound, std::ios::binary);
+        std::ofstream(path, std::ios::binary) << in.rdbuf();
+      }
+      if (!row.folder) answer += path + "\n";
+    }
+    const int before = FileRecords(preview, row.kind);
+    plat::testing::RecordMessageBoxes(IDOK);
+    ::PostMessageA(hwnd_, row.folder ? CHalvorneFrameWnd::WM_FIND_FILE_FOLDER : CHalvorneFrameWnd::WM_FIND_FILE, 0,
+                   row.kind);
+    plat::testing::PumpPending();
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    EXPECT_EQ(FileRecords(preview, row.kind) - before, row.rows);
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    if (row.box == nullptr) {
+      EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, row.box);
+    // The studio window's own box: it keeps the studio from clicks while it waits.
+    EXPECT_EQ(boxes[0].owner, hwnd_);
+    EXPECT_EQ(boxes[0].caption, "Tessaly");
+  }
+  plat::SetDialogProgram(nullptr);
+}
+
+}  // namespace
