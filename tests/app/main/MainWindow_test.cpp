@@ -25,6 +25,7 @@
 #include "app/main/OutputFormats.h"
 #include "app/shell/Deployment.h"
 #include "app/shell/PageContainers.h"
+#include "app/shell/ShellResources.h"
 #include "app/shell/SystemTray.h"
 #include "app/shell/UserRecord.h"
 #include "appcontrols/diagram/DiagramShapes.h"
@@ -927,17 +928,43 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
   EXPECT_EQ(boxes[0].owner, nullptr);
 }
 
-// Nor can the main window: the same box instead of a black, empty window, and the run is told it failed.
+// What stood on the screen while the start-up failure box was up.
+struct AtTheBox {
+  int boxes = 0;
+  std::string text;
+  bool mainWindow = false;
+  size_t trayIcons = 0;
+  bool quitPending = false;  // a box's own loop would end on it at once
+};
+AtTheBox g_atTheBox;
+
+int LookAroundTheBox(HWND, const char* text, const char*, UINT) {
+  ++g_atTheBox.boxes;
+  g_atTheBox.text = text;
+  g_atTheBox.mainWindow = ::FindWindowA("UIMainFrame", nullptr) != nullptr;
+  g_atTheBox.trayIcons = plat::testing::TrayIcons().size();
+  MSG quit;
+  g_atTheBox.quitPending = ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+  return IDOK;
+}
+
+// Nor can the main window: the same box instead of a black, empty window, and the run is told it failed. The
+// window, made shown, and the tray icon its start put up are gone before the box comes.
 TEST_F(MainWindowTest, AMainWindowWithoutItsSkinShowsTheFailureBox) {
   testsupport::TempDir empty("noskin");
   CPaintManagerUI::SetResourcePath(empty.path().c_str());
-  plat::testing::RecordMessageBoxes(IDOK);
+  plat::RemoveAllResources();
+  RegisterShellResources();  // the program's icon, which the tray takes at start
+  g_atTheBox = AtTheBox{};
+  plat::testing::SetMessageBoxHook(&LookAroundTheBox);
   EXPECT_FALSE(RunMainWindow());
-  const auto boxes = plat::testing::RecordedMessageBoxes();
-  plat::testing::StopRecordingMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
+  plat::testing::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(g_atTheBox.boxes, 1);
+  EXPECT_EQ(g_atTheBox.text,
             "L'application Tessaly n'a pas pu d\xE9marrer. \nVeuillez r\xE9installer correctement l'application. ");
+  EXPECT_FALSE(g_atTheBox.mainWindow);
+  EXPECT_EQ(g_atTheBox.trayIcons, 0u);
+  EXPECT_FALSE(g_atTheBox.quitPending);
   EXPECT_EQ(g_pMainFrame, nullptr);
   EXPECT_EQ(::FindWindowA("UIMainFrame", nullptr), nullptr);
   EXPECT_GE(LineOf("skin.xml : fenetre principale impossible"), 0);
