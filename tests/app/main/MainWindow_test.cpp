@@ -24,6 +24,7 @@
 #include "app/main/fake_sablewick/FakeSablewick.h"
 #include "app/main/OutputFormats.h"
 #include "app/shell/Deployment.h"
+#include "app/shell/EventFrameWnd.h"
 #include "app/shell/PageContainers.h"
 #include "app/shell/ShellResources.h"
 #include "app/shell/SystemTray.h"
@@ -201,6 +202,39 @@ TEST_F(MainWindowTest, CloseButtonAndCloseCommandHideToTheTrayAndOptionsShowsAga
   EXPECT_FALSE(::IsWindowVisible(hwnd_));
   ::SendMessageA(hwnd_, WM_COMMAND, CHalvorneFrameWnd::ID_OPTIONS, 0);
   EXPECT_TRUE(::IsWindowVisible(hwnd_));
+}
+
+// "Réduire" takes the event window aside with the studio, and it comes back when the studio is shown again: it
+// never stays alone on the desktop. A window closed meanwhile stays closed, and one hidden stays hidden.
+TEST_F(MainWindowTest, TheEventWindowIsMinimisedAndRestoredWithTheStudio) {
+  Open();
+  CEventFrameWnd* event = CEventFrameWnd::Open(hwnd_);
+  ASSERT_NE(event, nullptr);
+  const HWND shown = event->GetHWND();
+  const HWND hidden = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 50, 50, hwnd_, nullptr, nullptr, nullptr);
+  plat::testing::PumpPending();
+  ASSERT_TRUE(::IsWindowVisible(shown));
+  NotifyFrom("minbtn", "click");
+  plat::testing::PumpPending();
+  ASSERT_TRUE(::IsIconic(hwnd_));
+  EXPECT_FALSE(::IsWindowVisible(shown));
+  plat::testing::InjectHostRestored(hwnd_);
+  plat::testing::PumpPending();
+  EXPECT_FALSE(::IsIconic(hwnd_));
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  EXPECT_TRUE(::IsWindowVisible(shown));
+  EXPECT_FALSE(::IsWindowVisible(hidden));
+  // Closed while the studio is aside: nothing comes back.
+  NotifyFrom("minbtn", "click");
+  plat::testing::PumpPending();
+  event->PaintManager().SendNotify(event->PaintManager().FindControl("closebtn"), "click");
+  plat::testing::PumpPending();
+  EXPECT_FALSE(::IsWindow(shown));
+  plat::testing::InjectHostRestored(hwnd_);
+  plat::testing::PumpPending();
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  EXPECT_FALSE(::IsWindowVisible(hidden));
+  ::DestroyWindow(hidden);
 }
 
 // The login reply the user record keeps fills the home page's profile; an accepted account opens "home".
