@@ -19,21 +19,21 @@ TEST_F(MainWindowTest, ATimerWhoseCallbackCannotBeMadeStartsNothingAndSaysSo) {
   const struct {
     const char* scope;
     const char* line;
-    bool (CHalvorneFrameWnd::*start)();
+    bool (*start)(CHalvorneFrameWnd&);
     bool (*running)(const CHalvorneFrameWnd&);
   } cases[] = {
-      {"CHalvorneFrameWnd::SetTimer", "pCallback null KO", &CHalvorneFrameWnd::SetTimer,
+      {"CHalvorneFrameWnd::SetTimer", "pCallback null KO", [](CHalvorneFrameWnd& w) { return w.SetTimer(); },
        &HalvorneTestAccess::SlideshowRunning},
-      {"CHalvorneFrameWnd::SetTimerDurationAudio", "m_pCallbackAudio null KO", &CHalvorneFrameWnd::SetTimerDurationAudio,
-       &HalvorneTestAccess::AudioTimerRunning},
-      {"CHalvorneFrameWnd::SetTimerDurationVideo", "m_pCallbackVideo null KO", &CHalvorneFrameWnd::SetTimerDurationVideo,
-       &HalvorneTestAccess::VideoTimerRunning},
+      {"CHalvorneFrameWnd::SetTimerDurationAudio", "m_pCallbackAudio null KO",
+       [](CHalvorneFrameWnd& w) { return w.SetTimerDurationAudio(); }, &HalvorneTestAccess::AudioTimerRunning},
+      {"CHalvorneFrameWnd::SetTimerDurationVideo", "m_pCallbackVideo null KO",
+       [](CHalvorneFrameWnd& w) { return w.SetTimerDurationVideo(); }, &HalvorneTestAccess::VideoTimerRunning},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scope);
     testsupport::g_allocationFailed = false;
     testsupport::t_allocationsBeforeFailure = 0;  // the callback is the timer's first allocation
-    EXPECT_FALSE((frame_->*c.start)());
+    EXPECT_FALSE(c.start(*frame_));
     testsupport::t_allocationsBeforeFailure = -1;
     EXPECT_TRUE(testsupport::g_allocationFailed);
     EXPECT_FALSE(c.running(*frame_));
@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, ATimerWhoseCallbackCannotBeMadeStartsNothingAndSaysSo) {
     ASSERT_GT(at, 0);
     EXPECT_EQ(trace_->Texts()[at - 1], std::string("Entered ") + c.scope);
     EXPECT_EQ(trace_->Texts()[at + 1], std::string("Leaving ") + c.scope);
-    EXPECT_TRUE((frame_->*c.start)());
+    EXPECT_TRUE(c.start(*frame_));
     EXPECT_TRUE(c.running(*frame_));
   }
 }
