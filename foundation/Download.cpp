@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <string>
 
 #include "foundation/CurlOwners.h"
 #include "foundation/SocialClient.h"
@@ -72,9 +71,9 @@ bool socialClient::curlDownLoadFile(const char* url, const char* path, void* pro
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         CURLcode rc = curl_easy_perform(curl);
         if (rc != CURLE_OK) {
-            std::string line = "curl download : ";
-            line += errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-            UITraceFunc::__Trace(line.c_str());
+            // The failure's line keeps its fixed text; libcurl's reason follows on a line of its own.
+            UITraceFunc::__Trace("curl download : ");
+            UITraceFunc::__Trace(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
         } else {
             failed = false;
         }

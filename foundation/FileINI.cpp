@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/TraceFunc.h"
@@ -143,14 +144,37 @@ std::string UIFileINI::KeyText(const char* key) {
   return k.substr(first, k.find_last_not_of(' ') - first + 1);
 }
 
+bool UIFileINI::lsStrdup(StFichierINI& file, const char* text) {
+  try {
+    std::string line = text;
+    SupprimeBlancFinDeLigne(line);
+    SupprimeBlancDebutDeLigne(line);
+    if (line.empty()) return true;
+    if (line.find('[') != std::string::npos && line.find(']') != std::string::npos) {
+      file.sections.push_back(StSection{std::move(line), {}});
+      return true;
+    }
+    if (file.sections.empty()) file.sections.push_back(StSection{});
+    file.sections.back().entries.push_back(std::move(line));
+    return true;
+  } catch (const std::bad_alloc&) {
+    UITraceFunc::TraceAt("SkyvaneLib::UIFileINI::lsStrdup", __LINE__, "lsStrdup => Erreur d'allocation mémoire");
+    file.incomplete = true;
+    return false;
+  }
+}
+
 StFichierINI* UIFileINI::OpenFichierINI(const char* path) {
   if (!path) return nullptr;
-  const std::string full = FullPath(path);
+  std::unique_ptr<StFichierINI> file(new (std::nothrow) StFichierINI);
   std::vector<uint8_t> bytes;
-  if (plat::ReadWholeFile(full.c_str(), kMaxIniFileBytes, bytes) != plat::FileRead::Ok) return nullptr;
-  auto* file = new (std::nothrow) StFichierINI;
-  if (!file) return nullptr;
-  file->path = full;
+  try {
+    if (!file) return nullptr;
+    file->path = FullPath(path);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // read as a file that is not there
+  }
+  if (plat::ReadWholeFile(file->path.c_str(), kMaxIniFileBytes, bytes) != plat::FileRead::Ok) return nullptr;
   char buffer[kLineBuffer];
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -163,18 +187,10 @@ StFichierINI* UIFileINI::OpenFichierINI(const char* path) {
     buffer[end - pos] = '\0';
     pos = end;
     SupprimeCRLFTab(buffer);
-    std::string line = buffer;
-    SupprimeBlancFinDeLigne(line);
-    SupprimeBlancDebutDeLigne(line);
-    if (line.empty()) continue;
-    if (line.find('[') != std::string::npos && line.find(']') != std::string::npos) {
-      file->sections.push_back(StSection{line, {}});
-      continue;
-    }
-    if (file->sections.empty()) file->sections.push_back(StSection{});
-    file->sections.back().entries.push_back(line);
+    // A line memory fails is left out; the read goes on with the next one.
+    lsStrdup(*file, buffer);
   }
-  return file;
+  return file.release();
 }
 
 StFichierINI* UIFileINI::CreateFichierINI(const char* path) {
@@ -185,6 +201,7 @@ StFichierINI* UIFileINI::CreateFichierINI(const char* path) {
 }
 
 bool UIFileINI::WriteFichierINI(const StFichierINI* file) {
+  if (file && file->incomplete) return false;  // it would lose the lines left out
   if (!file || file->sections.empty()) return true;
   plat::FilePtr owner(plat::OpenFile(file->path.c_str(), "wb"));
   if (!owner) return false;
@@ -304,10 +321,16 @@ DWORD UIFileINI::FastGetPrivateProfileString(const char* section, const char* ke
   if (!out || size <= 0) return 0;
   DWORD result = Place(defaultValue, out, size);
   if (!section || !key) return result;
-  StFichierINI* file = OpenFichierINICache(path, false);
+  std::string header, keyText;
+  StFichierINI* file = nullptr;
+  try {
+    header = std::string("[") + section + "]";
+    keyText = KeyText(key) + "=";
+    file = OpenFichierINICache(path, false);
+  } catch (const std::bad_alloc&) {
+    return result;  // memory that runs out reads as a missing file: the default
+  }
   if (!file) return result;
-  const std::string header = std::string("[") + section + "]";
-  const std::string keyText = KeyText(key) + "=";
   const StSection* found = GetSection(file, header.c_str());
   const int index = GetNumeroEntree(found, keyText.c_str());
   if (index >= 0) {
@@ -350,9 +373,21 @@ bool UIFileINI::FastWritePrivateProfileString(const char* section, const char* k
                                               const char* path) {
   static const char kName[] = "SkyvaneLib::UIFileINI::FastWritePrivateProfileString";
   if (!section || !key || !path) return false;
-  StFichierINI* file = OpenFichierINICache(path, true);
+  StFichierINI* file = nullptr;
+  try {
+    file = OpenFichierINICache(path, true);
+  } catch (const std::bad_alloc&) {
+    UITraceFunc::TraceAt(kName, __LINE__, "FastWritePrivateProfileString => Allocation mémoire impossible");
+    return false;
+  }
   if (!file) {
     UITraceFunc::TraceAt(kName, __LINE__, "FastWritePrivateProfileString => Ouverture du fichier ini impossible");
+    return false;
+  }
+  if (file->incomplete) {
+    // Read in part for want of memory: written back, it would lose what was left out.
+    UITraceFunc::TraceAt(kName, __LINE__, "FastWritePrivateProfileString => Allocation mémoire impossible");
+    CloseFichierINICache(file);
     return false;
   }
   try {
@@ -375,7 +410,12 @@ bool UIFileINI::FastWritePrivateProfileString(const char* section, const char* k
     CloseFichierINICache(file);
     return false;
   }
-  const bool written = WriteFichierINICache(file);
+  bool written = false;
+  try {
+    written = WriteFichierINICache(file);
+  } catch (const std::bad_alloc&) {
+    // not written
+  }
   CloseFichierINICache(file);
   if (!written) {
     UITraceFunc::TraceAt(kName, __LINE__, "FastWritePrivateProfileString => Ouverture du fichier ini impossible");

@@ -23,6 +23,7 @@ struct StSection {
 struct StFichierINI {
   std::string path;  // the full path
   std::vector<StSection> sections;
+  bool incomplete = false;  // a line of the file could not be kept: the record is never written over it
 };
 
 struct StCacheEntry {
@@ -84,6 +85,9 @@ class UIFileINI {
   static unsigned int atoul(const char* text);
   static std::string FullPath(const char* path);
   static std::string KeyText(const char* key);
+  // Adds a read line to the file: a header starts a section, any other line joins the last one. A line that
+  // cannot be copied for want of memory is traced and left out, and the file marked incomplete; false then.
+  static bool lsStrdup(StFichierINI& file, const char* line);
   static bool Absent(const char* path);
 
   StFichierINI* OpenFichierINICache(const char* path, bool create);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -39,6 +41,7 @@ constexpr unsigned int kErrorInternetSecCertCnInvalid = 12038;
 constexpr unsigned int kErrorInternetClientAuthCertNeeded = 12044;
 constexpr unsigned int kErrorInternetInvalidCa = 12045;
 constexpr unsigned int kErrorInternetSecurityChannelError = 12157;
+constexpr unsigned int kErrorHttpInvalidServerResponse = 12152;
 
 const char* const kStoreNames[] = {"MY", "CA", "ROOT", "SPC"};
 // A certificate file is small: a larger one is not read.
@@ -387,6 +390,26 @@ bool CSslConnection::Send(const CStdString& body) {
     }
     SetError("Cannot perform http request\n", code);
     return false;
+}
+
+bool CSslConnection::GetAnswer(CStdString& reply) {
+    reply = GetRequestResult();
+    if (m_status >= 200 && m_status <= 299) return true;
+    char text[32];
+    std::snprintf(text, sizeof text, "HTTP %ld", m_status);
+    SetError(text, kErrorHttpInvalidServerResponse);
+    return false;
+}
+
+bool CSslConnection::ReadStateNumber(const char* text, int& state) {
+    if (!text || !*text) return false;
+    long long value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = std::min<long long>(value * 10 + (*p - '0'), INT_MAX);
+    }
+    state = static_cast<int>(value);
+    return true;
 }
 
 CStdString CSslConnection::GetRequestResult() {

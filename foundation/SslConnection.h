@@ -46,6 +46,12 @@ public:
     void Cancel() { m_cancelled = true; }
     bool SendHttpsRequest(const CStdString& body);
     CStdString GetRequestResult();
+    // The last answer's text in `reply`, and whether it is the service's answer: only a 2xx status is; any other
+    // (a server's error page) gives false, with "HTTP " and the status as the last error.
+    bool GetAnswer(CStdString& reply);
+    // A state number of the service's replies ("etat"): the whole text decimal digits, nothing else (no sign, no
+    // blank); false otherwise. A number too large for an int reads as the largest int.
+    static bool ReadStateNumber(const char* text, int& state);
     // The status code of the last answer (200, 404, ...); 0 before one came.
     long GetStatusCode() const { return m_status; }
     const char* GetLastErrorString() { return m_strLastError.GetData(); }

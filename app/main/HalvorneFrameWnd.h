@@ -228,10 +228,12 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   int MediaSelection(int kind);
   // One position tick of the audio or video file.
   void PositionTick(bool video);
-  // A timer and its callback, bound to a tick of this window; false (nothing kept) when one runs already or the
-  // timer table is full (traced with timerLine; a callback that cannot be made throws).
+  // A timer and its callback, bound to a tick of this window; false (nothing kept) when one runs already, when
+  // the callback cannot be made (traced with callbackLine) or the timer cannot (no memory, or the timer table is
+  // full: traced with timerLine).
   bool StartTimer(std::unique_ptr<UITimer>& timer, std::unique_ptr<UITimerCallbackBase>& callback,
-                  void (CHalvorneFrameWnd::*tick)(int), int period, const char* scope, const char* timerLine);
+                  void (CHalvorneFrameWnd::*tick)(int), int period, const char* scope, const char* timerLine,
+                  const char* callbackLine);
 
   // "windowinit": lists and labels. Each list fill does nothing without its combo.
   void FillDeviceCombos();

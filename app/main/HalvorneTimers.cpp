@@ -1,6 +1,7 @@
 // The periodic jobs of the main window's thread: the position displays of the playing audio and video files and
 // the image slideshow. Their ticks run inside the message loop; the loads and stops they start are user actions.
 #include <cstdlib>
+#include <new>
 
 #include "app/main/HalvorneFrameWnd.h"
 #include "app/main/PlaybackSteps.h"
@@ -61,12 +62,17 @@ class ImageSlideshow : public SlideshowList {
 
 bool CHalvorneFrameWnd::StartTimer(std::unique_ptr<UITimer>& timer, std::unique_ptr<UITimerCallbackBase>& callback,
                                    void (CHalvorneFrameWnd::*tick)(int), int period, const char* scope,
-                                   const char* timerLine) {
+                                   const char* timerLine, const char* callbackLine) {
   if (callback) return false;
-  callback = std::make_unique<UITimerCallback<CHalvorneFrameWnd>>(this, tick);
-  timer = std::make_unique<UITimer>();
-  if (!timer->HasEntry()) {
-    // The table of timers is full: nothing runs and nothing is kept.
+  callback.reset(new (std::nothrow) UITimerCallback<CHalvorneFrameWnd>(this, tick));
+  if (!callback) {
+    UITraceFunc trace(scope);
+    UITraceFunc::__Trace(callbackLine);
+    return false;
+  }
+  timer.reset(new (std::nothrow) UITimer);
+  if (!timer || !timer->HasEntry()) {
+    // No memory, or the table of timers is full: nothing runs and nothing is kept.
     UITraceFunc trace(scope);
     UITraceFunc::__Trace(timerLine);
     timer.reset();
@@ -81,7 +87,7 @@ bool CHalvorneFrameWnd::StartTimer(std::unique_ptr<UITimer>& timer, std::unique_
 bool CHalvorneFrameWnd::SetTimer() {
   const int period = static_cast<int>(m_dSlideshowDelay * 1000);
   if (!StartTimer(m_pSlideshowTimer, m_pCallbackSlideshow, &CHalvorneFrameWnd::OnTimerLoadImage, period,
-                  "CHalvorneFrameWnd::SetTimer", "m_pMyTimer null KO"))
+                  "CHalvorneFrameWnd::SetTimer", "m_pMyTimer null KO", "pCallback null KO"))
     return false;
   ShowControl("play_i_btn", false);
   ShowControl("pause_i_btn", true);
@@ -98,8 +104,7 @@ void CHalvorneFrameWnd::CloseTimer() {
 
 bool CHalvorneFrameWnd::SetTimerDurationAudio() {
   return StartTimer(m_pTimerAudio, m_pCallbackAudio, &CHalvorneFrameWnd::OnTimerDurationAudio, kPositionTickMs,
-                    "CHalvorneFrameWnd::SetTimerDurationAudio",
-                    "m_pTimerAudio null KO");
+                    "CHalvorneFrameWnd::SetTimerDurationAudio", "m_pTimerAudio null KO", "m_pCallbackAudio null KO");
 }
 
 void CHalvorneFrameWnd::CloseTimerDurationAudio() {
@@ -110,8 +115,7 @@ void CHalvorneFrameWnd::CloseTimerDurationAudio() {
 
 bool CHalvorneFrameWnd::SetTimerDurationVideo() {
   return StartTimer(m_pTimerVideo, m_pCallbackVideo, &CHalvorneFrameWnd::OnTimerDurationVideo, kPositionTickMs,
-                    "CHalvorneFrameWnd::SetTimerDurationVideo",
-                    "m_pTimerVideo null KO");
+                    "CHalvorneFrameWnd::SetTimerDurationVideo", "m_pTimerVideo null KO", "m_pCallbackVideo null KO");
 }
 
 void CHalvorneFrameWnd::CloseTimerDurationVideo() {

@@ -62,7 +62,7 @@ bool exit_srv(CSablewick* server) {
     RunSleep(kExitWaitMs);
     ++waits;
   }
-  // Seen only after the last wait counts as a miss, as before.
+  // A loop seen ended only after the last wait still counts as a miss.
   if (LoopEnded(*server) && waits < kExitWaits) {
     UITraceFunc::__Trace("Exit fonction exit_srv ok");
   } else {

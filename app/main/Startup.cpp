@@ -82,11 +82,14 @@ bool RunMainWindow() {
   if (!frame) return false;
   HWND hwnd = frame->Create(nullptr, "Tessaly", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 800, 572);
   if (!hwnd || !frame->PaintManager().GetRoot()) {
-    // Without its skin the window is black and empty, and nothing in it answers: the studio cannot start.
+    // Without its skin the window is black and empty, and nothing in it answers: the studio cannot start. The
+    // window (made shown) and what its start began, the tray icon among them, end before the box comes.
     UITraceFunc::__Trace("skin.xml : fenetre principale impossible");
-    if (hwnd) ::ShowWindow(hwnd, SW_HIDE);
-    ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
     EndMainWindow(frame, hwnd);
+    // The quit its end posted was for the main loop, which never runs: the box would take it and close at once.
+    MSG quit;
+    ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
     return false;
   }
   frame->CenterWindow();

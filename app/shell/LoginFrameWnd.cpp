@@ -1,6 +1,5 @@
 #include "app/shell/LoginFrameWnd.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -70,18 +69,18 @@ int CheckAccount(CSslConnection& connection, const char* login, const char* pass
   // The request object holds the access code and the digest: it is never traced.
   const CStdString object = AccountQueryObject(settings.loginCode, login, pass, version);
   ConfigureVendorRequest(connection, object, UserRecord().m_sServer, settings.httpsPort);
-  if (!connection.ConnectToHttpsServer("GET") || !connection.SendHttpsRequest("")) {
+  // Only the service's own answer (2xx) is read: a server's error page is no answer.
+  CStdString reply;
+  if (!connection.ConnectToHttpsServer("GET") || !connection.SendHttpsRequest("") || !connection.GetAnswer(reply)) {
     UITraceFunc::TraceLine("Error : ", connection.GetLastErrorString());
     return kLoginNoConnection;
   }
-  const CStdString reply = connection.GetRequestResult();
   CXMLFile* document = UserRecord().m_pXmlLogin;
   const bool parsed = document->LoadFromStream(reinterpret_cast<const unsigned char*>(reply.GetData()),
                                                static_cast<unsigned long>(reply.GetLength())) != 0;
   CXMLElement* state = parsed ? ChildElement(ChildElement(document->GetRoot(), "user"), "etat") : nullptr;
-  const char* text = ElementText(state);
-  if (text) {
-    const int etat = std::atoi(text);
+  int etat = 0;
+  if (CSslConnection::ReadStateNumber(ElementText(state), etat)) {
     if (etat == 0) {
       UITraceFunc::__Trace("ECHEC connection utilisateur valider votre compte");
       return kLoginNotValidated;
@@ -90,10 +89,8 @@ int CheckAccount(CSslConnection& connection, const char* login, const char* pass
       UITraceFunc::__Trace("ECHEC connection utilisateur veuillez télécharger la dernière version");
       return kLoginNewerVersion;
     }
-    if (etat == 1) {
-      UITraceFunc::TraceLine("CONNECTION : ", reply);
-      return kLoginAccepted;
-    }
+    UITraceFunc::TraceLine("CONNECTION : ", reply);
+    return kLoginAccepted;
   }
   UITraceFunc::TraceLine("ECHEC connection utilisateur : ", login);
   return kLoginBadParameters;

@@ -77,11 +77,12 @@ int QueryUpdate(CUpdateFrameWnd::State& state) {
   const DeploymentSettings settings = Deployment();
   ConfigureVendorRequest(*connection, UpdateQueryObject(settings.updateCode), UserRecord().m_sServer,
                          settings.httpsPort);
-  if (!connection->ConnectToHttpsServer("GET") || !connection->SendHttpsRequest("")) {
+  // Only the service's own answer (2xx) is read: a server's error page is no answer.
+  CStdString reply;
+  if (!connection->ConnectToHttpsServer("GET") || !connection->SendHttpsRequest("") || !connection->GetAnswer(reply)) {
     UITraceFunc::TraceLine("Error : ", connection->GetLastErrorString());
     return 0;
   }
-  const CStdString reply = connection->GetRequestResult();
   UITraceFunc::TraceLine("UPDATE : ", reply);
   CStdString link;
   const int result = ReadUpdateReply(reply, link);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/StdString.h"
@@ -83,6 +84,10 @@ class CCalandarUI : public CContainerUI {
   void DrawCells(HDC hDC, const RECT& rc);
   void DrawGrid(HDC hDC, const RECT& rc);
   static COLORREF GetFadedBlue(BYTE value);
+  // What a cell shows in a text box `width` pixels wide on hDC (the calendar font selected): its day of the month,
+  // and in the full form, on the first of a month and in the grid's first cell, the month's name before it (its
+  // short name when the long one is wider than the box).
+  std::string DayText(HDC hDC, const CCalendarCell& cell, int width) const;
 
   // The model, for the host and the tests.
   bool IsMini() const { return m_bMini; }

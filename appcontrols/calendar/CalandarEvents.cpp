@@ -1,7 +1,6 @@
 // The calendar's events: names attached to the shown days from the host's events document, and the event
 // message posted to the vendor's service (on a worker's thread).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "appcontrols/calendar/Calandar.h"
@@ -34,9 +33,8 @@ COleDateTime DayOfText(const char* text) {
   return date;
 }
 
-// Whether the service took the event: a 2xx answer whose top element holds an "etat" of 1.
-bool EventTaken(long status, const CStdString& reply) {
-  if (status < 200 || status > 299) return false;
+// Whether the service took the event: its answer's top element holds an "etat" of 1.
+bool EventTaken(const CStdString& reply) {
   CXMLFile document;
   if (!document.LoadFromStream(reinterpret_cast<const unsigned char*>(reply.GetData()),
                                static_cast<unsigned long>(reply.GetLength())))
@@ -44,7 +42,8 @@ bool EventTaken(long status, const CStdString& reply) {
   CXMLElement* top = document.GetRoot() != nullptr ? document.GetRoot()->GetFirstChildXml() : nullptr;
   while (top != nullptr && top->GetElementType() != XML_ELEMENT) top = document.GetRoot()->GetNextChild();
   CXMLElement* state = top != nullptr ? top->FindParam("etat") : nullptr;
-  return state != nullptr && std::atoi(ValueOf(state)) == 1;
+  int value = 0;
+  return state != nullptr && CSslConnection::ReadStateNumber(ValueOf(state), value) && value == 1;
 }
 
 }  // namespace
@@ -99,9 +98,14 @@ bool CCalandarUI::SetEvent(const EventTarget& target, CSslConnection& connection
     UITraceFunc::TraceLine("Error : ", connection.GetLastErrorString());
     return false;
   }
-  const CStdString reply = connection.GetRequestResult();
+  CStdString reply;
+  const bool answered = connection.GetAnswer(reply);
   UITraceFunc::TraceLine("POST EVENT : ", reply);
-  return EventTaken(connection.GetStatusCode(), reply);
+  if (!answered) {
+    UITraceFunc::TraceLine("Error : ", connection.GetLastErrorString());
+    return false;
+  }
+  return EventTaken(reply);
 }
 
 }  // namespace SkyvaneLib

@@ -183,11 +183,7 @@ void CCalandarUI::DrawCell(HDC hDC, CCalendarCell& cell, RECT rcCell, const COle
   if (cell.date >= m_dtMax || cell.date <= m_dtMin) Fill(hDC, rcCell, kOutOfRange);
   if (cell.bHasEvents) Fill(hDC, RECT{rcCell.left + 3, rcCell.top + 3, rcCell.left + 9, rcCell.top + 9}, kOrange);
   RECT rcText = {rcCell.left + 1, rcCell.top + 1, rcCell.right - 1, rcCell.bottom - 1};
-  std::string text = cell.date.Format("%d");
-  if (!m_bMini && (cell.date.GetDay() == 1 || &cell == &m_aCells[0])) {
-    const std::string month = cell.date.Format("%B") + " " + text;
-    text = TextWidth(hDC, month) > rcText.right - rcText.left ? cell.date.Format("%b") + " " + text : month;
-  }
+  const std::string text = DayText(hDC, cell, rcText.right - rcText.left);
   const bool bOrange = bSelected && !bToday;
   if (!m_bMini) {
     DrawText(hDC, text, rcText, bOrange ? kOrange : kBlack, DT_RIGHT | DT_TOP | DT_SINGLELINE);
@@ -196,6 +192,16 @@ void CCalandarUI::DrawCell(HDC hDC, CCalendarCell& cell, RECT rcCell, const COle
     DrawText(hDC, text, rcText, colour, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   DrawEventNames(hDC, cell, rcText);
+}
+
+std::string CCalandarUI::DayText(HDC hDC, const CCalendarCell& cell, int width) const {
+  // The day's number as a number: "1", never the date format's "01".
+  std::string text = std::to_string(cell.date.GetDay());
+  if (!m_bMini && (cell.date.GetDay() == 1 || &cell == &m_aCells[0])) {
+    const std::string month = cell.date.Format("%B") + " " + text;
+    text = TextWidth(hDC, month) > width ? cell.date.Format("%b") + " " + text : month;
+  }
+  return text;
 }
 
 void CCalandarUI::DrawEventNames(HDC hDC, CCalendarCell& cell, const RECT& rc) {

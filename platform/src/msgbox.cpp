@@ -1,5 +1,6 @@
 // MessageBoxA: a modal box of the layer ("#32770") drawn with GDI only (text, an icon, a row of buttons), so it
-// works before any skin is loaded. Its owner is disabled while it is open. Tests answer or record boxes instead.
+// works before any skin is loaded. Its owner is disabled while it is open, and a window manager is told the box is
+// modal. Tests answer or record boxes instead.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/backend.h"
 #include "plat/gdi.h"
 #include "plat/testing.h"
 #include "plat/user.h"
@@ -300,6 +302,8 @@ int RunBox(HWND owner, Box& b, const char* caption) {
                               caption, WS_POPUP | WS_CAPTION | WS_SYSMENU, at.x, at.y, sz.cx, sz.cy, owner, nullptr,
                               nullptr, &b);
   if (!hwnd) return 0;
+  // Modal for the window manager too: a click on the owner leaves the box the keyboard.
+  plat::CurrentBackend().SetModal(hwnd);
   const bool disableOwner = owner && IsWindowEnabled(owner);
   if (disableOwner) EnableWindow(owner, FALSE);
   ShowWindow(hwnd, SW_SHOWNORMAL);

@@ -72,6 +72,7 @@ struct Window {
   uint64_t invalidations = 0;        // counts growths of the update region
   bool destroying = false;
   bool created = false;              // WM_CREATE done; the backend knows a top-level
+  bool hiddenWithOwner = false;      // an owned popup hidden while its owner is minimised
   BYTE alpha = 255;
 
   Window() { pixman_region32_init(&update); }

@@ -24,6 +24,7 @@ void InjectWheel(int delta, int x, int y) { InputRouter::MouseWheel(delta, POINT
 void InjectKey(UINT vk, bool down, char32_t ch) { InputRouter::Key(vk, down, ch); }
 
 void InjectHostActivated(HWND hwnd, bool active) { InputRouter::HostActivated(hwnd, active); }
+void InjectHostRestored(HWND hwnd) { InputRouter::HostRestored(hwnd); }
 
 int PumpPending(int* quitCode) {
   int n = 0;

@@ -1104,8 +1104,31 @@ BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindow
 
 // ---- Show, move, enable ----
 
+namespace {
+
+// A minimised window takes its shown owned popups aside with it and brings them back when it is restored, as the
+// system does: a popup we place ourselves would otherwise stay alone on the screen above the other programs.
+void ShowOwnedPopupsWithOwner(HWND owner, bool show) {
+  std::vector<HWND> owned;
+  {
+    std::lock_guard<std::mutex> lock(g_userMutex);
+    for (HWND t : g_topLevels) {
+      Window* o = FindWindowLocked(t);
+      if (!o || o->owner != owner || !(o->style & WS_POPUP)) continue;
+      if (show ? o->hiddenWithOwner : (o->style & WS_VISIBLE) != 0) owned.push_back(t);
+    }
+  }
+  for (HWND h : owned) {
+    ShowWindow(h, show ? SW_SHOWNA : SW_HIDE);  // an explicit show or hide clears the mark: set after it
+    std::lock_guard<std::mutex> lock(g_userMutex);
+    if (Window* o = FindWindowLocked(h)) o->hiddenWithOwner = !show;
+  }
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
-  bool wasVisible, visible, activate, topLevel, shown, sizeChanged = false;
+  bool wasVisible, visible, activate, topLevel, shown, sizeChanged = false, wasMinimised, minimised;
   DWORD sizeType = SIZE_RESTORED;
   RECT newRect{};
   const RECT work = WorkAreaRect();
@@ -1124,6 +1147,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       return FALSE;
     }
     wasVisible = (w->style & WS_VISIBLE) != 0;
+    wasMinimised = (w->style & WS_MINIMIZE) != 0;
+    w->hiddenWithOwner = false;
     topLevel = !w->IsChild();
     visible = cmd != SW_HIDE;
     activate = topLevel && (cmd == SW_SHOWNORMAL || cmd == SW_SHOW || cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE ||
@@ -1158,6 +1183,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
     if (visible) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
+    minimised = (w->style & WS_MINIMIZE) != 0;
     (void)before;
     ResizeSurfaceLocked(w);
     newRect = w->rect;
@@ -1203,6 +1229,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (topLevel && visible) MarkUIThread(true);
   if (activate && visible) ActivateWindow(hwnd, WA_ACTIVE, false);
+  if (topLevel && minimised != wasMinimised) ShowOwnedPopupsWithOwner(hwnd, !minimised);
   return wasVisible ? TRUE : FALSE;
 }
 

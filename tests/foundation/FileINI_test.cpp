@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "foundation/FileINI.h"
+#include "support/FailingAllocations.h"
 #include "support/HostileFiles.h"
 #include "support/TempDir.h"
+#include "support/TraceCapture.h"
 
 using SkyvaneLib::UIFileINI;
 
@@ -200,6 +203,80 @@ TEST_F(IniFiles, OnlyOrdinaryFilesOfASettingsFileSizeAreRead) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(stat(files.huge.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, off_t(64) << 20);
+}
+
+// Memory that fails, at each allocation of a read in turn: the read never fails as a whole past the file's own
+// record; a line that cannot be copied is traced and left out, and the lines after it are read.
+TEST_F(IniFiles, ALineMemoryFailsIsLeftOutAndTheReadGoesOn) {
+  Put("m.ini", "[Settings]\r\nfirst_key_of_the_file=one\r\nsecond_key_of_the_file=two\r\nthird_key_of_the_file=three\r\n");
+  const char* const keys[] = {"first_key_of_the_file", "second_key_of_the_file", "third_key_of_the_file"};
+  const char* const values[] = {"one", "two", "three"};
+  std::set<int> dropped;  // the keys whose line was left out alone
+  const std::string path = Path("m.ini");
+  long n = 0;
+  for (; n < 1000; ++n) {
+    testsupport::TraceCapture trace;
+    UIFileINI ini;
+    ini.InitialiseMemoireCacheFichierINI();  // parsed once, by the read that memory fails
+    testsupport::g_allocationFailed = false;
+    testsupport::t_allocationsBeforeFailure = n;
+    char first[64];
+    ini.FastGetPrivateProfileString("Settings", keys[0], "def", first, sizeof first, path.c_str());
+    testsupport::t_allocationsBeforeFailure = -1;
+    std::string read[3] = {first};
+    if (!testsupport::g_allocationFailed) break;
+    int missing = 0, last = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (k > 0) read[k] = Get(ini, "Settings", keys[k], "m.ini");
+      if (read[k] == "def") {
+        ++missing;
+        last = k;
+      } else {
+        EXPECT_EQ(read[k], values[k]) << "allocation " << n;
+      }
+    }
+    if (trace.HasFailure("SkyvaneLib::UIFileINI::lsStrdup", "lsStrdup => Erreur d'allocation mémoire")) {
+      // One line left out: an entry, or the header (its entries then belong to no section of that name).
+      EXPECT_TRUE(missing == 1 || missing == 3) << "allocation " << n;
+      if (missing == 1) dropped.insert(last);
+    } else {
+      EXPECT_FALSE(trace.Contains("lsStrdup")) << "allocation " << n;
+    }
+    ini.FermeMemoireCacheFichierINI();
+  }
+  EXPECT_LT(n, 1000);
+  EXPECT_EQ(dropped.size(), 3u);
+}
+
+// A write whose file memory fails to read whole, or to change, leaves the file as it was: it never writes back a
+// file without the lines it could not keep.
+TEST_F(IniFiles, AWriteThatMemoryFailsNeverLosesALine) {
+  const std::string before =
+      "[Settings]\r\nfirst_key_of_the_file=one\r\nsecond_key_of_the_file=two\r\nthird_key_of_the_file=three\r\n\r\n";
+  const std::string path = Path("w.ini");
+  int refused = 0;
+  long n = 0;
+  for (; n < 1000; ++n) {
+    Put("w.ini", before);
+    UIFileINI ini;
+    testsupport::g_allocationFailed = false;
+    testsupport::t_allocationsBeforeFailure = n;
+    const bool written = ini.FastWritePrivateProfileString("Settings", "added_key_of_the_file", "four", path.c_str());
+    testsupport::t_allocationsBeforeFailure = -1;
+    const std::string after = Bytes("w.ini");
+    if (!testsupport::g_allocationFailed) {
+      EXPECT_TRUE(written);
+      break;
+    }
+    if (written) {
+      EXPECT_EQ(after, before.substr(0, before.size() - 2) + "added_key_of_the_file=four\r\n\r\n") << "allocation " << n;
+    } else {
+      EXPECT_EQ(after, before) << "allocation " << n;
+      ++refused;
+    }
+  }
+  EXPECT_LT(n, 1000);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(IniLines, SupprimeCRLFTab) {

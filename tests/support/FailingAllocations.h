@@ -1,19 +1,12 @@
 // Allocations that fail on demand, for the tests of what the code does when memory runs out. This header defines
-// the program's operator new and delete: include it in one source file of a test program, and only there.
+// the program's operator new and delete: include it in one source file of a test program, and only there (the
+// program's other files reach its switches through AllocationFailures.h).
 #pragma once
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace testsupport {
-
-// While armed (0 or more), the n-th allocation of this thread from now fails, once; -1: none does.
-inline thread_local long t_allocationsBeforeFailure = -1;
-// Whether an armed allocation failed, on any thread, since it was last cleared.
-inline std::atomic<bool> g_allocationFailed{false};
-
-}  // namespace testsupport
+#include "support/AllocationFailures.h"
 
 void* operator new(std::size_t size) {
   if (testsupport::t_allocationsBeforeFailure == 0) {
@@ -27,3 +20,17 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The other forms over the same two, so that every pair matches (a sanitizer's own forms would not).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

@@ -77,6 +77,11 @@ std::string Response(int status, const char* reason, const char* type, const std
   return head + body;
 }
 
+// An XML answer of a query with its status: a server's error page keeps the body it is given.
+std::string QueryResponse(int status, const std::string& body) {
+  return Response(status, status / 100 == 2 ? "OK" : "Internal Server Error", "text/xml", body);
+}
+
 }  // namespace
 
 std::string PasswordDigestOf(const std::string& password) {
@@ -123,7 +128,13 @@ struct FakeVendor::Impl {
 
   mutable std::mutex mutex;  // guards everything below
   mutable std::condition_variable changed;
-  std::map<std::string, std::pair<std::string, Account>> accounts;
+  struct AccountEntry {
+    std::string password;
+    Account answer = Account::Refused;
+    std::string etat;  // for Account::Stated
+  };
+  std::map<std::string, AccountEntry> accounts;
+  int queryStatus = 200;
   std::vector<std::pair<std::string, std::string>> components;
   std::string link;
   bool holdReplies = false;
@@ -307,28 +318,34 @@ std::string FakeVendor::Impl::EventAnswer() {
 std::string FakeVendor::Impl::AccountAnswer(const LoggedRequest& request, bool& drop) {
   const std::string login = request.Query("login");
   Account answer = Account::Refused;
+  std::string state = "-1";
+  int status = 200;
   {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return !holdReplies || stop; });
     auto it = accounts.find(login);
-    if (it != accounts.end() && PasswordDigestOf(it->second.first) == request.Query("pass")) answer = it->second.second;
+    if (it != accounts.end() && PasswordDigestOf(it->second.password) == request.Query("pass")) {
+      answer = it->second.answer;
+      state = it->second.etat;
+    }
+    status = queryStatus;
   }
-  const char* state = "-1";
   switch (answer) {
     case Account::Dropped: drop = true; return {};
-    case Account::Malformed: return Response(200, "OK", "text/xml", "<user><etat>1</user></etat");
-    case Account::NoState: return Response(200, "OK", "text/xml", "<?xml version=\"1.0\"?><user><nom>Sans</nom></user>");
+    case Account::Malformed: return QueryResponse(status, "<user><etat>1</user></etat");
+    case Account::NoState: return QueryResponse(status, "<?xml version=\"1.0\"?><user><nom>Sans</nom></user>");
     case Account::Accepted: state = "1"; break;
     case Account::NotValidated: state = "0"; break;
     case Account::NewerVersion: state = "2"; break;
-    case Account::Refused: break;
+    case Account::Refused: state = "-1"; break;
+    case Account::Stated: break;
   }
   std::string body = "<?xml version=\"1.0\"?><user><etat>";
   body += state;
   body += "</etat><nom>Durand</nom><prenom>Marie</prenom><pseudo>" + login + "</pseudo><email>" + login +
           "@example.invalid</email><date>01/06/2012</date><url>https://127.0.0.1/</url><ville>Lyon</ville>"
           "<pays>France</pays></user>";
-  return Response(200, "OK", "text/xml", body);
+  return QueryResponse(status, body);
 }
 
 std::string FakeVendor::Impl::UpdateAnswer() {
@@ -339,7 +356,7 @@ std::string FakeVendor::Impl::UpdateAnswer() {
   for (const auto& [name, version] : components)
     body += "<composant><nom_file>" + name + "</nom_file><version_file>" + version + "</version_file></composant>";
   body += "</update>";
-  return Response(200, "OK", "text/xml", body);
+  return QueryResponse(queryStatus, body);
 }
 
 std::string FakeVendor::Impl::InstallerAnswer() {
@@ -404,7 +421,17 @@ bool FakeVendor::WriteDeployment(const std::string& path, const std::string& gue
 
 void FakeVendor::SetAccount(const std::string& login, const std::string& password, Account answer) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->accounts[login] = {password, answer};
+  impl_->accounts[login] = {password, answer, ""};
+}
+
+void FakeVendor::SetAccountState(const std::string& login, const std::string& password, const std::string& etat) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->accounts[login] = {password, Account::Stated, etat};
+}
+
+void FakeVendor::SetQueryStatus(int status) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->queryStatus = status;
 }
 
 void FakeVendor::SetComponents(std::vector<std::pair<std::string, std::string>> components, const std::string& link) {

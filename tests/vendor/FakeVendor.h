@@ -16,6 +16,7 @@ enum class Account {
   NotValidated,  // etat 0
   NewerVersion,  // etat 2
   Refused,       // etat -1
+  Stated,        // the etat text given by SetAccountState
   NoState,       // a user without etat
   Malformed,     // not XML
   Dropped,       // the connection closes without an answer
@@ -64,6 +65,10 @@ class FakeVendor {
 
   // An account: its password (compared by digest) and its answer.
   void SetAccount(const std::string& login, const std::string& password, Account answer);
+  // An account answered with `etat` as its state's text, whatever it holds ("1x").
+  void SetAccountState(const std::string& login, const std::string& password, const std::string& etat);
+  // The status the account and update queries are answered with, their bodies unchanged (at start: 200 OK).
+  void SetQueryStatus(int status);
   // The components the update query lists (file name, version "a.b.c.d") and its link.
   void SetComponents(std::vector<std::pair<std::string, std::string>> components, const std::string& link);
   // While held, account and update queries wait (until released, or the server ends) before they are answered.

@@ -99,7 +99,8 @@ int CDiagramEditorUI::AdjustForRestraints(double& left, double& top, double& rig
 
 namespace {
 
-// The box a set of rectangles spans, started from the extremes the editor has always used.
+// The box a set of rectangles spans, started from the largest unsigned 32-bit value and 0 so that the first
+// rectangle sets it.
 struct Box {
   double left = 4294967295.0, top = 4294967295.0, right = 0, bottom = 0;
   void Add(double l, double t, double r, double b) {

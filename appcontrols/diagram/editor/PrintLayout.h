@@ -8,7 +8,7 @@ namespace SkyvaneLib {
 namespace diagram {
 
 // The printable area in printer pixels, from margins in hundredths of a millimetre and the printer's size in
-// pixels and millimetres; computed in single precision and truncated, as the printed figures always were.
+// pixels and millimetres; computed in single precision and truncated.
 RECT PrintableArea(const RECT& margins, int horzRes, int vertRes, int horzSizeMm, int vertSizeMm);
 // Printer dots per screen dot, an integer division (600 over 96 gives 6); an unknown screen (0) counts as 96.
 int PrintScale(int printerDpi, int screenDpi);

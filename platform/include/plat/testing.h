@@ -30,6 +30,8 @@ void InjectWheel(int delta, int x, int y);
 void InjectKey(UINT vk, bool down, char32_t ch = 0);
 // The display gave (or took) the keyboard focus of a top-level window, as a window manager or another program does.
 void InjectHostActivated(HWND hwnd, bool active);
+// The display showed again a window that was minimised (a window manager's taskbar entry was clicked).
+void InjectHostRestored(HWND hwnd);
 
 // Retrieves and dispatches (with TranslateMessage) every message that is ready, without blocking. Stops at
 // WM_QUIT, which is consumed; its exit code goes to *quitCode when given. Returns the number dispatched.

@@ -68,6 +68,9 @@ class Backend {
   virtual void SetCursor(CursorShape shape) {}
   // Bring a top-level window to the front and give it the keyboard focus of the display.
   virtual void Activate(HWND hwnd) {}
+  // A modal dialog of its owner (of the whole program without one): a window manager keeps it above the owner and
+  // gives it the keyboard rather than the owner, which a click would otherwise take.
+  virtual void SetModal(HWND hwnd) {}
 
   // Pixels of `dirty` (window coordinates) in the window's surface changed and should reach the screen.
   virtual void Present(HWND hwnd, const RECT& dirty) = 0;

@@ -386,6 +386,21 @@ class X11Backend : public Backend {
     XFlush(dpy_);
   }
 
+  void SetModal(HWND hwnd) override {
+    Win* w = Find(hwnd);
+    if (!w) return;
+    if (w->mapped) {
+      AddModalState(dpy_, screen_, w->xid);
+    } else {
+      // A window not shown yet states its first state itself; the window manager reads it when it maps it.
+      const Atom state = XInternAtom(dpy_, "_NET_WM_STATE", False);
+      const Atom modal = XInternAtom(dpy_, "_NET_WM_STATE_MODAL", False);
+      XChangeProperty(dpy_, w->xid, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&modal),
+                      1);
+    }
+    XFlush(dpy_);
+  }
+
   bool GrabInput(HWND hwnd, bool grab) override {
     if (!grab) {
       XUngrabPointer(dpy_, CurrentTime);

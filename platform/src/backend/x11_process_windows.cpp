@@ -73,6 +73,8 @@ void ForEachProcessWindow(Display* dpy, int screen, long pid, const std::string&
   if (children) XFree(children);
 }
 
+}  // namespace
+
 // The state of a mapped window is the window manager's to change: it is asked (EWMH), or, on a display without
 // one, the state is written in place.
 void AddModalState(Display* dpy, int screen, Window w) {
@@ -93,8 +95,6 @@ void AddModalState(Display* dpy, int screen, Window w) {
   }
   XChangeProperty(dpy, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
 }
-
-}  // namespace
 
 std::string LocalHostName() {
   char name[HOST_NAME_MAX + 1] = {};

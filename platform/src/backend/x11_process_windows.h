@@ -15,6 +15,10 @@ std::string LocalHostName();
 // window manager framed is found inside its frame. The number withdrawn.
 int WithdrawProcessWindows(Display* dpy, int screen, long pid, const std::string& host);
 
+// Adds _NET_WM_STATE_MODAL to the state of a mapped window: the window manager is asked (EWMH), or, on a display
+// without one, the state is written in place.
+void AddModalState(Display* dpy, int screen, Window w);
+
 // Makes every mapped client window of process `pid` on machine `host` that is not tied to a window yet transient
 // for `owner` (WM_TRANSIENT_FOR) and modal (_NET_WM_STATE_MODAL): a window manager keeps it above the owner. The number of the process's mapped
 // client windows, tied now or before.

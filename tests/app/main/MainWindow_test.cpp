@@ -24,7 +24,9 @@
 #include "app/main/fake_sablewick/FakeSablewick.h"
 #include "app/main/OutputFormats.h"
 #include "app/shell/Deployment.h"
+#include "app/shell/EventFrameWnd.h"
 #include "app/shell/PageContainers.h"
+#include "app/shell/ShellResources.h"
 #include "app/shell/SystemTray.h"
 #include "app/shell/UserRecord.h"
 #include "appcontrols/diagram/DiagramShapes.h"
@@ -200,6 +202,39 @@ TEST_F(MainWindowTest, CloseButtonAndCloseCommandHideToTheTrayAndOptionsShowsAga
   EXPECT_FALSE(::IsWindowVisible(hwnd_));
   ::SendMessageA(hwnd_, WM_COMMAND, CHalvorneFrameWnd::ID_OPTIONS, 0);
   EXPECT_TRUE(::IsWindowVisible(hwnd_));
+}
+
+// "Réduire" takes the event window aside with the studio, and it comes back when the studio is shown again: it
+// never stays alone on the desktop. A window closed meanwhile stays closed, and one hidden stays hidden.
+TEST_F(MainWindowTest, TheEventWindowIsMinimisedAndRestoredWithTheStudio) {
+  Open();
+  CEventFrameWnd* event = CEventFrameWnd::Open(hwnd_);
+  ASSERT_NE(event, nullptr);
+  const HWND shown = event->GetHWND();
+  const HWND hidden = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 50, 50, hwnd_, nullptr, nullptr, nullptr);
+  plat::testing::PumpPending();
+  ASSERT_TRUE(::IsWindowVisible(shown));
+  NotifyFrom("minbtn", "click");
+  plat::testing::PumpPending();
+  ASSERT_TRUE(::IsIconic(hwnd_));
+  EXPECT_FALSE(::IsWindowVisible(shown));
+  plat::testing::InjectHostRestored(hwnd_);
+  plat::testing::PumpPending();
+  EXPECT_FALSE(::IsIconic(hwnd_));
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  EXPECT_TRUE(::IsWindowVisible(shown));
+  EXPECT_FALSE(::IsWindowVisible(hidden));
+  // Closed while the studio is aside: nothing comes back.
+  NotifyFrom("minbtn", "click");
+  plat::testing::PumpPending();
+  event->PaintManager().SendNotify(event->PaintManager().FindControl("closebtn"), "click");
+  plat::testing::PumpPending();
+  EXPECT_FALSE(::IsWindow(shown));
+  plat::testing::InjectHostRestored(hwnd_);
+  plat::testing::PumpPending();
+  EXPECT_TRUE(::IsWindowVisible(hwnd_));
+  EXPECT_FALSE(::IsWindowVisible(hidden));
+  ::DestroyWindow(hidden);
 }
 
 // The login reply the user record keeps fills the home page's profile; an accepted account opens "home".
@@ -927,17 +962,43 @@ TEST_F(MainWindowTest, ALoginWithoutItsSkinShowsTheFailureBox) {
   EXPECT_EQ(boxes[0].owner, nullptr);
 }
 
-// Nor can the main window: the same box instead of a black, empty window, and the run is told it failed.
+// What stood on the screen while the start-up failure box was up.
+struct AtTheBox {
+  int boxes = 0;
+  std::string text;
+  bool mainWindow = false;
+  size_t trayIcons = 0;
+  bool quitPending = false;  // a box's own loop would end on it at once
+};
+AtTheBox g_atTheBox;
+
+int LookAroundTheBox(HWND, const char* text, const char*, UINT) {
+  ++g_atTheBox.boxes;
+  g_atTheBox.text = text;
+  g_atTheBox.mainWindow = ::FindWindowA("UIMainFrame", nullptr) != nullptr;
+  g_atTheBox.trayIcons = plat::testing::TrayIcons().size();
+  MSG quit;
+  g_atTheBox.quitPending = ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+  return IDOK;
+}
+
+// Nor can the main window: the same box instead of a black, empty window, and the run is told it failed. The
+// window, made shown, and the tray icon its start put up are gone before the box comes.
 TEST_F(MainWindowTest, AMainWindowWithoutItsSkinShowsTheFailureBox) {
   testsupport::TempDir empty("noskin");
   CPaintManagerUI::SetResourcePath(empty.path().c_str());
-  plat::testing::RecordMessageBoxes(IDOK);
+  plat::RemoveAllResources();
+  RegisterShellResources();  // the program's icon, which the tray takes at start
+  g_atTheBox = AtTheBox{};
+  plat::testing::SetMessageBoxHook(&LookAroundTheBox);
   EXPECT_FALSE(RunMainWindow());
-  const auto boxes = plat::testing::RecordedMessageBoxes();
-  plat::testing::StopRecordingMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
+  plat::testing::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(g_atTheBox.boxes, 1);
+  EXPECT_EQ(g_atTheBox.text,
             "L'application Tessaly n'a pas pu d\xE9marrer. \nVeuillez r\xE9installer correctement l'application. ");
+  EXPECT_FALSE(g_atTheBox.mainWindow);
+  EXPECT_EQ(g_atTheBox.trayIcons, 0u);
+  EXPECT_FALSE(g_atTheBox.quitPending);
   EXPECT_EQ(g_pMainFrame, nullptr);
   EXPECT_EQ(::FindWindowA("UIMainFrame", nullptr), nullptr);
   EXPECT_GE(LineOf("skin.xml : fenetre principale impossible"), 0);

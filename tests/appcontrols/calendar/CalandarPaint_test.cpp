@@ -101,6 +101,25 @@ TEST_F(CalendarPaintTest, AnEventMarksItsDay) {
   EXPECT_GT(Count(s, RECT{209, 155, 248, 179}, IsDark), 0);  // the name
 }
 
+// A cell shows its day as a number ("1", never "01"); the first of a month and the grid's first cell show the
+// month before it, by its short name when the long one is wider than the cell.
+TEST_F(CalendarPaintTest, ACellShowsItsDayNumberAndTheMonthOnAFirst) {
+  const struct {
+    int row, column;  // October 2011's grid starts on Sunday 25 September
+    int width;
+    const char* text;
+  } cases[] = {
+      {0, 6, 1000, "October 1"}, {0, 6, 8, "Oct 1"},   {2, 0, 1000, "9"},         {2, 1, 1000, "10"},
+      {1, 0, 1000, "2"},         {5, 2, 1000, "November 1"}, {0, 0, 1000, "September 25"}, {0, 0, 8, "Sep 25"},
+  };
+  HDC dc = surface.dc();
+  const HGDIOBJ old = ::SelectObject(dc, calendar->GetFont());
+  for (const auto& c : cases)
+    EXPECT_EQ(calendar->DayText(dc, calendar->GetCellAt(c.row, c.column), c.width), c.text)
+        << CellText(c.row, c.column) << " in " << c.width;
+  ::SelectObject(dc, old);
+}
+
 class TallCalendarPaintTest : public CalendarPaintTest {
  protected:
   TallCalendarPaintTest() { height = 380; }  // rows of 60
@@ -181,6 +200,7 @@ TEST_F(MiniCalendarPaintTest, TheMiniFormHasATitleWeekdayInitialsAndNoGrid) {
             0);  // the weekday initials in their pink
   EXPECT_EQ(s.Rgb(50, 100), kBackground);  // no grid line
   EXPECT_EQ(s.Rgb(2, 50), kBackground);    // no other-month fill
+  EXPECT_EQ(calendar->DayText(surface.dc(), calendar->GetCellAt(0, 6), 1000), "1");  // no month in the mini form
 }
 
 }  // namespace

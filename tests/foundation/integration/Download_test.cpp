@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "foundation/SocialClient.h"
 #include "LoopbackServer.h"
@@ -80,7 +82,16 @@ TEST_F(CurlDownload, FailuresTable) {
         EXPECT_EQ(Download(server_.Url() + "/setup.exe", c.path), c.failed) << c.status << " " << c.path;
         EXPECT_FALSE(std::filesystem::exists(c.path)) << c.status << " " << c.path;
         if (c.traced) ++traced;
-        EXPECT_EQ(TraceCount("curl download : "), traced) << c.status << " " << c.path;
+        // The failure's line is the fixed text alone; libcurl's reason comes on the next line.
+        const std::vector<std::string> lines = trace_.Texts();
+        int fixed = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] != "curl download : ") continue;
+            ++fixed;
+            EXPECT_TRUE(i + 1 < lines.size() && !lines[i + 1].empty()) << c.status << " " << c.path;
+        }
+        EXPECT_EQ(fixed, traced) << c.status << " " << c.path;
+        EXPECT_EQ(TraceCount("curl download"), traced) << c.status << " " << c.path;
     }
 }
 

@@ -138,6 +138,8 @@ TEST_F(CalendarEventTest, AnEventTheServiceRefusesIsNotSaidSent) {
       {201, "<?xml version=\"1.0\"?><reponse><etat>1</etat></reponse>", kSent},
       {200, "<reponse><etat>0</etat></reponse>", kFailed},
       {200, "<reponse><etat>2</etat></reponse>", kFailed},
+      {200, "<reponse><etat>1x</etat></reponse>", kFailed},
+      {200, "<reponse><etat>+1</etat></reponse>", kFailed},
       {200, "<reponse></reponse>", kFailed},
       {200, "envoye", kFailed},
       {500, "Internal Server Error", kFailed},

@@ -183,8 +183,15 @@ TEST_F(LoginProgramE2E, AStartWithoutTheSkinEndsWithAFailureStatus) {
 }
 
 // A main window whose skin does not build cannot show the studio: once the guest logged in, the start-up failure
-// box comes instead of an empty window, and the run ends with a failure status.
+// box comes instead of an empty window (none stands behind it, nor an icon in the tray), and the run ends with a
+// failure status.
 TEST_F(LoginProgramE2E, AMainWindowWithoutItsSkinEndsWithAFailureStatus) {
+  testsupport::ChildProcess tray;
+  ASSERT_TRUE(tray.Start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                          "--transparent", "false", "--expand", "true"}));
+  const Atom traySelection = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_S0", False);
+  for (int i = 0; i < 3000 && XGetSelectionOwner(dpy_, traySelection) == 0; ++i) usleep(10000);
+  ASSERT_NE(XGetSelectionOwner(dpy_, traySelection), 0u);
   ASSERT_EQ(unlink(run_.File("skin").c_str()), 0);
   const std::string skin = std::string(TESSALY_BIN_FOLDER) + "skin/TessalyRes/";
   const std::string copy = run_.MakeDir("skin/TessalyRes") + "/";
@@ -199,10 +206,16 @@ TEST_F(LoginProgramE2E, AMainWindowWithoutItsSkinEndsWithAFailureStatus) {
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
   const std::string box = testsupport::WaitWindowNamed("Information", 15000);
   ASSERT_FALSE(box.empty()) << TraceTail();
+  int x, y, w, h;
+  EXPECT_EQ(testsupport::FindMappedTopLevel(dpy_, "UIMainFrame"), 0u) << "a window stands behind the box";
+  EXPECT_EQ(testsupport::FindViewable(dpy_, DefaultRootWindow(dpy_), "tessaly-tray", x, y, w, h), 0u)
+      << "the icon is in the tray";
   RunProgram({"xdotool", "windowactivate", "--sync", box}, testsupport::Output::Quiet);
   RunProgram({"xdotool", "key", "--window", box, "Return"});
   EXPECT_EQ(studio_.Wait(15000), 1);
   EXPECT_EQ(testsupport::FindMappedTopLevel(dpy_, "UIMainFrame"), 0u);
+  kill(tray.pid(), SIGTERM);
+  tray.Wait(5000);
   EXPECT_NE(Trace().find("skin.xml : fenetre principale impossible"), std::string::npos) << TraceTail();
 }
 

@@ -80,6 +80,34 @@ TEST_F(LoginWorkerTest, RefusalsShowTheirStatusAndTheWindowStaysReady) {
   EXPECT_NE(Text(pm(), "infolog").find("Veuillez vérifier vos paramètres"), std::string::npos);
 }
 
+// Only the service's own answer counts: a server's error page is no answer, whatever it says, and a state that
+// is not a plain number accepts nobody.
+TEST_F(LoginWorkerTest, AnErrorStatusOrAStateThatIsNotANumberLogsNobodyIn) {
+  const struct {
+    int status;
+    const char* etat;
+    const char* shown;
+  } cases[] = {
+      {500, "1", "Veuillez vérifier votre connexion internet."},
+      {404, "1", "Veuillez vérifier votre connexion internet."},
+      {302, "1", "Veuillez vérifier votre connexion internet."},
+      {500, "0", "Veuillez vérifier votre connexion internet."},
+      {200, "1x", "Veuillez vérifier vos paramètres de connexion."},
+      {200, "+1", "Veuillez vérifier vos paramètres de connexion."},
+      {200, "1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.etat);
+    vendor_->SetQueryStatus(c.status);
+    vendor_->SetAccountState("marie", "secret", c.etat);
+    UserRecord().m_bLogged = false;
+    if (!IsWindow(login_->GetHWND())) login_ = OpenLogin();
+    EXPECT_EQ(LogIn("marie", "secret"), c.shown == nullptr);
+    EXPECT_EQ(UserRecord().m_bLogged, c.shown == nullptr);
+    if (c.shown) EXPECT_NE(Text(pm(), "infolog").find(c.shown), std::string::npos) << Text(pm(), "infolog");
+  }
+}
+
 TEST_F(LoginWorkerTest, OneWorkerAtATimeWhateverIsClickedOrPressed) {
   vendor_->SetAccount("marie", "secret", vendor::Account::Refused);
   vendor_->HoldReplies(true);

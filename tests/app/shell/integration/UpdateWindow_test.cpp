@@ -72,6 +72,23 @@ TEST_F(UpdateWindowTest, EveryComponentCurrentSaysSoAndOneNewerOffersTheUpdate) 
   EXPECT_FALSE(Visible(pm(), "AnnulerBtn"));
 }
 
+// A server's error page is no answer of the service, even one that lists a newer component: no update is offered.
+TEST_F(UpdateWindowTest, AnErrorStatusIsAProblemOfCommunicationWhateverItsBody) {
+  vendor_->SetComponents(Components(0), DownloadLink());
+  for (int status : {500, 404, 302}) {
+    SCOPED_TRACE(status);
+    vendor_->SetQueryStatus(status);
+    Open();
+    ASSERT_TRUE(WaitFor("Problème de communication avec le serveur."));
+    EXPECT_FALSE(Visible(pm(), "UpdateBtn"));
+    EXPECT_TRUE(Visible(pm(), "QuitterBtn"));
+    DestroyWindow(hwnd_);
+  }
+  vendor_->SetQueryStatus(200);
+  Open();
+  ASSERT_TRUE(WaitFor("Une mise à jour du logiciel est disponible."));
+}
+
 TEST_F(UpdateWindowTest, WithoutALinkTheDownloadEndsAtOnceInError) {
   vendor_->SetComponents(Components(0), "");
   Open();
