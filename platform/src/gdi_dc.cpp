@@ -100,12 +100,21 @@ RECT Region::Box() const {
   return RECT{b->x1, b->y1, b->x2, b->y2};
 }
 
+namespace {
+
+// Keep the buffer within a sane size: callers pass sizes from files and headers.
+bool SizeFits(int width, int height, int bpp) {
+  const int64_t stride = ((static_cast<int64_t>(width) * bpp + 31) / 32) * 4;
+  return width > 0 && height > 0 && width <= 32768 && height <= 32768 && stride * height <= (int64_t{1} << 31);
+}
+
+}  // namespace
+
 std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool bottomUp) {
   if (width <= 0 || height <= 0 || (bpp != 32 && bpp != 24)) return nullptr;
-  // Keep the buffer within a sane size: callers pass sizes from files and headers.
+  if (!SizeFits(width, height, bpp)) return nullptr;
   const int64_t stride = ((static_cast<int64_t>(width) * bpp + 31) / 32) * 4;
   const int64_t bytes = stride * height;
-  if (width > 32768 || height > 32768 || bytes > (int64_t{1} << 31)) return nullptr;
   auto b = std::make_shared<Bitmap>();
   b->width = width;
   b->height = height;
@@ -194,6 +203,8 @@ void DeleteSurfaceDC(HDC dc) { DeleteDC(dc); }
 void SetPresentWindow(HDC dc, HWND top) {
   if (gdi::Dc* d = gdi::GetDc(dc)) d->presentWindow = top;
 }
+
+bool BitmapSizeFits(int width, int height) { return gdi::SizeFits(width, height, 32); }
 
 }  // namespace plat
 
