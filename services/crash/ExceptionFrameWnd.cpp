@@ -1,5 +1,6 @@
 #include "services/crash/ExceptionFrameWnd.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -187,17 +188,32 @@ void CExceptionFrameWnd::Notify(tagTNotifyUI& msg) {
   }
 }
 
+bool CExceptionFrameWnd::IsOpen() const { return m_hWnd != nullptr && IsWindow(m_hWnd); }
+
+void CExceptionFrameWnd::EnableSending(bool enable) {
+  for (CControlUI* button : {m_pSendBtn, m_pSaveBtn})
+    if (button) button->SetEnabled(enable);
+}
+
+// The zip and the mail wait for the disk and the relay (a relay that never answers holds the mail for minutes):
+// they run beside the window's messages, so the report stays readable and closing the window ends the wait.
+// Sending and saving again wait for the end.
 void CExceptionFrameWnd::OnSend() {
+  EnableSending(false);
   char* zip = GetReportPath("RapportCrash.zip");
-  if (!ZipReport(zip)) Say(m_hWnd, "Internal Zip Error");
-  const char* result = "Internal Smtp Error";
-  if (FileHasContent(zip)) {
+  bool zipped = false, sent = false;
+  plat::RunBesideMessages(nullptr, [&](const std::atomic<bool>&) { zipped = ZipReport(zip); });
+  if (IsOpen() && !zipped) Say(m_hWnd, "Internal Zip Error");
+  if (IsOpen() && zipped && FileHasContent(zip)) {
     char* body = ReadReportFile("crash.log");
-    if (SendCrashMail(zip, body)) result = kThanks;
+    plat::RunBesideMessages(nullptr, [&](const std::atomic<bool>& stop) { sent = SendCrashMail(zip, body, &stop); });
     free(body);
   }
   free(zip);
-  Say(m_hWnd, result);
+  // Closed meanwhile: the wait ended with the window, which has nothing more to say.
+  if (!IsOpen()) return;
+  EnableSending(true);
+  Say(m_hWnd, sent ? kThanks : "Internal Smtp Error");
 }
 
 void CExceptionFrameWnd::OnSave() {
@@ -205,6 +221,8 @@ void CExceptionFrameWnd::OnSave() {
   if (!folder) return;
   const std::string zip = std::string(folder) + "/" + "RapportCrash.zip";
   free(folder);
-  if (!ZipReport(zip.c_str())) Say(m_hWnd, "Internal Zip Error");
-  if (!FileHasContent(zip.c_str())) Say(m_hWnd, "Internal Save Error");
+  // A zip that fails leaves what was at its name: an older zip there is not this report.
+  const bool zipped = ZipReport(zip.c_str());
+  if (!zipped) Say(m_hWnd, "Internal Zip Error");
+  if (!zipped || !FileHasContent(zip.c_str())) Say(m_hWnd, "Internal Save Error");
 }
