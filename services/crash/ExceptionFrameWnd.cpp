@@ -24,22 +24,13 @@ constexpr const char* kThanks = "Toute l'équipe vous remercie pour votre contri
 // The window's own box: it keeps the window from clicks while it waits.
 void Say(HWND owner, const char* text) { MessageBoxA(owner, text, kCaption, MB_OK); }
 
-// A text taller than its control may grow (its maximum height) loses what lies below: it is cut from its start
-// instead, by whole lines, the fewest that must go, since the last lines of a report are the ones a reader needs.
-void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
-  // Laid out now, so the text is measured at the width it is shown at.
-  CControlUI* root = pm.GetRoot();
-  RECT client{};
-  if (!root || !GetClientRect(pm.GetPaintWindow(), &client) || client.right <= client.left) return;
-  root->SetPos(client);
-  const RECT pos = text->GetPos();
-  const SIZE width{pos.right - pos.left, 0};
-  if (width.cx <= 0 || text->EstimateSize(width).cy <= text->GetMaxHeight()) return;
+// Cuts the text from its start, by whole lines, to the first start whose rest fits the control's maximum height;
+// the last line alone when none does.
+void CutToFit(CControlUI* text, SIZE width) {
   const std::string whole = text->GetText().GetData();
   std::vector<size_t> starts;  // of the lines after the first
   for (size_t at = whole.find('\n'); at != std::string::npos && at + 1 < whole.size(); at = whole.find('\n', at + 1))
     starts.push_back(at + 1);
-  // The first start whose rest fits; the last line alone when none does.
   size_t low = 0, high = starts.empty() ? 0 : starts.size() - 1;
   while (low < high) {
     const size_t middle = (low + high) / 2;
@@ -50,8 +41,23 @@ void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
       low = middle + 1;
   }
   text->SetText(starts.empty() ? whole.c_str() : whole.c_str() + starts[low]);
-  // Shown from its end, where the crash is: laid out again at the kept text's height first.
+}
+
+// The last lines of a report are the ones a reader needs (the crash is there): the text is shown from its end. A
+// text taller than its control may grow (its maximum height) would lose what lies below: it is cut from its start
+// instead, by whole lines, the fewest that must go.
+void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
+  // Laid out now, so the text is measured at the width it is shown at.
+  CControlUI* root = pm.GetRoot();
+  RECT client{};
+  if (!root || !GetClientRect(pm.GetPaintWindow(), &client) || client.right <= client.left) return;
   root->SetPos(client);
+  const RECT pos = text->GetPos();
+  const SIZE width{pos.right - pos.left, 0};
+  if (width.cx > 0 && text->EstimateSize(width).cy > text->GetMaxHeight()) {
+    CutToFit(text, width);
+    root->SetPos(client);  // laid out again at the kept text's height
+  }
   if (CControlUI* parent = text->GetParent())
     if (auto* box = static_cast<CContainerUI*>(parent->GetInterface("Container"))) box->EndDown();
 }

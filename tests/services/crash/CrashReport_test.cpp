@@ -436,40 +436,58 @@ TEST_F(ReportWindowTest, TheCloseButtonEndsTheLoop) {
   EXPECT_FALSE(IsWindow(frame.GetHWND()));
 }
 
-// A report file taller than its text control may grow (about 10,000 pixels) is cut from its start, by whole
-// lines: the lines a reader needs are the last ones, before the crash. Shown when the window opens and on a tab.
-TEST_F(CrashFolderTest, ALongReportKeepsItsLastLines) {
+// A report opens on its end, where the crash is: one a minute after start (some 200 lines) shown whole, one
+// taller than its text control may grow (about 10,000 pixels) cut from its start by whole lines, the fewest that
+// must go. Shown so when the window opens and on a tab.
+TEST_F(CrashFolderTest, AReportOpensOnItsLastLines) {
   CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
-  std::string trace, crash;
-  for (int i = 1; i <= 3307; ++i) trace += "12:00:00 [" + std::to_string(i) + "] Entered CHalvorneFrameWnd::OnTimer\r\n";
-  for (int i = 1; i <= 2000; ++i) crash += "Module " + std::to_string(i) + "\r\n";
-  dir.Write("trace.log", trace + "the last trace line\r\n");
-  dir.Write("crash.log", crash + "the last crash line\r\n");
-  CExceptionFrameWnd frame;
-  ASSERT_NE(frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), nullptr);
-  plat::testing::PumpPending();
-  CControlUI* tab = frame.PaintManager().FindControl("crash");
-  ASSERT_NE(tab, nullptr);
-  const RECT at = tab->GetPos();
-  plat::testing::InjectClick((at.left + at.right) / 2, (at.top + at.bottom) / 2);
-  plat::testing::PumpPending();
-  for (const auto& [name, first, last] : {std::tuple{"text_trace", "12:00:00 [", "the last trace line\r"},
-                                          std::tuple{"text_crash", "Module ", "the last crash line\r"}}) {
-    CControlUI* text = frame.PaintManager().FindControl(name);
-    ASSERT_NE(text, nullptr) << name;
-    const std::string shown = text->GetText().GetData();
-    EXPECT_EQ(shown.rfind(first, 0), 0u) << name << ": " << shown.substr(0, 80);
-    ASSERT_GE(shown.size(), std::strlen(last)) << name;
-    EXPECT_EQ(shown.substr(shown.size() - std::strlen(last)), last) << name;
-    // All of it is drawn: the control's height holds the whole text.
-    const RECT pos = text->GetPos();
-    EXPECT_LE(text->EstimateSize(SIZE{pos.right - pos.left, 0}).cy, pos.bottom - pos.top) << name;
-    EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 500) << name;  // as much as fits, not a few lines
-    // It opens on its end, the crash: the part shown is the last.
-    auto* box = static_cast<CContainerUI*>(text->GetParent()->GetInterface("Container"));
-    ASSERT_NE(box, nullptr) << name;
-    EXPECT_GT(box->GetScrollRange().cy, 0) << name;
-    EXPECT_EQ(box->GetScrollPos().cy, box->GetScrollRange().cy) << name;
+  const struct {
+    int traceLines, crashLines;
+    bool cut;
+  } cases[] = {{202, 258, false}, {3307, 2000, true}};
+  for (const auto& c : cases) {
+    std::string trace, crash;
+    for (int i = 1; i <= c.traceLines; ++i)
+      trace += "12:00:00 [" + std::to_string(i) + "] Entered CHalvorneFrameWnd::OnTimer\r\n";
+    for (int i = 1; i <= c.crashLines; ++i) crash += "Module " + std::to_string(i) + "\r\n";
+    trace += "the last trace line\r\n";
+    crash += "the last crash line\r\n";
+    dir.Write("trace.log", trace);
+    dir.Write("crash.log", crash);
+    CExceptionFrameWnd frame;
+    ASSERT_NE(frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), nullptr);
+    plat::testing::PumpPending();
+    CControlUI* tab = frame.PaintManager().FindControl("crash");
+    ASSERT_NE(tab, nullptr);
+    const RECT at = tab->GetPos();
+    plat::testing::InjectClick((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    plat::testing::PumpPending();
+    for (const auto& [name, whole] : {std::pair{"text_trace", trace}, std::pair{"text_crash", crash}}) {
+      const std::string where = std::string(name) + (c.cut ? " (cut)" : " (whole)");
+      CControlUI* text = frame.PaintManager().FindControl(name);
+      ASSERT_NE(text, nullptr) << where;
+      const std::string shown = text->GetText().GetData();
+      // The file's end in whole lines (the reader drops the file's last byte).
+      const std::string read = whole.substr(0, whole.size() - 1);
+      ASSERT_LE(shown.size(), read.size()) << where;
+      const size_t from = read.size() - shown.size();
+      EXPECT_EQ(read.substr(from), shown) << where;
+      EXPECT_TRUE(from == 0 || read[from - 1] == '\n') << where;
+      if (c.cut) {
+        EXPECT_GT(from, 0u) << where;
+        EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 500) << where;  // as much as fits, not a few lines
+      } else {
+        EXPECT_EQ(from, 0u) << where;
+      }
+      // All of it is drawn: the control's height holds the whole text.
+      const RECT pos = text->GetPos();
+      EXPECT_LE(text->EstimateSize(SIZE{pos.right - pos.left, 0}).cy, pos.bottom - pos.top) << where;
+      // It opens on its end: the part shown is the last.
+      auto* box = static_cast<CContainerUI*>(text->GetParent()->GetInterface("Container"));
+      ASSERT_NE(box, nullptr) << where;
+      EXPECT_GT(box->GetScrollRange().cy, 0) << where;
+      EXPECT_EQ(box->GetScrollPos().cy, box->GetScrollRange().cy) << where;
+    }
   }
 }
 
