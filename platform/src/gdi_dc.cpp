@@ -1,6 +1,9 @@
 // DCs and GDI objects: handle tables, stock objects, DC state, SaveDC/RestoreDC, SelectObject.
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -109,6 +112,20 @@ bool SizeFits(int width, int height, int bpp) {
 }
 
 }  // namespace
+
+// A large picture (a diagram's print is up to 2 GB) gives its pages back a piece at a time before it is freed: one
+// unmapping of gigabytes holds the process's memory map long enough to stall the other threads, the UI thread's
+// ticks for a third of a second.
+Bitmap::~Bitmap() {
+  constexpr size_t kLarge = size_t{64} << 20, kStep = size_t{32} << 20;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (!storage || bytes < kLarge) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Whole pages inside the block only: the allocator keeps its own words before it.
+  uintptr_t at = (reinterpret_cast<uintptr_t>(storage.get()) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(storage.get()) + bytes) & ~(page - 1);
+  for (; at < end; at += kStep) madvise(reinterpret_cast<void*>(at), std::min<size_t>(kStep, end - at), MADV_DONTNEED);
+}
 
 std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool bottomUp) {
   if (width <= 0 || height <= 0 || (bpp != 32 && bpp != 24)) return nullptr;
