@@ -1,21 +1,34 @@
 // Time from a fault to a complete crash.log and dump.dmp (with the module list and the process list), in a
 // child process with 20 threads and at least 100 mapped ELF modules (copies of a tiny library are mapped until
-// the count reaches 100). The report folder is on disk, written through, as the program's is.
+// the count reaches 100). The report folder is on disk, written through, as the program's is. And the report
+// window's "Envoyer" against a relay that accepts and never greets: the longest wait of the window's 10 ms ticks
+// (its messages, its repaints) while the mail waits, and how long closing the window takes to end the wait.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "plat/debughelp.h"
+#include "plat/testing.h"
+#include "plat/user.h"
 #include "services/crash/CrashHandler.h"
+#include "services/crash/CrashMail.h"
+#include "services/crash/ExceptionFrameWnd.h"
+#include "ui/core/UIControl.h"
 
 namespace {
 
@@ -96,6 +109,89 @@ void BM_FaultToCrashLogAndDump(benchmark::State& state) {
   munmap(g_shared, sizeof(Shared));
 }
 BENCHMARK(BM_FaultToCrashLogAndDump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_lastTick;
+double g_longestGapMs = 0;
+int g_ticks = 0;
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  const Clock::time_point now = Clock::now();
+  if (g_ticks++ > 0)
+    g_longestGapMs = std::max(g_longestGapMs, std::chrono::duration<double, std::milli>(now - g_lastTick).count());
+  g_lastTick = now;
+}
+
+void ClickOn(CExceptionFrameWnd& frame, const char* name) {
+  const RECT rc = frame.PaintManager().FindControl(name)->GetPos();
+  plat::testing::InjectClick((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+}
+
+CExceptionFrameWnd* g_frame = nullptr;
+Clock::time_point g_closed;
+void CALLBACK CloseTheWindow(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  g_closed = Clock::now();
+  ClickOn(*g_frame, "closebtn");
+}
+
+// The mail waits three seconds on the silent relay, then the window is closed with its button.
+void BM_CrashMailWaitGapOfTheWindow(benchmark::State& state) {
+  plat::SetDebugOutputFd(-1);
+  const std::string root = std::filesystem::temp_directory_path().string() + "/tessaly-crash-mail-bench-" +
+                           std::to_string(getpid());
+  std::filesystem::create_directories(root);
+  for (const char* name : {"trace.log", "crash.log", "module.mdl", "process.proc", "dump.dmp"})
+    std::ofstream(root + "/" + name) << "bytes of " << name << std::string(200000, 'x');
+  SetReportFolder(root.c_str());
+  // Listening, never accepting: the system takes the connection and nothing is ever said on it.
+  const int relay = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(relay, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(relay, 16);
+  getsockname(relay, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string ini = root + "/deployment.ini";
+  std::ofstream(ini) << "[CrashMail]\nRelay=127.0.0.1\nPort=" << ntohs(address.sin_port)
+                     << "\nSecurity=NONE\nSender=studio@example.test\nRecipient=vendor@example.test\n";
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  SetDeploymentPath(ini.c_str());
+  SkyvaneLib::CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
+  double longest = 0, closing = 0, idle = 0;
+  for (auto _ : state) {
+    CExceptionFrameWnd frame;
+    frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572);
+    g_ticks = 0;
+    g_longestGapMs = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, Tick);
+    // Two seconds of ticks before the send: what the machine's load alone gives.
+    MSG msg;
+    while (g_ticks < 200 && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    idle = std::max(idle, g_longestGapMs);
+    g_longestGapMs = 0;
+    const Clock::time_point start = Clock::now();
+    // Three seconds after the click the close button is clicked, on the window's own thread.
+    g_frame = &frame;
+    g_closed = Clock::time_point{};
+    SetTimer(nullptr, 0, 3000, CloseTheWindow);
+    ClickOn(frame, "btnsend");
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    KillTimer(nullptr, timer);
+    closing = std::max(closing, std::chrono::duration<double, std::milli>(Clock::now() - g_closed).count());
+    longest = std::max(longest, g_longestGapMs);
+    if (g_closed == Clock::time_point{} || Clock::now() - start > std::chrono::seconds(60))
+      state.SkipWithError("the window did not close");
+  }
+  close(relay);
+  SetDeploymentPath(nullptr);
+  SetReportFolder("");
+  std::filesystem::remove_all(root);
+  state.counters["longest_gap_ms"] = longest;
+  state.counters["idle_gap_ms"] = idle;
+  state.counters["close_to_end_ms"] = closing;
+}
+BENCHMARK(BM_CrashMailWaitGapOfTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

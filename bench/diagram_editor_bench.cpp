@@ -2,7 +2,7 @@
 // pairs): saving and loading its file, dragging 500 selected shapes (per mouse move: the model's move and a
 // repaint of a 1280 x 1024 control), and printing a page four sheets wide and four high to the PDF printer. And
 // loading a file of 16,000 links. And the longest wait of the UI thread's 10 ms ticks (the live picture's) while
-// the default 16-inch page prints on four sheets.
+// the default 16-inch page prints on four sheets, and while a page prints on 90.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -211,21 +211,40 @@ void PumpTicks(int ticks) {
   }
 }
 
+// The default 16-inch page on four sheets, and a page of 90 sheets (9 across, 10 down, with margins of 25 mm) whose
+// picture (17010 x 29178 dots, some 2 GB) is near the largest a print makes, its 1,600 shapes spread over it.
 void BM_PrintGapOfTheLiveTicks(benchmark::State& state) {
+  const bool ninety = state.range(0) == 90;
   // The UI thread is the one that made the first window.
   HWND window = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  auto editor = BigEditor({1536, 1536});
+  const SIZE page = ninety ? SIZE{5670, 9726} : SIZE{1536, 1536};
+  auto editor = BigEditor(page);
+  if (ninety) {
+    CDiagramEntityContainer& d = editor->GetModel();
+    for (int i = 0; i < kShapes; ++i) {
+      CDiagramEntity* e = d.GetAt(i);
+      const double x = 8 + (i % kColumns) * (page.cx - 80.0) / kColumns,
+                   y = 8 + (i / kColumns) * (page.cy - 60.0) / (kShapes / kColumns);
+      e->SetRect(x, y, x + 60, y + 40);
+    }
+  }
   const std::string pdf = ScratchFolder() + "/gap.pdf";
   plat::SetPrintFileChooser([&](HWND, std::string& path) {
     path = pdf;
     return true;
   });
   const UINT_PTR timer = SetTimer(nullptr, 0, 10, Tick);
+  // The longest wait of two seconds of ticks without a print: what the machine's load alone gives.
+  PumpTicks(3);
+  g_longestGapMs = 0;
+  PumpTicks(200);
+  const double idle = g_longestGapMs;
   double longest = 0;
+  long bytes = 0;
   for (auto _ : state) {
     PumpTicks(3);
     g_longestGapMs = 0;
-    RECT margins{250, 500, 250, 500};
+    RECT margins = ninety ? RECT{2500, 2500, 2500, 2500} : RECT{250, 500, 250, 500};
     DOCINFOA document{sizeof(DOCINFOA), "bench", nullptr, nullptr, 0};
     PRINTDLGA dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -234,13 +253,23 @@ void BM_PrintGapOfTheLiveTicks(benchmark::State& state) {
     editor->OnPrintUI(margins, &document, &dialog);
     PumpTicks(1);
     longest = std::max(longest, g_longestGapMs);
+    if (FILE* f = std::fopen(pdf.c_str(), "rb")) {
+      std::fseek(f, 0, SEEK_END);
+      bytes = std::ftell(f);
+      std::fclose(f);
+    }
+    std::remove(pdf.c_str());
   }
   KillTimer(nullptr, timer);
   plat::SetPrintFileChooser(nullptr);
   DestroyWindow(window);
   state.counters["longest_gap_ms"] = longest;
+  state.counters["idle_gap_ms"] = idle;
+  state.counters["pdf_kB"] = bytes / 1024.0;
+  if (bytes == 0) state.SkipWithError("no PDF was written");
 }
-BENCHMARK(BM_PrintGapOfTheLiveTicks)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PrintGapOfTheLiveTicks)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PrintGapOfTheLiveTicks)->Arg(90)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,24 @@ void AddEntry(zipFile zip, const char* entryName, const char* sourcePath) {
 }
 
 }  // namespace
+
+bool CZip::ZipFile(int fd, char** names, char** sources, int count) {
+    if (!names || !sources || count <= 0 || fd < 0) return false;
+    // The writer's own stdio functions over a copy of the descriptor, which its close releases.
+    zlib_filefunc64_def io;
+    fill_fopen64_filefunc(&io);
+    io.zopen64_file = [](voidpf opaque, const void*, int) -> voidpf {
+        const int copy = dup(*static_cast<int*>(opaque));
+        FILE* file = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+        if (!file && copy >= 0) close(copy);
+        return file;
+    };
+    io.opaque = &fd;
+    zipFile zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &io);
+    if (!zip) return false;
+    for (int i = 0; i < count; ++i) AddEntry(zip, names[i], sources[i]);
+    return zipClose(zip, nullptr) == ZIP_OK;
+}
 
 bool CZip::ZipFile(const char* zipPath, char** names, char** sources, int count) {
     if (!names || !sources || count <= 0) return false;

@@ -1,6 +1,9 @@
 // DCs and GDI objects: handle tables, stock objects, DC state, SaveDC/RestoreDC, SelectObject.
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -100,12 +103,35 @@ RECT Region::Box() const {
   return RECT{b->x1, b->y1, b->x2, b->y2};
 }
 
+namespace {
+
+// Keep the buffer within a sane size: callers pass sizes from files and headers.
+bool SizeFits(int width, int height, int bpp) {
+  const int64_t stride = ((static_cast<int64_t>(width) * bpp + 31) / 32) * 4;
+  return width > 0 && height > 0 && width <= 32768 && height <= 32768 && stride * height <= (int64_t{1} << 31);
+}
+
+}  // namespace
+
+// A large picture (a diagram's print is up to 2 GB) gives its pages back a piece at a time before it is freed: one
+// unmapping of gigabytes holds the process's memory map long enough to stall the other threads, the UI thread's
+// ticks for a third of a second.
+Bitmap::~Bitmap() {
+  constexpr size_t kLarge = size_t{64} << 20, kStep = size_t{32} << 20;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (!storage || bytes < kLarge) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Whole pages inside the block only: the allocator keeps its own words before it.
+  uintptr_t at = (reinterpret_cast<uintptr_t>(storage.get()) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(storage.get()) + bytes) & ~(page - 1);
+  for (; at < end; at += kStep) madvise(reinterpret_cast<void*>(at), std::min<size_t>(kStep, end - at), MADV_DONTNEED);
+}
+
 std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool bottomUp) {
   if (width <= 0 || height <= 0 || (bpp != 32 && bpp != 24)) return nullptr;
-  // Keep the buffer within a sane size: callers pass sizes from files and headers.
+  if (!SizeFits(width, height, bpp)) return nullptr;
   const int64_t stride = ((static_cast<int64_t>(width) * bpp + 31) / 32) * 4;
   const int64_t bytes = stride * height;
-  if (width > 32768 || height > 32768 || bytes > (int64_t{1} << 31)) return nullptr;
   auto b = std::make_shared<Bitmap>();
   b->width = width;
   b->height = height;
@@ -194,6 +220,8 @@ void DeleteSurfaceDC(HDC dc) { DeleteDC(dc); }
 void SetPresentWindow(HDC dc, HWND top) {
   if (gdi::Dc* d = gdi::GetDc(dc)) d->presentWindow = top;
 }
+
+bool BitmapSizeFits(int width, int height) { return gdi::SizeFits(width, height, 32); }
 
 }  // namespace plat
 

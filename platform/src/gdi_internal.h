@@ -75,6 +75,8 @@ struct Bitmap {
   int stride = 0;         // bytes per row, rows padded to 4 bytes
   uint8_t* bits = nullptr;
   std::unique_ptr<uint8_t[]> storage;
+  Bitmap() = default;
+  ~Bitmap();
   Canvas View() const {
     Canvas c;
     c.width = width;

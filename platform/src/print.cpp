@@ -20,7 +20,12 @@
 
 #include "gdi_internal.h"
 #include "plat/codepage.h"
+#include "plat/kernel.h"
 #include "plat/print.h"
+
+namespace plat {
+DWORD ErrnoToError(int err);  // kernel_system.cpp
+}  // namespace plat
 
 namespace plat::gdi {
 namespace {
@@ -55,6 +60,7 @@ struct PrintJob {
   std::string tempPath;
   int fd = -1;
   bool writeFailed = false;
+  int writeErrno = 0;  // of the write that failed
   bool discarding = false;  // an abort: cairo's last bytes go nowhere
   SurfacePtr pdf;
   bool inPage = false;
@@ -76,6 +82,7 @@ struct PrintJob {
     texts.clear();
     discarding = false;
     writeFailed = false;
+    writeErrno = 0;
   }
 };
 
@@ -89,6 +96,7 @@ cairo_status_t WriteToJob(void* closure, const unsigned char* data, unsigned int
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       job->writeFailed = true;
+      job->writeErrno = n < 0 ? errno : ENOSPC;
       return CAIRO_STATUS_WRITE_ERROR;
     }
     data += n;
@@ -99,6 +107,11 @@ cairo_status_t WriteToJob(void* closure, const unsigned char* data, unsigned int
 
 bool SurfaceOk(const PrintJob& job) {
   return !job.writeFailed && cairo_surface_status(job.pdf.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+// Why the document failed: the file's write, or cairo's own trouble (its memory, mostly).
+void SetJobError(const PrintJob& job) {
+  SetLastError(job.writeFailed ? plat::ErrnoToError(job.writeErrno) : ERROR_NOT_ENOUGH_MEMORY);
 }
 
 PrintJob* JobOf(HDC h) {
@@ -249,6 +262,10 @@ BOOL PrintDlgA(LPPRINTDLGA dialog) {
     std::lock_guard<std::mutex> lock(ChooserMutex());
     chooser = Chooser();
   }
+  if (dialog->Flags & PD_RETURNDEFAULT) {
+    dialog->hDC = dialog->Flags & PD_RETURNDC ? CreatePrinterDc(std::make_shared<PrintJob>(), nullptr) : nullptr;
+    return TRUE;
+  }
   std::string path;
   const bool chosen = chooser ? chooser(dialog->hwndOwner, path) : plat::ChoosePdfFile(dialog->hwndOwner, path);
   if (!chosen || path.empty()) return FALSE;
@@ -266,16 +283,23 @@ BOOL PrintDlgA(LPPRINTDLGA dialog) {
 int StartDocA(HDC dc, const DOCINFOA* document) {
   Dc* printer = GetDc(dc);
   PrintJob* job = printer ? printer->printJob.get() : nullptr;
-  if (!job || job->Started()) return SP_ERROR;
+  if (!job || job->Started() || job->path.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
   if (!job->page) {
     job->page = NewBitmap(kPageWidth, kPageHeight, 32, false);
-    if (!job->page) return SP_ERROR;
+    if (!job->page) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return SP_ERROR;
+    }
     WhitePage(*job->page);
     printer->st.bitmap = job->page;
   }
   job->tempPath = job->path + ".XXXXXX";
   job->fd = mkstemp(job->tempPath.data());
   if (job->fd < 0) {
+    SetLastError(plat::ErrnoToError(errno));
     job->tempPath.clear();
     return SP_ERROR;
   }
@@ -285,6 +309,7 @@ int StartDocA(HDC dc, const DOCINFOA* document) {
     cairo_pdf_surface_set_metadata(job->pdf.get(), CAIRO_PDF_METADATA_TITLE,
                                    plat::Cp1252ToUtf8(document->lpszDocName).c_str());
   if (!SurfaceOk(*job)) {
+    SetJobError(*job);
     job->Drop();
     return SP_ERROR;
   }
@@ -293,7 +318,10 @@ int StartDocA(HDC dc, const DOCINFOA* document) {
 
 int StartPage(HDC dc) {
   PrintJob* job = JobOf(dc);
-  if (!job || !job->Started() || job->inPage) return SP_ERROR;
+  if (!job || !job->Started() || job->inPage) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
   WhitePage(*job->page);
   job->texts.clear();
   job->inPage = true;
@@ -302,7 +330,10 @@ int StartPage(HDC dc) {
 
 int EndPage(HDC dc) {
   PrintJob* job = JobOf(dc);
-  if (!job || !job->inPage) return SP_ERROR;
+  if (!job || !job->inPage) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
   job->inPage = false;
   ContextPtr cr(cairo_create(job->pdf.get()));
   cairo_scale(cr.get(), kPointsPerPixel, kPointsPerPixel);
@@ -310,22 +341,31 @@ int EndPage(HDC dc) {
   PaintTexts(cr.get(), job->texts);
   cairo_show_page(cr.get());
   job->texts.clear();
-  return SurfaceOk(*job) && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS ? 1 : SP_ERROR;
+  if (SurfaceOk(*job) && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS) return 1;
+  SetJobError(*job);
+  return SP_ERROR;
 }
 
 int EndDoc(HDC dc) {
   PrintJob* job = JobOf(dc);
   if (!job || !job->Started() || job->inPage) {
     if (job) job->Drop();
+    SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
   cairo_surface_finish(job->pdf.get());
   bool ok = SurfaceOk(*job);
+  if (!ok) SetJobError(*job);
   job->pdf.reset();
-  ok = ok && fsync(job->fd) == 0;
-  ok = close(job->fd) == 0 && ok;
+  // The first step that fails gives the reason.
+  auto step = [&ok](bool done) {
+    if (ok && !done) SetLastError(plat::ErrnoToError(errno));
+    ok = ok && done;
+  };
+  if (ok) step(fsync(job->fd) == 0);
+  step(close(job->fd) == 0);
   job->fd = -1;
-  ok = ok && rename(job->tempPath.c_str(), job->path.c_str()) == 0;
+  if (ok) step(rename(job->tempPath.c_str(), job->path.c_str()) == 0);
   if (!ok) {
     job->Drop();
     return SP_ERROR;

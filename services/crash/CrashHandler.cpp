@@ -102,7 +102,7 @@ void ShowCrashReport(const char*) {
   const int status = plat::RunAndWait(g_program, argv);
   if (status != 0) {
     // No window showed the report (no display, or the helper failed): the files are the only record of the crash.
-    const int fd = open(g_crashLogPath, O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = open(g_crashLogPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
       ReportFile file(fd);
       WriteReportLine(file, "The report window could not be shown (status %d): the report files are kept.\r\n", status);

@@ -46,25 +46,31 @@ bool WriteModuleInfo(ReportFile& file, const plat::ModuleEntry& module, int numb
 }
 
 void WriteModuleList(const char* path) {
-  ReportFile file(OpenCompanionFile(path));
+  FreshName fresh;
+  ReportFile file(OpenCompanionFile(path, fresh));
   const int count = plat::ReadModuleList(g_listModules, 256);
   int number = 1;
   for (int i = 0; i < count; ++i)
     if (WriteModuleInfo(file, g_listModules[i], number)) ++number;
   file.Close();
+  PlaceCompanionFile(fresh, path);
 }
 
 void WriteProcessList(const char* path) {
-  ReportFile file(OpenCompanionFile(path));
+  FreshName fresh;
+  ReportFile file(OpenCompanionFile(path, fresh));
   plat::ForEachProcess(WriteProcess, &file);
   WriteReportLine(file, "\r\n");
   file.Close();
+  PlaceCompanionFile(fresh, path);
 }
 
 void WriteMiniDump(const char* path, PEXCEPTION_POINTERS pointers) {
-  const int fd = OpenCompanionFile(path);
+  FreshName fresh;
+  const int fd = OpenCompanionFile(path, fresh);
   OutputDebugStringA("writing minidump\r\n");
   if (fd < 0) return;
   plat::WriteMiniDump(fd, *pointers, static_cast<DWORD>(syscall(SYS_gettid)));
   close(fd);
+  PlaceCompanionFile(fresh, path);
 }

@@ -27,11 +27,22 @@ class ReportFile {
   char m_buffer[16384];
 };
 
-// Opens a report file for writing, write-through and created when missing, with the further open flags (O_APPEND,
-// O_TRUNC); it is readable by the user only, also when an earlier run left it open to others. Handler-safe.
+// Opens a report file for writing, write-through and created when missing, with the further open flags (O_APPEND);
+// it is readable by the user only, also when an earlier run left it open to others. A link at its name is never
+// followed: a new file takes the link's place. Handler-safe.
 int OpenReportFile(const char* path, int flags);
-// Opens a companion file for writing: write-through, created when missing, emptied when present.
-int OpenCompanionFile(const char* path);
+
+// The name of a file made beside the one it will replace.
+struct FreshName {
+  char path[4096] = {};
+};
+// A companion file (or the report's zip) is written under a fresh name beside its place, created there and
+// readable by the user only, then renamed into place: a link or an older file at its name is replaced, never
+// written through, truncated or made private. Opens the fresh file for writing (write-through); -1 when it
+// cannot be made. Handler-safe.
+int OpenCompanionFile(const char* path, FreshName& fresh);
+// Puts the fresh file, once closed, at `path`; false (and the fresh file removed) when it cannot. Handler-safe.
+bool PlaceCompanionFile(const FreshName& fresh, const char* path);
 
 void WriteCrashLog(ReportFile& file, PEXCEPTION_POINTERS pointers);
 // printf-style into 1024 bytes (a longer text is cut), to the debugger output and to the file, without a line end.

@@ -103,12 +103,15 @@ bool ZipReport(const char* zipPath) {
     names[i] = const_cast<char*>(kReportFiles[i]);
     sources[i] = GetReportPath(kReportFiles[i]);
   }
-  // The zip holds what the report files hold: made the user's alone before the writer fills it, also when an
-  // older one was there.
-  const int fd = OpenCompanionFile(plat::Cp1252ToUtf8(zipPath ? zipPath : "").c_str());
-  if (fd >= 0) close(fd);
-  // The zip writer answers true when it could not create the archive: the archive itself tells.
-  const bool ok = CZip::ZipFile(zipPath, names, sources, kZippedReportFiles) && FileHasContent(zipPath);
+  // The zip holds what the report files hold: the user's alone from its making.
+  const std::string path = plat::Cp1252ToUtf8(zipPath ? zipPath : "");
+  FreshName fresh;
+  const int fd = OpenCompanionFile(path.c_str(), fresh);
+  struct stat st{};
+  bool ok = fd >= 0 && CZip::ZipFile(fd, names, sources, kZippedReportFiles) && fstat(fd, &st) == 0 && st.st_size > 0;
+  if (fd >= 0) ok = close(fd) == 0 && ok;
+  if (ok) ok = PlaceCompanionFile(fresh, path.c_str());
+  else if (fd >= 0) unlink(fresh.path);
   for (char* source : sources) free(source);
   return ok;
 }
@@ -118,11 +121,12 @@ bool FileHasContent(const char* path) {
   return path && stat(plat::Cp1252ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-bool SendCrashMail(const char* attachment, const char* body) {
+bool SendCrashMail(const char* attachment, const char* body, const std::atomic<bool>* stop) {
   CrashMailSettings settings;
   if (!LoadCrashMailSettings(GetDeploymentPath().c_str(), settings)) return false;
   try {
     CSmtpClient client;
+    client.SetStopFlag(stop);
     client.SetServerName(settings.relay.c_str());
     client.SetPort(static_cast<uint16_t>(settings.port));
     client.SetSecurity(settings.security);

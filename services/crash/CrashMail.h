@@ -3,6 +3,7 @@
 // shown, and a deployment.ini that holds one is refused when others may read it.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "services/smtp/SmtpClient.h"
@@ -27,10 +28,13 @@ void SetDeploymentPath(const char* path);
 std::string GetDeploymentPath();
 
 // Zips the five report files into the archive, each under its plain name; false when the zip could not be made.
+// The archive is made under a fresh name beside its place and renamed into place: a link or an older file at its
+// name is replaced, never written through; a zip that fails leaves what was there.
 bool ZipReport(const char* zipPath);
 // True when the file exists and is not empty.
 bool FileHasContent(const char* path);
 
 // Builds and sends the report mail with the zip attached and the body text ("Unknown email" when empty or
-// null); false when the settings are unusable or the mail client failed.
-bool SendCrashMail(const char* attachment, const char* body);
+// null); false when the settings are unusable or the mail client failed. A `stop` that turns true ends the
+// mail's waits on the relay (within a tenth of a second) and the send fails.
+bool SendCrashMail(const char* attachment, const char* body, const std::atomic<bool>* stop = nullptr);

@@ -1,5 +1,6 @@
 #include "services/crash/ExceptionFrameWnd.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,22 +24,13 @@ constexpr const char* kThanks = "Toute l'équipe vous remercie pour votre contri
 // The window's own box: it keeps the window from clicks while it waits.
 void Say(HWND owner, const char* text) { MessageBoxA(owner, text, kCaption, MB_OK); }
 
-// A text taller than its control may grow (its maximum height) loses what lies below: it is cut from its start
-// instead, by whole lines, the fewest that must go, since the last lines of a report are the ones a reader needs.
-void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
-  // Laid out now, so the text is measured at the width it is shown at.
-  CControlUI* root = pm.GetRoot();
-  RECT client{};
-  if (!root || !GetClientRect(pm.GetPaintWindow(), &client) || client.right <= client.left) return;
-  root->SetPos(client);
-  const RECT pos = text->GetPos();
-  const SIZE width{pos.right - pos.left, 0};
-  if (width.cx <= 0 || text->EstimateSize(width).cy <= text->GetMaxHeight()) return;
+// Cuts the text from its start, by whole lines, to the first start whose rest fits the control's maximum height;
+// the last line alone when none does.
+void CutToFit(CControlUI* text, SIZE width) {
   const std::string whole = text->GetText().GetData();
   std::vector<size_t> starts;  // of the lines after the first
   for (size_t at = whole.find('\n'); at != std::string::npos && at + 1 < whole.size(); at = whole.find('\n', at + 1))
     starts.push_back(at + 1);
-  // The first start whose rest fits; the last line alone when none does.
   size_t low = 0, high = starts.empty() ? 0 : starts.size() - 1;
   while (low < high) {
     const size_t middle = (low + high) / 2;
@@ -49,8 +41,23 @@ void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
       low = middle + 1;
   }
   text->SetText(starts.empty() ? whole.c_str() : whole.c_str() + starts[low]);
-  // Shown from its end, where the crash is: laid out again at the kept text's height first.
+}
+
+// The last lines of a report are the ones a reader needs (the crash is there): the text is shown from its end. A
+// text taller than its control may grow (its maximum height) would lose what lies below: it is cut from its start
+// instead, by whole lines, the fewest that must go.
+void KeepTheEnd(CPaintManagerUI& pm, CControlUI* text) {
+  // Laid out now, so the text is measured at the width it is shown at.
+  CControlUI* root = pm.GetRoot();
+  RECT client{};
+  if (!root || !GetClientRect(pm.GetPaintWindow(), &client) || client.right <= client.left) return;
   root->SetPos(client);
+  const RECT pos = text->GetPos();
+  const SIZE width{pos.right - pos.left, 0};
+  if (width.cx > 0 && text->EstimateSize(width).cy > text->GetMaxHeight()) {
+    CutToFit(text, width);
+    root->SetPos(client);  // laid out again at the kept text's height
+  }
   if (CControlUI* parent = text->GetParent())
     if (auto* box = static_cast<CContainerUI*>(parent->GetInterface("Container"))) box->EndDown();
 }
@@ -187,17 +194,32 @@ void CExceptionFrameWnd::Notify(tagTNotifyUI& msg) {
   }
 }
 
+bool CExceptionFrameWnd::IsOpen() const { return m_hWnd != nullptr && IsWindow(m_hWnd); }
+
+void CExceptionFrameWnd::EnableSending(bool enable) {
+  for (CControlUI* button : {m_pSendBtn, m_pSaveBtn})
+    if (button) button->SetEnabled(enable);
+}
+
+// The zip and the mail wait for the disk and the relay (a relay that never answers holds the mail for minutes):
+// they run beside the window's messages, so the report stays readable and closing the window ends the wait.
+// Sending and saving again wait for the end.
 void CExceptionFrameWnd::OnSend() {
+  EnableSending(false);
   char* zip = GetReportPath("RapportCrash.zip");
-  if (!ZipReport(zip)) Say(m_hWnd, "Internal Zip Error");
-  const char* result = "Internal Smtp Error";
-  if (FileHasContent(zip)) {
+  bool zipped = false, sent = false;
+  plat::RunBesideMessages(nullptr, [&](const std::atomic<bool>&) { zipped = ZipReport(zip); });
+  if (IsOpen() && !zipped) Say(m_hWnd, "Internal Zip Error");
+  if (IsOpen() && zipped && FileHasContent(zip)) {
     char* body = ReadReportFile("crash.log");
-    if (SendCrashMail(zip, body)) result = kThanks;
+    plat::RunBesideMessages(nullptr, [&](const std::atomic<bool>& stop) { sent = SendCrashMail(zip, body, &stop); });
     free(body);
   }
   free(zip);
-  Say(m_hWnd, result);
+  // Closed meanwhile: the wait ended with the window, which has nothing more to say.
+  if (!IsOpen()) return;
+  EnableSending(true);
+  Say(m_hWnd, sent ? kThanks : "Internal Smtp Error");
 }
 
 void CExceptionFrameWnd::OnSave() {
@@ -205,6 +227,8 @@ void CExceptionFrameWnd::OnSave() {
   if (!folder) return;
   const std::string zip = std::string(folder) + "/" + "RapportCrash.zip";
   free(folder);
-  if (!ZipReport(zip.c_str())) Say(m_hWnd, "Internal Zip Error");
-  if (!FileHasContent(zip.c_str())) Say(m_hWnd, "Internal Save Error");
+  // A zip that fails leaves what was at its name: an older zip there is not this report.
+  const bool zipped = ZipReport(zip.c_str());
+  if (!zipped) Say(m_hWnd, "Internal Zip Error");
+  if (!zipped || !FileHasContent(zip.c_str())) Say(m_hWnd, "Internal Save Error");
 }

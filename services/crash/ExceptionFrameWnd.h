@@ -26,6 +26,9 @@ class CExceptionFrameWnd : public SkyvaneLib::CWindowWnd, public SkyvaneLib::INo
   void OnGetMinMaxInfo(LPARAM lParam);
   void OnSend();
   void OnSave();
+  bool IsOpen() const;
+  // The send and save buttons, off while a send runs.
+  void EnableSending(bool enable);
   // Shows page `page` of switch1 and the report file in the text control.
   void ShowTab(int page, const char* textName, const char* fileName);
 

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "plat/debughelp.h"
 #include "plat/kernel.h"
 #include "services/crash/CrashLog.h"
 
@@ -38,11 +40,46 @@ void ReportFile::Close() {
   m_fd = -1;
 }
 
+int OpenCompanionFile(const char* path, FreshName& fresh) {
+  static int s_made = 0;  // names made by this process
+  fresh.path[0] = '\0';
+  if (!path || !*path) return -1;
+  for (int tries = 0; tries < 100; ++tries) {
+    const int number = __atomic_add_fetch(&s_made, 1, __ATOMIC_RELAXED);
+    if (plat::SafeFormatF(fresh.path, sizeof fresh.path, "%s.%d.%d", path, static_cast<int>(getpid()), number) >=
+        static_cast<int>(sizeof fresh.path))
+      break;
+    const int fd = open(fresh.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_DSYNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      plat::KeepPrivate(fd);  // whatever the umask left
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  fresh.path[0] = '\0';
+  return -1;
+}
+
+bool PlaceCompanionFile(const FreshName& fresh, const char* path) {
+  if (!fresh.path[0]) return false;
+  if (rename(fresh.path, path) == 0) return true;
+  unlink(fresh.path);
+  return false;
+}
+
 int OpenReportFile(const char* path, int flags) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_DSYNC | O_CLOEXEC | flags, 0600);
+  int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_DSYNC | O_CLOEXEC | flags, 0600);
+  if (fd < 0 && errno == ELOOP) {
+    // A link at its name: the linked file is left alone and a file of the report's own takes the link's place.
+    FreshName fresh;
+    fd = OpenCompanionFile(path, fresh);
+    if (fd >= 0 && !PlaceCompanionFile(fresh, path)) {
+      close(fd);
+      fd = -1;
+    }
+    return fd;
+  }
   // A file an earlier run left readable by others is tightened too: it holds the user's memory and processes.
   plat::KeepPrivate(fd);
   return fd;
 }
-
-int OpenCompanionFile(const char* path) { return OpenReportFile(path, O_TRUNC); }

@@ -2,6 +2,7 @@
 // login. Every failure is an ESmtpClient carrying one integer code.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -108,6 +109,9 @@ class CSmtpClient {
   using LocalTimeSource = bool (*)(std::tm& now);
   void SetLocalTimeSource(LocalTimeSource source) { m_localTime = source; }
   void SetWaitLimit(int milliseconds) { m_waitLimitMs = milliseconds; }
+  // A flag another thread may raise to end the session's waits (a window closed while its mail waits): each wait
+  // then ends within a tenth of a second, as on a time-out. Null: none.
+  void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
   using DebugOutput = void (*)(const char* text);
   static void SetDebugOutput(DebugOutput output);
 
@@ -160,4 +164,5 @@ class CSmtpClient {
   std::string m_lastEhlo;
   LocalTimeSource m_localTime = nullptr;
   int m_waitLimitMs = 0;
+  const std::atomic<bool>* m_stop = nullptr;
 };

@@ -148,19 +148,23 @@ CSmtpClient::~CSmtpClient() {
   // OpenSSL's global state stays: other TLS users of the process still need it.
 }
 
-// Waits for the socket within a row's time-out; the revents, or 402 on time-out and 109 on a failed wait.
+// Waits for the socket within a row's time-out; the revents, or 402 on time-out (or when told to stop) and 109
+// on a failed wait.
 short CSmtpClient::Wait(short events, int seconds) {
   int64_t limit = int64_t(seconds) * 1000;
   if (m_waitLimitMs > 0 && m_waitLimitMs < limit) limit = m_waitLimitMs;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
   for (;;) {
+    if (m_stop && m_stop->load()) throw ESmtpClient(402);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) throw ESmtpClient(402);
+    // Looked at the stop flag a tenth of a second at most apart.
+    const int64_t slice = m_stop ? std::min<int64_t>(left.count(), 100) : left.count();
     pollfd pfd{m_socket, events, 0};
-    int n = ::poll(&pfd, 1, int(left.count()));
+    int n = ::poll(&pfd, 1, int(slice));
     if (n > 0) return pfd.revents;
-    if (n == 0) throw ESmtpClient(402);
-    if (errno != EINTR) throw ESmtpClient(109);
+    if (n == 0 && slice == left.count()) throw ESmtpClient(402);
+    if (n < 0 && errno != EINTR) throw ESmtpClient(109);
   }
 }
 

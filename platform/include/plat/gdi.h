@@ -280,7 +280,7 @@ COLORREF GetPixel(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF color);
 
-// Bitmaps.
+// Bitmaps. The layer makes none wider or taller than 32768 pixels or of more than 2 GiB of pixels.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
@@ -381,3 +381,11 @@ BOOL FreeLibrary(HMODULE module);
 // layer loads).
 void InitCommonControls();
 BOOL InitCommonControlsEx(const void* init);
+
+namespace plat {
+
+// Whether a bitmap of this size (32 bits a pixel) is within what the layer makes, so that a caller can refuse a
+// size before it asks for the memory.
+bool BitmapSizeFits(int width, int height);
+
+}  // namespace plat

@@ -16,6 +16,7 @@
 #define PD_NOSELECTION 0x00000004
 #define PD_NOPAGENUMS 0x00000008
 #define PD_RETURNDC 0x00000100
+#define PD_RETURNDEFAULT 0x00000400
 #define PD_DISABLEPRINTTOFILE 0x00080000
 
 #define SP_ERROR (-1)
@@ -56,13 +57,16 @@ typedef struct _DOCINFOA {
 static_assert(sizeof(DOCINFOA) == 40, "DOCINFOA has its Windows size");
 
 // Asks for the PDF file (through plat::SetPrintFileChooser); FALSE when cancelled. With PD_RETURNDC the record
-// receives the printer DC, which the caller deletes with DeleteDC.
+// receives the printer DC, which the caller deletes with DeleteDC. With PD_RETURNDEFAULT nothing is asked: the
+// DC is the printer's, to measure what a print would make (no document starts on it).
 BOOL PrintDlgA(LPPRINTDLGA dialog);
 #define PrintDlg PrintDlgA
-// A job id above 0, or SP_ERROR when the file cannot be started.
+// A job id above 0, or SP_ERROR when the file cannot be started. Each failure below leaves its reason in
+// GetLastError (ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_DISK_FULL, ERROR_NOT_ENOUGH_MEMORY, ...).
 int StartDocA(HDC dc, const DOCINFOA* document);
 #define StartDoc StartDocA
 int StartPage(HDC dc);
+// SP_ERROR when the page could not be written.
 int EndPage(HDC dc);
 // Finishes the PDF and puts it in place; SP_ERROR when it could not be written (nothing is left behind).
 int EndDoc(HDC dc);

@@ -1,6 +1,7 @@
 // "Imprimer" of the automation page on a studio that is on air: the live picture goes on being published while
-// the diagram prints, and a print of more pages than a sane print takes is refused with a box.
+// the diagram prints, and a print that cannot be made says why in a box on the studio's window.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,6 +32,7 @@ class DiagramPrintTest : public MainWindowTest {
     MainWindowTest::SetUp();
     plat::SetPrintFileChooser([this](HWND owner, std::string& path) {
       chooserOwner_ = owner;
+      ++chooserAsked_;
       path = pdf_;
       return true;
     });
@@ -86,6 +88,7 @@ class DiagramPrintTest : public MainWindowTest {
   testsupport::TempDir dir_{"diagram-print"};
   std::string pdf_ = dir_.File("Sch\xC3\xA9ma d'\xC3\xA9t\xC3\xA9.pdf");  // UTF-8, as the file system names it
   HWND chooserOwner_ = nullptr;
+  int chooserAsked_ = 0;
 };
 
 // The page is drawn on the windows' thread, its sheets are written to the PDF beside it: the preview's ticks go
@@ -116,24 +119,61 @@ TEST_F(DiagramPrintTest, TheLivePictureIsPublishedWhileADiagramPrints) {
   EXPECT_EQ(PdfPages(), 4);
 }
 
-// Margins the page set-up takes (20 mm of the sheet left printable) cut the 16-inch page into 400 sheets: the
-// print is refused with a box on the studio's window, and no file is written.
-TEST_F(DiagramPrintTest, APrintOfMoreThanAHundredPagesIsRefusedWithABox) {
+// Every print that ends without its PDF says why in a box on the studio's window, and in the trace; what can be
+// known before a file name is asked for (more sheets than a print takes, a page whose picture is beyond what a
+// bitmap holds) is refused before the save dialog opens. Nothing is left in the folder.
+TEST_F(DiagramPrintTest, APrintThatCannotBeMadeSaysWhyOnTheStudioWindow) {
   Open();
   DrawDiagram();
-  DiagramPrintMargins() = RECT{9500, 13850, 9500, 13850};
-  plat::testing::RecordMessageBoxes(IDOK);
-  NotifyFrom("list_btn_diagram", "itemselect", kPrintTool);
-  const std::vector<plat::testing::RecordedMessageBox> boxes = plat::testing::RecordedMessageBoxes();
-  plat::testing::StopRecordingMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].owner, hwnd_);
-  EXPECT_NE(boxes[0].text.find("400 pages"), std::string::npos) << boxes[0].text;
-  EXPECT_EQ(boxes[0].caption, "Imprimer");
-  EXPECT_NE(access(pdf_.c_str(), F_OK), 0);
-  EXPECT_EQ(FilesInFolder(), 0) << "nothing is left in the folder";
+  CDiagramEditorUI* editor = frame_->FindAs<CDiagramEditorUI>("uiDiagramEditor");
+  const std::string pdf = pdf_;
+  const struct Case {
+    const char* what;
+    RECT margins;
+    SIZE page;          // 0: the default 16-inch page
+    const char* setUp;  // made in the folder first: "file" or "folder" at `at`
+    std::string at, path;
+    bool asked;  // whether the file name is asked for
+    const char* reason;
+  } cases[] = {
+      // The page set-up's narrowest margins (20 mm of the sheet left) cut the 16-inch page into 400 sheets.
+      {"400 sheets", {9500, 13850, 9500, 13850}, {}, nullptr, "", pdf, false, "400 pages"},
+      // 80 x 90 inches: 80 sheets, but a picture of 23040 x 25920 dots.
+      {"picture over the cap", {250, 500, 250, 500}, {7680, 8640}, nullptr, "", pdf, false, "23040 x 25920 points"},
+      {"a folder that is a file", {250, 500, 250, 500}, {}, "file", dir_.File("Dossier"),
+       dir_.File("Dossier/Sch\xC3\xA9ma.pdf"), true, "dossier introuvable"},
+      {"a file name that is a folder", {250, 500, 250, 500}, {}, "folder", pdf, pdf, true, "acc\xE8s refus\xE9"},
+  };
+  for (const Case& c : cases) {
+    if (c.setUp && std::string(c.setUp) == "file") testsupport::WriteFile(c.at, "not a folder");
+    if (c.setUp && std::string(c.setUp) == "folder") mkdir(c.at.c_str(), 0700);
+    const SIZE page = editor->GetVirtualSize();
+    if (c.page.cx) editor->SetVirtualSize(c.page);
+    DiagramPrintMargins() = c.margins;
+    pdf_ = c.path;
+    chooserAsked_ = 0;
+    plat::testing::RecordMessageBoxes(IDOK);
+    NotifyFrom("list_btn_diagram", "itemselect", kPrintTool);
+    const std::vector<plat::testing::RecordedMessageBox> boxes = plat::testing::RecordedMessageBoxes();
+    plat::testing::StopRecordingMessageBoxes();
+    editor->SetVirtualSize(page);
+    EXPECT_EQ(chooserAsked_, c.asked ? 1 : 0) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].owner, hwnd_) << c.what;
+    EXPECT_EQ(boxes[0].caption, "Imprimer") << c.what;
+    EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << c.what << ": " << boxes[0].text;
+    EXPECT_TRUE(trace_->HasFailure("CDiagramEditorUI::OnPrintUI", boxes[0].text)) << c.what;
+    EXPECT_EQ(FilesInFolder(), c.setUp ? 1 : 0) << c.what << ": nothing is left in the folder";
+    struct stat st{};
+    EXPECT_FALSE(stat(c.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) << c.what << ": a PDF was written";
+    if (c.setUp) {
+      unlink(c.at.c_str());
+      rmdir(c.at.c_str());
+    }
+  }
 
-  // Within the limit the same diagram prints.
+  // Within the limits the same diagram prints.
+  pdf_ = pdf;
   DiagramPrintMargins() = RECT{250, 500, 250, 500};
   NotifyFrom("list_btn_diagram", "itemselect", kPrintTool);
   EXPECT_EQ(PdfPages(), 4);

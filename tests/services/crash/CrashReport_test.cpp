@@ -1,5 +1,6 @@
 // The crash reporter in process: the report folder's helpers, the filter chain's installation, the crash log
 // and its companion files written twice, the report zip, the mail settings and the report window (headless).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,27 +155,93 @@ TEST_F(CrashFolderTest, CrashLogIsAppendedWhileTheCompanionFilesAreRewritten) {
   EXPECT_EQ(dump.modules.size(), static_cast<size_t>(count));
 }
 
-// The report holds the user's trace, memory and processes: its files are the user's alone, also those an earlier
-// run left readable by others.
-TEST_F(CrashFolderTest, TheReportFilesAreReadableByTheUserOnly) {
-  plat::TakeSystemSnapshot();
-  dir.Write("crash.log", "an earlier crash\r\n", 0644);
-  dir.Write("module.mdl", "earlier modules\r\n", 0644);
-  CONTEXT context;
-  CaptureHere(context);
-  EXCEPTION_RECORD record{};
-  record.ExceptionCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
-  EXCEPTION_POINTERS pointers{&record, &context};
-  // As the crash log's filter opens it (the filter itself goes on to end the process).
-  ReportFile file(OpenReportFile(dir.File("crash.log").c_str(), O_APPEND));
-  WriteCrashLog(file, &pointers);
-  file.Close();
-  for (const char* name : {"crash.log", "module.mdl", "process.proc", "dump.dmp"}) {
-    struct stat st{};
-    ASSERT_EQ(stat(dir.File(name).c_str(), &st), 0) << name;
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+// What lies at a report file's name before it is written: an older file others could read, a link to another
+// file of the user's, or a link to nothing.
+enum class AtTheName { OpenFile, LinkToFile, DanglingLink };
+
+struct UsersFile {
+  std::string path;
+  std::string bytes;
+};
+
+// Puts `what` at `at`; a link names a file of the user's in `elsewhere`, which must stay as it was.
+UsersFile PutBefore(AtTheName what, const std::string& at, const TempDir& elsewhere, const std::string& name) {
+  UsersFile theirs{elsewhere.File(name + " \xC3\xA0 garder"), "the user's own " + name};
+  if (what == AtTheName::OpenFile) {
+    testsupport::WriteFile(at, "an earlier " + name + "\r\n");
+    chmod(at.c_str(), 0644);
+    return UsersFile{};
   }
-  EXPECT_EQ(dir.Read("crash.log").rfind("an earlier crash\r\n", 0), 0u);  // still appended to
+  if (what == AtTheName::LinkToFile) {
+    elsewhere.Write(theirs.path.substr(elsewhere.path().size() + 1), theirs.bytes, 0644);
+  } else {
+    theirs.bytes.clear();
+  }
+  EXPECT_EQ(symlink(theirs.path.c_str(), at.c_str()), 0) << at;
+  return theirs;
+}
+
+// The linked file is as it was (or still missing), and the name now holds a file of the user's alone.
+void ExpectNotWrittenThrough(const UsersFile& theirs, const std::string& at, const std::string& where) {
+  if (!theirs.path.empty()) {
+    struct stat target{};
+    if (theirs.bytes.empty()) {
+      EXPECT_NE(lstat(theirs.path.c_str(), &target), 0) << where << ": the link's target was made";
+    } else {
+      EXPECT_TRUE(testsupport::ReadFile(theirs.path) == theirs.bytes) << where << ": the linked file was written";
+      ASSERT_EQ(stat(theirs.path.c_str(), &target), 0) << where;
+      EXPECT_EQ(target.st_mode & 0777, 0644u) << where;
+    }
+  }
+  struct stat st{};
+  ASSERT_EQ(lstat(at.c_str(), &st), 0) << where;
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << where;
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << where;
+}
+
+// The files in a folder.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.' || (e->d_name[1] && (e->d_name[1] != '.' || e->d_name[2]))) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The report holds the user's trace, memory and processes: its files are the user's alone, also those an earlier
+// run left readable by others, and a link at a report file's name is replaced, never written through.
+TEST_F(CrashFolderTest, TheReportFilesAreTheUsersAloneAndNeverWrittenThroughALink) {
+  plat::TakeSystemSnapshot();
+  const char* names[] = {"crash.log", "module.mdl", "process.proc", "dump.dmp"};
+  for (AtTheName before : {AtTheName::OpenFile, AtTheName::LinkToFile, AtTheName::DanglingLink}) {
+    const std::string where = "before: " + std::to_string(static_cast<int>(before));
+    TempDir report("crash-report"), elsewhere("crash-elsewhere");
+    SetReportFolder(report.path().c_str());
+    std::vector<UsersFile> theirs;
+    for (const char* name : names) theirs.push_back(PutBefore(before, report.File(name), elsewhere, name));
+    CONTEXT context;
+    CaptureHere(context);
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
+    EXCEPTION_POINTERS pointers{&record, &context};
+    // As the crash log's filter opens it (the filter itself goes on to end the process).
+    ReportFile file(OpenReportFile(report.File("crash.log").c_str(), O_APPEND));
+    WriteCrashLog(file, &pointers);
+    file.Close();
+    for (size_t i = 0; i < std::size(names); ++i)
+      ExpectNotWrittenThrough(theirs[i], report.File(names[i]), where + " " + names[i]);
+    const std::string log = report.Read("crash.log");
+    EXPECT_EQ(log.rfind("an earlier crash.log\r\n", 0) == 0, before == AtTheName::OpenFile) << where << ": appended";
+    EXPECT_NE(log.find("Exception code: C0000094 INT_DIVIDE_BY_ZERO"), std::string::npos) << where;
+    EXPECT_NE(report.Read("module.mdl").find("Module 1\r\n"), std::string::npos) << where;
+    EXPECT_EQ(FolderNames(report.path()),
+              (std::vector<std::string>{"crash.log", "dump.dmp", "module.mdl", "process.proc"}))
+        << where << ": nothing else is left";
+  }
+  SetReportFolder(dir.path().c_str());
 }
 
 TEST(CrashLogNames, ExceptionNamesAndSignalDescriptions) {
@@ -310,6 +377,8 @@ TEST_F(ReportWindowTest, SendWithoutARelayAndSaveIntoAMissingFolderSayWhatFailed
   Click("btnsend");
   EXPECT_EQ(g_boxes, std::vector<std::string>{"Tessaly: Internal Smtp Error"});
   EXPECT_GT(dir.Read("RapportCrash.zip").size(), 0u);  // the zip stays for the handler to delete
+  for (const char* button : {"btnsend", "btnsave"})
+    EXPECT_TRUE(frame.PaintManager().FindControl(button)->IsEnabled()) << button << " is back once the send ended";
 
   g_boxes.clear();
   std::vector<std::vector<std::string>> asked;
@@ -333,24 +402,30 @@ TEST_F(ReportWindowTest, SendWithoutARelayAndSaveIntoAMissingFolderSayWhatFailed
   EXPECT_EQ(quit, -1);
 }
 
-// The zip holds what the report files hold: it is the user's alone, sent or saved, even over an older one that
-// others could read.
-TEST_F(ReportWindowTest, TheZipIsReadableByTheUserOnly) {
-  TempDir saved("crash-saved");
-  const std::string old = saved.Write("Rapports \xC3\xA9t\xC3\xA9/RapportCrash.zip", "older", 0644);
-  const std::string folder = old.substr(0, old.rfind('/'));
+// The zip holds what the report files hold: it is the user's alone, sent or saved, made under a name of its own
+// and put in place, so that an older zip others could read, or a link to another file of the user's, at its name
+// is replaced, never written through.
+TEST_F(ReportWindowTest, TheZipIsTheUsersAloneAndNeverWrittenThroughALink) {
   for (const char* name : {"crash.log", "module.mdl", "process.proc", "dump.dmp"}) dir.Write(name, name, 0600);
-  dir.Write("RapportCrash.zip", "older", 0644);
   SetDeploymentPath(dir.File("no-deployment.ini").c_str());
-  plat::SetDialogProgram([&](const std::vector<std::string>&) { return plat::DialogAnswer{0, folder + "\n"}; });
-  Click("btnsend");
-  Click("btnsave");
-  EXPECT_EQ(g_boxes, std::vector<std::string>{"Tessaly: Internal Smtp Error"});
-  for (const std::string& zip : {dir.File("RapportCrash.zip"), old}) {
-    struct stat st{};
-    ASSERT_EQ(stat(zip.c_str(), &st), 0) << zip;
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << zip;
-    EXPECT_EQ(ZipEntries(zip).size(), 5u) << zip;
+  for (AtTheName before : {AtTheName::OpenFile, AtTheName::LinkToFile, AtTheName::DanglingLink}) {
+    const std::string where = "before: " + std::to_string(static_cast<int>(before));
+    TempDir saved("crash-saved"), elsewhere("crash-elsewhere");
+    const std::string folder = saved.MakeDir("Rapports \xC3\xA9t\xC3\xA9");
+    unlink(dir.File("RapportCrash.zip").c_str());
+    const UsersFile sentOver = PutBefore(before, dir.File("RapportCrash.zip"), elsewhere, "sent");
+    const UsersFile savedOver = PutBefore(before, folder + "/RapportCrash.zip", elsewhere, "saved");
+    plat::SetDialogProgram([&](const std::vector<std::string>&) { return plat::DialogAnswer{0, folder + "\n"}; });
+    g_boxes.clear();
+    Click("btnsend");
+    Click("btnsave");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Tessaly: Internal Smtp Error"}) << where;
+    for (const auto& [theirs, zip] : {std::pair{sentOver, dir.File("RapportCrash.zip")},
+                                      std::pair{savedOver, folder + "/RapportCrash.zip"}}) {
+      ExpectNotWrittenThrough(theirs, zip, where + " " + zip);
+      EXPECT_EQ(ZipEntries(zip).size(), 5u) << where << " " << zip;
+    }
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"RapportCrash.zip"}) << where << ": nothing else is left";
   }
 }
 
@@ -361,40 +436,58 @@ TEST_F(ReportWindowTest, TheCloseButtonEndsTheLoop) {
   EXPECT_FALSE(IsWindow(frame.GetHWND()));
 }
 
-// A report file taller than its text control may grow (about 10,000 pixels) is cut from its start, by whole
-// lines: the lines a reader needs are the last ones, before the crash. Shown when the window opens and on a tab.
-TEST_F(CrashFolderTest, ALongReportKeepsItsLastLines) {
+// A report opens on its end, where the crash is: one a minute after start (some 200 lines) shown whole, one
+// taller than its text control may grow (about 10,000 pixels) cut from its start by whole lines, the fewest that
+// must go. Shown so when the window opens and on a tab.
+TEST_F(CrashFolderTest, AReportOpensOnItsLastLines) {
   CPaintManagerUI::SetResourcePath(TESSALY_SKIN_DIR);
-  std::string trace, crash;
-  for (int i = 1; i <= 3307; ++i) trace += "12:00:00 [" + std::to_string(i) + "] Entered CHalvorneFrameWnd::OnTimer\r\n";
-  for (int i = 1; i <= 2000; ++i) crash += "Module " + std::to_string(i) + "\r\n";
-  dir.Write("trace.log", trace + "the last trace line\r\n");
-  dir.Write("crash.log", crash + "the last crash line\r\n");
-  CExceptionFrameWnd frame;
-  ASSERT_NE(frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), nullptr);
-  plat::testing::PumpPending();
-  CControlUI* tab = frame.PaintManager().FindControl("crash");
-  ASSERT_NE(tab, nullptr);
-  const RECT at = tab->GetPos();
-  plat::testing::InjectClick((at.left + at.right) / 2, (at.top + at.bottom) / 2);
-  plat::testing::PumpPending();
-  for (const auto& [name, first, last] : {std::tuple{"text_trace", "12:00:00 [", "the last trace line\r"},
-                                          std::tuple{"text_crash", "Module ", "the last crash line\r"}}) {
-    CControlUI* text = frame.PaintManager().FindControl(name);
-    ASSERT_NE(text, nullptr) << name;
-    const std::string shown = text->GetText().GetData();
-    EXPECT_EQ(shown.rfind(first, 0), 0u) << name << ": " << shown.substr(0, 80);
-    ASSERT_GE(shown.size(), std::strlen(last)) << name;
-    EXPECT_EQ(shown.substr(shown.size() - std::strlen(last)), last) << name;
-    // All of it is drawn: the control's height holds the whole text.
-    const RECT pos = text->GetPos();
-    EXPECT_LE(text->EstimateSize(SIZE{pos.right - pos.left, 0}).cy, pos.bottom - pos.top) << name;
-    EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 500) << name;  // as much as fits, not a few lines
-    // It opens on its end, the crash: the part shown is the last.
-    auto* box = static_cast<CContainerUI*>(text->GetParent()->GetInterface("Container"));
-    ASSERT_NE(box, nullptr) << name;
-    EXPECT_GT(box->GetScrollRange().cy, 0) << name;
-    EXPECT_EQ(box->GetScrollPos().cy, box->GetScrollRange().cy) << name;
+  const struct {
+    int traceLines, crashLines;
+    bool cut;
+  } cases[] = {{202, 258, false}, {3307, 2000, true}};
+  for (const auto& c : cases) {
+    std::string trace, crash;
+    for (int i = 1; i <= c.traceLines; ++i)
+      trace += "12:00:00 [" + std::to_string(i) + "] Entered CHalvorneFrameWnd::OnTimer\r\n";
+    for (int i = 1; i <= c.crashLines; ++i) crash += "Module " + std::to_string(i) + "\r\n";
+    trace += "the last trace line\r\n";
+    crash += "the last crash line\r\n";
+    dir.Write("trace.log", trace);
+    dir.Write("crash.log", crash);
+    CExceptionFrameWnd frame;
+    ASSERT_NE(frame.Create(nullptr, "Crash Rapport", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 572), nullptr);
+    plat::testing::PumpPending();
+    CControlUI* tab = frame.PaintManager().FindControl("crash");
+    ASSERT_NE(tab, nullptr);
+    const RECT at = tab->GetPos();
+    plat::testing::InjectClick((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    plat::testing::PumpPending();
+    for (const auto& [name, whole] : {std::pair{"text_trace", trace}, std::pair{"text_crash", crash}}) {
+      const std::string where = std::string(name) + (c.cut ? " (cut)" : " (whole)");
+      CControlUI* text = frame.PaintManager().FindControl(name);
+      ASSERT_NE(text, nullptr) << where;
+      const std::string shown = text->GetText().GetData();
+      // The file's end in whole lines (the reader drops the file's last byte).
+      const std::string read = whole.substr(0, whole.size() - 1);
+      ASSERT_LE(shown.size(), read.size()) << where;
+      const size_t from = read.size() - shown.size();
+      EXPECT_EQ(read.substr(from), shown) << where;
+      EXPECT_TRUE(from == 0 || read[from - 1] == '\n') << where;
+      if (c.cut) {
+        EXPECT_GT(from, 0u) << where;
+        EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 500) << where;  // as much as fits, not a few lines
+      } else {
+        EXPECT_EQ(from, 0u) << where;
+      }
+      // All of it is drawn: the control's height holds the whole text.
+      const RECT pos = text->GetPos();
+      EXPECT_LE(text->EstimateSize(SIZE{pos.right - pos.left, 0}).cy, pos.bottom - pos.top) << where;
+      // It opens on its end: the part shown is the last.
+      auto* box = static_cast<CContainerUI*>(text->GetParent()->GetInterface("Container"));
+      ASSERT_NE(box, nullptr) << where;
+      EXPECT_GT(box->GetScrollRange().cy, 0) << where;
+      EXPECT_EQ(box->GetScrollPos().cy, box->GetScrollRange().cy) << where;
+    }
   }
 }
 

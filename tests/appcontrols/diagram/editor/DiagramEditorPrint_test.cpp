@@ -1,4 +1,8 @@
 // Printing: the page cut into sheets, the view restored afterwards, and the PDF printer's file.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,28 +56,56 @@ TEST_F(PrintTest, PrintingLeavesTheViewAsItWasAndEmptiesTheRedoHistory) {
   EXPECT_EQ(editor->GetBackgroundColor(), 0xE6FAFAu);
 }
 
-TEST_F(PrintTest, NothingIsPrintedWhenCancelledWithoutRoomOrWithoutMemory) {
+// A print that does not happen changes nothing in the view, and leaves nothing in the folder; unless the user
+// cancelled, a box says why. What the page and the margins make is refused before the file name is asked for.
+TEST_F(PrintTest, APrintThatDoesNotHappenSaysWhyAndLeavesNothing) {
   Place(Model(), new CEntityBox, 100, 100);
   editor->Copy();
   editor->Undo();
-  cancel = true;
-  Print(*editor);
-  EXPECT_FALSE(PdfExists());
-  EXPECT_TRUE(editor->IsRedo()) << "a cancelled print changes nothing";
-
-  cancel = false;
-  RECT wide{11000, 500, 11000, 500};  // more than the sheet's width
-  Print(*editor, wide);
-  EXPECT_FALSE(PdfExists());
-
-  // A page whose picture cannot be held in memory (36000 pixels across at the printer's scale, 15 sheets) aborts.
-  editor->SetVirtualSize({12000, 300});
   editor->SetZoom(2);
-  Print(*editor);
-  EXPECT_FALSE(PdfExists());
-  EXPECT_DOUBLE_EQ(editor->GetZoom(), 2);
-  EXPECT_TRUE(dir.path().size() > 0);
-  EXPECT_EQ(Leftovers(), 0) << "no temporary file stays behind";
+  const struct Case {
+    const char* what;
+    RECT margins;
+    SIZE page;
+    bool cancel;
+    rlim_t fileSize;   // a cap on the size of the files written (0: none)
+    bool drawn;        // the page was drawn: the redo history is gone
+    int asked;         // times the file name is asked for
+    const char* says;  // in the box; null: no box
+  } cases[] = {
+      {"cancelled", {250, 500, 250, 500}, {600, 300}, true, 0, false, 1, nullptr},
+      {"margins wider than the sheet", {11000, 500, 11000, 500}, {600, 300}, false, 0, false, 0, "marges"},
+      // 36000 dots across at the printer's scale, 15 sheets: wider than a bitmap is made.
+      {"picture over the cap", {250, 500, 250, 500}, {12000, 300}, false, 0, false, 0, "36000 x 900 points"},
+      {"a sheet that cannot be written", {250, 500, 250, 500}, {600, 300}, false, 64, true, 1, "page 1 sur 1"},
+  };
+  for (const Case& c : cases) {
+    editor->SetVirtualSize(c.page);
+    cancel = c.cancel;
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    sighandler_t signalBefore = signal(SIGXFSZ, SIG_IGN);
+    if (c.fileSize) {
+      rlimit capped = before;
+      capped.rlim_cur = c.fileSize;
+      setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    Print(*editor, c.margins);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, signalBefore);
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_FALSE(PdfExists()) << c.what;
+    EXPECT_EQ(Leftovers(), 0) << c.what << ": no temporary file stays behind";
+    EXPECT_DOUBLE_EQ(editor->GetZoom(), 2) << c.what;
+    EXPECT_EQ(editor->IsRedo(), !c.drawn) << c.what << ": the history is as it was";
+    if (!c.says) {
+      EXPECT_TRUE(boxes.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].caption, "Imprimer") << c.what;
+    EXPECT_NE(boxes[0].text.find(c.says), std::string::npos) << c.what << ": " << boxes[0].text;
+  }
 }
 
 }  // namespace

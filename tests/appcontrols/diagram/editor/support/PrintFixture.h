@@ -1,5 +1,5 @@
 // The PDF printer pointed at a scratch folder: its print dialog answers with diagram.pdf there (or is cancelled),
-// and a print goes through the editor as the host's print command sends it.
+// and a print goes through the editor as the host's print command sends it; the boxes it shows are kept.
 #pragma once
 
 #include <dirent.h>
@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "appcontrols/diagram/editor/DiagramEditor.h"
 #include "plat/print.h"
+#include "plat/testing.h"
 #include "support/TempDir.h"
 
 namespace editor_test {
@@ -18,6 +20,7 @@ class PrintFixture {
  public:
   PrintFixture() {
     plat::SetPrintFileChooser([this](HWND, std::string& path) {
+      ++asked;
       if (cancel) return false;
       path = pdfPath;
       return true;
@@ -36,7 +39,11 @@ class PrintFixture {
     PRINTDLGA dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_DISABLEPRINTTOFILE;
+    asked = 0;
+    plat::testing::RecordMessageBoxes(IDOK);
     editor.OnPrintUI(margins, &document, &dialog);
+    boxes = plat::testing::RecordedMessageBoxes();
+    plat::testing::StopRecordingMessageBoxes();
   }
   std::string Pdf() const { return testsupport::ReadFile(pdfPath); }
   bool PdfExists() const { return access(pdfPath.c_str(), F_OK) == 0; }
@@ -56,6 +63,8 @@ class PrintFixture {
   testsupport::TempDir dir{"diagram-print"};
   std::string pdfPath = dir.File("diagram.pdf");
   bool cancel = false;
+  int asked = 0;  // times the file name was asked for by the last print
+  std::vector<plat::testing::RecordedMessageBox> boxes;  // of the last print
 };
 
 }  // namespace editor_test
