@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "plat/codepage.h"
 #include "plat/debughelp.h"
 #include "plat/kernel.h"
 
@@ -81,8 +83,12 @@ UITraceFunc::~UITraceFunc() {
 }
 
 void UITraceFunc::StartTrace_(CStdString path) {
+  // A link at the log's name is replaced, never written through: what it names may be any file of the user's.
+  const std::string fsPath = plat::Cp1252ToUtf8(path.GetData());
+  struct stat st;
+  if (lstat(fsPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(fsPath.c_str());
   HANDLE file = CreateFileA(path.GetData(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_FLAG_WRITE_THROUGH, nullptr);
+                            FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) file = nullptr;
   // It holds what the vendor's service tells of the user.
   if (file) plat::KeepPrivate(plat::FileDescriptor(file));

@@ -562,6 +562,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
   if (flags & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
+  if (flags & FILE_FLAG_OPEN_REPARSE_POINT) oflags |= O_NOFOLLOW;
   const std::string path = plat::Cp1252ToUtf8(name);
   struct stat st;
   const bool existed = stat(path.c_str(), &st) == 0;

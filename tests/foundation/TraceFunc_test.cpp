@@ -123,6 +123,38 @@ TEST_F(TraceFile, TheLogIsReadableByItsOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A link at the log's name (to another file of the user's, or to nothing) is replaced by the log: what it
+// names is neither emptied, made private, nor created.
+TEST_F(TraceFile, TheLogIsNeverWrittenThroughALink) {
+  UITraceFunc::CloseTrace_();
+  const std::string other = dir_.Write("other.txt", "the user's own file\n", 0644);
+  struct Case {
+    const char* name;
+    std::string target;
+  } cases[] = {{"to a file", other}, {"to nothing", dir_.File("never-there.txt")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    ASSERT_EQ(symlink(c.target.c_str(), path_.c_str()), 0);
+    UITraceFunc::StartTrace_(path_.c_str());
+    ASSERT_TRUE(UITraceFunc::IsOpen());
+    UITraceFunc::__Trace("in the log");
+    UITraceFunc::Flush_();
+    UITraceFunc::CloseTrace_();
+    struct stat st{};
+    ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(testsupport::ReadFile(path_).find("in the log"), std::string::npos);
+  }
+  struct stat st{};
+  ASSERT_EQ(stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(testsupport::ReadFile(other), "the user's own file\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("never-there.txt")));
+  UITraceFunc::StartTrace_(path_.c_str());  // the fixture closes what it opened
+}
+
 TEST_F(TraceFile, LinesOfManyThreadsNeverInterleave) {
   constexpr int kThreads = 8, kLines = 200;
   std::vector<std::thread> threads;

@@ -75,6 +75,7 @@ typedef struct _SYSTEM_INFO {
 #define TRUNCATE_EXISTING 5
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
+#define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000u
 
 #ifndef ERROR_FILE_NOT_FOUND
 #define ERROR_FILE_NOT_FOUND 2L
@@ -175,7 +176,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 void GetLocalTime(LPSYSTEMTIME time);
 
-// Files. Names are CP1252 and become UTF-8 on disk; FILE_FLAG_WRITE_THROUGH opens with O_DSYNC.
+// Files. Names are CP1252 and become UTF-8 on disk; FILE_FLAG_WRITE_THROUGH opens with O_DSYNC;
+// FILE_FLAG_OPEN_REPARSE_POINT follows no symbolic link at the name (the open fails on one).
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, void* overlapped);
