@@ -4,7 +4,8 @@
 // The loop thread accepts the connections itself and hands them to gst-rtsp-server, at most 64 at once and 16
 // from one address: beyond that the oldest connection that does not play (of that address, at its share) is
 // ended for the new one, or the new one is refused; a session that has not played by its deadline is ended too.
-// A player whose connection has taken nothing for stallMs while data waited for it no longer counts as playing.
+// A player that takes next to nothing of what the stream sends it (TCP), or whose receiver reports stopped (UDP), does
+// not count as watching; over UDP, those reports alone keep a session alive past its time-out.
 // Out of descriptors it stops accepting for a moment instead of waking for ever on a listener it cannot take from.
 // Viewers' requests are served on gst-rtsp-server's client thread and the pipelines run on their own threads:
 // they meet the loop thread only in the media list (RtspMediaList.h).
@@ -54,15 +55,17 @@ class RtspBackend : public Backend {
   // Stops watching the listener for a while; false.
   bool PauseAccepting();
   // Room for a new connection from address: at the address's share, its oldest connection that does not play (or
-  // has stalled) is ended; else at the cap, the oldest such one. False when every candidate plays.
+  // does not watch) is ended; else at the cap, the oldest such one. False when every candidate watches.
   bool MakeRoom(const char* address);
-  // Ends the connection from the loop thread, by its spare descriptor; a stalled one is reset.
-  void End(GstRTSPClient* client, bool stalled);
-  gint64 StallUs() const;
+  // Ends the connection from the loop thread, by its spare descriptor; one that lags behind its data is reset.
+  void End(GstRTSPClient* client, bool lagging);
+  gint64 LagWindowUs() const;
+  gint64 RtcpSilenceUs() const;
   static gboolean SweepTick(gpointer self);
-  // Ends the sessions that have not played by their deadline, and their connections unless they play another.
+  // Ends the sessions that have not played by their deadline, and those over UDP whose player gave no sign of
+  // receiving for their time-out, with their connections unless they watch another.
   void EndUnplayed();
-  // Notes what each connection has taken since the last look, so that a stall shows when room is needed.
+  // Notes what each connection has taken since the last look, so that a lag shows when room is needed.
   void FollowProgress();
   void Feed();
   // Stops listening and ends every stream; after it the server serves nothing more.
