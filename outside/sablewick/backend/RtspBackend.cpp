@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -265,8 +266,12 @@ bool ClientWatches(GstRTSPClient* client, gint64 now, guint64 stream, gint64 sil
 
 gsize OrderOf(GstRTSPClient* client) { return GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(client), kOrderKey)); }
 
+const char* AddressOf(GstRTSPClient* client) {
+  return static_cast<const char*>(g_object_get_data(G_OBJECT(client), kAddressKey));
+}
+
 bool FromAddress(GstRTSPClient* client, const char* address) {
-  const auto* own = static_cast<const char*>(g_object_get_data(G_OBJECT(client), kAddressKey));
+  const char* own = AddressOf(client);
   return own != nullptr && std::strcmp(own, address) == 0;
 }
 
@@ -465,35 +470,54 @@ bool RtspBackend::AcceptAll() {
 
 bool RtspBackend::MakeRoom(const char* address) {
   ClientList clients(server_.get());
-  guint live = 0, same = 0;
+  guint live = 0;
+  std::map<std::string, guint> held;  // connections of each address
   for (GList* c = clients.all; c; c = c->next) {
     auto* client = GST_RTSP_CLIENT(c->data);
     if (ClientList::Evicted(client)) continue;
     ++live;
-    if (FromAddress(client, address)) ++same;
+    if (const char* from = AddressOf(client)) ++held[from];
   }
+  const guint same = held[address];
   // The address's own share first: a host at its share makes room only among its own connections.
   const bool own = same >= kMaxPerAddress;
   if (!own && live < kMaxClients) return true;
   const gint64 now = g_get_monotonic_time();
-  GstRTSPClient* oldest = nullptr;
-  bool oldestLagging = false;
-  gsize oldestOrder = std::numeric_limits<gsize>::max();
-  for (GList* c = clients.all; c; c = c->next) {
-    auto* client = GST_RTSP_CLIENT(c->data);
-    if (ClientList::Evicted(client) || (own && !FromAddress(client, address))) continue;
-    const gsize order = OrderOf(client);
-    if (order > oldestOrder) continue;
-    // A player that takes next to nothing of what waits for it watches nothing either.
-    const bool lagging = Lagging(client, now, media_->StreamBytes(), LagWindowUs());
-    if (lagging || !ClientWatches(client, now, media_->StreamBytes(), RtcpSilenceUs())) {
-      oldest = client;
-      oldestOrder = order;
-      oldestLagging = lagging;
+  const guint64 stream = media_->StreamBytes();
+  // The oldest connection that does not watch among those `from` accepts.
+  auto oldestIdle = [&](const std::function<bool(GstRTSPClient*)>& from, bool* lagging) {
+    GstRTSPClient* oldest = nullptr;
+    gsize oldestOrder = std::numeric_limits<gsize>::max();
+    for (GList* c = clients.all; c; c = c->next) {
+      auto* client = GST_RTSP_CLIENT(c->data);
+      if (ClientList::Evicted(client) || !from(client)) continue;
+      const gsize order = OrderOf(client);
+      if (order > oldestOrder) continue;
+      // A player that takes next to nothing of what waits for it watches nothing either.
+      const bool lags = Lagging(client, now, stream, LagWindowUs());
+      if (lags || !ClientWatches(client, now, stream, RtcpSilenceUs())) {
+        oldest = client;
+        oldestOrder = order;
+        *lagging = lags;
+      }
     }
+    return oldest;
+  };
+  // A host gives up one of its own connections that do not watch first. Another's place goes only to a host that
+  // holds fewer: players a host plays anew as fast as they are ended cannot take each other's places in turn, only
+  // a newcomer with less can.
+  bool lagging = false;
+  GstRTSPClient* oldest = oldestIdle([&](GstRTSPClient* c) { return FromAddress(c, address); }, &lagging);
+  if (oldest == nullptr && !own) {
+    oldest = oldestIdle(
+        [&](GstRTSPClient* c) {
+          const char* from = AddressOf(c);
+          return from != nullptr && held[from] > same + 1;
+        },
+        &lagging);
   }
   if (oldest == nullptr) return false;
-  End(oldest, oldestLagging);
+  End(oldest, lagging);
   return true;
 }
 

@@ -2,10 +2,10 @@
 // same time, fed at the frame rate with the RTSP section's picture. Init and Start run on the program's thread;
 // the server, the feeder and the stop check run on the loop thread, in a main context of the back-end's own.
 // The loop thread accepts the connections itself and hands them to gst-rtsp-server, at most 64 at once and 16
-// from one address: beyond that the oldest connection that does not play (of that address, at its share) is
-// ended for the new one, or the new one is refused; a session that has not played by its deadline is ended too.
-// A player that takes next to nothing of what the stream sends it (TCP), or whose receiver reports stopped (UDP), does
-// not count as watching; over UDP, those reports alone keep a session alive past its time-out.
+// from one address: beyond that the oldest connection that does not watch (of that address first, else of one
+// that holds more) is ended for the new one, or the new one is refused; a session that has not played by its
+// deadline is ended too. A player that takes next to nothing of what the stream sends it (TCP), or whose receiver
+// reports stopped (UDP), does not watch; over UDP, those reports alone keep a session alive past its time-out.
 // Out of descriptors it stops accepting for a moment instead of waking for ever on a listener it cannot take from.
 // Viewers' requests are served on gst-rtsp-server's client thread and the pipelines run on their own threads:
 // they meet the loop thread only in the media list (RtspMediaList.h).
@@ -54,8 +54,8 @@ class RtspBackend : public Backend {
   bool AcceptAll();
   // Stops watching the listener for a while; false.
   bool PauseAccepting();
-  // Room for a new connection from address: at the address's share, its oldest connection that does not play (or
-  // does not watch) is ended; else at the cap, the oldest such one. False when every candidate watches.
+  // Room for a new connection from address: its oldest connection that does not watch is ended; else, at the cap
+  // and below its share, the oldest such one of an address that holds more. False when no candidate is left.
   bool MakeRoom(const char* address);
   // Ends the connection from the loop thread, by its spare descriptor; one that lags behind its data is reset.
   void End(GstRTSPClient* client, bool lagging);

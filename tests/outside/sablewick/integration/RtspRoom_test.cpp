@@ -283,6 +283,20 @@ TEST_F(RtspRoom, ViewersKeepJoiningBesideAFloodOfPlayersThatStopReading) {
   EXPECT_TRUE(Sees(last, 0x3080C0, kFrameWait));
 }
 
+// Every place held, by players that stopped reading and a newer host's: a player that host plays anew takes the
+// place of one of its own that stopped, not one of the older hosts' (which would have it play anew in turn).
+TEST_F(RtspRoom, APlayerPlayedAnewTakesTheHostsOwnPlaceNotAnothers) {
+  Serve(kNoDeadlineMs, kLagWindowMs);
+  Clients older, replayed, other;
+  for (int host = 3; host < 6; ++host) ASSERT_TRUE(PlayWithoutReading(older, Host(host), kCap / 4)) << Host(host);
+  ASSERT_TRUE(PlayWithoutReading(replayed, Host(2), kCap / 4 - 1));
+  ASSERT_TRUE(SetUpOnly(other, Host(6), 1));
+  std::this_thread::sleep_for(milliseconds(2 * kLagWindowMs));
+  ASSERT_TRUE(PlayWithoutReading(replayed, Host(2), 1));
+  EXPECT_TRUE(OneEnds(replayed));
+  EXPECT_EQ(CountEnded(older), 0);
+}
+
 // A player reading a tenth of the stream, slow as it is, watches: newcomers among players that take next to
 // nothing end those, never it, though it is the oldest connection.
 TEST_F(RtspRoom, APlayerReadingATenthOfTheStreamKeepsItsPlace) {
