@@ -503,11 +503,17 @@ bool RtspBackend::MakeRoom(const char* address) {
     }
     return oldest;
   };
-  // A host gives up one of its own connections that do not watch first. Another's place goes only to a host that
-  // holds fewer: players a host plays anew as fast as they are ended cannot take each other's places in turn, only
-  // a newcomer with less can.
+  // A host gives up one of its own connections that do not watch first (below its share, once a lag window: a host
+  // playing players anew as fast as they are ended would refresh them all at once, leaving no place a viewer could
+  // take while they are new). Another's place goes only to a host that holds fewer: such players cannot take each
+  // other's places in turn, only a newcomer with less can.
   bool lagging = false;
-  GstRTSPClient* oldest = oldestIdle([&](GstRTSPClient* c) { return FromAddress(c, address); }, &lagging);
+  GstRTSPClient* oldest = nullptr;
+  auto recycled = recycled_.find(address);
+  if (own || recycled == recycled_.end() || now - recycled->second >= LagWindowUs()) {
+    oldest = oldestIdle([&](GstRTSPClient* c) { return FromAddress(c, address); }, &lagging);
+    if (oldest != nullptr && !own) recycled_[address] = now;
+  }
   if (oldest == nullptr && !own) {
     oldest = oldestIdle(
         [&](GstRTSPClient* c) {
@@ -549,6 +555,7 @@ gboolean RtspBackend::SweepTick(gpointer self) {
 void RtspBackend::FollowProgress() {
   const gint64 now = g_get_monotonic_time();
   const guint64 stream = media_->StreamBytes();
+  std::erase_if(recycled_, [&](const auto& r) { return now - r.second >= LagWindowUs(); });
   ClientList clients(server_.get());
   for (GList* c = clients.all; c; c = c->next) {
     auto* client = GST_RTSP_CLIENT(c->data);

@@ -13,7 +13,9 @@
 
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "outside/sablewick/backend/Backend.h"
 #include "outside/sablewick/backend/GstOwners.h"
@@ -85,6 +87,8 @@ class RtspBackend : public Backend {
   guint64 connections_ = 0;  // loop thread's: numbers the viewers in the order they came
   int spare_ = -1;           // loop thread's: the spare descriptor of the connection being handed over
   const char* address_ = nullptr;  // loop thread's: its peer's address
+  // Loop thread's: when each address last gave up one of its own places below its share, within the lag window.
+  std::map<std::string, gint64> recycled_;
   bool initialised_ = false;
   bool started_ = false;
   bool closed_ = false;
