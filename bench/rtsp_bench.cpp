@@ -13,7 +13,11 @@
 //   127.0.0.2 as fast as the server takes them (the newest 200 held, silent), while a raw viewer after another
 //   from 127.0.0.3 takes its steps 100 ms apart and plays for a second (closed: the server ended it before); and
 //   players that stopped reading, 16 from each of 127.0.0.2 to 127.0.0.5 (one played anew as soon as one is
-//   ended), while an ffmpeg viewer after another asks for a picture (served: one came within 10 s).
+//   ended), while an ffmpeg viewer after another asks for a picture (served: one came within 10 s);
+// - near-silent players, against both servers fed a moving picture (some 265 kB/s of Motion JPEG): 16 from each
+//   of 127.0.0.2 to 127.0.0.5 playing over TCP and reading 4 kB every 2 s (0) or every 4 s (1), or playing over
+//   UDP to RTP ports where nothing listens, sending no receiver report and a GET_PARAMETER every 20 s (2); each
+//   played anew as soon as it is ended; then 20 ffmpeg viewers one after another (served: a picture within 10 s).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -241,13 +245,18 @@ BENCHMARK(BM_RtspCpu)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchm
 // process of its own (ended by its own id).
 class FloodTarget {
  public:
-  explicit FloodTarget(bool stock) {
+  // Ours fed a still picture, or the moving pictures of the studio's camera (as the stock server's test picture).
+  explicit FloodTarget(bool stock, bool moving = false) : publisher_(section_) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
     if (!stock) {
       section_.PublishSolid(kW, kH, 0x808080);
+      if (moving) {
+        publisher_.Show(MovingPictures());
+        publisher_.Start();
+      }
       ours_ = std::make_unique<TestServer>(section_.Name(), SablewickLib::RtspEncoder::Jpeg);
       port_ = ours_->Serving() ? ours_->Port() : 0;
       return;
@@ -286,6 +295,7 @@ class FloodTarget {
   }
 
   TestSection section_;
+  Publisher publisher_;
   std::unique_ptr<TestServer> ours_;
   pid_t stock_ = -1;
   int port_ = 0;
@@ -312,20 +322,23 @@ std::string Host(int n) { return "127.0.0." + std::to_string(n); }
 // Against the server of the benchmark's argument (0 ours, 1 gst-rtsp-server as it comes): starts the flood,
 // lets it take the places, then tries one viewer after another for the flood's seconds. Counts the viewers
 // tried and those that fared well.
+// With `viewers`, that many viewers whatever the time they take, against a moving picture, the flood let take the
+// places for `settle` seconds first.
 void UnderFlood(benchmark::State& state, const std::function<void(Flooders&, int port)>& flood,
-                const std::function<bool(int port)>& viewer, int* tried, int* well) {
+                const std::function<bool(int port)>& viewer, int* tried, int* well, int viewers = 0,
+                int settle = 2) {
   const int seconds = EnvInt("TESSALY_RTSP_BENCH_FLOOD_SECONDS", 60);
   for (auto _ : state) {
-    FloodTarget target(state.range(0) == 1);
+    FloodTarget target(state.range(0) == 1, viewers > 0);
     if (target.Port() == 0) {
       state.SkipWithError("the server did not start");
       break;
     }
     Flooders flooders;
     flood(flooders, target.Port());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
     const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
+    while (viewers > 0 ? *tried < viewers : Clock::now() < until) {
       ++*tried;
       if (viewer(target.Port())) ++*well;
     }
@@ -386,6 +399,67 @@ BENCHMARK(BM_RtspSetupFlood)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit
 // asks for a picture.
 void BM_RtspStalledPlayers(benchmark::State& state) { ViewersAmongHeldSessions(state, 5, true, 4096, "flood_players"); }
 BENCHMARK(BM_RtspStalledPlayers)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// 16 players from each of 127.0.0.2 to 127.0.0.5, one made anew as soon as one is ended, each tended every
+// `period` by `tend` (false: it is done with).
+void HoldPlayers(Flooders& flooders, int port, const std::function<bool(RtspClient&)>& make,
+                 const std::function<bool(RtspClient&)>& tend, std::chrono::milliseconds period, std::atomic<int>& made) {
+  for (int host = 2; host <= 5; ++host) {
+    flooders.Add([&made, port, host, make, tend, period](const std::atomic<bool>& stop) {
+      std::deque<std::unique_ptr<RtspClient>> held;
+      Clock::time_point next = Clock::now() + period;
+      while (!stop) {
+        std::erase_if(held, [](const auto& c) { return c->Ended(std::chrono::milliseconds(0)); });
+        if (Clock::now() >= next) {
+          std::erase_if(held, [&](const auto& c) { return !tend(*c); });
+          next += period;
+        }
+        if (held.size() < 16) {
+          auto client = std::make_unique<RtspClient>(port, Host(host), 4096);
+          if (make(*client)) {
+            held.push_back(std::move(client));
+            ++made;
+            continue;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+}
+
+// Argument 0: ours, 1: the stock server; second: 0 TCP reading 4 kB every 2 s, 1 every 4 s, 2 UDP with closed
+// ports and GET_PARAMETER every 20 s.
+void BM_RtspNearSilentPlayers(benchmark::State& state) {
+  int tried = 0, served = 0;
+  std::atomic<int> made{0};
+  const int kind = static_cast<int>(state.range(1));
+  auto flood = [&](Flooders& flooders, int port) {
+    if (kind == 2) {
+      HoldPlayers(
+          flooders, port, [](RtspClient& c) { return c.Describe() && c.SetupUdp(false) && c.Play(); },
+          [](RtspClient& c) { return c.GetParameter(); }, std::chrono::seconds(20), made);
+    } else {
+      HoldPlayers(
+          flooders, port, [](RtspClient& c) { return c.Describe() && c.Setup() && c.Play(); },
+          [](RtspClient& c) {
+            c.Drain(4096);
+            return true;
+          },
+          std::chrono::seconds(kind == 0 ? 2 : 4), made);
+    }
+  };
+  // The players hold every place, past the time-out of a session over UDP.
+  UnderFlood(state, flood, &ViewerServed, &tried, &served, 20, kind == 2 ? 90 : 10);
+  state.counters["viewers_tried"] = tried;
+  state.counters["viewers_served"] = served;
+  state.counters["flood_players"] = made.load();
+}
+BENCHMARK(BM_RtspNearSilentPlayers)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_RtspConnectFlood(benchmark::State& state) {
   int tried = 0, kept = 0;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -525,6 +526,36 @@ void write_parked_access_log(WebServerContext* ctx, const ParkedReply& reply) {
   if (reply.log) append_access_log(ctx->option(ACCESS_LOG_FILE), reply.log_head + std::to_string(reply.body_sent) + reply.log_tail);
 }
 
+// A client that keeps its connection usually sends its next request as soon as it has the reply: the worker
+// waits this long for it, so that the request skips the way through the reader and back to a worker. Far below
+// anything a slow client could hold a worker by.
+const auto kNextHeadWait = std::chrono::microseconds(250);
+
+// Requests served that way in a row at most, before the client goes back to the reader's turn.
+const int kNextHeadsInARow = 64;
+
+// Whether another client's head waits for a worker.
+bool others_wait(WebServerContext* ctx) {
+  std::lock_guard lock(ctx->mutex);
+  return !ctx->ready.empty();
+}
+
+// Reads the next head of a plain kept-alive client if it comes within kNextHeadWait and no other client waits for a
+// worker: its length once whole in the buffer, 0 otherwise (what came stays in the buffer for the reader).
+int next_head_soon(WebConnection* conn) {
+  if (conn->ssl != nullptr || conn->peer != nullptr || conn->owner == nullptr || others_wait(conn->ctx)) return 0;
+  std::vector<char>& buf = conn->owner->buf;
+  const int room = std::min<int>(static_cast<int>(buf.size()) - 1, conn->buf_size) - conn->data_len;
+  if (room <= 0) return 0;
+  pollfd p{conn->client.sock, POLLIN, 0};
+  const timespec wait{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kNextHeadWait).count()};
+  if (::ppoll(&p, 1, &wait, nullptr) != 1 || (p.revents & POLLIN) == 0) return 0;
+  const ssize_t n = ::recv(conn->client.sock, conn->buf + conn->data_len, static_cast<size_t>(room), MSG_DONTWAIT);
+  if (n <= 0) return 0;
+  conn->data_len += static_cast<int>(n);
+  return get_request_len(conn->buf, conn->data_len);
+}
+
 WebNext process_new_connection(WebConnection* conn) {
   // A reply left to the reader decides what follows once it is out.
   auto leave = [conn](bool keep) {
@@ -535,9 +566,14 @@ WebNext process_new_connection(WebConnection* conn) {
     return keep ? WebNext::READER : WebNext::CLOSE;
   };
   bool served = false;
+  int soon = 0;  // heads taken by next_head_soon in a row
   while (true) {
     reset_request(conn);
     int request_len = get_request_len(conn->buf, conn->data_len);
+    if (request_len == 0 && served && soon < kNextHeadsInARow) {
+      request_len = next_head_soon(conn);
+      soon = request_len != 0 ? soon + 1 : kNextHeadsInARow;
+    }
     if (request_len == 0 && conn->data_len < conn->buf_size) {
       // The rest of the next head is the reader's to wait for.
       if (conn->peer == nullptr) return served ? WebNext::READER : WebNext::CLOSE;

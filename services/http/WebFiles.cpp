@@ -157,8 +157,7 @@ bool put_dir(const std::string& path) {
   return true;
 }
 
-// The first byte range of a Range header: "bytes=first-[last]" or "bytes=-count" (the last count bytes), decimal
-// digits only. A header that is not of that form is ignored and the whole body goes out.
+// One range of a Range header: "first-[last]" or "-count" (the last count bytes), decimal digits only.
 struct ByteRange {
   enum Form { None, From, Last } form = None;
   int64_t first = 0;   // From
@@ -178,10 +177,8 @@ bool read_digits(const char*& p, int64_t* value) {
   return true;
 }
 
-ByteRange parse_range(const char* header) {
-  if (header == nullptr || std::strncmp(header, "bytes=", 6) != 0) return {};
-  const char* p = header + 6;
-  while (*p == ' ') ++p;
+// The range at p, p past it; None when it is not of the form.
+ByteRange read_range(const char*& p) {
   ByteRange range;
   if (*p == '-') {
     if (!read_digits(++p, &range.count)) return {};
@@ -192,9 +189,46 @@ ByteRange parse_range(const char* header) {
       return {};
     range.form = ByteRange::From;
   }
-  while (*p == ' ' || *p == '\t') ++p;
-  // Ranges after the first (past a comma) are not served.
-  return *p == '\0' || *p == ',' ? range : ByteRange{};
+  return range;
+}
+
+bool satisfiable(const ByteRange& range, int64_t size) {
+  return range.form == ByteRange::From ? range.first < size : range.count > 0 && size > 0;
+}
+
+enum class RangeAsk { Whole, Unsatisfiable, Part };
+
+// What a Range header asks of a body of size bytes: the first of its ranges that the body holds (in *range), none
+// of them, or the whole body when the header is not a list of ranges (which is then ignored).
+RangeAsk parse_range(const char* header, int64_t size, ByteRange* range) {
+  if (header == nullptr || std::strncmp(header, "bytes=", 6) != 0) return RangeAsk::Whole;
+  const char* p = header + 6;
+  bool found = false;
+  while (true) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const ByteRange one = read_range(p);
+    if (one.form == ByteRange::None) return RangeAsk::Whole;
+    if (!found && satisfiable(one, size)) {
+      *range = one;
+      found = true;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0') break;
+    if (*p++ != ',') return RangeAsk::Whole;
+  }
+  return found ? RangeAsk::Part : RangeAsk::Unsatisfiable;
+}
+
+// Whether an If-Range validator names the version about to be sent, so that its Range applies: the same strong
+// entity tag, or the same date when that date is past (a file changed twice within its second keeps its date).
+bool if_range_holds(const char* validator, const char* etag, int64_t mtime) {
+  if (validator == nullptr) return true;
+  if (validator[0] == '"') {
+    const size_t n = std::strlen(etag);
+    return std::strlen(validator) == n + 2 && std::strncmp(validator + 1, etag, n) == 0 && validator[n + 1] == '"';
+  }
+  const int64_t date = parse_date_string(validator);
+  return date >= 0 && date == mtime && mtime < web_now();
 }
 
 }  // namespace
@@ -271,14 +305,21 @@ void serve_file(WebConnection* conn, const std::string& path, const FileStat& st
   }
   const int64_t size = substitute ? static_cast<int64_t>(page.size()) : st.size;
 
+  char etag[64];
+  std::snprintf(etag, sizeof etag, "%lx.%lx", static_cast<unsigned long>(static_cast<uint32_t>(st.mtime)),
+                static_cast<unsigned long>(static_cast<uint32_t>(st.size)));
   int status = 200;
   const char* reason = "OK";
   int64_t first = 0, len = size;
   char range[128] = "";
-  const ByteRange asked = parse_range(get_header(ri, "Range"));
-  if (asked.form != ByteRange::None) {
+  ByteRange asked;
+  // A range of another version than the client's would be spliced into its copy: then the whole file goes out.
+  const RangeAsk ask = if_range_holds(get_header(ri, "If-Range"), etag, st.mtime)
+                           ? parse_range(get_header(ri, "Range"), size, &asked)
+                           : RangeAsk::Whole;
+  if (ask != RangeAsk::Whole) {
     // Past the end, or none of the last bytes: nothing to send.
-    if (asked.form == ByteRange::From ? asked.first >= size : asked.count == 0 || size == 0) {
+    if (ask == RangeAsk::Unsatisfiable) {
       ri->status_code = 416;
       conn_printf(conn,
                   "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Range: bytes */%lld\r\n"
@@ -297,9 +338,6 @@ void serve_file(WebConnection* conn, const std::string& path, const FileStat& st
   }
   ri->status_code = status;
 
-  char etag[64];
-  std::snprintf(etag, sizeof etag, "%lx.%lx", static_cast<unsigned long>(static_cast<uint32_t>(st.mtime)),
-                static_cast<unsigned long>(static_cast<uint32_t>(st.size)));
   conn_printf(conn,
               "HTTP/1.1 %d %s\r\nDate: %s\r\nLast-Modified: %s\r\nEtag: \"%s\"\r\nContent-Type: %.*s\r\n"
               "Content-Length: %lld\r\nConnection: %s\r\nAccept-Ranges: bytes\r\n%s\r\n",

@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +57,8 @@ constexpr char kProgressKey[] = "sablewick-progress";  // a Progress
 // Marks on a session: when the loop thread first saw it (a gint64 of the monotonic clock), and that it played.
 constexpr char kSeenKey[] = "sablewick-seen";
 constexpr char kPlayedKey[] = "sablewick-played";
+// On a session set up over UDP: its Liveness.
+constexpr char kLivenessKey[] = "sablewick-liveness";
 
 // Spare descriptors open, in every back-end: each stands for a client object whose own socket may still be open
 // too, ended connections included until their client's thread has let them go.
@@ -101,37 +106,127 @@ GSourceOwned OnSchedule(int perSecond, GSourceFunc tick, gpointer data, GMainCon
   return source;
 }
 
-// What a connection has taken: the bytes its peer acknowledged, and when they last grew or nothing waited for it
-// (monotonic clock, microseconds).
-struct Progress {
+// A viewer watches when it takes a fair share of what the stream sends; one that takes less than a twentieth of it
+// over the last seconds (a tenth is slow but watching) holds a place it does not use.
+constexpr guint64 kWatchingShare = 20;
+
+// What a connection had taken at a moment: the bytes its peer acknowledged, and the stream's bytes by then.
+struct Sample {
+  gint64 at;  // monotonic clock, microseconds
   guint64 acked;
-  gint64 since;
+  guint64 stream;
+};
+
+// A connection's samples over the last window, data having waited for it at each: the first is at or before the
+// window's start once the connection is that old.
+struct Progress {
+  std::deque<Sample> samples;
 };
 
 int SpareOf(GstRTSPClient* client) {
   return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(client), kSpareKey)) - 1;
 }
 
-// Brings the connection's progress up to now; its time without taking anything while data waited for it, or 0
-// when it took something, nothing waits, or its socket cannot tell.
-gint64 UpdateProgress(GstRTSPClient* client, gint64 now) {
+// Brings the connection's progress up to now; whether, over the last window, data waited for it all along and it
+// took nothing or less than its share of what the stream sent. False when its socket cannot tell.
+bool Lagging(GstRTSPClient* client, gint64 now, guint64 stream, gint64 window) {
   const int fd = SpareOf(client);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   tcp_info info{};
   socklen_t length = sizeof info;
   int waiting = 0;
   if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
       length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked ||
       ioctl(fd, SIOCOUTQ, &waiting) != 0)
-    return 0;
+    return false;
   auto* progress = static_cast<Progress*>(g_object_get_data(G_OBJECT(client), kProgressKey));
   if (progress == nullptr) {
-    const Progress first{info.tcpi_bytes_acked, now};
-    g_object_set_data_full(G_OBJECT(client), kProgressKey, g_memdup2(&first, sizeof first), &g_free);
-    return 0;
+    progress = new Progress;
+    g_object_set_data_full(G_OBJECT(client), kProgressKey, progress,
+                           [](gpointer p) { delete static_cast<Progress*>(p); });
   }
-  if (waiting == 0 || info.tcpi_bytes_acked != progress->acked) *progress = Progress{info.tcpi_bytes_acked, now};
-  return now - progress->since;
+  std::deque<Sample>& samples = progress->samples;
+  // Nothing waits: it took all it was sent.
+  if (waiting == 0) samples.clear();
+  const Sample current{now, info.tcpi_bytes_acked, stream};
+  // A sample every eighth of the window is enough; a flood of newcomers asking adds none.
+  if (samples.empty() || now - samples.back().at >= window / 8) samples.push_back(current);
+  while (samples.size() >= 2 && samples[1].at <= now - window) samples.pop_front();
+  const Sample& from = samples.front();
+  if (now - from.at < window) return false;
+  const guint64 taken = current.acked - from.acked;
+  return taken == 0 || taken * kWatchingShare < current.stream - from.stream;
+}
+
+// A player over UDP reports at least every few seconds (RFC 3550), or after some hundreds of kilobytes received
+// (ffmpeg reports every 280 kB or so, a minute apart on a still picture): its reports have stopped only once
+// neither has come.
+constexpr guint64 kReportBytes = 1 << 20;
+
+// When the viewer of a session over UDP last showed that it receives (its PLAY, then each RTCP report from it), and
+// how much the stream had sent by then. Shared by the session and the keep-alive of each of its transports, which
+// gst-rtsp-server calls on an RTCP thread.
+struct Liveness {
+  std::atomic<gint64> lastSign{0};  // monotonic clock, microseconds
+  std::atomic<guint64> streamAtSign{0};
+  void Sign(const RtspMediaList& media) {
+    streamAtSign.store(media.StreamBytes());
+    lastSign.store(g_get_monotonic_time());
+  }
+};
+using LivenessRef = std::shared_ptr<Liveness>;
+using MediaRef = std::shared_ptr<RtspMediaList>;
+
+Liveness* LivenessOf(GstRTSPSession* session) {
+  auto* held = static_cast<LivenessRef*>(g_object_get_data(G_OBJECT(session), kLivenessKey));
+  return held != nullptr ? held->get() : nullptr;
+}
+
+// The keep-alive of a transport over UDP: gst-rtsp-server's own touches the session; this one notes the report too.
+struct KeepAlive {
+  GstRTSPSession* session;  // holds the transport
+  LivenessRef liveness;
+  MediaRef media;
+  static void Report(gpointer self) {
+    auto* keep = static_cast<KeepAlive*>(self);
+    keep->liveness->Sign(*keep->media);
+    gst_rtsp_session_touch(keep->session);
+  }
+};
+
+// On the client's thread, once a SETUP is done.
+void OnSetup(GstRTSPClient*, GstRTSPContext* ctx, gpointer media) {
+  if (ctx->trans == nullptr || ctx->session == nullptr) return;
+  const GstRTSPTransport* transport = gst_rtsp_stream_transport_get_transport(ctx->trans);
+  if (transport == nullptr || transport->lower_transport != GST_RTSP_LOWER_TRANS_UDP) return;
+  GObject* session = G_OBJECT(ctx->session);
+  auto* held = static_cast<LivenessRef*>(g_object_get_data(session, kLivenessKey));
+  if (held == nullptr) {
+    held = new LivenessRef(std::make_shared<Liveness>());
+    g_object_set_data_full(session, kLivenessKey, held, [](gpointer p) { delete static_cast<LivenessRef*>(p); });
+  }
+  const MediaRef& list = *static_cast<MediaRef*>(media);
+  (*held)->Sign(*list);
+  gst_rtsp_stream_transport_set_keepalive(ctx->trans, &KeepAlive::Report, new KeepAlive{ctx->session, *held, list},
+                                          [](gpointer p) { delete static_cast<KeepAlive*>(p); });
+}
+
+// On the client's thread: a player's reports are awaited from its PLAY on.
+void OnPlay(GstRTSPClient*, GstRTSPContext* ctx, gpointer media) {
+  if (Liveness* liveness = ctx->session != nullptr ? LivenessOf(ctx->session) : nullptr)
+    liveness->Sign(**static_cast<MediaRef*>(media));
+}
+
+void OnNewSession(GstRTSPClient*, GstRTSPSession* session, gpointer timeoutS) {
+  gst_rtsp_session_set_timeout(session, GPOINTER_TO_UINT(timeoutS));
+}
+
+// Whether the session goes over UDP to a player whose reports have stopped for `silence`, the stream meanwhile
+// having sent it enough to be reported.
+bool Silent(GstRTSPSession* session, gint64 now, guint64 stream, gint64 silence) {
+  const Liveness* liveness = LivenessOf(session);
+  return liveness != nullptr && now - liveness->lastSign.load() >= silence &&
+         stream - liveness->streamAtSign.load() >= kReportBytes;
 }
 
 GstRTSPFilterResult EachClient(GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REF; }
@@ -156,19 +251,27 @@ bool SessionPlays(GstRTSPSession* session) {
   return plays;
 }
 
-// A viewer watches only while one of its sessions plays: a SETUP alone holds no place.
-bool ClientPlays(GstRTSPClient* client) {
+// A viewer watches only while one of its sessions plays, to a player that shows it receives: a SETUP alone holds no
+// place, nor a stream over UDP whose receiver reports stopped for `silence`.
+bool ClientWatches(GstRTSPClient* client, gint64 now, guint64 stream, gint64 silence) {
   GList* sessions = gst_rtsp_client_session_filter(client, nullptr, nullptr);
-  bool plays = false;
-  for (GList* s = sessions; s && !plays; s = s->next) plays = SessionPlays(GST_RTSP_SESSION(s->data));
+  bool watches = false;
+  for (GList* s = sessions; s && !watches; s = s->next) {
+    auto* session = GST_RTSP_SESSION(s->data);
+    watches = SessionPlays(session) && !Silent(session, now, stream, silence);
+  }
   g_list_free_full(sessions, g_object_unref);
-  return plays;
+  return watches;
 }
 
 gsize OrderOf(GstRTSPClient* client) { return GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(client), kOrderKey)); }
 
+const char* AddressOf(GstRTSPClient* client) {
+  return static_cast<const char*>(g_object_get_data(G_OBJECT(client), kAddressKey));
+}
+
 bool FromAddress(GstRTSPClient* client, const char* address) {
-  const auto* own = static_cast<const char*>(g_object_get_data(G_OBJECT(client), kAddressKey));
+  const char* own = AddressOf(client);
   return own != nullptr && std::strcmp(own, address) == 0;
 }
 
@@ -252,7 +355,8 @@ bool RtspBackend::Start() {
     port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
   feeder_ = OnSchedule(settings_.framesPerSecond, &RtspBackend::FeedTick, this, context_.get());
   cleanup_ = Every(kSessionCleanupMs, &RtspBackend::CleanupTick, this, context_.get());
-  const int sweepMs = std::clamp(std::min(settings_.playDeadlineMs, settings_.stallMs) / 4, 10, kSweepMs);
+  const int sweepMs =
+      std::clamp(std::min({settings_.playDeadlineMs, settings_.lagWindowMs, settings_.rtcpSilenceMs}) / 4, 10, kSweepMs);
   sweep_ = Every(static_cast<guint>(sweepMs), &RtspBackend::SweepTick, this, context_.get());
   started_ = true;
   UITraceFunc::__Trace2("Sablewick: rtsp://%s:%d%s (%s)", settings_.address.c_str(), port_, settings_.mount.c_str(),
@@ -298,6 +402,13 @@ void RtspBackend::ClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointe
     g_object_set_data_full(G_OBJECT(client), kSpareKey, GINT_TO_POINTER(backend->spare_ + 1), &CloseSpare);
     backend->spare_ = -1;
   }
+  g_signal_connect(client, "new-session", G_CALLBACK(&OnNewSession),
+                   GUINT_TO_POINTER(static_cast<guint>(backend->settings_.sessionTimeoutS)));
+  auto freeMedia = [](gpointer media, GClosure*) { delete static_cast<MediaRef*>(media); };
+  g_signal_connect_data(client, "setup-request", G_CALLBACK(&OnSetup), new MediaRef(backend->media_), freeMedia,
+                        GConnectFlags(0));
+  g_signal_connect_data(client, "play-request", G_CALLBACK(&OnPlay), new MediaRef(backend->media_), freeMedia,
+                        GConnectFlags(0));
 }
 
 bool RtspBackend::PauseAccepting() {
@@ -359,44 +470,69 @@ bool RtspBackend::AcceptAll() {
 
 bool RtspBackend::MakeRoom(const char* address) {
   ClientList clients(server_.get());
-  guint live = 0, same = 0;
+  guint live = 0;
+  std::map<std::string, guint> held;  // connections of each address
   for (GList* c = clients.all; c; c = c->next) {
     auto* client = GST_RTSP_CLIENT(c->data);
     if (ClientList::Evicted(client)) continue;
     ++live;
-    if (FromAddress(client, address)) ++same;
+    if (const char* from = AddressOf(client)) ++held[from];
   }
+  const guint same = held[address];
   // The address's own share first: a host at its share makes room only among its own connections.
   const bool own = same >= kMaxPerAddress;
   if (!own && live < kMaxClients) return true;
   const gint64 now = g_get_monotonic_time();
-  GstRTSPClient* oldest = nullptr;
-  bool oldestStalled = false;
-  gsize oldestOrder = std::numeric_limits<gsize>::max();
-  for (GList* c = clients.all; c; c = c->next) {
-    auto* client = GST_RTSP_CLIENT(c->data);
-    if (ClientList::Evicted(client) || (own && !FromAddress(client, address))) continue;
-    const gsize order = OrderOf(client);
-    if (order > oldestOrder) continue;
-    // A player that has taken nothing for a while, its backlog waiting, watches nothing either.
-    const bool stalled = UpdateProgress(client, now) >= StallUs();
-    if (stalled || !ClientPlays(client)) {
-      oldest = client;
-      oldestOrder = order;
-      oldestStalled = stalled;
+  const guint64 stream = media_->StreamBytes();
+  // The oldest connection that does not watch among those `from` accepts.
+  auto oldestIdle = [&](const std::function<bool(GstRTSPClient*)>& from, bool* lagging) {
+    GstRTSPClient* oldest = nullptr;
+    gsize oldestOrder = std::numeric_limits<gsize>::max();
+    for (GList* c = clients.all; c; c = c->next) {
+      auto* client = GST_RTSP_CLIENT(c->data);
+      if (ClientList::Evicted(client) || !from(client)) continue;
+      const gsize order = OrderOf(client);
+      if (order > oldestOrder) continue;
+      // A player that takes next to nothing of what waits for it watches nothing either.
+      const bool lags = Lagging(client, now, stream, LagWindowUs());
+      if (lags || !ClientWatches(client, now, stream, RtcpSilenceUs())) {
+        oldest = client;
+        oldestOrder = order;
+        *lagging = lags;
+      }
     }
+    return oldest;
+  };
+  // A host gives up one of its own connections that do not watch first (below its share, once a lag window: a host
+  // playing players anew as fast as they are ended would refresh them all at once, leaving no place a viewer could
+  // take while they are new). Another's place goes only to a host that holds fewer: such players cannot take each
+  // other's places in turn, only a newcomer with less can.
+  bool lagging = false;
+  GstRTSPClient* oldest = nullptr;
+  auto recycled = recycled_.find(address);
+  if (own || recycled == recycled_.end() || now - recycled->second >= LagWindowUs()) {
+    oldest = oldestIdle([&](GstRTSPClient* c) { return FromAddress(c, address); }, &lagging);
+    if (oldest != nullptr && !own) recycled_[address] = now;
+  }
+  if (oldest == nullptr && !own) {
+    oldest = oldestIdle(
+        [&](GstRTSPClient* c) {
+          const char* from = AddressOf(c);
+          return from != nullptr && held[from] > same + 1;
+        },
+        &lagging);
   }
   if (oldest == nullptr) return false;
-  End(oldest, oldestStalled);
+  End(oldest, lagging);
   return true;
 }
 
-void RtspBackend::End(GstRTSPClient* client, bool stalled) {
+void RtspBackend::End(GstRTSPClient* client, bool lagging) {
   g_object_set_data(G_OBJECT(client), kEvictedKey, GINT_TO_POINTER(1));
   const int spare = SpareOf(client);
   // A peer that takes nothing would never see an orderly end behind the data waiting for it, and the socket would
   // linger sending it: the last close resets the connection instead.
-  if (stalled) {
+  if (lagging) {
     const linger reset{1, 0};
     setsockopt(spare, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   }
@@ -405,7 +541,9 @@ void RtspBackend::End(GstRTSPClient* client, bool stalled) {
   shutdown(spare, SHUT_RDWR);
 }
 
-gint64 RtspBackend::StallUs() const { return static_cast<gint64>(settings_.stallMs) * 1000; }
+gint64 RtspBackend::LagWindowUs() const { return static_cast<gint64>(settings_.lagWindowMs) * 1000; }
+
+gint64 RtspBackend::RtcpSilenceUs() const { return static_cast<gint64>(settings_.rtcpSilenceMs) * 1000; }
 
 gboolean RtspBackend::SweepTick(gpointer self) {
   auto* backend = static_cast<RtspBackend*>(self);
@@ -416,15 +554,18 @@ gboolean RtspBackend::SweepTick(gpointer self) {
 
 void RtspBackend::FollowProgress() {
   const gint64 now = g_get_monotonic_time();
+  const guint64 stream = media_->StreamBytes();
+  std::erase_if(recycled_, [&](const auto& r) { return now - r.second >= LagWindowUs(); });
   ClientList clients(server_.get());
   for (GList* c = clients.all; c; c = c->next) {
     auto* client = GST_RTSP_CLIENT(c->data);
-    if (!ClientList::Evicted(client)) UpdateProgress(client, now);
+    if (!ClientList::Evicted(client)) Lagging(client, now, stream, LagWindowUs());
   }
 }
 
 void RtspBackend::EndUnplayed() {
   const gint64 now = g_get_monotonic_time();
+  const guint64 stream = media_->StreamBytes();
   const gint64 deadline = static_cast<gint64>(settings_.playDeadlineMs) * 1000;
   GOwned<GstRTSPSessionPool> pool(gst_rtsp_server_get_session_pool(server_.get()));
   // Each session's clock starts when this tick first sees it; one that has played is never ended here.
@@ -433,6 +574,12 @@ void RtspBackend::EndUnplayed() {
   for (GList* s = sessions; s; s = s->next) {
     auto* session = GST_RTSP_SESSION(s->data);
     GObject* object = G_OBJECT(session);
+    // Over UDP, a session is kept alive by its player's receiver reports; requests on their own do not keep it.
+    const gint64 timeout = static_cast<gint64>(gst_rtsp_session_get_timeout(session)) * G_USEC_PER_SEC;
+    if (timeout > 0 && Silent(session, now, stream, timeout) && SessionPlays(session)) {
+      overdue.push_back(session);
+      continue;
+    }
     if (g_object_get_data(object, kPlayedKey)) continue;
     if (SessionPlays(session)) {
       g_object_set_data(object, kPlayedKey, GINT_TO_POINTER(1));
@@ -453,7 +600,7 @@ void RtspBackend::EndUnplayed() {
       for (GList* s = own; s && !holdsOverdue; s = s->next)
         holdsOverdue = std::find(overdue.begin(), overdue.end(), s->data) != overdue.end();
       g_list_free_full(own, g_object_unref);
-      if (holdsOverdue && !ClientPlays(client)) End(client, false);
+      if (holdsOverdue && !ClientWatches(client, now, stream, RtcpSilenceUs())) End(client, false);
     }
     for (GstRTSPSession* session : overdue) gst_rtsp_session_pool_remove(pool.get(), session);
   }

@@ -2,9 +2,10 @@
 // same time, fed at the frame rate with the RTSP section's picture. Init and Start run on the program's thread;
 // the server, the feeder and the stop check run on the loop thread, in a main context of the back-end's own.
 // The loop thread accepts the connections itself and hands them to gst-rtsp-server, at most 64 at once and 16
-// from one address: beyond that the oldest connection that does not play (of that address, at its share) is
-// ended for the new one, or the new one is refused; a session that has not played by its deadline is ended too.
-// A player whose connection has taken nothing for stallMs while data waited for it no longer counts as playing.
+// from one address: beyond that the oldest connection that does not watch (of that address first, else of one
+// that holds more) is ended for the new one, or the new one is refused; a session that has not played by its
+// deadline is ended too. A player that takes next to nothing of what the stream sends it (TCP), or whose receiver
+// reports stopped (UDP), does not watch; over UDP, those reports alone keep a session alive past its time-out.
 // Out of descriptors it stops accepting for a moment instead of waking for ever on a listener it cannot take from.
 // Viewers' requests are served on gst-rtsp-server's client thread and the pipelines run on their own threads:
 // they meet the loop thread only in the media list (RtspMediaList.h).
@@ -12,7 +13,9 @@
 
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "outside/sablewick/backend/Backend.h"
 #include "outside/sablewick/backend/GstOwners.h"
@@ -53,16 +56,18 @@ class RtspBackend : public Backend {
   bool AcceptAll();
   // Stops watching the listener for a while; false.
   bool PauseAccepting();
-  // Room for a new connection from address: at the address's share, its oldest connection that does not play (or
-  // has stalled) is ended; else at the cap, the oldest such one. False when every candidate plays.
+  // Room for a new connection from address: its oldest connection that does not watch is ended; else, at the cap
+  // and below its share, the oldest such one of an address that holds more. False when no candidate is left.
   bool MakeRoom(const char* address);
-  // Ends the connection from the loop thread, by its spare descriptor; a stalled one is reset.
-  void End(GstRTSPClient* client, bool stalled);
-  gint64 StallUs() const;
+  // Ends the connection from the loop thread, by its spare descriptor; one that lags behind its data is reset.
+  void End(GstRTSPClient* client, bool lagging);
+  gint64 LagWindowUs() const;
+  gint64 RtcpSilenceUs() const;
   static gboolean SweepTick(gpointer self);
-  // Ends the sessions that have not played by their deadline, and their connections unless they play another.
+  // Ends the sessions that have not played by their deadline, and those over UDP whose player gave no sign of
+  // receiving for their time-out, with their connections unless they watch another.
   void EndUnplayed();
-  // Notes what each connection has taken since the last look, so that a stall shows when room is needed.
+  // Notes what each connection has taken since the last look, so that a lag shows when room is needed.
   void FollowProgress();
   void Feed();
   // Stops listening and ends every stream; after it the server serves nothing more.
@@ -82,6 +87,8 @@ class RtspBackend : public Backend {
   guint64 connections_ = 0;  // loop thread's: numbers the viewers in the order they came
   int spare_ = -1;           // loop thread's: the spare descriptor of the connection being handed over
   const char* address_ = nullptr;  // loop thread's: its peer's address
+  // Loop thread's: when each address last gave up one of its own places below its share, within the lag window.
+  std::map<std::string, gint64> recycled_;
   bool initialised_ = false;
   bool started_ = false;
   bool closed_ = false;

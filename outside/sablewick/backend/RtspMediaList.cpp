@@ -46,10 +46,26 @@ void RtspMediaList::OnPrepared(GstRTSPMedia* media, gpointer list) { (*static_ca
 
 void RtspMediaList::OnUnprepared(GstRTSPMedia* media, gpointer list) { (*static_cast<Holder*>(list))->Remove(media); }
 
+GstPadProbeReturn RtspMediaList::CountPackets(GstPad*, GstPadProbeInfo* info, gpointer list) {
+  gsize bytes = 0;
+  if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (info->type & GST_PAD_PROBE_TYPE_BUFFER))
+    bytes = gst_buffer_get_size(buffer);
+  else if (GstBufferList* packets = GST_PAD_PROBE_INFO_BUFFER_LIST(info))
+    bytes = gst_buffer_list_calculate_size(packets);
+  (*static_cast<Holder*>(list))->streamBytes_.fetch_add(bytes, std::memory_order_relaxed);
+  return GST_PAD_PROBE_OK;
+}
+
 void RtspMediaList::Add(const Holder& self, GstRTSPMedia* media) {
   GstOwned<GstElement> bin(gst_rtsp_media_get_element(media));
   GstElement* source = bin ? gst_bin_get_by_name(GST_BIN(bin.get()), kPipelineSource) : nullptr;
   if (!source) return;
+  // What the payloader sends is what each viewer is offered.
+  GstOwned<GstElement> payloader(gst_bin_get_by_name(GST_BIN(bin.get()), kPipelinePayloader));
+  GstOwned<GstPad> packets(payloader ? gst_element_get_static_pad(payloader.get(), "src") : nullptr);
+  if (packets)
+    gst_pad_add_probe(packets.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      &RtspMediaList::CountPackets, Hold(self), [](gpointer held) { delete static_cast<Holder*>(held); });
   g_signal_connect_data(media, "prepared", G_CALLBACK(&RtspMediaList::OnPrepared), Hold(self), Drop, GConnectFlags(0));
   g_signal_connect_data(media, "unprepared", G_CALLBACK(&RtspMediaList::OnUnprepared), Hold(self), Drop,
                         GConnectFlags(0));

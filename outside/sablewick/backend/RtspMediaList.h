@@ -5,6 +5,7 @@
 
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,6 +26,8 @@ class RtspMediaList {
 
   bool Empty() const;
   int Made() const;
+  // The bytes of RTP packets the pipelines have made so far: what the stream sends each viewer.
+  guint64 StreamBytes() const { return streamBytes_.load(std::memory_order_relaxed); }
   // Into every playing pipeline, with new caps first where the picture's size or depth changed.
   void Push(shmread::Picture&& picture);
   // Takes no more pipelines, and unprepares those still waiting for a first picture so that the viewers waiting
@@ -41,12 +44,14 @@ class RtspMediaList {
   static void OnConfigure(GstRTSPMediaFactory* factory, GstRTSPMedia* media, gpointer list);
   static void OnPrepared(GstRTSPMedia* media, gpointer list);
   static void OnUnprepared(GstRTSPMedia* media, gpointer list);
+  static GstPadProbeReturn CountPackets(GstPad* pad, GstPadProbeInfo* info, gpointer list);
   void Add(const std::shared_ptr<RtspMediaList>& self, GstRTSPMedia* media);
   void Prepared(GstRTSPMedia* media);
   void Remove(GstRTSPMedia* media);
   static void Release(Entry& entry);
 
   const int fps_;
+  std::atomic<guint64> streamBytes_{0};  // counted on the pipelines' streaming threads
   mutable std::mutex lock_;  // guards everything below
   std::vector<Entry> entries_;
   bool closed_ = false;

@@ -15,6 +15,8 @@ namespace SablewickLib {
 
 // The name of the appsrc in the pipeline.
 inline constexpr const char* kPipelineSource = "src";
+// The name of its RTP payloader, as gst-rtsp-server finds its streams.
+inline constexpr const char* kPipelinePayloader = "pay0";
 
 // The encoder to use for the one asked for: Auto is H.264 when its elements are there, else JPEG. Nothing when
 // an element the choice needs is missing (its name in `missing`). GStreamer must be initialised.

@@ -24,9 +24,15 @@ struct RtspSettings {
   // A session that has not played this long after it was made is ended, with its connection unless that plays
   // another: a SETUP alone holds no place for long.
   int playDeadlineMs = 10000;
-  // A player whose connection has taken nothing this long while data waited for it no longer counts as playing:
-  // a newcomer that needs a place may end it.
-  int stallMs = 5000;
+  // A player over TCP that, over this long, took nothing or less than a twentieth of what the stream sent while
+  // data waited for it does not count as watching: a newcomer that needs a place may end it.
+  int lagWindowMs = 5000;
+  // A player over UDP shows it receives by its RTCP receiver reports (every 5 s or so): one whose reports have not
+  // come for this long does not count as watching either.
+  int rtcpSilenceMs = 20000;
+  // A session's time-out (announced in the SETUP reply). Over UDP only the player's receiver reports keep a session
+  // that plays alive: requests alone (GET_PARAMETER) do not, when its RTP port is closed and no report comes.
+  int sessionTimeoutS = 60;
 };
 
 // The settings with the port of section [Rtsp] of the INI file at iniPath (CP1252 path). A missing file or key

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,7 @@ std::string HeaderOf(const std::string& head, const char* name) {
 }  // namespace
 
 RtspClient::RtspClient(int port, const std::string& from, int receiveBuffer)
-    : port_(port), url_("rtsp://127.0.0.1:" + std::to_string(port) + "/live") {
+    : port_(port), url_("rtsp://127.0.0.1:" + std::to_string(port) + "/live"), from_(from) {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return;
   sockaddr_in local{};
@@ -55,6 +56,7 @@ RtspClient::RtspClient(int port, const std::string& from, int receiveBuffer)
 
 RtspClient::~RtspClient() {
   if (fd_ >= 0) close(fd_);
+  if (rtcp_ >= 0) close(rtcp_);
 }
 
 int RtspClient::Ask(const std::string& method, const std::string& url, const std::string& headers) {
@@ -89,6 +91,7 @@ int RtspClient::Ask(const std::string& method, const std::string& url, const std
   body_ = got.substr(head.size() + 2, want - head.size() - 2);
   const std::string base = HeaderOf(head, "Content-Base");
   if (!base.empty()) contentBase_ = base;
+  transport_ = HeaderOf(head, "Transport");
   const std::string session = HeaderOf(head, "Session");
   if (!session.empty()) session_ = session.substr(0, session.find(';'));
   return std::atoi(head.c_str() + 9);
@@ -110,6 +113,71 @@ bool RtspClient::Describe() {
 bool RtspClient::Setup() {
   return !control_.empty() &&
          Ask("SETUP", control_, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n") == 200 && !session_.empty();
+}
+
+bool RtspClient::SetupUdp(bool reports) {
+  if (control_.empty()) return false;
+  // Two free ports in a row of the client's address: nothing listens on the first (RTP); the second (RTCP) is
+  // kept open for the reports.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from_.c_str(), &a.sin_addr) != 1) return false;
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    socklen_t length = sizeof a;
+    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+      if (probe >= 0) close(probe);
+      return false;
+    }
+    close(probe);
+    const int rtp = ntohs(a.sin_port) & ~1;
+    if (rtp == 0) continue;
+    if (reports) {
+      a.sin_port = htons(static_cast<uint16_t>(rtp + 1));
+      rtcp_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      if (rtcp_ < 0) return false;
+      if (bind(rtcp_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(rtcp_);
+        rtcp_ = -1;
+        continue;
+      }
+    }
+    const std::string ports = std::to_string(rtp) + "-" + std::to_string(rtp + 1);
+    if (Ask("SETUP", control_, "Transport: RTP/AVP;unicast;client_port=" + ports + "\r\n") != 200 || session_.empty())
+      return false;
+    const size_t server = transport_.find("server_port=");
+    if (server != std::string::npos) serverRtcpPort_ = std::atoi(transport_.c_str() + transport_.find('-', server) + 1);
+    return true;
+  }
+  return false;
+}
+
+bool RtspClient::GetParameter() {
+  return !session_.empty() && Ask("GET_PARAMETER", url_, "Session: " + session_ + "\r\n") == 200;
+}
+
+bool RtspClient::SendReport() {
+  if (rtcp_ < 0 || serverRtcpPort_ <= 0) return false;
+  // A receiver report with no report blocks: version 2, type 201, one word after the header, the sender's SSRC.
+  const uint8_t report[8] = {0x80, 201, 0, 1, 0x5A, 0xB1, 0xE1, 0x0C};
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<uint16_t>(serverRtcpPort_));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return sendto(rtcp_, report, sizeof report, 0, reinterpret_cast<sockaddr*>(&server), sizeof server) ==
+         static_cast<ssize_t>(sizeof report);
+}
+
+int RtspClient::Drain(int most) {
+  int taken = 0;
+  char buf[4096];
+  while (fd_ >= 0 && taken < most) {
+    const ssize_t n = recv(fd_, buf, std::min<size_t>(sizeof buf, static_cast<size_t>(most - taken)), MSG_DONTWAIT);
+    if (n <= 0) break;
+    taken += static_cast<int>(n);
+  }
+  return taken;
 }
 
 bool RtspClient::Play() {

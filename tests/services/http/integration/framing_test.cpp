@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "services/http/support/http_test_support.h"
@@ -70,6 +72,25 @@ TEST_F(FramingTest, PipelinedRequestsAreAnsweredInOrder) {
   EXPECT_EQ(replies[2].status, 404);
   EXPECT_EQ(replies[3].body, "from b");
   EXPECT_EQ(replies[3].headers["connection"], "close");
+}
+
+// A kept-alive client's next head, sent as soon as the reply came, arriving in pieces: the first piece right away
+// (the worker that served it may still be waiting for the head), the rest after it has given up.
+TEST_F(FramingTest, ANextHeadInPiecesIsAnsweredOnAKeptAliveConnection) {
+  TestServer server(KeepAlive());
+  ASSERT_TRUE(server.started());
+  const int sock = httptest::Connect(server.port());
+  ASSERT_GE(sock, 0);
+  const std::string head = Get("/b");
+  for (const size_t split : {size_t{0}, size_t{1}, size_t{9}, head.size() - 1}) {
+    ASSERT_TRUE(httptest::SendAll(sock, Get("/c")));
+    EXPECT_EQ(httptest::ReadOneReply(sock).body, "from c") << split;
+    if (split > 0) ASSERT_TRUE(httptest::SendAll(sock, head.substr(0, split)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(httptest::SendAll(sock, head.substr(split)));
+    EXPECT_EQ(httptest::ReadOneReply(sock).body, "from b") << split;
+  }
+  ::close(sock);
 }
 
 TEST_F(FramingTest, HeadsThatCouldHideABodyEndTheConnection) {

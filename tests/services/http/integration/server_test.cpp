@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -171,20 +173,42 @@ TEST_F(WebServerTest, RangesAndDirectories) {
   TestServer server(Base());
   ASSERT_TRUE(server.started());
   const std::string plain = std::string(100, 'x').replace(10, 10, "0123456789");
+  // The validators a resuming client holds: the file's own, or those of a version that has changed since. The
+  // file's date lies in the past, so it tells one version from another.
+  const timespec past[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root_ + "/plain.txt").c_str(), past, 0), 0);
+  Reply r = Exchange(server.port(), "HEAD /plain.txt HTTP/1.1\r\n\r\n");
+  const std::string etag = r.headers["etag"], modified = r.headers["last-modified"];
+  ASSERT_FALSE(etag.empty());
+  ASSERT_FALSE(modified.empty());
   const struct {
-    std::string range, content_range, body;
+    std::string range, if_range;
+    int status;
+    std::string content_range, body;
   } ranges[] = {
-      {"bytes=10-19", "bytes 10-19/100", "0123456789"},
-      {"bytes=95-500", "bytes 95-99/100", "xxxxx"},
-      {"bytes=-3", "bytes 97-99/100", "xxx"},  // the last bytes, however many the file holds
-      {"bytes=-500", "bytes 0-99/100", plain},
+      {"bytes=10-19", "", 206, "bytes 10-19/100", "0123456789"},
+      {"bytes=95-500", "", 206, "bytes 95-99/100", "xxxxx"},
+      {"bytes=-3", "", 206, "bytes 97-99/100", "xxx"},  // the last bytes, however many the file holds
+      {"bytes=-500", "", 206, "bytes 0-99/100", plain},
+      // Only the ranges that can be served are: the first of them.
+      {"bytes=200-300,0-1", "", 206, "bytes 0-1/100", "xx"},
+      {"bytes=200-300, -2", "", 206, "bytes 98-99/100", "xx"},
+      {"bytes=200-300,300-", "", 416, "bytes */100", ""},
+      {"bytes=10-11,junk", "", 200, "", plain},
+      // A range of a version the client no longer holds would be spliced into its copy: the whole file instead.
+      {"bytes=10-19", etag, 206, "bytes 10-19/100", "0123456789"},
+      {"bytes=10-19", modified, 206, "bytes 10-19/100", "0123456789"},
+      {"bytes=10-19", "\"stale\"", 200, "", plain},
+      {"bytes=10-19", "W/" + etag, 200, "", plain},
+      {"bytes=10-19", "Sat, 01 Jan 2000 00:00:00 GMT", 200, "", plain},
+      {"bytes=10-19", "not a validator", 200, "", plain},
   };
-  Reply r;
   for (const auto& c : ranges) {
-    r = Exchange(server.port(), Get("/plain.txt", "Range: " + c.range + "\r\n"));
-    EXPECT_EQ(r.status, 206) << c.range;
-    EXPECT_EQ(r.headers["content-range"], c.content_range) << c.range;
-    EXPECT_EQ(r.body, c.body) << c.range;
+    const std::string headers = "Range: " + c.range + "\r\n" + (c.if_range.empty() ? "" : "If-Range: " + c.if_range + "\r\n");
+    r = Exchange(server.port(), Get("/plain.txt", headers));
+    EXPECT_EQ(r.status, c.status) << headers;
+    EXPECT_EQ(r.headers["content-range"], c.content_range) << headers;
+    EXPECT_EQ(r.body, c.body) << headers;
   }
 
   r = Exchange(server.port(), Get("/a"));
