@@ -125,7 +125,7 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     m_iFirstFrameTime = static_cast<int64_t>(m_pDecoder->getFirstFrameTime() * 1000.0);
     const double period = m_dFrameRate > 0 ? 1000.0 / m_dFrameRate : 0.0;
     m_pReadAhead.reset(new (std::nothrow) PictureReadAhead(std::make_shared<DecoderPictures>(m_pDecoder), period,
-                                                           m_pDecoder->getDurationMilliseconds()));
+                                                           m_pDecoder->getStreamsEndMilliseconds()));
     if (!m_pReadAhead || !m_pReadAhead->Start()) return 1;
     if (!m_pReadAhead->Current().Empty()) ShowImage(m_pReadAhead->Current());
   }
