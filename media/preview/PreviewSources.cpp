@@ -2,6 +2,7 @@
 // New sources are opened and started on the calling thread; installing them and releasing the old ones happens
 // on the message-loop thread, which alone composes from the slots.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -207,6 +208,12 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
   if (opened) *opened = true;
   const int slot = ticket.slot;
   if (slot != 0 && slot != 1) return false;
+  // Read before the ticket is checked: a cancel after the check wakes the wait below.
+  unsigned cancels = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_replayLock);
+    cancels = m_uReplayCancels;
+  }
   const auto unchanged = [this, ticket] { return m_uSlotChanges[ticket.slot] == ticket.changes; };
   // A change made before the replay began spares the opening.
   if (!AskUi<bool>(unchanged, false)) {
@@ -228,7 +235,11 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
         return playing ? playing->TimeLeft() : -1.0;
       },
       -1.0);
-  if (left > 0) ::Sleep(static_cast<DWORD>(std::min(left, kReplayWaitMaxMs)));
+  if (left > 0) {
+    std::unique_lock<std::mutex> lock(m_replayLock);
+    m_replayWake.wait_for(lock, std::chrono::milliseconds(static_cast<int64_t>(std::min(left, kReplayWaitMaxMs))),
+                          [this, cancels] { return m_uReplayCancels != cancels; });
+  }
   std::shared_ptr<PendingSource> pending = Pending(video.release());
   const bool sound = audio != nullptr;
   const bool installed = AskUi<bool>(
@@ -271,6 +282,17 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
     last->Playstop();
   }
   return true;
+}
+
+void CPreviewUI::CancelReplays() {
+  // A ticket taken before no longer matches, and a replay waiting for its pass's end stops waiting.
+  m_uSlotChanges[0]++;
+  m_uSlotChanges[1]++;
+  {
+    std::lock_guard<std::mutex> lock(m_replayLock);
+    m_uReplayCancels++;
+  }
+  m_replayWake.notify_all();
 }
 
 bool CPreviewUI::AddMediaBank(int slot) {

@@ -9,6 +9,7 @@
 // composition never reads, are guarded by their own lock and used on the calling thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -143,6 +144,9 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // set on it. False when it yielded or did not open; `opened`, when given, tells which.
   bool ReplayVideo(const SlotTicket& ticket, void* path, std::function<bool()> wanted = nullptr,
                    bool* opened = nullptr);
+  // The operator stopped or paused the video, or took its row away (message-loop thread): a replay asked for
+  // before yields at once, also one waiting for the end of its pass, so that the action applies to the pass on air.
+  void CancelReplays();
   // Puts an already started source into a slot, as the add operations do; the preview owns it from then on.
   void InstallCapture(int slot, UICaptureMain* source);
   bool SupMediaHardware();
@@ -174,6 +178,11 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   double GetTimeAudio(EEnumTypeMedia kind);
   void SetTimeAudio(EEnumTypeMedia kind, double seconds);
   bool IsAudioFileEnd(EEnumTypeMedia kind);
+  // "Boucle" for the sound file (any thread): a sound file played with it on follows its end with its start in
+  // the same stream, so its loop points have no silence; this one and those loaded after it.
+  void SetSoundLoop(bool loop);
+  // The playing sound file ends at its end, loop or not (its row was deleted: nothing is left to replay).
+  void EndSoundLoop();
   LRESULT MixerControlChange(EEnumTypeMedia kind, WPARAM wParam, LPARAM volume);
   CAudioMainUI* GetCaptureAudio(EEnumTypeMedia kind);
   int GetDeviceAudio();
@@ -373,6 +382,11 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   float m_fFPS;
 
   std::recursive_mutex m_audioLock;
+  // Counts CancelReplays: a replay waiting for the end of its pass wakes when it moves.
+  std::mutex m_replayLock;
+  std::condition_variable m_replayWake;
+  unsigned m_uReplayCancels = 0;
+  bool m_bSoundLoop = false;  // guarded by m_audioLock
   // Lives as long as the control; posted tasks hold it weakly to find out whether the control is still there.
   std::shared_ptr<int> m_pAlive;
   bool m_bDestroyed;   // DestroyPreviewUI ran: nothing is installed any more
