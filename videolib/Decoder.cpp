@@ -28,7 +28,8 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 
 Decoder::Decoder(const char* fileName)
     : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()), refusedWidth_(0), refusedHeight_(0),
-      audioTimeStampsIgnored_(false), duration_(0), streamsEnd_(0), videoStart_(0), videoStartKnown_(false), firstFrameTime_(-1),
+      audioTimeStampsIgnored_(false), duration_(0), streamsEnd_(0), videoStart_(0), videoStartKnown_(false),
+      firstFrameTime_(-1),
       pictureStartTs_(0), pictureStart_(0), pictureStartKnown_(false),
       delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
