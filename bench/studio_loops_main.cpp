@@ -194,6 +194,7 @@ class Recorder {
 
 struct SoundFigures {
   std::vector<double> silences;  // ms, each 5 ms or more, between the first and the last sound
+  std::vector<double> silenceAt;  // s from the first sound
   std::vector<double> spacing;   // ms between beep onsets
 };
 
@@ -210,19 +211,22 @@ SoundFigures Analyse(const std::vector<int16_t>& s) {
     if (peak[w] < 300) {
       ++quiet;
     } else {
-      if (quiet >= 5) f.silences.push_back(static_cast<double>(quiet));
+      if (quiet >= 5) {
+        f.silences.push_back(static_cast<double>(quiet));
+        f.silenceAt.push_back(static_cast<double>(w - quiet - first) / 1000.0);
+      }
       quiet = 0;
     }
   }
-  // The beep is four times as loud as the tone: its onsets, at least 400 ms apart.
-  long lastOnset = -100000;
+  // The beep is four times as loud as the tone: its onsets, each after 400 ms without it.
+  long onset = -1, loud = -100000;
   for (size_t w = first; w < last; ++w) {
-    if (peak[w] > 14000 && static_cast<long>(w) - lastOnset > 400) {
-      if (lastOnset >= 0) f.spacing.push_back(static_cast<double>(static_cast<long>(w) - lastOnset));
-      lastOnset = static_cast<long>(w);
-    } else if (peak[w] > 14000) {
-      lastOnset = static_cast<long>(w);
+    if (peak[w] <= 14000) continue;
+    if (static_cast<long>(w) - loud > 400) {
+      if (onset >= 0) f.spacing.push_back(static_cast<double>(static_cast<long>(w) - onset));
+      onset = static_cast<long>(w);
     }
+    loud = static_cast<long>(w);
   }
   return f;
 }
@@ -425,6 +429,9 @@ void ReportSound(const char* what, const std::vector<int16_t>& samples) {
               "ms, p50 %.0f ms, max %.0f ms over %zu loops\n",
               what, f.silences.size(), Percentile(f.silences, 0.5), Percentile(f.silences, 1), total,
               Percentile(f.spacing, 0), Percentile(f.spacing, 0.5), Percentile(f.spacing, 1), f.spacing.size());
+  // The long ones, where they fell.
+  for (size_t i = 0; i < f.silences.size(); ++i)
+    if (f.silences[i] >= 20) std::printf("    %.0f ms at %.2f s\n", f.silences[i], f.silenceAt[i]);
 }
 
 void Load() {

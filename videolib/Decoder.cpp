@@ -253,8 +253,8 @@ int64_t Decoder::readStreamsEnd() {
   int64_t pictures = -1, sound = -1;
   AVPacket* packet = readPacket_.get();
   for (int failures = 0; failures < maxReadRetries;) {
-    if (av_read_frame(context, packet) < 0) {
-      if (avio_feof(context->pb) || (context->pb && context->pb->error)) break;
+    if (const int r = av_read_frame(context, packet); r < 0) {
+      if (r == AVERROR_EOF || avio_feof(context->pb) || (context->pb && context->pb->error)) break;
       ++failures;
       continue;
     }

@@ -214,18 +214,25 @@ TEST_F(PreviewSources, TheRobotGivesItsPictureAndSoundByItsConfiguration) {
 }
 
 // Adds, plays and a loop's replays asked for on a worker while the message loop composes: a replay whose slot is
-// unchanged goes in, one whose slot took another source since its ticket yields.
+// unchanged goes in, one whose slot took another source since its ticket yields, and so does one the operator's
+// stop cancels on the message loop while it waits for its pass's end.
 TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
   ASSERT_NE(Open(), nullptr);
   // The first round's video has a sound track (its sound is handed over with it), the others do not.
   std::string videos[] = {media_.Video("clip.avi", true, 320, 240, 5), media_.Video("mute.avi", false, 320, 240, 5)};
   std::atomic<bool> done{false};
+  std::atomic<bool> cancel{false};
   std::atomic<int> failures{0};
   std::thread worker([&] {
     for (int round = 0; round < 3; round++) {
       if (!preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, videos[round > 0].data(), 0, 0)) failures++;
       preview_->PlayVideo();
       if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO) failures++;
+      const UICaptureMain* playing = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+      const CPreviewUI::SlotTicket cancelled = preview_->TakeSlotTicket();
+      cancel = true;
+      if (preview_->ReplayVideo(cancelled, videos[round > 0].data())) failures++;
+      if (preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO) != playing) failures++;
       const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
       if (!preview_->ReplayVideo(ticket, videos[round > 0].data())) failures++;
       if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO) failures++;
@@ -241,6 +248,7 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
   // The message-loop thread composes all the while.
   for (int i = 0; i < 100000 && !done; i++) {
     plat::testing::PumpPending();
+    if (cancel.exchange(false)) preview_->CancelReplays();
     Ticks(1);
   }
   worker.join();
