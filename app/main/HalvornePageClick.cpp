@@ -63,6 +63,7 @@ bool CHalvorneFrameWnd::OnPageClick(CControlUI* sender, CPreviewUI* preview) {
     if (preview) preview->SetSoundLoop(m_bLoopAudio);
   } else if (Is(sender, "loop_v_btn")) {
     m_bLoopVideo = !m_bLoopVideo;
+    if (!m_bLoopVideo && preview) preview->CancelReplays();  // the pass on air is the last
   } else if (Is(sender, "shuffle_i_btn")) {
     m_bShuffleImage = !m_bShuffleImage;
   } else if (Is(sender, "single_btn") || Is(sender, "pnp_btn")) {

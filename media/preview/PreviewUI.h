@@ -268,6 +268,13 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // message-loop thread once it is in.
   enum class Release { Slot, SourceOnly, SourceAndLayer };
   struct PendingSource;
+  struct PendingReplay;
+  // Puts a replay on air when its ticket still holds, once (message-loop thread); the answer, also to its thread.
+  bool TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next);
+  // Before a slot's grab: its pending replay goes in when the pass on air has ended (message-loop thread).
+  void OfferReplay(int slot);
+  // A slot changed: a replay waiting for its pass's end looks at its ticket again.
+  void WakeReplays();
   static std::shared_ptr<PendingSource> Pending(UICaptureMain* source);
   void InstallSource(int slot, std::shared_ptr<PendingSource> pending, Release release, std::function<void()> after);
   bool BindFilter(int device, void** filter);
@@ -296,6 +303,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   UICaptureMain* m_pCaptureArray[2];
   // How many times each slot's source has gone (message-loop thread): what a replay's ticket is checked against.
   unsigned m_uSlotChanges[2];
+  // Each slot's replay waiting for the end of its pass (message-loop thread).
+  std::shared_ptr<PendingReplay> m_pPendingReplay[2];
   // Sound entries, guarded by m_audioLock (the composition never reads them).
   CAudioMainUI* m_pCaptureAudio[MAX_AUDIO];
   // The video source whose sound plays in the video-file entry: it must go after that entry.
@@ -382,7 +391,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   float m_fFPS;
 
   std::recursive_mutex m_audioLock;
-  // Counts CancelReplays: a replay waiting for the end of its pass wakes when it moves.
+  // Counts the slots' changes and CancelReplays: a replay waiting for the end of its pass wakes when it moves.
   std::mutex m_replayLock;
   std::condition_variable m_replayWake;
   unsigned m_uReplayCancels = 0;

@@ -11,6 +11,7 @@
 #include "media/preview/support/PreviewTestKit.h"
 #include "support/Images.h"
 #include "support/TempDir.h"
+#include "support/TraceCapture.h"
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
 #include "plat/testing.h"
@@ -245,10 +246,11 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
     }
     done = true;
   });
-  // The message-loop thread composes all the while.
+  // The message-loop thread composes all the while, the clock running (a replay goes in at its pass's end).
   for (int i = 0; i < 100000 && !done; i++) {
     plat::testing::PumpPending();
     if (cancel.exchange(false)) preview_->CancelReplays();
+    plat::testing::AdvanceClock(1);
     Ticks(1);
   }
   worker.join();
@@ -257,6 +259,51 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(preview_->GetTypeCaptureArray(), TYPE_MEDIA_SCREEN);
   EXPECT_EQ(preview_->_GetBackgroundColorBank(0), static_cast<DWORD>(RGB(0, 0, 200)));
+}
+
+// A loop's replay opened ahead waits in its slot: the first grab that finds the pass on air ended puts it on air
+// and shows its first picture, so the last picture stands no longer than its period whatever the replay's own
+// thread is doing.
+TEST_F(PreviewSources, TheGrabPastAPassesEndPutsItsReplayOnAir) {
+  plat::testing::UseManualClock();
+  ASSERT_NE(Open(), nullptr);
+  const std::string clip = media_.Video("clip.avi", false, 160, 120, 50);  // 2 s
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, const_cast<char*>(clip.c_str()), 0, 0));
+  plat::testing::PumpPending();
+  preview_->PlayVideo();
+  const UICaptureMain* pass = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  ASSERT_NE(pass, nullptr);
+  plat::testing::AdvanceClock(500);  // 1.5 s before the end
+  testsupport::TraceCapture trace;
+  std::atomic<bool> replayed{false};
+  std::thread worker([&] {
+    const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
+    replayed = preview_->ReplayVideo(ticket, const_cast<char*>(clip.c_str()));
+  });
+  // Until the replay waits in its slot (bounded to tell a stall from slowness).
+  for (int i = 0; i < 10000 && !trace.Contains("Relecture prête"); i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
+  }
+  // Not before the pass's end, however long it waits for it.
+  for (int i = 0; i < 300; i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
+  }
+  Ticks(8);
+  EXPECT_EQ(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+  plat::testing::AdvanceClock(1500);  // the pass's end
+  Ticks(8);                          // a grab of the slot
+  EXPECT_NE(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+  EXPECT_DOUBLE_EQ(preview_->GetTimeVideo(), 0.0);
+  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  for (int i = 0; i < 10000 && !replayed; i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
+  }
+  worker.join();
+  EXPECT_TRUE(replayed);
+  plat::testing::UseRealClock();
 }
 
 TEST_F(PreviewSources, SourcesPostedAfterTheEndAreFreed) {
