@@ -329,10 +329,12 @@ bool CPreviewUI::TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next
       std::lock_guard<std::recursive_mutex> lock(m_audioLock);
       m_pAudioVideoOwner = replay;
     }
+    // Where the last pass ended, however late the grab that found it: the next one runs from there on the clock.
+    const double past = last->PastTheEnd();
     // The frame and the layer stay: the next pass is drawn with the slot's adjustments.
     DeleteSource(slot);
     m_pCaptureArray[slot] = next->source.release();
-    replay->PlayVideo();
+    replay->PlayVideoFrom(past > 0 && past < kReplayGrabMarginMs ? static_cast<int>(past) : 0);
     installed = true;
   }
   {

@@ -147,6 +147,14 @@ void VideoClock::Play(DWORD now) {
   m_bPaused = false;
 }
 
+void VideoClock::PlayFrom(DWORD now, int position) {
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_bPaused) m_iPausedPosition = position;
+  }
+  Play(now);
+}
+
 int VideoClock::Position(DWORD now) const { return static_cast<int>(PositionAhead(now, 0)); }
 
 double VideoClock::PositionAhead(DWORD now, double ahead) const {
@@ -190,6 +198,16 @@ void UIFileVideo::PlayVideo() {
   // The first play starts the position, a play after a pause resumes it.
   if (m_pClock) m_pClock->Play(GetTickCount());
   m_eState = WAVE_STATUS_STARTED;
+}
+
+void UIFileVideo::PlayVideoFrom(int position) {
+  if (m_pClock) m_pClock->PlayFrom(GetTickCount(), position);
+  m_eState = WAVE_STATUS_STARTED;
+}
+
+double UIFileVideo::PastTheEnd() const {
+  if (!m_pReadAhead || m_eState != WAVE_STATUS_STARTED) return 0;
+  return static_cast<double>(Position() - m_pReadAhead->Duration());
 }
 
 void UIFileVideo::PauseVideo() {

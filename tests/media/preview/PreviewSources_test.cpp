@@ -263,7 +263,7 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
 
 // A loop's replay opened ahead waits in its slot: the first grab that finds the pass on air ended puts it on air
 // and shows its first picture, so the last picture stands no longer than its period whatever the replay's own
-// thread is doing.
+// thread is doing; the next pass's clock runs from the last one's end, however late that grab.
 TEST_F(PreviewSources, TheGrabPastAPassesEndPutsItsReplayOnAir) {
   plat::testing::UseManualClock();
   ASSERT_NE(Open(), nullptr);
@@ -292,10 +292,13 @@ TEST_F(PreviewSources, TheGrabPastAPassesEndPutsItsReplayOnAir) {
   }
   Ticks(8);
   EXPECT_EQ(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
-  plat::testing::AdvanceClock(1500);  // the pass's end
-  Ticks(8);                          // a grab of the slot
+  const double length = preview_->VideoTimeLeft() + 500;
+  plat::testing::AdvanceClock(1530);  // the first grab comes 30 ms past the pass's end
+  Ticks(8);
   EXPECT_NE(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
   EXPECT_DOUBLE_EQ(preview_->GetTimeVideo(), 0.0);
+  // The next pass runs from where the last one ended, not from the grab.
+  EXPECT_NEAR(preview_->VideoTimeLeft(), length - 30, 1);
   EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
   for (int i = 0; i < 10000 && !replayed; i++) {
     plat::testing::PumpPending();
