@@ -419,6 +419,9 @@ void ReportPictures(const Publications& p) {
               distinct.size(), Percentile(distinct, 0), Percentile(distinct, 0.5), Percentile(distinct, 1));
   std::printf("  last picture on air at a loop point: p50 %.0f ms, max %.0f ms over %zu loop points\n",
               Percentile(stills, 0.5), Percentile(stills, 1), stills.size());
+  std::printf("    each:");
+  for (double s : stills) std::printf(" %.0f", s);
+  std::printf("\n");
 }
 
 void ReportSound(const char* what, const std::vector<int16_t>& samples) {

@@ -21,6 +21,7 @@
 #include "media/sources/UIFileVideo.h"
 #include "plat/capture.h"
 #include "plat/kernel.h"
+#include "plat/user.h"
 #include "videolib/Decoder.h"
 
 namespace SkyvaneLib {
@@ -110,17 +111,19 @@ void CPreviewUI::ClearBeforeChange(int slot, int kind) {
   }
 }
 
-void CPreviewUI::DeleteSource(int slot) {
+void CPreviewUI::DeleteSource(int slot) { delete TakeSource(slot); }
+
+UICaptureMain* CPreviewUI::TakeSource(int slot) {
   m_uSlotChanges[slot]++;
   WakeReplays();
   UICaptureMain* old = m_pCaptureArray[slot];
-  if (old == nullptr) return;
+  if (old == nullptr) return nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
     if (m_pAudioVideoOwner == old) DropAudio(AUDIO_VIDEO);
   }
   m_pCaptureArray[slot] = nullptr;
-  delete old;
+  return old;
 }
 
 void CPreviewUI::ReleaseSlot(int slot) {
@@ -331,8 +334,10 @@ bool CPreviewUI::TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next
     }
     // Where the last pass ended, however late the grab that found it: the next one runs from there on the clock.
     const double past = last->PastTheEnd();
-    // The frame and the layer stay: the next pass is drawn with the slot's adjustments.
-    DeleteSource(slot);
+    // The frame and the layer stay: the next pass is drawn with the slot's adjustments. The last pass goes after
+    // the picture being composed (its decoding thread is waited for).
+    UICaptureMain* ended = TakeSource(slot);
+    if (!plat::PostToUIThread([ended] { delete ended; })) delete ended;
     m_pCaptureArray[slot] = next->source.release();
     replay->PlayVideoFrom(past > 0 && past < kReplayGrabMarginMs ? static_cast<int>(past) : 0);
     installed = true;

@@ -263,6 +263,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void ClearBeforeChange(int slot, int kind);
   // Deletes a slot's source (and first the video-file sound that plays from it), leaving frame and layer.
   void DeleteSource(int slot);
+  // The slot's source taken out of it, as DeleteSource does, for the caller to delete.
+  UICaptureMain* TakeSource(int slot);
   void ReleaseSlot(int slot);
   // Installs a started source (any thread): `release` says how much of the old slot goes; `after` runs on the
   // message-loop thread once it is in.
