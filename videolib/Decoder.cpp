@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -33,7 +35,9 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 
 Decoder::Decoder(const char* fileName)
     : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()), refusedWidth_(0), refusedHeight_(0),
-      audioTimeStampsIgnored_(false), duration_(0), videoStart_(0), videoStartKnown_(false), firstFrameTime_(-1),
+      audioTimeStampsIgnored_(false), duration_(0), streamsEnd_(0), videoStart_(0), videoStartKnown_(false),
+      firstFrameTime_(-1),
+      pictureStartTs_(0), pictureStart_(0), pictureStartKnown_(false),
       delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
       videoQueue_(std::make_unique<PacketBuffer>()), audioQueue_(std::make_unique<PacketBuffer>()) {
@@ -279,6 +283,7 @@ ReturnCode Decoder::open() {
   if (opened_) return AlreadyInitializedError;
   reset();
   videoStartKnown_ = false;
+  pictureStartKnown_ = false;
   audioStartKnown_ = false;
   refusedWidth_ = refusedHeight_ = 0;
   ReturnCode result = _open();
@@ -301,9 +306,53 @@ ReturnCode Decoder::open() {
       if (duration_ == 0) result = FormatUnsupportedError;
     }
   }
+  if (result == OkCode) streamsEnd_ = readStreamsEnd();
   close();
   if (result != OkCode) return result;
   return _open();
+}
+
+int64_t Decoder::readStreamsEnd() {
+  // Enough for the last packets of both streams of an interleaved file; the seek lands on a key frame before.
+  constexpr int64_t kTailMs = 3000;
+  if (videoStreamIndex_ < 0 || !pictureStartKnown_) return duration_;
+  AVFormatContext* context = formatContext_.get();
+  const int64_t from = std::max<int64_t>(0, duration_ - kTailMs);
+  if (av_seek_frame(context, -1, from * 1000, AVSEEK_FLAG_BACKWARD) < 0) return duration_;
+  const double rate = getFrameRate();
+  const int64_t period = rate > 0 ? static_cast<int64_t>(std::llround(1000.0 / rate)) : 0;
+  int64_t pictures = -1, sound = -1;
+  AVPacket* packet = readPacket_.get();
+  for (int failures = 0; failures < maxReadRetries;) {
+    if (const int r = av_read_frame(context, packet); r < 0) {
+      if (r == AVERROR_EOF || avio_feof(context->pb) || (context->pb && context->pb->error)) break;
+      ++failures;
+      continue;
+    }
+    const int index = packet->stream_index;
+    const int64_t ts = packet->pts != kNoTimeStamp ? packet->pts : packet->dts;
+    if (ts != kNoTimeStamp && (index == videoStreamIndex_ || index == audioStreamIndex_)) {
+      const AVRational tb = context->streams[index]->time_base;
+      // A picture whose packet gives no duration lasts one period.
+      if (index == videoStreamIndex_) {
+        const int64_t end = av_rescale_q(ts, tb, AVRational{1, 1000}) - pictureStart_ +
+                            (packet->duration > 0 ? av_rescale_q(packet->duration, tb, AVRational{1, 1000}) : period);
+        pictures = std::max(pictures, end);
+      } else {
+        const int64_t end = av_rescale_q(ts + std::max<int64_t>(packet->duration, 0), tb, AVRational{1, 1000});
+        sound = std::max(sound, end - pictureStart_);
+      }
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_unref(packet);
+  if (pictures < 0) return duration_;
+  return std::max(pictures, sound);
+}
+
+int64_t Decoder::getStreamsEndMilliseconds() {
+  DECODER_LOCK;
+  return streamsEnd_;
 }
 
 void Decoder::releaseConversions() {
@@ -527,8 +576,27 @@ ReturnCode Decoder::decodeFrame() {
   av_frame_move_ref(decoded_.get(), scratchFrame_.get());
   pictureCurrent_ = true;
   followPicture();
+  setPictureClock(decoded_.get(), false);
   if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;
   return OkCode;
+}
+
+void Decoder::setPictureClock(const AVFrame* picture, bool drained) {
+  const int64_t ts = picture->best_effort_timestamp;
+  if (ts == kNoTimeStamp) {
+    if (drained) {
+      double rate = getFrameRate();
+      videoClock_ += rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 0;
+    }
+    return;
+  }
+  const AVRational tb = formatContext_->streams[videoStreamIndex_]->time_base;
+  if (!pictureStartKnown_ || ts < pictureStartTs_) {
+    pictureStartTs_ = ts;
+    pictureStart_ = av_rescale_q(ts, tb, AVRational{1, 1000});
+    pictureStartKnown_ = true;
+  }
+  videoClock_ = av_rescale_q(ts - pictureStartTs_, tb, AVRational{1, 1000});
 }
 
 void Decoder::followPicture() {
@@ -552,8 +620,7 @@ ReturnCode Decoder::drainVideo() {
   av_frame_move_ref(decoded_.get(), scratchFrame_.get());
   pictureCurrent_ = true;
   followPicture();
-  double rate = getFrameRate();
-  videoClock_ += rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 0;
+  setPictureClock(decoded_.get(), true);
   if (firstFrameTime_ < 0) firstFrameTime_ = videoClock_;
   return OkCode;
 }

@@ -56,6 +56,10 @@ public:
   virtual int32_t getBitRate();
   virtual double getFrameRate();
   virtual int64_t getDurationMilliseconds();
+  // Where the file's play ends on the pictures' clock (ms from the earliest picture): when its pictures end (the
+  // last one's time plus its duration) and its sound ends, whichever is later; a container may say more or less.
+  // The container's duration where the streams' ends cannot be read, and for a file without pictures.
+  int64_t getStreamsEndMilliseconds();
   virtual double getDurationSeconds();
   virtual AVSampleFormat getSampleFormat();
   virtual const char* getFileName();
@@ -107,6 +111,8 @@ protected:
 
   ReturnCode _open();
   void reset();
+  // Reads the packets of the file's last seconds for the streams' end (open's; the file is reopened after it).
+  int64_t readStreamsEnd();
   static int videoStreamOf(AVFormatContext* context);
   // Notes the size of a stream whose pictures exceed the cap.
   bool refusesPictureOf(const AVStream* stream);
@@ -128,6 +134,11 @@ protected:
   double tolerance();
   bool withinPeriod(int64_t a, int64_t b);
   void setClock(bool video, int64_t dts);
+  // The video clock of a picture the decoder handed out: its own presentation time (FFmpeg's best estimate of it)
+  // from the stream's earliest picture. A decoder with B-frames hands a picture out packets after its own, so the
+  // packets' decoding times run ahead of it. A picture without a time keeps the packet's clock, or one period on
+  // from the last picture when it comes out at the end.
+  void setPictureClock(const AVFrame* picture, bool drained);
   void releaseConversions();
   // Called for every new picture: a stream may change its picture size or pixel format mid-way (MPEG-4 Part 2,
   // H.264, transport streams), and every buffer and context sized for the old one is then remade.
@@ -198,11 +209,16 @@ protected:
   bool fileNameTooLong_;
   bool audioTimeStampsIgnored_;
   int64_t duration_;
+  int64_t streamsEnd_;
 
   int64_t videoClock_;
   int64_t videoStart_;
   bool videoStartKnown_;
   int64_t firstFrameTime_;
+  // The earliest picture's presentation time (stream units, then ms), which the pictures' clock counts from.
+  int64_t pictureStartTs_;
+  int64_t pictureStart_;
+  bool pictureStartKnown_;
   bool videoDrained_;
   bool audioDrained_;
   // Reading met the end of the file: once the audio queue is empty, what the audio decoder holds is the rest.

@@ -261,8 +261,15 @@ void CHalvorneFrameWnd::RemoveRow(int kind, const RowRemoval& row) {
   if (!node || !InTree(list->GetRoot(), node)) return;
   // A removal puts nothing on air: a selected row that goes loses the selection first, so the list has no
   // selection to repair by selecting (and so loading) a neighbour.
-  if (CControlUI* selected = list->GetItemAt(list->GetCurSel()))
-    if (InTree(node, reinterpret_cast<Node*>(selected->GetTag()))) list->SelectItem(-1);
+  if (CControlUI* selected = list->GetItemAt(list->GetCurSel())) {
+    if (InTree(node, reinterpret_cast<Node*>(selected->GetTag()))) {
+      list->SelectItem(-1);
+      // Nothing is left to replay: a looping clip's replay asked for already yields, and the clip ends.
+      CPreviewUI* preview = CurrentPreview();
+      if (preview && kind == 6) preview->CancelReplays();
+      if (preview && kind == 11) preview->EndSoundLoop();
+    }
+  }
   list->RemoveNode(node);
   {
     // Rows and records stay in step: a folder's records go with it, those of its files too.

@@ -60,8 +60,10 @@ bool CHalvorneFrameWnd::OnPageClick(CControlUI* sender, CPreviewUI* preview) {
     m_bLoopImage = !m_bLoopImage;
   } else if (Is(sender, "loop_a_btn")) {
     m_bLoopAudio = !m_bLoopAudio;
+    if (preview) preview->SetSoundLoop(m_bLoopAudio);
   } else if (Is(sender, "loop_v_btn")) {
     m_bLoopVideo = !m_bLoopVideo;
+    if (!m_bLoopVideo && preview) preview->CancelReplays();  // the pass on air is the last
   } else if (Is(sender, "shuffle_i_btn")) {
     m_bShuffleImage = !m_bShuffleImage;
   } else if (Is(sender, "single_btn") || Is(sender, "pnp_btn")) {
@@ -78,6 +80,7 @@ bool CHalvorneFrameWnd::OnPageClick(CControlUI* sender, CPreviewUI* preview) {
   } else if (Is(sender, "play_item")) {
     PlayRow(sender);
   } else if (Is(sender, "pause_v_btn")) {
+    if (preview) preview->CancelReplays();  // the pass on air is paused, not its replay
     ProcessThread(PAUSE_VIDEO, 0, 0);
     CloseTimerDurationVideo();
   } else if (Is(sender, "pause_a_btn")) {
@@ -234,7 +237,9 @@ void CHalvorneFrameWnd::StopMedia(bool video) {
     SetControlText(video ? "time_v" : "time_a", "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}");
     SetSlider(video ? "slide_time_v" : "slide_time_a", static_cast<int>(record.duration), 0, true);
   }
-  if (selection < 0 || CurrentPreview()) ProcessThread(video ? STOP_VIDEO : STOP_AUDIO, 0, 0);
+  CPreviewUI* preview = CurrentPreview();
+  if (video && preview) preview->CancelReplays();  // the pass on air stops, and no replay follows it
+  if (selection < 0 || preview) ProcessThread(video ? STOP_VIDEO : STOP_AUDIO, 0, 0);
   if (video) {
     CloseTimerDurationVideo();
   } else {

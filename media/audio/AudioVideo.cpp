@@ -16,7 +16,7 @@ namespace SkyvaneLib {
 
 // The video file read for its sound alone: once open, the pictures' packets are neither kept nor, where the
 // demuxer can skip them, read. It tells where its first sound lies against the pictures' time stamps, which the
-// picture side's decoder counts from the same first picture.
+// picture side's decoder counts from the same first picture (opening decodes it here too).
 class SoundTrackDecoder : public MireluneLib::Decoder {
  public:
   using Decoder::Decoder;
@@ -29,7 +29,9 @@ class SoundTrackDecoder : public MireluneLib::Decoder {
   bool SoundStart(double& ms) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!audioStartKnown_ || firstAudioTime_ < 0) return false;
-    ms = static_cast<double>(audioStart_ + firstAudioTime_ - (videoStartKnown_ ? videoStart_ : 0));
+    // The pictures count from the earliest one's own time, not from their packets' decoding times.
+    const int64_t pictures = pictureStartKnown_ ? pictureStart_ : videoStartKnown_ ? videoStart_ : 0;
+    ms = static_cast<double>(audioStart_ + firstAudioTime_ - pictures);
     return true;
   }
 

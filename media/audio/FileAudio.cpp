@@ -57,7 +57,17 @@ bool UIFileAudio::OnEndOfFile() {
 }
 
 unsigned long UIFileAudio::FillFromSource(char* destination, unsigned long capacity) {
-  const unsigned long filled = CAudioFileSource::FillFromSource(destination, capacity);
+  unsigned long filled = CAudioFileSource::FillFromSource(destination, capacity);
+  // Looping: the file's start follows its end in this buffer (a file shorter than a buffer may come round again).
+  for (int turns = 0; decoderEnded_ && loop_.load() && !seeking_.load() && turns < 8; ++turns) {
+    if (decoder_->setFrameByTime(0.0) != MireluneLib::OkCode) {
+      TraceFailure("FillFromSource", __LINE__, "Error setFrameByTime UIFileAudio::FillFromSource");
+      break;
+    }
+    decoderEnded_ = false;
+    soundEnd_.store(-1);  // the loop turned on after the end was queued: it is no longer the end
+    filled += CAudioFileSource::FillFromSource(destination + filled, capacity - filled);
+  }
   // The file's sound ends in this buffer, which plays after every buffer queued now (about a second of sound).
   if (decoderEnded_ && soundEnd_.load() < 0) {
     soundEnd_.store(static_cast<int64_t>(QueuedBytes() + filled));

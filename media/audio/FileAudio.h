@@ -30,6 +30,9 @@ class UIFileAudio : public CAudioFileSource {
   bool IsAudioFileEnd() override;
   // Buffers handed back during the seek stay out of the queue until it is over.
   void SetTime(double seconds) override;
+  // "Boucle": on, the file's end is followed by its start in the same buffers (the next pass's sound is queued
+  // before the last one's end plays, so a loop point has no silence) and the file never ends; off, it ends.
+  void SetLoop(bool loop) { loop_.store(loop); }
 
   int GetChannels() const { return channels_; }
   int GetBitRate() const { return bitRate_; }
@@ -52,6 +55,7 @@ class UIFileAudio : public CAudioFileSource {
   int bitsPerSample_ = 16;
   std::atomic<bool> seeking_{false};
   std::atomic<bool> endOfFile_{false};
+  std::atomic<bool> loop_{false};
   bool decoderEnded_ = false;  // guarded by the refill lock
   // Where the file's sound ends in what the device plays, once the decoder has run out; -1 before.
   std::atomic<int64_t> soundEnd_{-1};

@@ -122,7 +122,21 @@ bool CPreviewUI::AddMediaAudio(void* path) {
   CAudioMainUI* audio = OpenAudio(
       new (std::nothrow) UIFileAudio, [&](CAudioMainUI* a) { return a->InitAudio(m_iOutputAudio, 0, path); },
       "SkyvaneLib::CPreviewUI::AddMediaAudio", "UIFileAudio");
+  if (audio) static_cast<UIFileAudio*>(audio)->SetLoop(m_bSoundLoop);
   return audio != nullptr && InstallAudio(AUDIO_FILE, audio, false, "UIFileAudio");
+}
+
+void CPreviewUI::SetSoundLoop(bool loop) {
+  std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+  m_bSoundLoop = loop;
+  if (CAudioMainUI* audio = m_pCaptureAudio[AUDIO_FILE]; audio && audio->TypeMedia() == TYPE_MEDIA_AUDIO)
+    static_cast<UIFileAudio*>(audio)->SetLoop(loop);
+}
+
+void CPreviewUI::EndSoundLoop() {
+  std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+  if (CAudioMainUI* audio = m_pCaptureAudio[AUDIO_FILE]; audio && audio->TypeMedia() == TYPE_MEDIA_AUDIO)
+    static_cast<UIFileAudio*>(audio)->SetLoop(false);
 }
 
 bool CPreviewUI::AddMediaRobotAudio(UIRobot* robot) {

@@ -183,10 +183,12 @@ void CPreviewUI::PaintCaptureVideo(HDC dc) {
 }
 
 void CPreviewUI::PaintSlot(HDC dc, int slot) {
-  UICaptureMain* source = m_pCaptureArray[slot];
   // Only frames that a composed picture shows are taken: a source faster than the output is not scaled in vain.
   const bool take = SlotFrameDue(slot) || (slot == 1 && m_bSelectDragging);
   if (!take) return;
+  // A loop's next pass waiting for this one's end goes in here, and this grab takes its first picture.
+  OfferReplay(slot);
+  UICaptureMain* source = m_pCaptureArray[slot];
   int length = 0;
   BYTE* frame = GrabFrame(length, slot);
   if (frame == nullptr || length <= 0) return;

@@ -2,6 +2,7 @@
 // New sources are opened and started on the calling thread; installing them and releasing the old ones happens
 // on the message-loop thread, which alone composes from the slots.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -20,6 +21,7 @@
 #include "media/sources/UIFileVideo.h"
 #include "plat/capture.h"
 #include "plat/kernel.h"
+#include "plat/user.h"
 #include "videolib/Decoder.h"
 
 namespace SkyvaneLib {
@@ -31,8 +33,11 @@ UIFileVideo* AsVideo(UICaptureMain* source) {
 }
 
 const char kReplay[] = "SkyvaneLib::CPreviewUI::ReplayVideo";
-// The longest a replay opened ahead waits for the end of the pass it follows.
-constexpr double kReplayWaitMaxMs = 2000;
+// How long after its pass's end a replay opened ahead goes in by itself when no grab took it, how often it looks at
+// that pass's position meanwhile, and the longest it waits (a stalled message loop).
+constexpr double kReplayGrabMarginMs = 100;
+constexpr double kReplayPollMs = 50;
+constexpr int64_t kReplayWaitMaxMs = 5000;
 // How long the last pass's sound plays on once the next pass's has started.
 constexpr DWORD kLastSoundTailMs = 250;
 
@@ -41,6 +46,17 @@ constexpr DWORD kLastSoundTailMs = 250;
 // A started source on its way to a slot.
 struct CPreviewUI::PendingSource {
   std::unique_ptr<UICaptureMain> source;
+};
+
+// A loop's replay opened ahead, waiting in its slot for the end of the pass it follows. `decided` and `installed`
+// are guarded by m_replayLock; the rest belongs to the message-loop thread once handed over.
+struct CPreviewUI::PendingReplay {
+  std::unique_ptr<UIFileVideo> source;
+  SlotTicket ticket;
+  std::function<bool()> wanted;
+  bool sound = false;
+  bool decided = false;
+  bool installed = false;
 };
 
 bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int, int) {
@@ -95,16 +111,19 @@ void CPreviewUI::ClearBeforeChange(int slot, int kind) {
   }
 }
 
-void CPreviewUI::DeleteSource(int slot) {
+void CPreviewUI::DeleteSource(int slot) { delete TakeSource(slot); }
+
+UICaptureMain* CPreviewUI::TakeSource(int slot) {
   m_uSlotChanges[slot]++;
+  WakeReplays();
   UICaptureMain* old = m_pCaptureArray[slot];
-  if (old == nullptr) return;
+  if (old == nullptr) return nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
     if (m_pAudioVideoOwner == old) DropAudio(AUDIO_VIDEO);
   }
   m_pCaptureArray[slot] = nullptr;
-  delete old;
+  return old;
 }
 
 void CPreviewUI::ReleaseSlot(int slot) {
@@ -207,6 +226,12 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
   if (opened) *opened = true;
   const int slot = ticket.slot;
   if (slot != 0 && slot != 1) return false;
+  // Read before the ticket is checked: a cancel after the check wakes the wait below.
+  unsigned cancels = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_replayLock);
+    cancels = m_uReplayCancels;
+  }
   const auto unchanged = [this, ticket] { return m_uSlotChanges[ticket.slot] == ticket.changes; };
   // A change made before the replay began spares the opening.
   if (!AskUi<bool>(unchanged, false)) {
@@ -221,40 +246,56 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
   UIFileVideo* replay = video.get();
   bool ok = true;
   std::unique_ptr<CAudioMainUI> audio(video->IsAudio() ? PrepareVideoAudio(replay, ok) : nullptr);
-  // Opened ahead of the end of the pass it follows, the new one starts where that one ends.
+  // Handed to its slot ahead of the end of the pass it follows: the grab that finds that pass ended puts it on air
+  // and takes its first picture, so the last picture stands no longer than its own period.
+  auto next = std::make_shared<PendingReplay>();
+  next->source = std::move(video);
+  next->ticket = ticket;
+  next->wanted = std::move(wanted);
+  next->sound = audio != nullptr;
   const double left = AskUi<double>(
-      [this, slot] {
+      [this, slot, next] {
         UIFileVideo* playing = AsVideo(m_pCaptureArray[slot]);
-        return playing ? playing->TimeLeft() : -1.0;
+        if (!playing) return -1.0;
+        m_pPendingReplay[slot] = next;
+        return playing->TimeLeft();
       },
       -1.0);
-  if (left > 0) ::Sleep(static_cast<DWORD>(std::min(left, kReplayWaitMaxMs)));
-  std::shared_ptr<PendingSource> pending = Pending(video.release());
-  const bool sound = audio != nullptr;
-  const bool installed = AskUi<bool>(
-      [this, slot, pending, replay, unchanged, sound, wanted] {
-        // Nor after a stop or a pause that came first.
-        UIFileVideo* last = AsVideo(m_pCaptureArray[slot]);
-        if (!unchanged() || !last || last->DeviceStatusVideo() != WAVE_STATUS_STARTED) return false;
-        if (wanted && !wanted()) return false;
-        if (sound) {
-          // The old pass's sound plays on until the new one's is started; it is no longer the old source's.
-          std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-          m_pAudioVideoOwner = replay;
-        }
-        // The frame and the layer stay: the next pass is drawn with the slot's adjustments.
-        DeleteSource(slot);
-        m_pCaptureArray[slot] = pending->source.release();
-        replay->PlayVideo();
-        return true;
-      },
-      false);
+  if (left >= 0) {
+    UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture prête : %.0f ms avant la fin du passage", left);
+    // A preview that composes nothing grabs nothing: the replay is then put on air from here, a little after the
+    // pass's end (its own position, looked at again while it waits).
+    const auto waitStart = std::chrono::steady_clock::now();
+    double wait = left + kReplayGrabMarginMs;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m_replayLock);
+        const auto woken = [this, &cancels, next] { return next->decided || m_uReplayCancels != cancels; };
+        m_replayWake.wait_for(lock, std::chrono::milliseconds(static_cast<int64_t>(wait)), woken);
+        if (next->decided) break;
+        cancels = m_uReplayCancels;
+      }
+      if (std::chrono::steady_clock::now() - waitStart > std::chrono::milliseconds(kReplayWaitMaxMs)) break;
+      // Woken by a change, or the pass's end by the clock: decided now when its ticket no longer holds or it ended
+      // (paused, or gone), else the wait goes on.
+      const std::pair<bool, double> state = AskUi<std::pair<bool, double>>(
+          [this, slot, next] {
+            UIFileVideo* playing = AsVideo(m_pCaptureArray[slot]);
+            const bool yields = m_uSlotChanges[slot] != next->ticket.changes || (next->wanted && !next->wanted());
+            return std::make_pair(yields, playing ? playing->TimeLeft() : -1.0);
+          },
+          std::make_pair(true, -1.0));
+      if (state.first || state.second <= 0) break;
+      wait = std::min(state.second + kReplayGrabMarginMs, kReplayPollMs);
+    }
+  }
+  const bool installed = AskUi<bool>([this, slot, next] { return TakeReplay(slot, next); }, false);
   if (!installed) {
     UITraceFunc::TraceAt(kReplay, __LINE__,
                          "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
     return false;
   }
-  if (!sound) return true;
+  if (!audio) return true;
   std::unique_ptr<CAudioMainUI> last;
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
@@ -271,6 +312,67 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
     last->Playstop();
   }
   return true;
+}
+
+// The answer is decided once, here, on the message-loop thread: by the grab or by the replay's own thread.
+bool CPreviewUI::TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next) {
+  if (m_pPendingReplay[slot] == next) m_pPendingReplay[slot].reset();
+  {
+    std::lock_guard<std::mutex> lock(m_replayLock);
+    if (next->decided) return next->installed;
+  }
+  bool installed = false;
+  UIFileVideo* last = AsVideo(m_pCaptureArray[slot]);
+  UIFileVideo* replay = next->source.get();
+  // Nor after a stop, a pause or another source that came first, nor with the loop turned off.
+  if (replay && m_uSlotChanges[slot] == next->ticket.changes && last &&
+      last->DeviceStatusVideo() == WAVE_STATUS_STARTED && (!next->wanted || next->wanted())) {
+    if (next->sound) {
+      // The old pass's sound plays on until the new one's is started; it is no longer the old source's.
+      std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+      m_pAudioVideoOwner = replay;
+    }
+    // Where the last pass ended, however late the grab that found it: the next one runs from there on the clock.
+    const double past = last->PastTheEnd();
+    // The frame and the layer stay: the next pass is drawn with the slot's adjustments. The last pass goes after
+    // the picture being composed (its decoding thread is waited for).
+    UICaptureMain* ended = TakeSource(slot);
+    if (!plat::PostToUIThread([ended] { delete ended; })) delete ended;
+    m_pCaptureArray[slot] = next->source.release();
+    replay->PlayVideoFrom(past > 0 && past < kReplayGrabMarginMs ? static_cast<int>(past) : 0);
+    installed = true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_replayLock);
+    next->decided = true;
+    next->installed = installed;
+  }
+  m_replayWake.notify_all();
+  return installed;
+}
+
+void CPreviewUI::OfferReplay(int slot) {
+  const std::shared_ptr<PendingReplay> next = m_pPendingReplay[slot];
+  if (!next) return;
+  UIFileVideo* playing = AsVideo(m_pCaptureArray[slot]);
+  // The pass ended (its position reached its streams' end), or the slot no longer plays it: decided now.
+  if (!playing || playing->TimeLeft() == 0 || playing->DeviceStatusVideo() != WAVE_STATUS_STARTED)
+    TakeReplay(slot, next);
+}
+
+void CPreviewUI::CancelReplays() {
+  // A ticket taken before no longer matches, and a replay waiting for its pass's end stops waiting.
+  m_uSlotChanges[0]++;
+  m_uSlotChanges[1]++;
+  WakeReplays();
+}
+
+void CPreviewUI::WakeReplays() {
+  {
+    std::lock_guard<std::mutex> lock(m_replayLock);
+    m_uReplayCancels++;
+  }
+  m_replayWake.notify_all();
 }
 
 bool CPreviewUI::AddMediaBank(int slot) {

@@ -9,6 +9,7 @@
 // composition never reads, are guarded by their own lock and used on the calling thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -143,6 +144,9 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // set on it. False when it yielded or did not open; `opened`, when given, tells which.
   bool ReplayVideo(const SlotTicket& ticket, void* path, std::function<bool()> wanted = nullptr,
                    bool* opened = nullptr);
+  // The operator stopped or paused the video, or took its row away (message-loop thread): a replay asked for
+  // before yields at once, also one waiting for the end of its pass, so that the action applies to the pass on air.
+  void CancelReplays();
   // Puts an already started source into a slot, as the add operations do; the preview owns it from then on.
   void InstallCapture(int slot, UICaptureMain* source);
   bool SupMediaHardware();
@@ -174,6 +178,11 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   double GetTimeAudio(EEnumTypeMedia kind);
   void SetTimeAudio(EEnumTypeMedia kind, double seconds);
   bool IsAudioFileEnd(EEnumTypeMedia kind);
+  // "Boucle" for the sound file (any thread): a sound file played with it on follows its end with its start in
+  // the same stream, so its loop points have no silence; this one and those loaded after it.
+  void SetSoundLoop(bool loop);
+  // The playing sound file ends at its end, loop or not (its row was deleted: nothing is left to replay).
+  void EndSoundLoop();
   LRESULT MixerControlChange(EEnumTypeMedia kind, WPARAM wParam, LPARAM volume);
   CAudioMainUI* GetCaptureAudio(EEnumTypeMedia kind);
   int GetDeviceAudio();
@@ -254,11 +263,20 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void ClearBeforeChange(int slot, int kind);
   // Deletes a slot's source (and first the video-file sound that plays from it), leaving frame and layer.
   void DeleteSource(int slot);
+  // The slot's source taken out of it, as DeleteSource does, for the caller to delete.
+  UICaptureMain* TakeSource(int slot);
   void ReleaseSlot(int slot);
   // Installs a started source (any thread): `release` says how much of the old slot goes; `after` runs on the
   // message-loop thread once it is in.
   enum class Release { Slot, SourceOnly, SourceAndLayer };
   struct PendingSource;
+  struct PendingReplay;
+  // Puts a replay on air when its ticket still holds, once (message-loop thread); the answer, also to its thread.
+  bool TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next);
+  // Before a slot's grab: its pending replay goes in when the pass on air has ended (message-loop thread).
+  void OfferReplay(int slot);
+  // A slot changed: a replay waiting for its pass's end looks at its ticket again.
+  void WakeReplays();
   static std::shared_ptr<PendingSource> Pending(UICaptureMain* source);
   void InstallSource(int slot, std::shared_ptr<PendingSource> pending, Release release, std::function<void()> after);
   bool BindFilter(int device, void** filter);
@@ -287,6 +305,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   UICaptureMain* m_pCaptureArray[2];
   // How many times each slot's source has gone (message-loop thread): what a replay's ticket is checked against.
   unsigned m_uSlotChanges[2];
+  // Each slot's replay waiting for the end of its pass (message-loop thread).
+  std::shared_ptr<PendingReplay> m_pPendingReplay[2];
   // Sound entries, guarded by m_audioLock (the composition never reads them).
   CAudioMainUI* m_pCaptureAudio[MAX_AUDIO];
   // The video source whose sound plays in the video-file entry: it must go after that entry.
@@ -373,6 +393,11 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   float m_fFPS;
 
   std::recursive_mutex m_audioLock;
+  // Counts the slots' changes and CancelReplays: a replay waiting for the end of its pass wakes when it moves.
+  std::mutex m_replayLock;
+  std::condition_variable m_replayWake;
+  unsigned m_uReplayCancels = 0;
+  bool m_bSoundLoop = false;  // guarded by m_audioLock
   // Lives as long as the control; posted tasks hold it weakly to find out whether the control is still there.
   std::shared_ptr<int> m_pAlive;
   bool m_bDestroyed;   // DestroyPreviewUI ran: nothing is installed any more

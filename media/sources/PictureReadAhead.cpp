@@ -149,6 +149,14 @@ const BmpImage& PictureReadAhead::Current() const { return m_pCurrent->image; }
 int64_t PictureReadAhead::CurrentTime() const { return m_pCurrent->time; }
 
 ReturnCode PictureReadAhead::PictureAt(int64_t ms, const BmpImage** image) {
+  const ReturnCode code = MoveTo(ms, image);
+  // The pictures may end before the play does (a longer sound): the last one stands until then.
+  if (code != VideoEndError || ms >= m_iDuration) return code;
+  if (m_pCurrent->converted) *image = &m_pCurrent->image;
+  return OkCode;
+}
+
+ReturnCode PictureReadAhead::MoveTo(int64_t ms, const BmpImage** image) {
   *image = nullptr;
   // The decoder's own order: past the end first, then the picture that holds the position.
   if (ms > m_iDuration) return VideoEndError;

@@ -64,7 +64,8 @@ class PictureReader {
 
 class PictureReadAhead {
  public:
-  // period: one frame's duration in milliseconds (0 when unknown); duration: the file's, in milliseconds.
+  // period: one frame's duration in milliseconds (0 when unknown); duration: where the file's play ends, in
+  // milliseconds (its streams' end: the last picture stands until then).
   PictureReadAhead(std::shared_ptr<PictureReader> reader, double period, int64_t duration);
   ~PictureReadAhead();
   PictureReadAhead(const PictureReadAhead&) = delete;
@@ -73,7 +74,8 @@ class PictureReadAhead {
   // Converts the reader's current picture and starts reading ahead; false when the thread cannot be started.
   bool Start();
   // The decoder's answer for a grab at `ms`: past the file's duration VideoEndError; otherwise the result of moving
-  // to the picture for `ms`, with *image that picture's image (null when it could not be converted).
+  // to the picture for `ms`, with *image that picture's image (null when it could not be converted). Past the last
+  // picture and within the duration, the last picture read.
   MireluneLib::ReturnCode PictureAt(int64_t ms, const BmpImage** image);
   // The picture last handed out (the first one before any grab): its image and its time in milliseconds.
   const BmpImage& Current() const;
@@ -96,6 +98,7 @@ class PictureReadAhead {
   struct Picture;
   struct Shared;
   static void Run(std::shared_ptr<Shared> shared);
+  MireluneLib::ReturnCode MoveTo(int64_t ms, const BmpImage** image);
   bool TakeAhead(int64_t ms, MireluneLib::ReturnCode* code);
   void Advance(size_t i);
   MireluneLib::ReturnCode SeekHere(int64_t ms);

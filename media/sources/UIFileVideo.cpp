@@ -125,7 +125,7 @@ long UIFileVideo::vcCaptureVideo(void* path) {
     m_iFirstFrameTime = static_cast<int64_t>(m_pDecoder->getFirstFrameTime() * 1000.0);
     const double period = m_dFrameRate > 0 ? 1000.0 / m_dFrameRate : 0.0;
     m_pReadAhead.reset(new (std::nothrow) PictureReadAhead(std::make_shared<DecoderPictures>(m_pDecoder), period,
-                                                           m_pDecoder->getDurationMilliseconds()));
+                                                           m_pDecoder->getStreamsEndMilliseconds()));
     if (!m_pReadAhead || !m_pReadAhead->Start()) return 1;
     if (!m_pReadAhead->Current().Empty()) ShowImage(m_pReadAhead->Current());
   }
@@ -145,6 +145,14 @@ void VideoClock::Play(DWORD now) {
   if (!m_bPaused) return;
   m_iPausedTotal = static_cast<int>(now - m_dwStartClock) - m_iPausedPosition;
   m_bPaused = false;
+}
+
+void VideoClock::PlayFrom(DWORD now, int position) {
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_bPaused) m_iPausedPosition = position;
+  }
+  Play(now);
 }
 
 int VideoClock::Position(DWORD now) const { return static_cast<int>(PositionAhead(now, 0)); }
@@ -190,6 +198,16 @@ void UIFileVideo::PlayVideo() {
   // The first play starts the position, a play after a pause resumes it.
   if (m_pClock) m_pClock->Play(GetTickCount());
   m_eState = WAVE_STATUS_STARTED;
+}
+
+void UIFileVideo::PlayVideoFrom(int position) {
+  if (m_pClock) m_pClock->PlayFrom(GetTickCount(), position);
+  m_eState = WAVE_STATUS_STARTED;
+}
+
+double UIFileVideo::PastTheEnd() const {
+  if (!m_pReadAhead || m_eState != WAVE_STATUS_STARTED) return 0;
+  return static_cast<double>(Position() - m_pReadAhead->Duration());
 }
 
 void UIFileVideo::PauseVideo() {

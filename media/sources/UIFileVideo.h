@@ -27,6 +27,8 @@ class VideoClock {
   // Paused: the position stands at the pause until Play.
   void Pause(DWORD now);
   void Play(DWORD now);
+  // Plays on from `position` ms (a loop's next pass started where the last one ended).
+  void PlayFrom(DWORD now, int position);
   // The position at `now` (a tick count), or at the pause.
   int Position(DWORD now) const;
   // The position `ahead` ms after `now`: the same while paused.
@@ -68,6 +70,11 @@ class UIFileVideo : public UICaptureDefault {
   bool IsAudio() const { return m_bAudio; }
   bool IsVideoFileEnd() const { return m_bEnd; }
   void PlayVideo();
+  // The first play, from `position` ms into the file.
+  void PlayVideoFrom(int position);
+  // Milliseconds the position has gone past the end of the pictures, while they play (negative before the end);
+  // 0 otherwise.
+  double PastTheEnd() const;
   void PauseVideo();
   void Playstop() { Terminate(); }
   WaveStatus DeviceStatusVideo() const { return m_eState; }

@@ -56,20 +56,37 @@ TEST(DecoderSeek, ForwardBackwardAndOutOfRangeTargets) {
   EXPECT_EQ(currentIndex(d), 0);
 }
 
-TEST(DecoderSeek, DelayedPicturesStillLand) {
-  // H.264 with B-frames gives its first picture only after a few packets: the seek must not stop there, or every
-  // later seek drops the following packets again and never lands.
-  Decoder d(fixture("h264-bframes.mp4").c_str());
-  ASSERT_EQ(d.open(), OkCode);
-  ASSERT_EQ(d.nextFrame(), OkCode);
-  struct Step {
-    int64_t target;
-  } steps[] = {{5600}, {5000}, {4200}, {1000}};
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.target);
-    ASSERT_EQ(d.setFrameByTime(s.target), OkCode);
-    // The clock is the last packet given to the decoder, which runs ahead of the picture by the reorder delay.
-    EXPECT_NEAR(currentIndex(d), s.target / 40, 2);
+// A picture's time is its own presentation time from the stream's start, whatever the coding: H.264 with B-frames
+// hands each picture out a few packets after its own, and the packets' decoding times run ahead of it by that delay.
+// Seeks land on the picture of the target (the first ones and the last ones included) and step back one by one.
+TEST(DecoderSeek, PictureTimesAreTheirOwnWithAndWithoutBFrames) {
+  struct Clip {
+    const char* name;
+    int frames;
+  } clips[] = {{"h264.mp4", 20}, {"h264-bframes.mp4", 150}};
+  for (const Clip& c : clips) {
+    SCOPED_TRACE(c.name);
+    Decoder d(fixture(c.name).c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    for (int i = 0; i < c.frames; ++i) {
+      ASSERT_EQ(d.nextFrame(), OkCode) << i;
+      ASSERT_EQ(currentIndex(d), i);
+      ASSERT_EQ(d.getAVPosition(), 40 * i);
+      ASSERT_NEAR(d.getFrameTime(), 0.04 * i, 1e-9);
+    }
+    EXPECT_EQ(d.nextFrame(), VideoEndError);
+    EXPECT_EQ(currentIndex(d), c.frames - 1);
+    const int last = c.frames - 1;
+    // Forward, back (reopening), across key frames, and a target inside a picture's period.
+    const int64_t targets[] = {40 * last, 0, 40, 40 * (last / 2) + 39, 80, 40 * (last - 1), 120, 40 * last};
+    for (int64_t target : targets) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(d.setFrameByTime(target), OkCode);
+      EXPECT_EQ(currentIndex(d), target / 40);
+      EXPECT_EQ(d.getAVPosition(), target / 40 * 40);
+    }
+    ASSERT_EQ(d.prevFrame(), OkCode);
+    EXPECT_EQ(currentIndex(d), last - 1);
   }
 }
 

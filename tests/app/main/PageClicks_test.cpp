@@ -470,37 +470,64 @@ TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
   NotifyFrom("stop_v_btn", "click");
 }
 
-// A looping audio file is loaded again at the first position tick after its end, a tenth of a second at most: the
-// ticks come that often.
-TEST_F(MainWindowTest, ALoopingSoundIsLoadedAgainWithinATenthOfASecondOfItsEnd) {
+// A looping sound file follows its end with its start in the same stream: what the device plays is the file's
+// sound again and again, sample for sample, with no silence at its loop points and no reload. "Boucle" turned off,
+// the pass that plays is the last: the file ends and the position tick stops it.
+TEST_F(MainWindowTest, ALoopingSoundFollowsItsEndWithItsStart) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
-  const std::string jingle = media.File("jingle.wav");
+  const std::string jingle = media.File(plat::Cp1252ToUtf8("Noël – fin.wav")), raw = media.File("jingle.raw");
   ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=22050:duration=0.3", jingle}),
+                                     "sine=frequency=440:sample_rate=44100:duration=0.3", "-ac", "2", jingle}),
             0);
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", jingle, "-f", "s16le",
+                                     "-c:a", "pcm_s16le", raw}),
+            0);
+  const std::string reference = testsupport::ReadFile(raw);
+  ASSERT_GT(reference.size(), 40000u);
   Open();
   Metadata metadata;
   metadata.valid = 1;
   metadata.duration = 0.3;
   Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
-  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "jingle", "wav", jingle.c_str(), metadata, folder, 0);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "Noël – fin", "wav", plat::Utf8ToCp1252(jingle).c_str(),
+                                   metadata, folder, 0);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(9);  // the "Sons" page
   frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
   wave::SetNullSpeed(8.0);
+  wave::RecordPlayback(true);
+  wave::TakePlayback();
   NotifyFrom("loop_a_btn", "click");
   NotifyFrom("play_a_btn", "click");
   FinishActions(*frame_);
   CPreviewUI* preview = frame_->CurrentPreview();
-  ASSERT_EQ(trace_->Count("Entered LOAD_AUDIO"), 1);
-  // The whole sound plays (bounded to tell a stall from slowness); the clock has not moved meanwhile.
+  // Three passes played (bounded to tell a stall from slowness); the clock stands still, so no tick comes.
+  std::string played;
+  for (int i = 0; i < 10000 && played.size() < 3 * reference.size() + 65536; i++) {
+    const std::vector<uint8_t> more = wave::TakePlayback();
+    played.append(more.begin(), more.end());
+    usleep(1000);
+  }
+  const size_t start = played.find_first_not_of('\0');
+  ASSERT_NE(start, std::string::npos);
+  const size_t lead = reference.find_first_not_of('\0');
+  ASSERT_GE(played.size(), start + 3 * reference.size());
+  const std::string twice = reference + reference;
+  EXPECT_TRUE(played.compare(start, twice.size() - lead, twice, lead, std::string::npos) == 0)
+      << "the second pass does not follow the first sample for sample";
+  EXPECT_FALSE(preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO));
+  EXPECT_EQ(trace_->Count("Entered LOAD_AUDIO"), 1);
+
+  NotifyFrom("loop_a_btn", "click");
   for (int i = 0; i < 10000 && !preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO); i++) usleep(1000);
   ASSERT_TRUE(preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO));
   plat::testing::AdvanceClock(100);
   plat::testing::PumpPending();
   FinishActions(*frame_);
-  EXPECT_EQ(trace_->Count("Entered LOAD_AUDIO"), 2);
-  NotifyFrom("stop_a_btn", "click");
-  FinishActions(*frame_);
+  EXPECT_EQ(trace_->Count("Entered LOAD_AUDIO"), 1);
+  EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  EXPECT_TRUE(Control("play_a_btn")->IsVisible());
+  wave::RecordPlayback(false);
   wave::SetNullSpeed(1.0);
 }
 
@@ -940,6 +967,56 @@ TEST_F(MainWindowTest, ALoopTurnedOffBeforeTheEndEndsTheClip) {
   NotifyFrom("loop_v_btn", "click");
   FinishActions(*frame_);
   EXPECT_TRUE(trace_->Contains("Relecture abandonn"));
+  RunPastTheEnd(preview);
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+}
+
+// Stop, Pause or the clip's row deleted in the last moments of a looping clip, once its replay was asked for,
+// apply to the pass on air at once, as earlier in the pass: the replay yields (the operator's click does not wait
+// for it, and it never goes on air); with its row gone the clip then stops at its end.
+TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAir) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    WaveStatus after;
+  } actions[] = {
+      {"Stop", [&] { NotifyFrom("stop_v_btn", "click"); }, WAVE_STATUS_STOPPED},
+      {"Pause", [&] { NotifyFrom("pause_v_btn", "click"); }, WAVE_STATUS_PAUSED},
+      {"the row deleted",
+       [&] {
+         auto* list = frame_->FindAs<CFriendsUI>("list_file_v");
+         frame_->PaintManager().SendNotify(list->GetItemAt(1), "itemclicksup", 0, 0, false);
+       },
+       WAVE_STATUS_STARTED},
+  };
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.what);
+    NotifyFrom("stop_v_btn", "click");  // each from the clip's start
+    FinishActions(*frame_);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    ASSERT_NE(pass, nullptr);
+    const int abandoned = trace_->Count("Relecture abandonn");
+    plat::testing::AdvanceClock(1500);  // half a second before the end: the tick asks for the replay
+    frame_->OnTimerDurationVideo(0);
+    a.act();
+    FinishActions(*frame_);
+    EXPECT_EQ(trace_->Count("Relecture abandonn"), abandoned + 1);
+    EXPECT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+    EXPECT_EQ(preview->DeviceStatusVideo(), a.after);
+  }
+  // Without its row the clip ends at its end.
   RunPastTheEnd(preview);
   frame_->OnTimerDurationVideo(0);
   FinishActions(*frame_);

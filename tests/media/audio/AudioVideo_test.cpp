@@ -74,7 +74,7 @@ TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
 // then stands still:
 // what Play queues (16 buffers, about 1.5 s) is checked against the ffmpeg program's decoding.
 TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
-  const std::string plain = dir_.File("noise.avi"), late = dir_.File("late.mkv");
+  const std::string plain = dir_.File("noise.avi"), late = dir_.File("late.mkv"), reordered = dir_.File("bframes.mov");
   const std::vector<std::string> noise = {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
                                           "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7"};
   std::vector<std::string> args = noise;
@@ -83,6 +83,10 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
   ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-itsoffset", "0.5", "-f",
                                  "lavfi", "-i", "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac",
                                  "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", late}));
+  // H.264 with B-frames: the pictures' decoding times start two frames before their own.
+  args = noise;
+  args.insert(args.end(), {"-t", "3", "-ac", "2", "-c:v", "libx264", "-bf", "2", "-c:a", "pcm_s16le", reordered});
+  ASSERT_TRUE(audiotest::Ffmpeg(args));
   const size_t second = 44100 * 4;
   // The sound is heard as late as the pictures reach the output.
   const size_t lag = static_cast<size_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000) * 4;
@@ -94,7 +98,8 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
     size_t soundFrom;  // then the reference from this byte
   } cases[] = {{"3 s in", plain, 3000, 0, 3 * second - lag},
                {"sound 0.5 s after the pictures", late, 0, second / 2 + lag, 0},
-               {"the last second", plain, 5000, 0, 5 * second - lag}};
+               {"the last second", plain, 5000, 0, 5 * second - lag},
+               {"pictures with B-frames", reordered, 0, lag, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> reference = audiotest::FfmpegSound(c.path);

@@ -11,6 +11,7 @@
 #include "media/preview/support/PreviewTestKit.h"
 #include "support/Images.h"
 #include "support/TempDir.h"
+#include "support/TraceCapture.h"
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
 #include "plat/testing.h"
@@ -214,18 +215,25 @@ TEST_F(PreviewSources, TheRobotGivesItsPictureAndSoundByItsConfiguration) {
 }
 
 // Adds, plays and a loop's replays asked for on a worker while the message loop composes: a replay whose slot is
-// unchanged goes in, one whose slot took another source since its ticket yields.
+// unchanged goes in, one whose slot took another source since its ticket yields, and so does one the operator's
+// stop cancels on the message loop while it waits for its pass's end.
 TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
   ASSERT_NE(Open(), nullptr);
   // The first round's video has a sound track (its sound is handed over with it), the others do not.
   std::string videos[] = {media_.Video("clip.avi", true, 320, 240, 5), media_.Video("mute.avi", false, 320, 240, 5)};
   std::atomic<bool> done{false};
+  std::atomic<bool> cancel{false};
   std::atomic<int> failures{0};
   std::thread worker([&] {
     for (int round = 0; round < 3; round++) {
       if (!preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, videos[round > 0].data(), 0, 0)) failures++;
       preview_->PlayVideo();
       if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO) failures++;
+      const UICaptureMain* playing = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+      const CPreviewUI::SlotTicket cancelled = preview_->TakeSlotTicket();
+      cancel = true;
+      if (preview_->ReplayVideo(cancelled, videos[round > 0].data())) failures++;
+      if (preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO) != playing) failures++;
       const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
       if (!preview_->ReplayVideo(ticket, videos[round > 0].data())) failures++;
       if (preview_->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO) failures++;
@@ -238,9 +246,11 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
     }
     done = true;
   });
-  // The message-loop thread composes all the while.
+  // The message-loop thread composes all the while, the clock running (a replay goes in at its pass's end).
   for (int i = 0; i < 100000 && !done; i++) {
     plat::testing::PumpPending();
+    if (cancel.exchange(false)) preview_->CancelReplays();
+    plat::testing::AdvanceClock(1);
     Ticks(1);
   }
   worker.join();
@@ -249,6 +259,54 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(preview_->GetTypeCaptureArray(), TYPE_MEDIA_SCREEN);
   EXPECT_EQ(preview_->_GetBackgroundColorBank(0), static_cast<DWORD>(RGB(0, 0, 200)));
+}
+
+// A loop's replay opened ahead waits in its slot: the first grab that finds the pass on air ended puts it on air
+// and shows its first picture, so the last picture stands no longer than its period whatever the replay's own
+// thread is doing; the next pass's clock runs from the last one's end, however late that grab.
+TEST_F(PreviewSources, TheGrabPastAPassesEndPutsItsReplayOnAir) {
+  plat::testing::UseManualClock();
+  ASSERT_NE(Open(), nullptr);
+  const std::string clip = media_.Video("clip.avi", false, 160, 120, 50);  // 2 s
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, const_cast<char*>(clip.c_str()), 0, 0));
+  plat::testing::PumpPending();
+  preview_->PlayVideo();
+  const UICaptureMain* pass = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  ASSERT_NE(pass, nullptr);
+  plat::testing::AdvanceClock(500);  // 1.5 s before the end
+  testsupport::TraceCapture trace;
+  std::atomic<bool> replayed{false};
+  std::thread worker([&] {
+    const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
+    replayed = preview_->ReplayVideo(ticket, const_cast<char*>(clip.c_str()));
+  });
+  // Until the replay waits in its slot (bounded to tell a stall from slowness).
+  for (int i = 0; i < 10000 && !trace.Contains("Relecture prête"); i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
+  }
+  // Not before the pass's end, however long it waits for it.
+  for (int i = 0; i < 300; i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
+  }
+  Ticks(8);
+  EXPECT_EQ(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+  const double length = preview_->VideoTimeLeft() + 500;
+  plat::testing::AdvanceClock(1530);  // the first grab comes 30 ms past the pass's end
+  Ticks(8);
+  EXPECT_NE(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+  EXPECT_DOUBLE_EQ(preview_->GetTimeVideo(), 0.0);
+  // The next pass runs from where the last one ended, not from the grab.
+  EXPECT_NEAR(preview_->VideoTimeLeft(), length - 30, 1);
+  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  for (int i = 0; i < 10000 && !replayed; i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
+  }
+  worker.join();
+  EXPECT_TRUE(replayed);
+  plat::testing::UseRealClock();
 }
 
 TEST_F(PreviewSources, SourcesPostedAfterTheEndAreFreed) {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "appcontrols/browser/FindFile.h"
 #include "media/sources/UIFileVideo.h"
@@ -140,6 +142,62 @@ TEST_F(FileVideoTest, PastTheEndGrabsNothingAndTheEndFlagStays) {
   EXPECT_TRUE(source.IsVideoFileEnd());
   EXPECT_EQ(source.sgGrabData(), nullptr);
   EXPECT_TRUE(source.IsVideoFileEnd());
+}
+
+// A pass ends when its pictures end (the last one's time plus its period) and its sound ends, whatever the container
+// says of its length (a WMV says 92 ms more than its streams): the last picture stands one period, and no longer
+// than the sound when that runs on.
+TEST(FileVideoEnd, APassLastsAsLongAsItsStreams) {
+  plat::testing::UseManualClock();
+  testsupport::TempDir dir;
+  const struct {
+    const char* extension;
+    std::vector<std::string> codecs;
+    const char* soundSeconds;
+    int pictures;  // distinct ones (AVI's constant rate repeats the first in an empty packet)
+    int lastMs;    // the last picture's time
+    int endMs;     // where the last stream ends
+  } clips[] = {
+      {"wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}, "0.9", 25, 960, 1000},
+      {"avi", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, "0.9", 25, 1000, 1040},
+      {"mp4", {"-c:v", "libx264", "-c:a", "aac"}, "0.9", 25, 960, 1000},
+      {"ogg", {"-c:v", "libtheora", "-c:a", "libvorbis"}, "0.9", 25, 960, 1000},
+      {"mkv", {"-c:v", "libx264", "-c:a", "flac"}, "0.9", 25, 960, 1000},
+      {"mkv", {"-c:v", "libx264", "-c:a", "flac"}, "1.3", 25, 960, 1300},
+  };
+  for (const auto& clip : clips) {
+    SCOPED_TRACE(std::string(clip.extension) + " with " + clip.soundSeconds + " s of sound");
+    const std::string path = dir.File(std::string("clip.") + clip.extension);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc2=size=160x120:rate=25:d=1", "-f", "lavfi", "-i",
+                                     std::string("sine=frequency=440:sample_rate=44100:d=") + clip.soundSeconds,
+                                     "-ac", "2"};
+    args.insert(args.end(), clip.codecs.begin(), clip.codecs.end());
+    args.push_back(path);
+    ASSERT_EQ(testsupport::RunProgram(args, testsupport::Output::Quiet), 0);
+
+    UIFileVideo source;
+    ASSERT_EQ(source.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
+    source.PlayVideo();
+    EXPECT_NEAR(source.TimeLeft(), clip.endMs, 25);
+    int position = 0, pictures = 0, lastPictureAt = -1;
+    double last = -1.0;
+    for (; position < 3000; position += 10, plat::testing::AdvanceClock(10)) {
+      if (source.sgGrabData() == nullptr) break;
+      if (source.GetTime() > last) {
+        ++pictures;
+        last = source.GetTime();
+        lastPictureAt = position;
+      }
+    }
+    EXPECT_TRUE(source.IsVideoFileEnd());
+    EXPECT_EQ(pictures, clip.pictures);
+    EXPECT_NEAR(last, clip.lastMs / 1000.0, 0.001);
+    EXPECT_GE(lastPictureAt, clip.lastMs);
+    // The end comes within a step of the streams' end, not at the container's.
+    EXPECT_NEAR(position, clip.endMs, 25);
+  }
+  plat::testing::UseRealClock();
 }
 
 // A picture of more pixels than any image the program decodes (a few hundred kilobytes of MJPEG may hold one) is

@@ -1,0 +1,565 @@
+// Loop points of the running studio, measured from outside the process as a viewer and a listener meet them: the
+// program is started and driven through its own windows with X input (the guest's login, the page's buttons found
+// in its control map, a file picked in its file dialog), the live section is polled every millisecond and the
+// sound is recorded from a PulseAudio null sink's monitor (parec). bench/studio_loops.sh prepares the display, the
+// sound server and the clips.
+//
+//   studio_loops --program FOLDER --video CLIP [--video CLIP ...] [--sound FILE] [--seconds N] [--monitor NAME]
+//
+// A clip is 1 s of pictures that brighten frame by frame (one level of the ramp a picture) over a steady tone
+// with a beep at its start; the sound file is the tone with its beep. Each clip is played with "Boucle" on in a
+// studio of its own: per pass, the distinct pictures, at each loop point the time the last picture stayed on air
+// before the next pass's first, the silences in the sound and the beeps' spacing; then a "Stop" clicked in a
+// pass's last 600 ms: from the click to the page's change (its "Lecture" shown) and whether a pass went on air
+// after it. The sound file is played looping on the "Sons" page: its silences and beeps' spacing.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Programs.h"
+#include "support/TempDir.h"
+
+using Clock = std::chrono::steady_clock;
+using testsupport::ChildProcess;
+using testsupport::RunProgram;
+
+namespace {
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(a - b).count(); }
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+struct Rect {
+  long left = 0, top = 0, right = 0, bottom = 0;
+  long cx() const { return (left + right) / 2; }
+  long cy() const { return (top + bottom) / 2; }
+};
+
+// The published pictures: when each new one was first seen, and the ramp's level at the middle of the picture.
+struct Publications {
+  std::vector<std::pair<Clock::time_point, int>> levels;
+};
+
+// Polls the live section every millisecond; a picture is new when a few sampled pixels change.
+class SectionPoller {
+ public:
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  Publications Take() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return seen_;
+  }
+  // The number of new pictures seen since `from`.
+  size_t CountSince(Clock::time_point from) {
+    std::lock_guard<std::mutex> lock(lock_);
+    size_t n = 0;
+    for (const auto& p : seen_.levels) n += p.first >= from ? 1 : 0;
+    return n;
+  }
+
+ private:
+  void Run() {
+    uint64_t last = 0;
+    while (!stop_) {
+      const int fd = shm_open("/vozovovi_shmem", O_RDONLY, 0);
+      struct stat st {};
+      if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 54 + 4096) {
+        if (fd >= 0) close(fd);
+        Pause(5);
+        continue;
+      }
+      const size_t size = static_cast<size_t>(st.st_size);
+      void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+      close(fd);
+      if (map == MAP_FAILED) {
+        Pause(5);
+        continue;
+      }
+      const auto* b = static_cast<const unsigned char*>(map);
+      while (!stop_) {
+        int width = 0, height = 0;
+        int16_t bits = 0;
+        std::memcpy(&width, b + 18, 4);
+        std::memcpy(&height, b + 22, 4);
+        std::memcpy(&bits, b + 28, 2);
+        if (b[0] != 'B' || bits != 24 || width <= 0 || height == 0) {
+          Pause(1);
+          continue;
+        }
+        const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+        const size_t rows = static_cast<size_t>(height < 0 ? -height : height);
+        if (54 + rows * stride > size) break;
+        // Five pixels on the middle row and column: the picture's level and its identity.
+        uint64_t key = 0;
+        int centre = 0;
+        for (int k = 1; k <= 5; ++k) {
+          const size_t at = 54 + (rows * k / 6) * stride + (static_cast<size_t>(width) * k / 6) * 3;
+          key = key * 1000003 + (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16));
+          if (k == 3) centre = (b[at] + b[at + 1] + b[at + 2]) / 3;
+        }
+        if (key != last) {
+          last = key;
+          std::lock_guard<std::mutex> lock(lock_);
+          seen_.levels.emplace_back(Clock::now(), centre);
+        }
+        Pause(1);
+      }
+      munmap(map, size);
+    }
+  }
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  Publications seen_;
+};
+
+// The sink's monitor, recorded with parec: 44.1 kHz stereo 16-bit, in one continuous stream.
+class Recorder {
+ public:
+  bool Start(const std::string& monitor) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execlp("parec", "parec", "-d", monitor.c_str(), "--format=s16le", "--rate=44100", "--channels=2",
+             "--latency-msec=10", "--raw", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+    thread_ = std::thread([this] {
+      char buffer[8192];
+      for (;;) {
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(lock_);
+        bytes_.insert(bytes_.end(), buffer, buffer + n);
+      }
+    });
+    return pid_ > 0;
+  }
+  std::vector<int16_t> Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    std::vector<int16_t> samples(bytes_.size() / 2);
+    std::memcpy(samples.data(), bytes_.data(), samples.size() * 2);
+    return samples;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread thread_;
+  std::mutex lock_;
+  std::vector<char> bytes_;
+};
+
+struct SoundFigures {
+  std::vector<double> silences;  // ms, each 5 ms or more, between the first and the last sound
+  std::vector<double> silenceAt;  // s from the first sound
+  std::vector<double> spacing;   // ms between beep onsets
+};
+
+SoundFigures Analyse(const std::vector<int16_t>& s) {
+  SoundFigures f;
+  const size_t frames = s.size() / 2, window = 44;  // 1 ms windows
+  std::vector<int> peak(frames / window, 0);
+  for (size_t w = 0; w < peak.size(); ++w)
+    for (size_t i = w * window * 2; i < (w + 1) * window * 2; ++i) peak[w] = std::max(peak[w], std::abs(int(s[i])));
+  size_t first = 0, last = peak.size();
+  while (first < peak.size() && peak[first] < 1500) ++first;
+  while (last > first && peak[last - 1] < 1500) --last;
+  for (size_t w = first, quiet = 0; w < last; ++w) {
+    if (peak[w] < 300) {
+      ++quiet;
+    } else {
+      if (quiet >= 5) {
+        f.silences.push_back(static_cast<double>(quiet));
+        f.silenceAt.push_back(static_cast<double>(w - quiet - first) / 1000.0);
+      }
+      quiet = 0;
+    }
+  }
+  // The beep is four times as loud as the tone: its onsets, each after 400 ms without it.
+  long onset = -1, loud = -100000;
+  for (size_t w = first; w < last; ++w) {
+    if (peak[w] <= 14000) continue;
+    if (static_cast<long>(w) - loud > 400) {
+      if (onset >= 0) f.spacing.push_back(static_cast<double>(static_cast<long>(w) - onset));
+      onset = static_cast<long>(w);
+    }
+    loud = static_cast<long>(w);
+  }
+  return f;
+}
+
+// The running studio, driven as its operator would.
+class Studio {
+ public:
+  Studio(std::string program, std::string run) : program_(std::move(program)), run_(std::move(run)) {}
+  ~Studio() { Quit(); }
+
+  bool Start(const std::string& chosenFile) {
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) return false;
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    RunProgram({"mkdir", "-p", run_ + "/map", run_ + "/xdg", run_ + "/stub"});
+    chmod((run_ + "/xdg").c_str(), 0700);
+    // The operator's choice in the file dialog: the clip.
+    std::ofstream(run_ + "/stub/zenity") << "#!/bin/sh\nprintf '%s\\n' \"$STUDIO_LOOPS_CHOSEN\"\n";
+    chmod((run_ + "/stub/zenity").c_str(), 0755);
+    const char* path = getenv("PATH");
+    if (!process_.Start({program_ + "/Tessaly"},
+                        {"XDG_RUNTIME_DIR=" + run_ + "/xdg", "TESSALY_CONTROL_MAP=" + run_ + "/map",
+                         "STUDIO_LOOPS_CHOSEN=" + chosenFile, "PATH=" + run_ + "/stub:" + (path ? path : "")}))
+      return false;
+    Window login = 0;
+    if (!WaitMapped("UILoginFrame", login)) return false;
+    const std::string id = std::to_string(login);
+    Pause(300);
+    RunProgram({"xdotool", "windowactivate", "--sync", id}, testsupport::Output::Quiet);
+    RunProgram({"xdotool", "windowfocus", "--sync", id}, testsupport::Output::Quiet);
+    RunProgram({"xdotool", "type", "--delay", "5", Guest()});
+    RunProgram({"xdotool", "key", "Return"});
+    RunProgram({"xdotool", "type", "x"});
+    RunProgram({"xdotool", "key", "Return"});
+    return WaitMapped("UIMainFrame", main_);
+  }
+
+  // Picks the chosen file into a page's library and selects its row: the page's option, its file button, the
+  // menu's "file", then the folder's row and the file's row under it.
+  bool PickFile(const char* option, const char* button, const char* list) {
+    if (!Click(option) || !Click(button)) return false;
+    Rect file, listRect;
+    if (!WaitControl("MenuSearchFileWindow", "file", file)) return false;
+    const std::string menu = WaitWindowOfClass("MenuSearchFileWindow");
+    if (menu.empty() || !ClickIn(std::stoul(menu), file)) return false;
+    if (!WaitControl("UIMainFrame", list, listRect)) return false;
+    std::vector<Rect> rows;
+    if (!Rows(listRect, 1, rows) || !ClickIn(main_, rows[0]) || !Rows(listRect, 2, rows)) return false;
+    return ClickIn(main_, rows[1]);
+  }
+
+  // settle: leaves the studio time to handle the click and paint before the next step.
+  bool Click(const std::string& name, bool settle = true) {
+    Rect r;
+    return WaitControl("UIMainFrame", name, r) && ClickIn(main_, r, settle);
+  }
+
+  // Whether the main window's map shows the control now.
+  bool Shows(const std::string& name) { return !Places("UIMainFrame", name).empty(); }
+
+  void Quit() {
+    if (process_.pid() > 0) {
+      kill(process_.pid(), SIGTERM);
+      process_.Wait(10000);
+    }
+    if (dpy_) XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+  }
+
+ private:
+  std::string Guest() const {
+    std::ifstream ini(program_ + "/deployment.ini");
+    std::string line;
+    while (std::getline(ini, line)) {
+      if (line.rfind("GuestAccount=", 0) == 0) {
+        std::string v = line.substr(13);
+        while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
+        return v;
+      }
+    }
+    return "invite";
+  }
+
+  bool WaitMapped(const char* windowClass, Window& found) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        if (e.type != MapNotify) continue;
+        XClassHint hint{};
+        if (XGetClassHint(dpy_, e.xmap.window, &hint)) {
+          const bool match = hint.res_class && std::strcmp(hint.res_class, windowClass) == 0;
+          XFree(hint.res_name);
+          XFree(hint.res_class);
+          if (match) {
+            found = e.xmap.window;
+            return true;
+          }
+        }
+      }
+      Pause(20);
+    }
+    return false;
+  }
+
+  static std::string WaitWindowOfClass(const std::string& windowClass) {
+    for (int i = 0; i < 100; ++i) {
+      std::string out;
+      testsupport::RunProgramOutput({"xdotool", "search", "--onlyvisible", "--class", windowClass}, out);
+      if (!out.empty()) return out.substr(0, out.find('\n'));
+      Pause(100);
+    }
+    return std::string();
+  }
+
+  std::vector<Rect> Places(const std::string& windowClass, const std::string& name) const {
+    std::ifstream file(run_ + "/map/" + windowClass + ".map");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<Rect> out;
+    std::string n;
+    Rect r;
+    while (text >> n >> r.left >> r.top >> r.right >> r.bottom)
+      if (n == name) out.push_back(r);
+    return out;
+  }
+
+  bool WaitControl(const std::string& windowClass, const std::string& name, Rect& r) const {
+    for (int i = 0; i < 200; ++i) {
+      const std::vector<Rect> places = Places(windowClass, name);
+      if (!places.empty()) {
+        r = places.front();
+        return true;
+      }
+      Pause(50);
+    }
+    std::fprintf(stderr, "no visible control %s\n", name.c_str());
+    return false;
+  }
+
+  bool Rows(const Rect& list, size_t count, std::vector<Rect>& rows) const {
+    for (int i = 0; i < 200; ++i) {
+      rows.clear();
+      for (const Rect& r : Places("UIMainFrame", "nickname"))
+        if (r.top >= list.top && r.bottom <= list.bottom) rows.push_back(r);
+      if (rows.size() >= count) return true;
+      Pause(50);
+    }
+    return false;
+  }
+
+  bool ClickIn(Window window, const Rect& r, bool settle = true) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy_, window, &attrs)) return false;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    const bool ok = RunProgram({"xdotool", "mousemove", std::to_string(x + r.cx()), std::to_string(y + r.cy()),
+                                "click", "1"}) == 0;
+    if (settle) Pause(150);
+    return ok;
+  }
+
+  const std::string program_, run_;
+  Display* dpy_ = nullptr;
+  Window main_ = 0;
+  ChildProcess process_;
+};
+
+// The passes of a looping ramp clip, as published: a pass starts where the level falls back.
+void ReportPictures(const Publications& p) {
+  std::vector<double> stills, distinct;
+  size_t passStart = 0;
+  for (size_t i = 1; i < p.levels.size(); ++i) {
+    if (p.levels[i].second + 60 > p.levels[i - 1].second) continue;
+    // The old pass's last picture: from its first publication (neighbouring levels within 2 are one picture).
+    size_t first = i - 1;
+    while (first > passStart && std::abs(p.levels[first - 1].second - p.levels[i - 1].second) <= 2) --first;
+    if (passStart > 0) {
+      stills.push_back(Ms(p.levels[i].first, p.levels[first].first));
+      int pictures = 1;
+      for (size_t k = passStart + 1; k < i; ++k)
+        pictures += std::abs(p.levels[k].second - p.levels[k - 1].second) > 2 ? 1 : 0;
+      distinct.push_back(pictures);
+    }
+    passStart = i;
+  }
+  std::printf("  passes %zu; distinct pictures per pass: min %.0f, p50 %.0f, max %.0f (the clip has 25)\n",
+              distinct.size(), Percentile(distinct, 0), Percentile(distinct, 0.5), Percentile(distinct, 1));
+  std::printf("  last picture on air at a loop point: p50 %.0f ms, max %.0f ms over %zu loop points\n",
+              Percentile(stills, 0.5), Percentile(stills, 1), stills.size());
+  std::printf("    each:");
+  for (double s : stills) std::printf(" %.0f", s);
+  std::printf("\n");
+}
+
+void ReportSound(const char* what, const std::vector<int16_t>& samples) {
+  const SoundFigures f = Analyse(samples);
+  double total = 0;
+  for (double s : f.silences) total += s;
+  std::printf("  %s: silences (5 ms or more) %zu, p50 %.0f ms, max %.0f ms, %.0f ms in all; beep spacing min %.0f "
+              "ms, p50 %.0f ms, max %.0f ms over %zu loops\n",
+              what, f.silences.size(), Percentile(f.silences, 0.5), Percentile(f.silences, 1), total,
+              Percentile(f.spacing, 0), Percentile(f.spacing, 0.5), Percentile(f.spacing, 1), f.spacing.size());
+  // The long ones, where they fell.
+  for (size_t i = 0; i < f.silences.size(); ++i)
+    if (f.silences[i] >= 20) std::printf("    %.0f ms at %.2f s\n", f.silences[i], f.silenceAt[i]);
+}
+
+void Load() {
+  std::ifstream l("/proc/loadavg");
+  double a = 0, b = 0, c = 0;
+  l >> a >> b >> c;
+  std::printf("  load average %.2f %.2f %.2f\n", a, b, c);
+}
+
+struct StopFigures {
+  double toPage = NAN;     // ms from the click to the page's "Lecture" shown (its map rewritten)
+  size_t passesAfter = 0;  // passes that began on air after the click
+};
+
+// Waits for a pass to begin on air, clicks "Stop" `into` ms after its first picture, and watches the page and the
+// live picture.
+StopFigures StopInAPass(Studio& studio, SectionPoller& poller, int into) {
+  StopFigures f;
+  Clock::time_point passStart{};
+  for (int tries = 0; tries < 200 && passStart == Clock::time_point{}; ++tries) {
+    const Publications p = poller.Take();
+    for (size_t i = p.levels.size(); i-- > 1;) {
+      if (p.levels[i].second + 60 <= p.levels[i - 1].second && Ms(Clock::now(), p.levels[i].first) < into - 20) {
+        passStart = p.levels[i].first;
+        break;
+      }
+    }
+    if (passStart == Clock::time_point{}) Pause(5);
+  }
+  if (passStart == Clock::time_point{}) return f;
+  std::this_thread::sleep_until(passStart + std::chrono::milliseconds(into));
+  const Clock::time_point click = Clock::now();
+  studio.Click("stop_v_btn", false);
+  for (int i = 0; i < 3000 && std::isnan(f.toPage); ++i) {
+    if (studio.Shows("play_v_btn") && !studio.Shows("pause_v_btn")) f.toPage = Ms(Clock::now(), click);
+    Pause(1);
+  }
+  Pause(1500);
+  // A pass that went on air after the stop shows as the level falling back.
+  const Publications q = poller.Take();
+  for (size_t i = 1; i < q.levels.size(); ++i)
+    f.passesAfter += q.levels[i].first > click && q.levels[i].second + 60 <= q.levels[i - 1].second ? 1 : 0;
+  return f;
+}
+
+int PlayVideo(const std::string& program, const std::string& clip, int seconds, const std::string& monitor) {
+  testsupport::TempDir run("studio-loops");
+  Studio studio(program, run.path());
+  std::printf("%s\n", clip.substr(clip.rfind('/') + 1).c_str());
+  if (!studio.Start(clip) || !studio.PickFile("option_4", "sel_file_v_btn", "list_file_v")) {
+    std::fprintf(stderr, "  the studio did not come up with the clip\n");
+    return 1;
+  }
+  SectionPoller poller;
+  Recorder recorder;
+  poller.Start();
+  const bool recording = !monitor.empty() && recorder.Start(monitor);
+  studio.Click("loop_v_btn");
+  studio.Click("play_v_btn");
+  Pause(seconds * 1000);
+  const Publications loops = poller.Take();
+  const std::vector<int16_t> sound = recording ? recorder.Stop() : std::vector<int16_t>{};
+  // A stop clicked in the last 600 ms of a pass (650 ms after its first picture, the clip lasting 1 s), then, for
+  // comparison, one clicked early in a pass (200 ms in).
+  const StopFigures late = StopInAPass(studio, poller, 650);
+  studio.Click("play_v_btn");
+  Pause(2500);
+  const StopFigures early = StopInAPass(studio, poller, 200);
+  poller.Stop();
+  studio.Quit();
+  ReportPictures(loops);
+  if (recording) ReportSound("the clip's sound", sound);
+  std::printf("  Stop 650 ms into a pass: the page's \"Lecture\" %.0f ms after the click, passes on air after it %zu; "
+              "200 ms into a pass: %.0f ms, %zu\n",
+              late.toPage, late.passesAfter, early.toPage, early.passesAfter);
+  Load();
+  return 0;
+}
+
+int PlaySound(const std::string& program, const std::string& file, int seconds, const std::string& monitor) {
+  testsupport::TempDir run("studio-loops");
+  Studio studio(program, run.path());
+  std::printf("%s (Sons)\n", file.substr(file.rfind('/') + 1).c_str());
+  if (!studio.Start(file) || !studio.PickFile("option_9", "sel_file_a_btn", "list_file_a")) {
+    std::fprintf(stderr, "  the studio did not come up with the sound\n");
+    return 1;
+  }
+  Recorder recorder;
+  if (monitor.empty() || !recorder.Start(monitor)) {
+    std::fprintf(stderr, "  no monitor to record\n");
+    return 1;
+  }
+  studio.Click("loop_a_btn");
+  studio.Click("play_a_btn");
+  Pause(seconds * 1000);
+  studio.Click("stop_a_btn");
+  Pause(300);
+  const std::vector<int16_t> sound = recorder.Stop();
+  studio.Quit();
+  ReportSound("the file's sound", sound);
+  Load();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string program = "build/bench/bin", monitor, sound;
+  std::vector<std::string> videos;
+  int seconds = 22;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i], v = argv[i + 1];
+    if (a == "--program") program = v;
+    else if (a == "--video") videos.push_back(v);
+    else if (a == "--sound") sound = v;
+    else if (a == "--seconds") seconds = std::max(3, atoi(v.c_str()));
+    else if (a == "--monitor") monitor = v;
+  }
+  if (videos.empty() && sound.empty()) {
+    std::fprintf(stderr, "usage: studio_loops --program FOLDER --video CLIP... [--sound FILE] [--seconds N] "
+                         "[--monitor NAME]\n");
+    return 2;
+  }
+  int failures = 0;
+  for (const std::string& v : videos) failures += PlayVideo(program, v, seconds, monitor);
+  if (!sound.empty()) failures += PlaySound(program, sound, seconds, monitor);
+  return failures == 0 ? 0 : 1;
+}
