@@ -36,8 +36,8 @@ void ResetUnderruns();
 void HoldWritesUntilHandedBack(bool on);
 
 // While on, the null devices stop answering, as a sound server that was stopped (kill -STOP) does: a device's
-// thread that reaches its sound (playing, recording, a reset, a pause, the position) waits there until it is
-// turned off.
+// thread that reaches its sound (playing, recording, a reset, a pause, the position), and an open, wait there until
+// it is turned off.
 void HoldDevices(bool on);
 
 // The null mixer: how many mixer devices it offers (1 by default), and its calls, one text each, such as

@@ -229,6 +229,7 @@ class NullBackend : public Backend {
   const char* Name() const override { return "null"; }
   const std::vector<DeviceInfo>& Devices(bool input) override { return input ? inputs_ : outputs_; }
   MMRESULT Open(bool input, UINT deviceId, const WAVEFORMATEX& format, std::unique_ptr<Stream>& stream) override {
+    WaitWhileHeld();  // a stopped sound server holds an open too
     if (deviceId != WAVE_MAPPER && deviceId >= 1) return MMSYSERR_BADDEVICEID;
     if (input) stream = std::make_unique<NullInput>(format, NullSpeed());
     else stream = std::make_unique<NullOutput>(format, NullSpeed());
