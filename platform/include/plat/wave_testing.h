@@ -40,6 +40,11 @@ void HoldWritesUntilHandedBack(bool on);
 // it is turned off.
 void HoldDevices(bool on);
 
+// While on, null wave-out devices opened meanwhile take nothing (their position stays 0) until it is turned off,
+// then play what they were given: a device whose stream is slow to start (a sound server's new stream may take a
+// second) hands its first buffers back late. Once started, a reset restarts them at once.
+void HoldStarts(bool on);
+
 // The null mixer: how many mixer devices it offers (1 by default), and its calls, one text each, such as
 // "open 0", "get volume 0", "set volume 0 65535", "set mute 0 0", "close 0".
 void SetNullMixerCount(UINT count);
