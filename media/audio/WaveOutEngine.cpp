@@ -43,7 +43,11 @@ HRESULT WaveOutEngine::OpenDevice(int deviceId, const WaveFormat& format) {
   returned_.store(0);
   queuedBytes_.store(0);
   device_.SetNotifyHandler(this);
-  return device_.Open(static_cast<unsigned int>(deviceId), format);
+  const HRESULT r = device_.Open(static_cast<unsigned int>(deviceId), format);
+  // Its thread is left to end on its own (noted by the device layer).
+  if (r == WaveResult(MMSYSERR_HANDLEBUSY))
+    TraceFailure("Open", __LINE__, "WaveOut Open left behind: the sound device does not answer");
+  return r;
 }
 
 bool WaveOutEngine::CreateBuffers(uint64_t bytes, size_t analysisLength) {

@@ -102,6 +102,7 @@ void CPreviewUI::DeleteSource(int slot) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
     if (m_pAudioVideoOwner == old) DropAudio(AUDIO_VIDEO);
+    ForgetVideoAudio(old);
   }
   m_pCaptureArray[slot] = nullptr;
   delete old;
@@ -186,16 +187,25 @@ bool CPreviewUI::AddMediaImage(int slot, void* path, int, int) {
 }
 
 bool CPreviewUI::AddMediaVideo(int slot, void* path) {
+  static const char kAdd[] = "SkyvaneLib::CPreviewUI::AddMediaVideo";
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
   if (!video || video->vcCaptureVideo(path) != 0) return false;
-  bool ok = true;
-  // The sound goes into its entry here, on the calling thread, before the pictures reach their slot: a play asked
-  // for next finds it, whatever thread asks. It reads the file itself and follows the source's clock.
-  if (video->IsAudio()) {
-    if (CAudioMainUI* audio = PrepareVideoAudio(video.get(), ok)) InstallVideoAudio(audio, video.get());
+  if (!video->IsAudio()) {
+    InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
+    return true;
   }
+  // The sound entry is this video's from here, on the calling thread, before the pictures reach their slot: a play
+  // asked for next applies to its sound, whatever thread asks. The sound reads the file itself and follows the
+  // source's clock; its device opens on the sound thread, and it joins the pictures once open.
+  CAudioMainUI* audio = NewVideoAudio(video.get(), kAdd);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+    DropAudio(AUDIO_VIDEO);
+    m_pAudioVideoOwner = video.get();
+  }
+  if (audio) JoinVideoAudio(audio, video.get(), true, kAdd);
   InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
-  return ok;
+  return audio != nullptr;
 }
 
 CPreviewUI::SlotTicket CPreviewUI::TakeSlotTicket() {
@@ -219,8 +229,11 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
     return false;
   }
   UIFileVideo* replay = video.get();
-  bool ok = true;
-  std::unique_ptr<CAudioMainUI> audio(video->IsAudio() ? PrepareVideoAudio(replay, ok) : nullptr);
+  // Its sound device opens beside, while the last pass ends.
+  bool sound = false;
+  if (video->IsAudio()) {
+    if (CAudioMainUI* audio = NewVideoAudio(replay, kReplay)) sound = JoinVideoAudio(audio, replay, false, kReplay);
+  }
   // Opened ahead of the end of the pass it follows, the new one starts where that one ends.
   const double left = AskUi<double>(
       [this, slot] {
@@ -230,7 +243,6 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
       -1.0);
   if (left > 0) ::Sleep(static_cast<DWORD>(std::min(left, kReplayWaitMaxMs)));
   std::shared_ptr<PendingSource> pending = Pending(video.release());
-  const bool sound = audio != nullptr;
   const bool installed = AskUi<bool>(
       [this, slot, pending, replay, unchanged, sound, wanted] {
         // Nor after a stop or a pause that came first.
@@ -241,6 +253,7 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
           // The old pass's sound plays on until the new one's is started; it is no longer the old source's.
           std::lock_guard<std::recursive_mutex> lock(m_audioLock);
           m_pAudioVideoOwner = replay;
+          m_bVideoAudioPlays = true;
         }
         // The frame and the layer stay: the next pass is drawn with the slot's adjustments.
         DeleteSource(slot);
@@ -250,25 +263,29 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
       },
       false);
   if (!installed) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+      ForgetVideoAudio(replay);
+    }
     UITraceFunc::TraceAt(kReplay, __LINE__,
                          "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
     return false;
   }
   if (!sound) return true;
-  std::unique_ptr<CAudioMainUI> last;
+  CAudioMainUI* last = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-    // Still the slot's source (another one would have taken its sound away): its sound starts.
+    // Still the slot's source (another one would have taken its sound away): its sound starts, now when its device
+    // is open, else as soon as it is.
     if (m_pAudioVideoOwner != replay) return true;
-    last.reset(std::exchange(m_pCaptureAudio[AUDIO_VIDEO], nullptr));
-    InstallAudio(AUDIO_VIDEO, audio.release(), true, "CAudioVideoUI");
-    m_pAudioVideoOwner = replay;
+    last = std::exchange(m_pCaptureAudio[AUDIO_VIDEO], nullptr);
+    StartJoinedAudio(replay);
   }
   // The last pass's sound is heard a little after its pictures end (the device's lag, a track that starts late):
-  // it plays that out, then stops.
+  // it plays that out, then stops, on the sound thread.
   if (last) {
     ::Sleep(kLastSoundTailMs);
-    last->Playstop();
+    RetireAudio(last);
   }
   return true;
 }

@@ -61,15 +61,17 @@ TEST_F(PreviewAudio, EachFailingStepLeavesItsEntryAndTrace) {
        TYPE_MEDIA_HARDWARE_AUDIO, true, true, "Open Mixer CAudioDeviceUI"},
       {"capture device monitored", [&] { return preview_->AddMediaHardwareAudio(0); }, nullptr, 4,
        TYPE_MEDIA_HARDWARE_AUDIO, true, true, nullptr},
+      // The pictures go on air; the sound, whose device opens beside them, does not join them.
       {"video sound without output",
        [&] { return preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, video.data(), 0, 0); }, "waveOutOpen", 4,
-       TYPE_MEDIA_VIDEO, false, false, "Open Error CAudioVideoUI"},
+       TYPE_MEDIA_VIDEO, true, false, "Open Error CAudioVideoUI"},
   };
   for (const auto& c : cases) {
     testsupport::TraceCapture trace;
     wave::SetNullMixerCount(c.mixers);
     if (c.failNext) wave::FailNext(c.failNext, MMSYSERR_ALLOCATED);
     EXPECT_EQ(c.add(), c.result) << c.what;
+    ASSERT_TRUE(preview_->WaitSoundWork(10000)) << c.what;
     EXPECT_EQ(preview_->GetCaptureAudio(c.kind) != nullptr, c.entry) << c.what;
     if (c.trace) {
       EXPECT_TRUE(trace.Contains(c.trace)) << c.what;
