@@ -32,13 +32,18 @@ void TraceFailure(const char* function, int line, const char* text, const char* 
 const EEnumTypeMedia kEntryKind[CPreviewUI::MAX_AUDIO] = {TYPE_MEDIA_VIDEO, TYPE_MEDIA_ROBOT, TYPE_MEDIA_AUDIO,
                                                           TYPE_MEDIA_HARDWARE_AUDIO};
 
-// Stops a source out of its entry and deletes it, unless its device was left behind (its thread may still use it).
-void Retire(CAudioMainUI* audio) {
-  audio->Playstop();
-  if (!audio->DeviceLeftBehind()) delete audio;
-}
-
 }  // namespace
+
+// Stops a source out of its entry and deletes it, unless its device was left behind (its thread may still use it:
+// the device does not answer).
+void CPreviewUI::Retire(SoundLink& link, CAudioMainUI* audio) {
+  audio->Playstop();
+  if (!audio->DeviceLeftBehind()) {
+    delete audio;
+  } else {
+    link.NoteDevice(true);
+  }
+}
 
 int CPreviewUI::AudioIndex(EEnumTypeMedia kind) const {
   for (int i = 0; i < MAX_AUDIO; i++) {
@@ -60,10 +65,10 @@ void CPreviewUI::RetireAudio(CAudioMainUI* audio) {
   // Without its thread (it could not start), here: a stop that waits is better than a sound that never stops.
   if (!m_SoundJobs.Post([link, audio] {
         std::lock_guard<std::recursive_mutex> ops(link->ops);
-        Retire(audio);
+        Retire(*link, audio);
       })) {
     std::lock_guard<std::recursive_mutex> ops(link->ops);
-    Retire(audio);
+    Retire(*link, audio);
   }
 }
 
@@ -143,21 +148,22 @@ CAudioMainUI* CPreviewUI::NewVideoAudio(UICaptureMain* video, const char* functi
 }
 
 bool CPreviewUI::JoinVideoAudio(CAudioMainUI* audio, UICaptureMain* video, bool operatorPlay, const char* function) {
+  std::shared_ptr<SoundLink> link = m_pSoundLink;
+  if (operatorPlay) {
+    link->NoteDevice(false);
+  } else if (link->DeviceFailedWithin(kVideoAudioRetryMs)) {
+    // A device that just failed is left alone: each pass would wait for it again.
+    TraceFailure(function, __LINE__, "The video plays without its sound", "CAudioVideoUI");
+    delete audio;
+    return false;
+  }
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-    if (operatorPlay) {
-      m_bVideoAudioFailed = false;
-    } else if (m_bVideoAudioFailed && GetTickCount() - m_dwVideoAudioFailedAt < kVideoAudioRetryMs) {
-      // A device that just failed is left alone: each pass would wait for it again.
-      TraceFailure(function, __LINE__, "The video plays without its sound", "CAudioVideoUI");
-      delete audio;
-      return false;
-    }
     m_aVideoAudioJoins.push_back({video, audio});
   }
-  std::shared_ptr<SoundLink> link = m_pSoundLink;
   const bool posted = m_SoundJobs.Post([link, video, audio, function] {
     const bool opened = audio->Open() == 0;
+    link->NoteDevice(!opened);
     if (!opened) TraceFailure(function, __LINE__, "Open Error", "CAudioVideoUI");
     std::lock_guard<std::recursive_mutex> ops(link->ops);
     bool installed = false, play = false, discard = true;
@@ -170,7 +176,7 @@ bool CPreviewUI::JoinVideoAudio(CAudioMainUI* audio, UICaptureMain* video, bool 
         TraceFailure(function, __LINE__, "Open Mixer", "CAudioVideoUI");
       if (play && audio->Play() != 0) TraceFailure(function, __LINE__, "Open Error", "CAudioVideoUI");
     } else if (discard) {
-      Retire(audio);
+      Retire(*link, audio);
     }
   });
   if (!posted) {
@@ -190,14 +196,11 @@ bool CPreviewUI::VideoAudioOpened(UICaptureMain* video, CAudioMainUI* audio, boo
   if (join == m_aVideoAudioJoins.end()) return false;  // its video went, or no longer wants it
   if (!opened) {
     m_aVideoAudioJoins.erase(join);
-    m_bVideoAudioFailed = true;
-    m_dwVideoAudioFailedAt = GetTickCount();
     // The pictures play all the same: a sound device gone (a sound server stopped) costs the sound only.
     TraceFailure("SkyvaneLib::CPreviewUI::VideoAudioOpened", __LINE__, "The video plays without its sound",
                  "CAudioVideoUI");
     return false;
   }
-  m_bVideoAudioFailed = false;
   discard = false;
   // A replay's sound waits for its pass, while the last pass's sound plays out.
   join->opened = true;

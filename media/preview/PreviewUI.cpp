@@ -28,8 +28,6 @@ CPreviewUI::CPreviewUI()
       m_pCaptureAudio{},
       m_pAudioVideoOwner(nullptr),
       m_bVideoAudioPlays(false),
-      m_bVideoAudioFailed(false),
-      m_dwVideoAudioFailedAt(0),
       m_rcSelect{0, 0, 160, 120},
       m_iSelectOffset{},
       m_bSelectDragging(false),

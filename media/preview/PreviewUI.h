@@ -282,6 +282,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // Takes the entry's source out (m_audioLock held) and hands it to the sound thread, which stops and deletes it.
   void DropAudio(int index);
   void RetireAudio(CAudioMainUI* audio);
+  static void Retire(SoundLink& link, CAudioMainUI* audio);
   // Closes entry `index`'s mixer on the sound thread.
   void CloseAudioMixer(int index);
   void ApplyVolume(int index);
@@ -332,9 +333,6 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
     bool opened = false;
   };
   std::vector<VideoAudioJoin> m_aVideoAudioJoins;
-  // A video's sound device that failed to open: replays leave it alone for a while.
-  bool m_bVideoAudioFailed;
-  DWORD m_dwVideoAudioFailedAt;
   RECT m_rcSelect;
   int m_iSelectOffset[2];
   bool m_bSelectDragging;
