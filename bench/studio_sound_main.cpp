@@ -46,6 +46,7 @@
 #include "appcontrols/lists/FriendsUI.h"
 #include "foundation/TraceFunc.h"
 #include "media/preview/PreviewUI.h"
+#include "plat/kernel.h"
 #include "plat/shm_testing.h"
 #include "plat/user.h"
 #include "plat/wave_testing.h"
@@ -318,8 +319,11 @@ struct Studio {
     lastPublication = Clock::time_point();
   }
   void Close() {
+    if (frame == nullptr) return;
     ::DestroyWindow(hwnd);
     if (!frame->MustOutliveShutdown()) delete frame;
+    frame = nullptr;
+    preview = nullptr;
     for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
       shm_unlink(plat::testing::SectionPosixName(name).c_str());
   }
@@ -461,13 +465,20 @@ int RunFrozen(Studio& studio, SectionWatch& watch, const std::string& file, pid_
   while (!studio.Visible("play_v_btn") && Ms(Clock::now(), stop) < 60000) studio.Run(std::chrono::milliseconds(2));
   const double stopMs = Ms(Clock::now(), stop);
   studio.Run(std::chrono::milliseconds(300));
+  // The operator plays again (the device is tried again, and holds the sound thread), then quits.
+  studio.Click("play_v_btn");
+  studio.Run(std::chrono::milliseconds(300));
+  const Clock::time_point quit = Clock::now();
+  studio.Close();
+  const double quitMs = Ms(Clock::now(), quit);
   kill(pulse, SIGCONT);
   printf("frozen, %s, ALSA default (PulseAudio stopped with SIGSTOP after the first replay)\n",
          file.substr(file.rfind('/') + 1).c_str());
   printf("  over three loop points (%.1f s): longest time the live picture stood still (tessaly-shmread) %.0f ms, "
          "longest time without a publication %.0f ms, longest message-loop step %.0f ms\n",
          Ms(end, frozen) / 1000, still, quiet, step);
-  printf("  Stop to the page's change: %.0f ms\n", stopMs);
+  printf("  Stop to the page's change: %.0f ms; the studio's shutdown after a new Lecture: %.0f ms\n", stopMs,
+         quitMs);
   return 0;
 }
 
@@ -592,7 +603,9 @@ int main(int argc, char** argv) {
     watch.Stop();
     recording->Stop();
     studio.Close();
-    return result;
+    // As the program ends: a thread left running past its wait (the sound thread held by a stopped server) keeps
+    // what it uses.
+    plat::EndProcess(result);
   }
   const char* device = monitor.empty() ? "null device" : "ALSA default (PulseAudio null sink)";
   const bool video = mode == "av" || mode == "looptick" || mode == "looppoint";
