@@ -791,42 +791,47 @@ int LinesOnThread(const std::string& trace, const std::string& part, DWORD id) {
 // up after 2 s on the sound thread); "Stop" acts at once; a colour-bank click, and every sound device closed
 // meanwhile (the old pass's included), leave the window's thread free: no device is closed there.
 TEST_F(MainWindowTest, ASoundServerThatStopsAnsweringNeverHoldsThePicture) {
-  namespace wave = plat::wave::testing;
-  testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
-  CPreviewUI* preview = frame_->CurrentPreview();
-  ASSERT_NE(preview, nullptr);
-  NotifyFrom("loop_v_btn", "click");
-  NotifyFrom("play_v_btn", "click");
-  FinishActions(*frame_);
-  ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
-  const UICaptureMain* first = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
-  wave::HoldDevices(true);
-  ReplayAtTheEnd(*frame_);
-  // Bounded to tell a load that waits for the device (for ever here) from a slow one.
-  EXPECT_TRUE(WorkersEnded(*frame_)) << "the replay waits for the sound device";
-  plat::testing::PumpPending();
-  EXPECT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), first);
-  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
-  EXPECT_FALSE(preview->IsVideoFileEnd());
-  EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
-  // The open gives up; the pictures play on without the sound.
-  EXPECT_TRUE(preview->WaitSoundWork(30000));
-  EXPECT_TRUE(trace_->Contains("WaveOut Open left behind"));
-  EXPECT_TRUE(trace_->Contains("plays without its sound"));
-  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
-  NotifyFrom("stop_v_btn", "click");
-  EXPECT_TRUE(WorkersEnded(*frame_)) << "the stop waits for the sound device";
-  plat::testing::PumpPending();
-  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
-  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
-  NotifyFrom("app_bankbtn", "click");
-  EXPECT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_BANK);
-  EXPECT_TRUE(preview->WaitSoundWork(30000));
-  EXPECT_GE(trace_->Count("WaveOut Close"), 1);
-  EXPECT_EQ(LinesOnThread(trace_->Text(), "WaveOut Close", GetCurrentThreadId()), 0);
-  wave::HoldDevices(false);
+  // In a run of its own, which ends as the program does: the devices left behind keep their sources for good.
+  testsupport::ExpectCleanEndWhileBusy([this] {
+    using testsupport::RequireInRun;
+    namespace wave = plat::wave::testing;
+    testsupport::TempDir media("media");
+    Open();
+    AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+    CPreviewUI* preview = frame_->CurrentPreview();
+    NotifyFrom("loop_v_btn", "click");
+    NotifyFrom("play_v_btn", "click");
+    RequireInRun(WorkersEnded(*frame_) && preview->WaitSoundWork(30000), "the play ends");
+    plat::testing::PumpPending();
+    RequireInRun(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, "the sound plays");
+    const UICaptureMain* first = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    wave::HoldDevices(true);
+    ReplayAtTheEnd(*frame_);
+    // Bounded to tell a load that waits for the device (for ever here) from a slow one.
+    RequireInRun(WorkersEnded(*frame_), "the replay waits for the sound device");
+    plat::testing::PumpPending();
+    RequireInRun(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO) != first, "the new pass is on air");
+    RequireInRun(preview->DeviceStatusVideo() == WAVE_STATUS_STARTED && !preview->IsVideoFileEnd(),
+                 "the new pass plays");
+    RequireInRun(Control("pause_v_btn")->IsVisible(), "the page shows it playing");
+    // The open gives up; the pictures play on without the sound.
+    RequireInRun(preview->WaitSoundWork(30000), "the sound work ends");
+    RequireInRun(trace_->Contains("WaveOut Open left behind"), "the open is traced as left behind");
+    RequireInRun(trace_->Contains("plays without its sound"), "the pass is traced as without its sound");
+    RequireInRun(preview->DeviceStatusVideo() == WAVE_STATUS_STARTED, "the pictures play on");
+    NotifyFrom("stop_v_btn", "click");
+    RequireInRun(WorkersEnded(*frame_), "the stop waits for the sound device");
+    plat::testing::PumpPending();
+    RequireInRun(Control("play_v_btn")->IsVisible() && preview->DeviceStatusVideo() == WAVE_STATUS_STOPPED,
+                 "the stop shows");
+    NotifyFrom("app_bankbtn", "click");
+    RequireInRun(preview->GetTypeCaptureArray() == TYPE_MEDIA_BANK, "the colour bank is on air");
+    RequireInRun(preview->WaitSoundWork(30000), "the sound work ends after the colour bank");
+    RequireInRun(trace_->Count("WaveOut Close") >= 1, "sound devices were closed");
+    RequireInRun(LinesOnThread(trace_->Text(), "WaveOut Close", GetCurrentThreadId()) == 0,
+                 "no device is closed on the window's thread");
+    plat::EndProcess(0);
+  });
 }
 
 // Closing the studio while a video plays its sound through a device that stopped answering (a sound server held
