@@ -84,8 +84,10 @@ pulse_pid=$!
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 echo "== ALSA default through PulseAudio (null sink, monitor recorded)"
 TESSALY_SOUND=alsa run --monitor bench.monitor
-TESSALY_SOUND=alsa "$bench" --mode starts --file "$work/av.mp4" --seconds 20 --monitor bench.monitor
-load
+for late in 0 300 900; do
+  TESSALY_SOUND=alsa "$bench" --mode starts --file "$work/av.mp4" --seconds 20 --late-ms "$late" --monitor bench.monitor
+  load
+done
 TESSALY_SOUND=alsa "$bench" --mode frozen --file "$work/short.mp4" --seconds 2 --pulse-pid "$pulse_pid" \
   --monitor bench.monitor
 load

@@ -18,8 +18,8 @@
 //                         picture stood still as an outside reader (tessaly-shmread) sees it and the longest time
 //                         without a publication, then "Stop" to the page's change; the server is let go at the end
 //   --mode starts FILE    the flashing and beeping video started 20 times with "Lecture" (4 s each, then the
-//                         colour bank):
-//                         the A/V offset over each start's first 4 s, the flashes as tessaly-shmread sees them
+//                         colour bank): the A/V offset over each start's first 4 s, the flashes as tessaly-shmread
+//                         sees them; --late-ms N suspends the sink at each start and wakes it N ms later
 // --seconds N sets the run's length; STUDIO_SOUND_TRACE=FILE writes the studio's trace log there.
 #include <fcntl.h>
 #include <poll.h>
@@ -482,16 +482,33 @@ int RunFrozen(Studio& studio, SectionWatch& watch, const std::string& file, pid_
   return 0;
 }
 
+// Runs pactl with these arguments and waits for it.
+void Pactl(std::vector<std::string> args) {
+  args.insert(args.begin(), "pactl");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "pactl", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, nullptr, 0);
+}
+
 // The flashing and beeping clip started 20 times: each beep of a start's first 4 s against its flash as the outside
-// reader saw it published.
-int RunStarts(Studio& studio, SectionWatch& watch, Recording& recording, const std::string& file, int starts) {
+// reader saw it published. With `lateMs`, the sink is suspended at each "Lecture" and resumed that long after, so
+// that the device's stream starts that late (as a sink that wakes slowly makes it).
+int RunStarts(Studio& studio, SectionWatch& watch, Recording& recording, const std::string& file, int starts,
+              int lateMs, const std::string& sink) {
   studio.AddFile(6, "list_file_v", 4, file, 62);
   studio.Run(std::chrono::milliseconds(500));
   std::vector<Clock::time_point> clicks;
   for (int i = 0; i < starts; i++) {
+    if (lateMs > 0) Pactl({"suspend-sink", sink, "1"});
     clicks.push_back(Clock::now());
     studio.Click("play_v_btn");
-    studio.Run(std::chrono::milliseconds(4200));
+    if (lateMs > 0) {
+      studio.Run(std::chrono::milliseconds(lateMs));
+      Pactl({"suspend-sink", sink, "0"});
+    }
+    studio.Run(std::chrono::milliseconds(4200 - lateMs));
     // The colour bank ends the video (the slot then holds no video whose end a position tick could find while the
     // next "Lecture" loads).
     studio.Click("app_bankbtn");
@@ -506,8 +523,8 @@ int RunStarts(Studio& studio, SectionWatch& watch, Recording& recording, const s
   const std::vector<size_t> beeps = Onsets(r, loudest * 35 / 100, 400);
   std::vector<double> all, worstPerStart, firstSounds;
   int offBeyond100 = 0;
-  printf("starts, %s, ALSA default (PulseAudio null sink), %d starts\n", file.substr(file.rfind('/') + 1).c_str(),
-         starts);
+  printf("starts, %s, ALSA default (PulseAudio null sink), %d starts, the sink woken %d ms after each Lecture\n",
+         file.substr(file.rfind('/') + 1).c_str(), starts, lateMs);
   for (size_t i = 0; i < clicks.size(); i++) {
     const Clock::time_point from = clicks[i], to = clicks[i] + std::chrono::milliseconds(4000);
     // Each flash's first bright picture after the play (the first picture, shown before the play, aside).
@@ -563,12 +580,14 @@ int main(int argc, char** argv) {
   std::string mode, file, monitor;
   int seconds = 0;
   pid_t pulse = -1;
+  int lateMs = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--mode")) mode = argv[i + 1];
     if (!strcmp(argv[i], "--file")) file = argv[i + 1];
     if (!strcmp(argv[i], "--monitor")) monitor = argv[i + 1];
     if (!strcmp(argv[i], "--seconds")) seconds = atoi(argv[i + 1]);
     if (!strcmp(argv[i], "--pulse-pid")) pulse = atoi(argv[i + 1]);
+    if (!strcmp(argv[i], "--late-ms")) lateMs = atoi(argv[i + 1]);
   }
   if (mode.empty() || file.empty()) {
     fprintf(stderr, "usage: studio_sound --mode av|start|loop|looptick --file FILE [--seconds N] [--monitor NAME]\n");
@@ -599,7 +618,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int result = mode == "frozen" ? RunFrozen(studio, watch, file, pulse, seconds > 0 ? seconds : 2)
-                                        : RunStarts(studio, watch, *recording, file, seconds > 0 ? seconds : 20);
+                                        : RunStarts(studio, watch, *recording, file, seconds > 0 ? seconds : 20,
+                                                    lateMs, monitor.substr(0, monitor.rfind('.')));
     watch.Stop();
     recording->Stop();
     studio.Close();

@@ -112,6 +112,7 @@ void CAudioVideoUI::OnBuffersCreated() {
   soundStartKnown_ = false;
   placed_ = false;
   leading_.store(true);
+  placementAsked_.store(false);
   drift_.Reset();
   const WaveFormat& format = GetWaveFormat();
   const unsigned long frames = static_cast<unsigned long>(GetBufferSize() / format->nBlockAlign);
@@ -119,6 +120,7 @@ void CAudioVideoUI::OnBuffersCreated() {
 }
 
 void CAudioVideoUI::OnQueueDropped() {
+  leading_.store(false);
   placed_ = false;
   drift_.Reset();
 }
@@ -132,15 +134,18 @@ long CAudioVideoUI::Play() {
   const long r = RestartDevice();
   if (r != 0) return r;
   // The silence it was given already plays: the device's start is behind it.
-  if (TakeReplaceRequest() || (leading_.load() && PlayedBytes() > 0 && leading_.exchange(false))) ReplaceQueued();
+  if (TakeReplaceRequest() || (leading_.load() && PlayedBytes() > 0 && !placementAsked_.exchange(true)))
+    ReplaceQueued();
   return r;
 }
 
 unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long capacity) {
   if (!clock_) return CAudioFileSource::FillFromSource(destination, capacity);
   if (leading_.load()) {
-    // Once the device plays, when a buffer is heard is known from its position: the sound is placed then.
-    if (EngineStatus() == WAVE_STATUS_STARTED && PlayedBeforeFill() > 0 && leading_.exchange(false)) RequestReplace();
+    // Once the device plays, when a buffer is heard is known from its position: the sound is placed then (the
+    // buffers filled meanwhile stay silent, and are dropped with the rest).
+    if (EngineStatus() == WAVE_STATUS_STARTED && PlayedBeforeFill() > 0 && !placementAsked_.exchange(true))
+      RequestReplace();
     QueueOnly(LeadBytes());
     return 0;
   }

@@ -66,9 +66,11 @@ class CAudioVideoUI : public CAudioFileSource {
   double soundStartMs_ = 0;
   bool soundStartKnown_ = false;
   bool placed_ = false;
-  // From Open until the device is seen playing after Play: it is given silence in short buffers (so that it is seen
-  // playing soon after it starts), nothing is taken from the track.
+  // From Open until the sound is placed, once the device was seen playing after Play: it is given silence in short
+  // buffers (so that it is seen playing soon after it starts), nothing is taken from the track. The placement is
+  // asked for once.
   std::atomic<bool> leading_{false};
+  std::atomic<bool> placementAsked_{false};
   unsigned long LeadBytes() const;
   SoundDrift drift_;
   std::vector<int16_t> stretch_;  // the sound of a buffer that is stretched or squeezed

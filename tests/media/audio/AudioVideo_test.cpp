@@ -141,7 +141,8 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
 // A device whose stream is slow to start (a sound server's first buffers come back late) hears the sound with its
 // pictures all the same: it is given silence until it plays, and the sound is placed from the moment it does. The
 // pictures run on meanwhile (0, 300 or 900 ms): the device plays at most its first buffer of silence, then the
-// file's sound at the pictures' position, exactly (as late as the pictures reach the output).
+// file's sound at the pictures' position, exactly (as late as the pictures reach the output). So too for a device
+// opened ahead of its play (a loop's next pass), whose silence played out before: the sound starts with the play.
 TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
   const std::string path = dir_.File("noise.avi");
   ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
@@ -150,20 +151,33 @@ TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
   const std::vector<uint8_t> reference = audiotest::FfmpegSound(path);
   ASSERT_GT(reference.size(), 0u);
   const size_t lag = static_cast<size_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000) * 4;
-  for (uint32_t lateMs : {0u, 300u, 900u}) {
-    SCOPED_TRACE(lateMs);
+  const struct {
+    const char* what;
+    uint32_t lateMs;  // the pictures' run before the device starts
+    bool openedAhead;
+  } cases[] = {{"a device that starts at once", 0, false},
+               {"one that starts 300 ms late", 300, false},
+               {"one that starts 900 ms late", 900, false},
+               {"one opened ahead, its silence played out", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     UIFileVideo video;
     ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
     video.PlayVideo();
     wave::SetNullSpeed(2.0);
     wave::RecordPlayback(true);
     wave::TakePlayback();
-    wave::HoldStarts(true);
+    wave::HoldStarts(!c.openedAhead);
     CAudioVideoUI sound;
     ASSERT_EQ(sound.InitAudio(-1, 0, &video), 0);
     ASSERT_EQ(sound.Open(), 0);
+    if (c.openedAhead) {
+      // All 16 buffers of silence (10 ms each) come back before the play.
+      size_t silence = 0;
+      ASSERT_TRUE(Eventually([&] { return (silence += wave::TakePlayback().size()) >= 16 * 1764; }));
+    }
     ASSERT_EQ(sound.Play(), 0);
-    plat::testing::AdvanceClock(lateMs);
+    plat::testing::AdvanceClock(c.lateMs);
     wave::HoldStarts(false);
     const size_t buffer = sound.GetBufferSize();
     std::vector<uint8_t> played;
@@ -173,7 +187,7 @@ TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
       return played.size() >= 17 * buffer;
     }));
     sound.Playstop();
-    const size_t pictures = static_cast<size_t>(lateMs) * 44100 / 1000 * 4;
+    const size_t pictures = static_cast<size_t>(c.lateMs) * 44100 / 1000 * 4;
     std::vector<uint8_t> expected(lag > pictures ? lag - pictures : 0, 0);
     expected.insert(expected.end(), reference.begin() + (pictures > lag ? pictures - lag : 0), reference.end());
     ASSERT_GE(FirstSound(played), FirstSound(expected));
