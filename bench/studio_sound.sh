@@ -5,6 +5,9 @@
 # second over a steady tone, so that any silence is a dropout), the
 # first sound after "Lecture", the silence between the repetitions of a 3 s jingle with "Boucle" on, and the
 # message loop's longest step while a video with sound loops. The clips are made with the ffmpeg program.
+# Through PulseAudio also: the A/V offset over the first 4 s of 20 starts, and a looping clip whose server is
+# stopped (kill -STOP): how long the picture stands still over three loop points, and "Stop" to the page's change
+# (the live section read by tessaly-shmread, outside the studio).
 # TESSALY_SOUND_SECONDS shortens the A/V runs (62 by default); TESSALY_SOUND_AV_ONLY=1 runs the A/V runs alone;
 # BUILD names the build folder (build/bench).
 set -euo pipefail
@@ -12,14 +15,18 @@ cd "$(dirname "$0")/.."
 build=${BUILD:-build/bench}
 if [ ! -x "$build/bin/studio_sound" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
-  cmake --build "$build" --target studio_sound Tessaly
+  cmake --build "$build" --target studio_sound Tessaly tessaly-shmread
 fi
 bench=$(cd "$build/bin" && pwd)/studio_sound
 seconds=${TESSALY_SOUND_SECONDS:-62}
 work=$(mktemp -d)
 pulse_pid=
 cleanup() {
-  if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
+  if [ -n "$pulse_pid" ]; then
+    kill -CONT "$pulse_pid" 2>/dev/null || true  # a frozen run that broke off leaves it stopped
+    kill "$pulse_pid" 2>/dev/null || true
+    wait "$pulse_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,6 +46,9 @@ ff -f lavfi -i "color=c=black:s=320x180:r=25:d=1,geq=lum='8+9*N':cb=128:cr=128" 
   -f lavfi -i "aevalsrc='0.15*sin(2*PI*220*t)+if(lt(t\,0.1)\,0.6*sin(2*PI*1000*t)\,0)':s=44100:d=1" \
   -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/ramp.mp4"
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:d=3" -af volume=4 -ac 2 "$work/jingle.wav"
+# Two seconds whose every picture differs, over a tone.
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=2" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
+  -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/short.mp4"
 
 # The machine's load goes with the figures (other builds may share it).
 load() { echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
@@ -74,3 +84,10 @@ pulse_pid=$!
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 echo "== ALSA default through PulseAudio (null sink, monitor recorded)"
 TESSALY_SOUND=alsa run --monitor bench.monitor
+for late in 0 300 900; do
+  TESSALY_SOUND=alsa "$bench" --mode starts --file "$work/av.mp4" --seconds 20 --late-ms "$late" --monitor bench.monitor
+  load
+done
+TESSALY_SOUND=alsa "$bench" --mode frozen --file "$work/short.mp4" --seconds 2 --pulse-pid "$pulse_pid" \
+  --monitor bench.monitor
+load

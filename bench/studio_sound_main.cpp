@@ -13,6 +13,13 @@
 //                         sound is a steady tone with a beep at its start: at each replay, how long the last picture
 //                         stays published, the frames skipped at the new start, the silence in the sound and the
 //                         beeps' spacing
+//   --mode frozen FILE    a short video with sound played with "Boucle" on, its sound server stopped (kill -STOP of
+//                         --pulse-pid) after its first replay: over three loop points, the longest time the live
+//                         picture stood still as an outside reader (tessaly-shmread) sees it and the longest time
+//                         without a publication, then "Stop" to the page's change; the server is let go at the end
+//   --mode starts FILE    the flashing and beeping video started 20 times with "Lecture" (4 s each, then the
+//                         colour bank): the A/V offset over each start's first 4 s, the flashes as tessaly-shmread
+//                         sees them; --late-ms N suspends the sink at each start and wakes it N ms later
 // --seconds N sets the run's length; STUDIO_SOUND_TRACE=FILE writes the studio's trace log there.
 #include <fcntl.h>
 #include <poll.h>
@@ -39,6 +46,7 @@
 #include "appcontrols/lists/FriendsUI.h"
 #include "foundation/TraceFunc.h"
 #include "media/preview/PreviewUI.h"
+#include "plat/kernel.h"
 #include "plat/shm_testing.h"
 #include "plat/user.h"
 #include "plat/wave_testing.h"
@@ -173,13 +181,90 @@ class MonitorRecording : public Recording {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
+      pid_ = -1;
     }
     if (thread_.joinable()) thread_.join();
     if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
 
  private:
   std::string monitor_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+// The live section as an outside reader sees it: tessaly-shmread --watch beside this program, each new picture's
+// arrival and its mean level.
+class SectionWatch {
+ public:
+  bool Start(const std::string& section) {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    std::string reader(self, static_cast<size_t>(n));
+    reader = reader.substr(0, reader.rfind('/') + 1) + "tessaly-shmread";
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> args = {reader, "--section", section, "--watch", "--interval", "2"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int r = posix_spawn(&pid_, reader.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (r != 0) {
+      close(fds[0]);
+      return false;
+    }
+    fd_ = fds[0];
+    thread_ = std::thread([this] {
+      FILE* in = fdopen(fd_, "r");
+      char line[256];
+      while (in && fgets(line, sizeof line, in)) {
+        const Clock::time_point at = Clock::now();
+        const char* mean = strchr(line, '#');
+        if (!mean) continue;
+        const unsigned rgb = static_cast<unsigned>(strtoul(mean + 1, nullptr, 16));
+        const int level = static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3;
+        std::lock_guard<std::mutex> guard(lock);
+        pictures.emplace_back(at, level);
+      }
+      if (in) fclose(in);
+    });
+    return true;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+  // The longest time between two new pictures within [from, to].
+  double LongestStill(Clock::time_point from, Clock::time_point to) {
+    std::lock_guard<std::mutex> guard(lock);
+    double longest = 0;
+    Clock::time_point last = from;
+    for (const auto& p : pictures) {
+      if (p.first < from) continue;
+      if (p.first > to) break;
+      longest = std::max(longest, Ms(p.first, last));
+      last = p.first;
+    }
+    return std::max(longest, Ms(to, last));
+  }
+
+  std::mutex lock;
+  std::vector<std::pair<Clock::time_point, int>> pictures;
+
+ private:
   pid_t pid_ = -1;
   int fd_ = -1;
   std::thread thread_;
@@ -225,9 +310,20 @@ struct Studio {
     section = static_cast<const unsigned char*>(map);
     return preview != nullptr;
   }
+  bool Visible(const char* name) {
+    CControlUI* c = frame->PaintManager().FindControl(name);
+    return c && c->IsVisible();
+  }
+  void ResetQuiet() {
+    longestQuietMs = longestStepMs = 0;
+    lastPublication = Clock::time_point();
+  }
   void Close() {
+    if (frame == nullptr) return;
     ::DestroyWindow(hwnd);
     if (!frame->MustOutliveShutdown()) delete frame;
+    frame = nullptr;
+    preview = nullptr;
     for (const char* name : {CPreviewUI::kSectionWebcam, CPreviewUI::kSectionRtsp})
       shm_unlink(plat::testing::SectionPosixName(name).c_str());
   }
@@ -345,16 +441,153 @@ std::vector<std::pair<size_t, double>> Silences(const Recording& r, double minMs
   return runs;
 }
 
+// A looping clip whose sound server is stopped after its first replay: how long the picture stands still and goes
+// unpublished over three loop points, then how long "Stop" takes to show on the page.
+int RunFrozen(Studio& studio, SectionWatch& watch, const std::string& file, pid_t pulse, double clipSeconds) {
+  if (pulse <= 0) {
+    fprintf(stderr, "studio_sound: --mode frozen needs --pulse-pid\n");
+    return 2;
+  }
+  studio.AddFile(6, "list_file_v", 4, file, clipSeconds);
+  studio.Run(std::chrono::milliseconds(200));
+  studio.Click("loop_v_btn");
+  studio.Click("play_v_btn");
+  studio.Run(std::chrono::milliseconds(static_cast<int>(clipSeconds * 1000 + 500)));
+  kill(pulse, SIGSTOP);
+  studio.ResetQuiet();
+  const Clock::time_point frozen = Clock::now();
+  studio.Run(std::chrono::milliseconds(static_cast<int>(3 * clipSeconds * 1000 + 500)));
+  const Clock::time_point end = Clock::now();
+  const double still = watch.LongestStill(frozen, end);
+  const double quiet = studio.longestQuietMs, step = studio.longestStepMs;
+  const Clock::time_point stop = Clock::now();
+  studio.Click("stop_v_btn");
+  while (!studio.Visible("play_v_btn") && Ms(Clock::now(), stop) < 60000) studio.Run(std::chrono::milliseconds(2));
+  const double stopMs = Ms(Clock::now(), stop);
+  studio.Run(std::chrono::milliseconds(300));
+  // The operator plays again (the device is tried again, and holds the sound thread), then quits.
+  studio.Click("play_v_btn");
+  studio.Run(std::chrono::milliseconds(300));
+  const Clock::time_point quit = Clock::now();
+  studio.Close();
+  const double quitMs = Ms(Clock::now(), quit);
+  kill(pulse, SIGCONT);
+  printf("frozen, %s, ALSA default (PulseAudio stopped with SIGSTOP after the first replay)\n",
+         file.substr(file.rfind('/') + 1).c_str());
+  printf("  over three loop points (%.1f s): longest time the live picture stood still (tessaly-shmread) %.0f ms, "
+         "longest time without a publication %.0f ms, longest message-loop step %.0f ms\n",
+         Ms(end, frozen) / 1000, still, quiet, step);
+  printf("  Stop to the page's change: %.0f ms; the studio's shutdown after a new Lecture: %.0f ms\n", stopMs,
+         quitMs);
+  return 0;
+}
+
+// Runs pactl with these arguments and waits for it.
+void Pactl(std::vector<std::string> args) {
+  args.insert(args.begin(), "pactl");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "pactl", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, nullptr, 0);
+}
+
+// The flashing and beeping clip started 20 times: each beep of a start's first 4 s against its flash as the outside
+// reader saw it published. With `lateMs`, the sink is suspended at each "Lecture" and resumed that long after, so
+// that the device's stream starts that late (as a sink that wakes slowly makes it).
+int RunStarts(Studio& studio, SectionWatch& watch, Recording& recording, const std::string& file, int starts,
+              int lateMs, const std::string& sink) {
+  studio.AddFile(6, "list_file_v", 4, file, 62);
+  studio.Run(std::chrono::milliseconds(500));
+  std::vector<Clock::time_point> clicks;
+  for (int i = 0; i < starts; i++) {
+    if (lateMs > 0) Pactl({"suspend-sink", sink, "1"});
+    clicks.push_back(Clock::now());
+    studio.Click("play_v_btn");
+    if (lateMs > 0) {
+      studio.Run(std::chrono::milliseconds(lateMs));
+      Pactl({"suspend-sink", sink, "0"});
+    }
+    studio.Run(std::chrono::milliseconds(4200 - lateMs));
+    // The colour bank ends the video (the slot then holds no video whose end a position tick could find while the
+    // next "Lecture" loads).
+    studio.Click("app_bankbtn");
+    studio.Run(std::chrono::milliseconds(800));
+  }
+  recording.Stop();
+  watch.Stop();
+  const Recording& r = recording;
+  const size_t frames = r.samples.size() / 2;
+  int loudest = 0;
+  for (size_t f = 0; f < frames; f++) loudest = std::max(loudest, Peak(r, f));
+  const std::vector<size_t> beeps = Onsets(r, loudest * 35 / 100, 400);
+  std::vector<double> all, worstPerStart, firstSounds;
+  int offBeyond100 = 0;
+  printf("starts, %s, ALSA default (PulseAudio null sink), %d starts, the sink woken %d ms after each Lecture\n",
+         file.substr(file.rfind('/') + 1).c_str(), starts, lateMs);
+  for (size_t i = 0; i < clicks.size(); i++) {
+    const Clock::time_point from = clicks[i], to = clicks[i] + std::chrono::milliseconds(4000);
+    // Each flash's first bright picture after the play (the first picture, shown before the play, aside).
+    std::vector<Clock::time_point> flashes;
+    {
+      std::lock_guard<std::mutex> guard(watch.lock);
+      bool bright = true;
+      for (const auto& p : watch.pictures) {
+        if (p.first < from || p.first > to) continue;
+        const bool now = p.second > 128;
+        if (now && !bright) flashes.push_back(p.first);
+        bright = now;
+      }
+    }
+    double worst = 0;
+    std::string list;
+    for (const Clock::time_point& f : flashes) {
+      double best = 1e9;
+      for (size_t b : beeps) {
+        const double at = Ms(r.TimeOf(b), f);
+        if (std::fabs(at) < std::fabs(best)) best = at;
+      }
+      if (std::fabs(best) > 500) continue;  // no sound near it (beeps come every second)
+      all.push_back(std::fabs(best));
+      worst = std::max(worst, std::fabs(best));
+      if (std::fabs(best) > 100) offBeyond100++;
+      char one[32];
+      snprintf(one, sizeof one, " %+.0f", best);
+      list += one;
+    }
+    double first = NAN;
+    for (size_t b : beeps) {
+      if (r.TimeOf(b) >= from) {
+        first = Ms(r.TimeOf(b), from);
+        break;
+      }
+    }
+    firstSounds.push_back(first);
+    worstPerStart.push_back(worst);
+    printf("  start %2zu: first sound %4.0f ms after Play; A/V offsets (ms, beep - flash)%s\n", i + 1, first,
+           list.c_str());
+  }
+  printf("  |A/V offset| over the first 4 s of %d starts: p50 %.0f ms, max %.0f ms; pairs beyond 100 ms: %d of %zu; "
+         "first sound p50 %.0f ms, max %.0f ms\n",
+         starts, Percentile(all, 0.5), Percentile(all, 1.0), offBeyond100, all.size(), Percentile(firstSounds, 0.5),
+         Percentile(firstSounds, 1.0));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode, file, monitor;
   int seconds = 0;
+  pid_t pulse = -1;
+  int lateMs = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--mode")) mode = argv[i + 1];
     if (!strcmp(argv[i], "--file")) file = argv[i + 1];
     if (!strcmp(argv[i], "--monitor")) monitor = argv[i + 1];
     if (!strcmp(argv[i], "--seconds")) seconds = atoi(argv[i + 1]);
+    if (!strcmp(argv[i], "--pulse-pid")) pulse = atoi(argv[i + 1]);
+    if (!strcmp(argv[i], "--late-ms")) lateMs = atoi(argv[i + 1]);
   }
   if (mode.empty() || file.empty()) {
     fprintf(stderr, "usage: studio_sound --mode av|start|loop|looptick --file FILE [--seconds N] [--monitor NAME]\n");
@@ -377,6 +610,22 @@ int main(int argc, char** argv) {
   if (!recording->Start()) {
     fprintf(stderr, "studio_sound: nothing recorded\n");
     return 1;
+  }
+  if (mode == "frozen" || mode == "starts") {
+    SectionWatch watch;
+    if (!watch.Start(plat::testing::SectionPosixName(CPreviewUI::kSectionWebcam).substr(1))) {
+      fprintf(stderr, "studio_sound: tessaly-shmread did not start\n");
+      return 1;
+    }
+    const int result = mode == "frozen" ? RunFrozen(studio, watch, file, pulse, seconds > 0 ? seconds : 2)
+                                        : RunStarts(studio, watch, *recording, file, seconds > 0 ? seconds : 20,
+                                                    lateMs, monitor.substr(0, monitor.rfind('.')));
+    watch.Stop();
+    recording->Stop();
+    studio.Close();
+    // As the program ends: a thread left running past its wait (the sound thread held by a stopped server) keeps
+    // what it uses.
+    plat::EndProcess(result);
   }
   const char* device = monitor.empty() ? "null device" : "ALSA default (PulseAudio null sink)";
   const bool video = mode == "av" || mode == "looptick" || mode == "looppoint";

@@ -2,6 +2,7 @@
 // that outlives its wait is traced and left to end on its own, and what it uses stays (the RTSP object, the
 // information thread's state, the action pool and this window).
 #include "app/main/HalvorneFrameWnd.h"
+#include "app/main/Startup.h"
 #include "app/shell/SystemTray.h"
 #include "foundation/TraceFunc.h"
 #include "media/preview/PreviewUI.h"
@@ -11,6 +12,7 @@
 namespace SkyvaneLib {
 
 void CHalvorneFrameWnd::DestroyApplication() {
+  AnnounceClosing();  // its waits may take seconds: a restart meanwhile waits for them
   delete m_pTray;  // takes its icon out of the tray
   m_pTray = nullptr;
   UITraceFunc scope("CHalvorneFrameWnd::DestroyApplication");

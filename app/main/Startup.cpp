@@ -35,6 +35,32 @@ UIMutex& InstanceGuard() {
   return guard;
 }
 
+// Held by a studio from the start of its shutdown to its end: its window and icon are gone, though it still holds
+// the guard for a few seconds.
+char kClosingName[] = "Mutex Tessaly fermeture";
+// How long a new start waits for a studio that is closing.
+constexpr DWORD kClosingWaitMs = 15000;
+
+bool HolderIsClosing() {
+  UIMutex probe;
+  const bool closing = !probe.InitMutex(kClosingName);
+  probe.ExitMutex();
+  return closing;
+}
+
+// The single-instance guard, waited for while the studio holding it is closing.
+bool TakeInstanceGuard() {
+  char guardName[] = "Mutex Tessaly";
+  if (InstanceGuard().InitMutex(guardName)) return true;
+  const DWORD start = GetTickCount();
+  while (HolderIsClosing() && GetTickCount() - start < kClosingWaitMs && !QuitRequested()) {
+    ::Sleep(100);
+    InstanceGuard().ExitMutex();  // the handle kept from the last try would answer for the name
+    if (InstanceGuard().InitMutex(guardName)) return true;
+  }
+  return false;
+}
+
 bool MakeFolder(const std::string& cp1252Path) {
   const std::string path = plat::Cp1252ToUtf8(cp1252Path);
   return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
@@ -44,6 +70,11 @@ constexpr const char* kStartFailure =
     "L'application Tessaly n'a pas pu démarrer. \nVeuillez réinstaller correctement l'application. ";
 
 }  // namespace
+
+void AnnounceClosing() {
+  static UIMutex& closing = *new UIMutex;  // held until the process ends
+  closing.InitMutex(kClosingName);
+}
 
 LoginEnd RunLogin() {
   auto* login = new (std::nothrow) CLoginFrameWnd;
@@ -130,8 +161,7 @@ int RunStudio() {
     ::MessageBoxA(nullptr, kStartFailure, "Information", MB_OK);
     return 1;
   }
-  char guardName[] = "Mutex Tessaly";
-  if (!InstanceGuard().InitMutex(guardName)) {
+  if (!TakeInstanceGuard()) {
     ::MessageBoxA(nullptr,
                   "L'application Tessaly est déjà démarrée. \nVeuillez regarder en bas à droite, l'icône doit être "
                   "visible dans la barre d'outils. ",

@@ -7,8 +7,11 @@
 namespace SkyvaneLib {
 
 // The whole run: 0 when it ends as the operator chose (a second instance too, after its box), 1 when it could not
-// start (its failure box was shown).
+// start (its failure box was shown). A start while another studio is closing waits for it (at most 15 s).
 int RunStudio();
+// Says, until the process ends, that this studio is closing: a studio started meanwhile waits for it rather than
+// showing its box.
+void AnnounceClosing();
 // How the login phase ended: the operator logged in, left, or the window could not be shown.
 enum class LoginEnd { LoggedIn, Left, Failed };
 // The login phase: the login window until it closes. A login window that cannot be shown (its skin does not

@@ -98,13 +98,33 @@ void CAudioVideoUI::Terminate() {
 
 MireluneLib::Decoder* CAudioVideoUI::AudioDecoder() { return decoder_.get(); }
 
+long CAudioVideoUI::Open() {
+  const long r = CAudioFileSource::Open();
+  if (r == 0) QueueSilence(LeadBytes());
+  return r;
+}
+
+// 10 ms of sound.
+unsigned long CAudioVideoUI::LeadBytes() const {
+  const WaveFormat& format = GetWaveFormat();
+  return std::max<unsigned long>(1, format->nSamplesPerSec / 100) * format->nBlockAlign;
+}
+
 void CAudioVideoUI::OnBuffersCreated() {
   soundStartKnown_ = false;
   placed_ = false;
+  leading_.store(true);
+  placementAsked_.store(false);
   drift_.Reset();
   const WaveFormat& format = GetWaveFormat();
   const unsigned long frames = static_cast<unsigned long>(GetBufferSize() / format->nBlockAlign);
   stretch_.assign((frames + frames / 100 + 1) * format->nChannels, 0);
+}
+
+void CAudioVideoUI::OnQueueDropped() {
+  leading_.store(false);
+  placed_ = false;
+  drift_.Reset();
 }
 
 long CAudioVideoUI::Play() {
@@ -113,11 +133,24 @@ long CAudioVideoUI::Play() {
     std::lock_guard<std::mutex> lock(RefillLock());
     drift_.Reset();
   }
-  return RestartDevice();
+  const long r = RestartDevice();
+  if (r != 0) return r;
+  // The silence it was given already plays: the device's start is behind it.
+  if (TakeReplaceRequest() || (leading_.load() && PlayedBytes() > 0 && !placementAsked_.exchange(true)))
+    ReplaceQueued();
+  return r;
 }
 
 unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long capacity) {
   if (!clock_) return CAudioFileSource::FillFromSource(destination, capacity);
+  if (leading_.load()) {
+    // Once the device plays, when a buffer is heard is known from its position: the sound is placed then (the
+    // buffers filled meanwhile stay silent, and are dropped with the rest).
+    if (EngineStatus() == WAVE_STATUS_STARTED && PlayedBeforeFill() > 0 && !placementAsked_.exchange(true))
+      RequestReplace();
+    QueueOnly(LeadBytes());
+    return 0;
+  }
   if (!StageSound()) return 0;  // the end of the track (traced)
   if (!soundStartKnown_) soundStartKnown_ = decoder_->SoundStart(soundStartMs_);
   const WaveFormat& format = GetWaveFormat();

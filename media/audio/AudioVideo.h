@@ -4,6 +4,7 @@
 // be at when it is heard. It holds no pointer into the source once initialised.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,8 +28,12 @@ class CAudioVideoUI : public CAudioFileSource {
   long InitAudio(int output, int number, void* data) override;
   using CAudioFileSource::InitAudio;
   EEnumTypeMedia TypeMedia() override { return TYPE_MEDIA_VIDEO; }
+  // The device starts on silence: a stream may take long to start (a sound server's, up to a second), and the
+  // sound is placed only once it plays.
+  long Open() override;
   // The shutdown handshake, then the track's decoder is closed.
   void Terminate() override;
+  // Starts the device; the sound is placed at once when the device already plays, else as soon as it does.
   long Play() override;
   long Pause() override { return PauseDevice(); }
   void Playstop() override { Terminate(); }
@@ -46,7 +51,9 @@ class CAudioVideoUI : public CAudioFileSource {
   // The end of the track: silence follows until the pictures end.
   bool OnEndOfFile() override { return true; }
   void OnBuffersCreated() override;
-  // The sound for where the pictures will be when the buffer is heard. Until the first sound is placed, what the
+  void OnQueueDropped() override;
+  // The sound for where the pictures will be when the buffer is heard. Silence while the device has not been seen
+  // playing (what it holds is then dropped and the sound placed). Until the first sound is placed, what the
   // pictures have passed is skipped and what they have not reached yet waits behind silence; after it, the sound
   // is kept on them a few samples at a time (SoundDrift).
   unsigned long FillFromSource(char* destination, unsigned long capacity) override;
@@ -59,6 +66,12 @@ class CAudioVideoUI : public CAudioFileSource {
   double soundStartMs_ = 0;
   bool soundStartKnown_ = false;
   bool placed_ = false;
+  // From Open until the sound is placed, once the device was seen playing after Play: it is given silence in short
+  // buffers (so that it is seen playing soon after it starts), nothing is taken from the track. The placement is
+  // asked for once.
+  std::atomic<bool> leading_{false};
+  std::atomic<bool> placementAsked_{false};
+  unsigned long LeadBytes() const;
   SoundDrift drift_;
   std::vector<int16_t> stretch_;  // the sound of a buffer that is stretched or squeezed
 };

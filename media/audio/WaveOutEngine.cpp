@@ -43,7 +43,11 @@ HRESULT WaveOutEngine::OpenDevice(int deviceId, const WaveFormat& format) {
   returned_.store(0);
   queuedBytes_.store(0);
   device_.SetNotifyHandler(this);
-  return device_.Open(static_cast<unsigned int>(deviceId), format);
+  const HRESULT r = device_.Open(static_cast<unsigned int>(deviceId), format);
+  // Its thread is left to end on its own (noted by the device layer).
+  if (r == WaveResult(MMSYSERR_HANDLEBUSY))
+    TraceFailure("Open", __LINE__, "WaveOut Open left behind: the sound device does not answer");
+  return r;
 }
 
 bool WaveOutEngine::CreateBuffers(uint64_t bytes, size_t analysisLength) {
@@ -186,6 +190,35 @@ void WaveOutEngine::RequeueParked() {
   playedBeforeFill_ = -1;
 }
 
+void WaveOutEngine::QueueSilence(unsigned long bytes) {
+  std::lock_guard<std::mutex> lock(refill_);
+  if (!buffers_) return;
+  for (int i = 0; i < NUM_BUFFERS; ++i) {
+    if (!parked_[i].load()) continue;
+    WaveBuffer& buffer = buffers_[i];
+    buffer.SetBufferLength(static_cast<unsigned long>(bufferSize_));
+    PutAudioData(buffer, 0, "Open");
+    buffer.SetBufferLength(static_cast<unsigned long>(std::min<uint64_t>(bytes, bufferSize_)));
+    held_[i] = kNothingHeld;
+    if (QueueBuffer(buffer) != 0) break;
+  }
+}
+
+void WaveOutEngine::ReplaceQueued() {
+  if (closing_.load() || leftBehind_.load() || !buffers_) return;
+  dropping_.store(true);
+  const HRESULT reset = device_.Reset();
+  dropping_.store(false);
+  if (reset != 0) return;  // a device that does not answer keeps what it holds
+  queuedBytes_.store(0);
+  {
+    std::lock_guard<std::mutex> lock(refill_);
+    for (unsigned long& held : held_) held = kNothingHeld;
+    OnQueueDropped();
+  }
+  RequeueParked();
+}
+
 HRESULT WaveOutEngine::RestartDevice() {
   const HRESULT r = device_.Start();
   // Buffers handed back while the device was not playing were left out; a late play brings them back.
@@ -210,6 +243,10 @@ void WaveOutEngine::ProcessEvent(IWaveDevice* device, unsigned int message, Wave
         NotifyReturned();
         break;
       }
+      if (dropping_.load()) {
+        Park(buffer, true);
+        break;
+      }
       if (AudioDataDone(0, reinterpret_cast<int64_t>(buffer)) != 0) {
         const CStdString text = CStdString(texts_.className) + "::ProcessEvent Error AudioDataDone";
         TraceFailure("ProcessEvent", __LINE__, text.GetData());
@@ -218,6 +255,7 @@ void WaveOutEngine::ProcessEvent(IWaveDevice* device, unsigned int message, Wave
         returned_.fetch_add(1);
         NotifyReturned();
       }
+      if (TakeReplaceRequest()) ReplaceQueued();
       break;
     default:
       UITraceFunc::__Trace(texts_.other);

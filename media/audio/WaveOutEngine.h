@@ -93,6 +93,18 @@ class WaveOutEngine : public IWaveNotifyHandler {
 
   // Starts the device, then refills and queues the buffers that were left out while it was not playing.
   HRESULT RestartDevice();
+  // Queues every buffer left out as `bytes` of silence, whatever the device's state: a device whose stream is slow
+  // to start starts on it.
+  void QueueSilence(unsigned long bytes);
+  // Drops what the device holds (its reset hands every queued buffer back unplayed, and its position starts again
+  // at 0), then fills and queues the buffers anew; OnQueueDropped runs in between.
+  void ReplaceQueued();
+  // From a refill (the refill lock held): ReplaceQueued once the refill is over, on the device's thread.
+  void RequestReplace() { replaceWanted_.store(true); }
+  // A replacement asked for and not yet done, taken (by one caller only).
+  bool TakeReplaceRequest() { return replaceWanted_.exchange(false); }
+  // What the device held was dropped (the refill lock held): the source forgets where its sound stood.
+  virtual void OnQueueDropped() {}
   HRESULT PauseDevice() { return device_.Pause(); }
   // The shutdown handshake: closing flag, the device closed (its reset hands the queued buffers back unplayed),
   // the buffers and arrays freed. A device that does not answer is left behind with the buffers (traced, and
@@ -134,6 +146,8 @@ class WaveOutEngine : public IWaveNotifyHandler {
   std::atomic<bool> closing_{false};
   std::atomic<bool> pausing_{false};
   std::atomic<bool> leftBehind_{false};
+  std::atomic<bool> dropping_{false};  // a replacement's reset hands the buffers back: they are only left out
+  std::atomic<bool> replaceWanted_{false};
   std::atomic<int> returned_{0};
   std::atomic<uint64_t> queuedBytes_{0};
   std::mutex returnedMutex_;  // pairs with returnedChanged_, signalled when a buffer is counted back

@@ -48,15 +48,18 @@ struct CPreviewUI::PendingSource {
   std::unique_ptr<UICaptureMain> source;
 };
 
-// A loop's replay opened ahead, waiting in its slot for the end of the pass it follows. `decided` and `installed`
-// are guarded by m_replayLock; the rest belongs to the message-loop thread once handed over.
+// A loop's replay opened ahead, waiting in its slot for the end of the pass it follows. `decided`, `installed` and
+// `lastSound` are guarded by m_replayLock; the rest belongs to the message-loop thread once handed over.
 struct CPreviewUI::PendingReplay {
   std::unique_ptr<UIFileVideo> source;
   SlotTicket ticket;
   std::function<bool()> wanted;
-  bool sound = false;
+  bool sound = false;  // its sound opens on the sound thread, to join it
   bool decided = false;
   bool installed = false;
+  // The last pass's sound, taken out of its entry as this one went on air, for the replay's thread to stop once
+  // it has played its end out.
+  CAudioMainUI* lastSound = nullptr;
 };
 
 bool CPreviewUI::ActivateMedia(int kind, int value, void* data, int, int) {
@@ -121,6 +124,7 @@ UICaptureMain* CPreviewUI::TakeSource(int slot) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
     if (m_pAudioVideoOwner == old) DropAudio(AUDIO_VIDEO);
+    ForgetVideoAudio(old);
   }
   m_pCaptureArray[slot] = nullptr;
   return old;
@@ -205,16 +209,25 @@ bool CPreviewUI::AddMediaImage(int slot, void* path, int, int) {
 }
 
 bool CPreviewUI::AddMediaVideo(int slot, void* path) {
+  static const char kAdd[] = "SkyvaneLib::CPreviewUI::AddMediaVideo";
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
   if (!video || video->vcCaptureVideo(path) != 0) return false;
-  bool ok = true;
-  // The sound goes into its entry here, on the calling thread, before the pictures reach their slot: a play asked
-  // for next finds it, whatever thread asks. It reads the file itself and follows the source's clock.
-  if (video->IsAudio()) {
-    if (CAudioMainUI* audio = PrepareVideoAudio(video.get(), ok)) InstallVideoAudio(audio, video.get());
+  if (!video->IsAudio()) {
+    InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
+    return true;
   }
+  // The sound entry is this video's from here, on the calling thread, before the pictures reach their slot: a play
+  // asked for next applies to its sound, whatever thread asks. The sound reads the file itself and follows the
+  // source's clock; its device opens on the sound thread, and it joins the pictures once open.
+  CAudioMainUI* audio = NewVideoAudio(video.get(), kAdd);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+    DropAudio(AUDIO_VIDEO);
+    m_pAudioVideoOwner = video.get();
+  }
+  if (audio) JoinVideoAudio(audio, video.get(), true, kAdd);
   InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
-  return ok;
+  return audio != nullptr;
 }
 
 CPreviewUI::SlotTicket CPreviewUI::TakeSlotTicket() {
@@ -244,15 +257,18 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
     return false;
   }
   UIFileVideo* replay = video.get();
-  bool ok = true;
-  std::unique_ptr<CAudioMainUI> audio(video->IsAudio() ? PrepareVideoAudio(replay, ok) : nullptr);
+  // Its sound device opens beside on the sound thread, while the last pass ends; the sound joins once open.
+  bool sound = false;
+  if (video->IsAudio()) {
+    if (CAudioMainUI* audio = NewVideoAudio(replay, kReplay)) sound = JoinVideoAudio(audio, replay, false, kReplay);
+  }
   // Handed to its slot ahead of the end of the pass it follows: the grab that finds that pass ended puts it on air
   // and takes its first picture, so the last picture stands no longer than its own period.
   auto next = std::make_shared<PendingReplay>();
   next->source = std::move(video);
   next->ticket = ticket;
   next->wanted = std::move(wanted);
-  next->sound = audio != nullptr;
+  next->sound = sound;
   const double left = AskUi<double>(
       [this, slot, next] {
         UIFileVideo* playing = AsVideo(m_pCaptureArray[slot]);
@@ -289,27 +305,28 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
       wait = std::min(state.second + kReplayGrabMarginMs, kReplayPollMs);
     }
   }
-  const bool installed = AskUi<bool>([this, slot, next] { return TakeReplay(slot, next); }, false);
+  bool installed = AskUi<bool>([this, slot, next] { return TakeReplay(slot, next); }, false);
+  CAudioMainUI* last = nullptr;
+  {
+    // As decided, by this question or by a grab (an answer that did not come may hide one).
+    std::lock_guard<std::mutex> lock(m_replayLock);
+    if (next->decided) installed = next->installed;
+    last = std::exchange(next->lastSound, nullptr);
+  }
   if (!installed) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+      ForgetVideoAudio(replay);
+    }
     UITraceFunc::TraceAt(kReplay, __LINE__,
                          "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
     return false;
   }
-  if (!audio) return true;
-  std::unique_ptr<CAudioMainUI> last;
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-    // Still the slot's source (another one would have taken its sound away): its sound starts.
-    if (m_pAudioVideoOwner != replay) return true;
-    last.reset(std::exchange(m_pCaptureAudio[AUDIO_VIDEO], nullptr));
-    InstallAudio(AUDIO_VIDEO, audio.release(), true, "CAudioVideoUI");
-    m_pAudioVideoOwner = replay;
-  }
   // The last pass's sound is heard a little after its pictures end (the device's lag, a track that starts late):
-  // it plays that out, then stops.
+  // it plays that out, then stops, on the sound thread.
   if (last) {
     ::Sleep(kLastSoundTailMs);
-    last->Playstop();
+    RetireAudio(last);
   }
   return true;
 }
@@ -322,15 +339,21 @@ bool CPreviewUI::TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next
     if (next->decided) return next->installed;
   }
   bool installed = false;
+  CAudioMainUI* lastSound = nullptr;
   UIFileVideo* last = AsVideo(m_pCaptureArray[slot]);
   UIFileVideo* replay = next->source.get();
   // Nor after a stop, a pause or another source that came first, nor with the loop turned off.
   if (replay && m_uSlotChanges[slot] == next->ticket.changes && last &&
       last->DeviceStatusVideo() == WAVE_STATUS_STARTED && (!next->wanted || next->wanted())) {
     if (next->sound) {
-      // The old pass's sound plays on until the new one's is started; it is no longer the old source's.
+      // The entry is the new pass's from here: its sound goes in and starts on the sound thread, now when its
+      // device is open, else as soon as it is. The old pass's sound plays its end out (the replay's thread then
+      // hands it to the sound thread); it is no longer the old source's.
       std::lock_guard<std::recursive_mutex> lock(m_audioLock);
       m_pAudioVideoOwner = replay;
+      m_bVideoAudioPlays = true;
+      lastSound = std::exchange(m_pCaptureAudio[AUDIO_VIDEO], nullptr);
+      StartJoinedAudio(replay);
     }
     // Where the last pass ended, however late the grab that found it: the next one runs from there on the clock.
     const double past = last->PastTheEnd();
@@ -346,6 +369,7 @@ bool CPreviewUI::TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next
     std::lock_guard<std::mutex> lock(m_replayLock);
     next->decided = true;
     next->installed = installed;
+    next->lastSound = lastSound;
   }
   m_replayWake.notify_all();
   return installed;
@@ -364,6 +388,13 @@ void CPreviewUI::CancelReplays() {
   // A ticket taken before no longer matches, and a replay waiting for its pass's end stops waiting.
   m_uSlotChanges[0]++;
   m_uSlotChanges[1]++;
+  {
+    // Nor is the sound opened for a replay waiting in its slot wanted: it goes now, or once its device answers.
+    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+    for (const std::shared_ptr<PendingReplay>& next : m_pPendingReplay) {
+      if (next) ForgetVideoAudio(next->source.get());
+    }
+  }
   WakeReplays();
 }
 

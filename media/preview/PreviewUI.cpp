@@ -8,11 +8,17 @@
 
 #include "foundation/TraceFunc.h"
 #include "media/audio/AudioMain.h"
+#include "media/preview/SoundLink.h"
 #include "media/sources/UICaptureMain.h"
 #include "plat/kernel.h"
 #include "plat/user.h"
 
 namespace SkyvaneLib {
+
+namespace {
+// How long the end of the preview waits for its sound thread to stop the sources.
+constexpr unsigned kSoundStopWaitMs = 1000;
+}  // namespace
 
 CPreviewUI::CPreviewUI()
     : m_pFrameBuffer{},
@@ -21,6 +27,7 @@ CPreviewUI::CPreviewUI()
       m_uSlotChanges{},
       m_pCaptureAudio{},
       m_pAudioVideoOwner(nullptr),
+      m_bVideoAudioPlays(false),
       m_rcSelect{0, 0, 160, 120},
       m_iSelectOffset{},
       m_bSelectDragging(false),
@@ -82,10 +89,7 @@ CPreviewUI::CPreviewUI()
       m_pSnapImage(nullptr),
       m_iSnapLength(0),
       m_fVolume{100.0f, 100.0f, 100.0f, 100.0f},
-      m_dwMaxVolume{},
       m_bMute{},
-      m_dwMuteControl(0),
-      m_dwVolumeControl(0),
       m_bPeakEnabled(true),
       m_bPeakDragging(false),
       m_iPeakOffset{},
@@ -103,6 +107,8 @@ CPreviewUI::CPreviewUI()
       m_bAudioStopped(false),
       m_nPublished(0) {
   UITraceFunc trace(CStdString("CPreviewUI::CPreviewUI"));
+  m_pSoundLink = std::make_shared<SoundLink>();
+  m_pSoundLink->preview = this;
 }
 
 CPreviewUI::~CPreviewUI() {
@@ -114,7 +120,7 @@ CPreviewUI::~CPreviewUI() {
   delete[] m_pSnapImage;
   delete[] m_pOutImage;
   ReleaseOutputDC();
-  for (int i = 0; i < MAX_AUDIO; i++) CloseAudioMixer(i);
+  // The mixers close with the sound link, once the sound thread no longer holds it.
   m_Layers.RemoveAllLayer();
 }
 
@@ -174,11 +180,21 @@ void CPreviewUI::DestroyPreviewUI() {
   if (!m_bAudioStopped) {
     m_bAudioStopped = true;
     UITraceFunc::__Trace("Destroy CaptureArrayAudio");
-    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-    for (int i = 0; i < MAX_AUDIO; i++) {
-      DropAudio(i);
-      CloseAudioMixer(i);
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+      for (int i = 0; i < MAX_AUDIO; i++) DropAudio(i);
+      for (VideoAudioJoin& join : m_aVideoAudioJoins) {
+        if (join.opened) RetireAudio(join.audio);
+      }
+      m_aVideoAudioJoins.clear();
     }
+    {
+      // A sound still opening finds no preview: it is stopped where it opened.
+      std::lock_guard<std::mutex> lock(m_pSoundLink->lock);
+      m_pSoundLink->preview = nullptr;
+    }
+    // The sources stop on the sound thread; a device that does not answer is left to it (and the thread noted).
+    if (!m_SoundJobs.Stop(kSoundStopWaitMs)) UITraceFunc::__Trace("Destroy CaptureArrayAudio : son encore actif");
   }
   UITraceFunc::__Trace("Destroy CaptureArrayVideo");
   for (int slot = 0; slot < 2; slot++) {

@@ -6,7 +6,9 @@
 // message-loop thread. The main window's worker threads may call the source and play operations: a new source is
 // opened and started on the calling thread, then installed (and the old one released) by a task posted to the
 // message-loop thread; queries from another thread are answered there too. The sound entries, which the
-// composition never reads, are guarded by their own lock and used on the calling thread.
+// composition never reads, are guarded by their own lock, held only briefly; what waits on a sound device (opening
+// a video's sound, stopping a source, the system mixer) runs on the preview's sound thread or on the calling worker,
+// never on the message-loop thread.
 #pragma once
 
 #include <condition_variable>
@@ -14,14 +16,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "foundation/Timer.h"
 #include "media/MediaKinds.h"
-#include "media/audio/MixerDevice.h"
 #include "media/audio/WaveStatus.h"
 #include "media/preview/LayerUI.h"
 #include "media/preview/PeakMeterUI.h"
 #include "media/preview/PreviewIHM.h"
+#include "media/preview/SoundJobs.h"
 #include "ui/core/UIControl.h"
 
 namespace SkyvaneLib {
@@ -136,12 +139,14 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
     unsigned changes = 0;
   };
   SlotTicket TakeSlotTicket();
-  // The replay of a video file (any thread): a new source of the file is opened with its sound, and when the pass
-  // playing in the ticket's slot ends it takes that pass's place and plays, then its sound (the old pass's plays
-  // its end out); unless the slot's source changed, or its pass stopped, since the ticket was taken: the
-  // operator's choice wins, and nothing changes; so too when `wanted`, asked on the message-loop thread as the
-  // replay goes in, answers false (the loop turned off meanwhile). The slot keeps its layer, and so the adjustments
-  // set on it. False when it yielded or did not open; `opened`, when given, tells which.
+  // The replay of a video file (any thread): a new source of the file is opened, its sound device opening beside,
+  // and when the pass playing in the ticket's slot ends it takes that pass's place and plays; its sound joins as
+  // soon as its device is open (the old pass's plays its end out); unless the slot's source changed, or its pass
+  // stopped, since the ticket was taken: the operator's choice wins, and nothing changes; so too when `wanted`,
+  // asked on the message-loop thread as the replay goes in, answers false (the loop turned off meanwhile). The slot
+  // keeps its layer, and so the adjustments set on it. A sound device that failed to open is not tried again at
+  // each pass: only after 30 s, or at the operator's next play. False when it yielded or did not open; `opened`,
+  // when given, tells which.
   bool ReplayVideo(const SlotTicket& ticket, void* path, std::function<bool()> wanted = nullptr,
                    bool* opened = nullptr);
   // The operator stopped or paused the video, or took its row away (message-loop thread): a replay asked for
@@ -164,7 +169,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // Milliseconds to the end of the selected slot's playing video file; -1 when it holds none that plays.
   double VideoTimeLeft();
 
-  // Sound entries.
+  // Sound entries. A video's sound is opened on the preview's sound thread while its pictures play, and joins them
+  // once its device is open; a play or pause asked for meanwhile applies to it then.
   bool AddMediaAudio(void* path);
   bool AddMediaHardwareAudio(int device);
   bool SupMediaHardwareAudio();
@@ -187,6 +193,9 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   CAudioMainUI* GetCaptureAudio(EEnumTypeMedia kind);
   int GetDeviceAudio();
   long SetupMixer(EEnumTypeMedia kind, unsigned int mixer);
+  // Waits until the sound work asked for so far (a video's sound device opening, sources being stopped) is done,
+  // at most `waitMs`; true when it is.
+  bool WaitSoundWork(unsigned waitMs);
 
   CPeakMeterUI& GetPeakMeter() { return m_PeakMeter; }
 
@@ -283,19 +292,43 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   UICaptureMain* SlotSource(int slot) const { return m_pCaptureArray[slot]; }
   void DoSetVisibleSmallRect(bool visible);
 
-  // Sound entries (under m_audioLock).
+  // Sound entries. m_audioLock guards the table and is held only briefly; calls that may wait on a device are made
+  // under the link's `ops` lock, which the message-loop thread never takes. A source leaves its entry under
+  // m_audioLock and is stopped and deleted by the sound thread.
+  struct SoundLink;
   int AudioIndex(EEnumTypeMedia kind) const;
+  // Takes the entry's source out (m_audioLock held) and hands it to the sound thread, which stops and deletes it.
   void DropAudio(int index);
+  void RetireAudio(CAudioMainUI* audio);
+  static void Retire(SoundLink& link, CAudioMainUI* audio);
+  // Closes entry `index`'s mixer on the sound thread.
   void CloseAudioMixer(int index);
   void ApplyVolume(int index);
-  // Puts a new, opened source into entry `index` (the old one stopped and deleted first), started when `play`,
-  // then the volume and the mixer set-up (a failure there is traced only); false when it did not start.
+  // Puts a new, opened source into entry `index` (the old one handed to the sound thread), started when `play`,
+  // then the volume and the mixer set-up (a failure there is traced only); false when it did not start. Called
+  // without m_audioLock held.
   bool InstallAudio(int index, CAudioMainUI* source, bool play, const char* name);
   CAudioMainUI* OpenAudio(CAudioMainUI* audio, const std::function<long(CAudioMainUI*)>& init, const char* function,
                           const char* name);
-  CAudioMainUI* PrepareVideoAudio(UICaptureMain* video, bool& ok);
-  void InstallVideoAudio(CAudioMainUI* audio, UICaptureMain* video);
+  // The sound of a video source, initialised (its device not yet open); null when it has none that plays (traced).
+  CAudioMainUI* NewVideoAudio(UICaptureMain* video, const char* function);
+  // Has the sound thread open the sound's device, after which it joins `video` when that is (or becomes) the
+  // video the sound entry is for. `operatorPlay`: a play the operator asked for, which tries a failed device again.
+  // False when it does not (a device that failed lately, at a replay: traced, the sound deleted).
+  bool JoinVideoAudio(CAudioMainUI* audio, UICaptureMain* video, bool operatorPlay, const char* function);
+  // On the sound thread once the device opened or not (the link locked, m_audioLock free): true when the sound
+  // went into its entry, then `play` says whether it is to play; false when it waits for its pass (kept), or is
+  // no longer wanted or failed (`discard`).
+  bool VideoAudioOpened(UICaptureMain* video, CAudioMainUI* audio, bool opened, bool& play, bool& discard);
+  // The sound kept for a replay's pass, once that pass is on air (m_audioLock held): into the entry and started,
+  // on the sound thread; or still to come from it, once open.
+  void StartJoinedAudio(UICaptureMain* video);
+  bool TakeJoinedAudio(UICaptureMain* video);
+  // The video no longer wants its sound (m_audioLock held): a sound still opening is discarded when it opens.
+  void ForgetVideoAudio(UICaptureMain* video);
   bool AddMediaRobotAudio(UIRobot* robot);
+  int OutputAudio();
+  void PlayOrPauseAudio(EEnumTypeMedia kind, bool play);
   template <class F>
   void ForKind(EEnumTypeMedia kind, F f);
 
@@ -309,8 +342,17 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   std::shared_ptr<PendingReplay> m_pPendingReplay[2];
   // Sound entries, guarded by m_audioLock (the composition never reads them).
   CAudioMainUI* m_pCaptureAudio[MAX_AUDIO];
-  // The video source whose sound plays in the video-file entry: it must go after that entry.
+  // The video source whose sound plays (or is to play, once open) in the video-file entry.
   UICaptureMain* m_pAudioVideoOwner;
+  // Whether that sound is to play (a play asked for before its device opened).
+  bool m_bVideoAudioPlays;
+  // Video sounds whose device the sound thread opens, by video; `audio` once open and waiting for its pass.
+  struct VideoAudioJoin {
+    UICaptureMain* video;
+    CAudioMainUI* audio;
+    bool opened = false;
+  };
+  std::vector<VideoAudioJoin> m_aVideoAudioJoins;
   RECT m_rcSelect;
   int m_iSelectOffset[2];
   bool m_bSelectDragging;
@@ -372,12 +414,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   int m_iCacheBits;
   BYTE* m_pSnapImage;
   int m_iSnapLength;
-  MixerDevice m_Mixer;
   float m_fVolume[MAX_AUDIO];
-  DWORD m_dwMaxVolume[MAX_AUDIO];
   bool m_bMute[MAX_AUDIO];
-  DWORD m_dwMuteControl;
-  DWORD m_dwVolumeControl;
   CPeakMeterUI m_PeakMeter;
   bool m_bPeakEnabled;
   bool m_bPeakDragging;
@@ -398,6 +436,9 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   std::condition_variable m_replayWake;
   unsigned m_uReplayCancels = 0;
   bool m_bSoundLoop = false;  // guarded by m_audioLock
+  // Shared with the sound thread, which may outlive the control: the mixer, the device calls' lock.
+  std::shared_ptr<SoundLink> m_pSoundLink;
+  SoundJobs m_SoundJobs;
   // Lives as long as the control; posted tasks hold it weakly to find out whether the control is still there.
   std::shared_ptr<int> m_pAlive;
   bool m_bDestroyed;   // DestroyPreviewUI ran: nothing is installed any more

@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "plat/kernel.h"
 #include "plat/mmsystem.h"
 #include "plat/wave_testing.h"
 
@@ -145,6 +147,37 @@ TEST_F(WaveFunctions, ADeviceThatDoesNotAnswerIsLeftBehind) {
     EXPECT_EQ(callbacks.messages, std::vector<UINT>{WOM_OPEN});
   }
   wave::HoldDevices(false);
+}
+
+// An open that a stopped sound server holds gives up after a bounded time: it answers busy and leaves its thread
+// to end on its own (noted, as every thread left past its wait); once the server answers again, devices open.
+TEST_F(WaveFunctions, AnOpenThatDoesNotAnswerGivesUp) {
+  const WAVEFORMATEX format = Stereo16(8000);
+  const auto open = [format](bool input) {
+    MMRESULT r;
+    if (input) {
+      HWAVEIN device = nullptr;
+      r = waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+      if (r == MMSYSERR_NOERROR) waveInClose(device);
+    } else {
+      HWAVEOUT device = nullptr;
+      r = waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+      if (r == MMSYSERR_NOERROR) waveOutClose(device);
+    }
+    return r;
+  };
+  for (bool input : {false, true}) {
+    SCOPED_TRACE(input ? "wave-in" : "wave-out");
+    wave::HoldDevices(true);
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    std::thread([answer, open, input] { answer->store(static_cast<int>(open(input))); }).detach();
+    // Bounded to tell a stall from slowness.
+    for (int i = 0; i < 10000 && answer->load() < 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(answer->load(), static_cast<int>(MMSYSERR_HANDLEBUSY));
+    EXPECT_TRUE(plat::ThreadLeftRunning());
+    wave::HoldDevices(false);
+    EXPECT_EQ(open(input), MMSYSERR_NOERROR);
+  }
 }
 
 TEST_F(WaveFunctions, PositionAndUnderruns) {

@@ -36,9 +36,14 @@ void ResetUnderruns();
 void HoldWritesUntilHandedBack(bool on);
 
 // While on, the null devices stop answering, as a sound server that was stopped (kill -STOP) does: a device's
-// thread that reaches its sound (playing, recording, a reset, a pause, the position) waits there until it is
-// turned off.
+// thread that reaches its sound (playing, recording, a reset, a pause, the position), and an open, wait there until
+// it is turned off.
 void HoldDevices(bool on);
+
+// While on, null wave-out devices opened meanwhile take nothing (their position stays 0) until it is turned off,
+// then play what they were given: a device whose stream is slow to start (a sound server's new stream may take a
+// second) hands its first buffers back late. Once started, a reset restarts them at once.
+void HoldStarts(bool on);
 
 // The null mixer: how many mixer devices it offers (1 by default), and its calls, one text each, such as
 // "open 0", "get volume 0", "set volume 0 65535", "set mute 0 0", "close 0".

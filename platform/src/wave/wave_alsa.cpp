@@ -58,7 +58,11 @@ class AlsaStream : public Stream {
     canPause_ = false;
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
-    if (snd_pcm_hw_params_current(pcm_.get(), hw) == 0) canPause_ = snd_pcm_hw_params_can_pause(hw) == 1;
+    if (snd_pcm_hw_params_current(pcm_.get(), hw) == 0) {
+      canPause_ = snd_pcm_hw_params_can_pause(hw) == 1;
+      snd_pcm_uframes_t frames = 0;
+      if (snd_pcm_hw_params_get_buffer_size(hw, &frames) == 0) bufferFrames_ = frames;
+    }
   }
 
   long Transfer(uint8_t* data, size_t bytes) override {
@@ -110,8 +114,14 @@ class AlsaStream : public Stream {
     position_ = 0;
   }
   uint64_t Position() override {
+    if (input_) return position_;
     snd_pcm_sframes_t delay = 0;
-    if (input_ || snd_pcm_delay(pcm_.get(), &delay) < 0 || delay < 0) delay = 0;
+    if (snd_pcm_delay(pcm_.get(), &delay) < 0 || delay < 0) delay = 0;
+    // What still waits in the buffer has not been played, whatever the delay says: PulseAudio's plug-in reports
+    // none until its stream has started, which may take a second, so that all written would seem played.
+    const snd_pcm_sframes_t room = snd_pcm_avail(pcm_.get());
+    if (room >= 0 && static_cast<snd_pcm_uframes_t>(room) < bufferFrames_)
+      delay = std::max<snd_pcm_sframes_t>(delay, static_cast<snd_pcm_sframes_t>(bufferFrames_ - room));
     const uint64_t held = static_cast<uint64_t>(delay) * align_;
     return position_ > held ? position_ - held : 0;
   }
@@ -121,6 +131,7 @@ class AlsaStream : public Stream {
   bool input_;
   size_t align_;
   bool canPause_;
+  snd_pcm_uframes_t bufferFrames_ = 0;
   uint64_t position_ = 0;
 };
 

@@ -1,9 +1,15 @@
 // The wave-out and wave-in functions: handles, argument checks and header flags here; the device's queue and
 // worker in wave_device.cpp; the sound system behind the back-end.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "handles.h"
 #include "plat/codepage.h"
+#include "plat/kernel.h"
 #include "wave_device.h"
 
 using namespace plat;
@@ -40,6 +46,43 @@ MMRESULT FillCaps(bool input, UINT_PTR deviceId, Caps* caps, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
+// The back-end's open, on a thread of its own: a sound server that stopped answering holds it (a stopped PulseAudio
+// for 30 s), the caller at most Device::kAnswerWaitMs. Past that the open answers busy and its thread is left to
+// end on its own, closing what it opened then.
+MMRESULT OpenStream(bool input, UINT deviceId, const WAVEFORMATEX& format, std::unique_ptr<Stream>& stream) {
+  struct Attempt {
+    std::mutex mutex;  // guards everything below
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    MMRESULT result = MMSYSERR_ERROR;
+    std::unique_ptr<Stream> stream;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  try {
+    std::thread([attempt, input, deviceId, format] {
+      std::unique_ptr<Stream> opened;
+      const MMRESULT r = CurrentBackend().Open(input, deviceId, format, opened);
+      std::lock_guard<std::mutex> lock(attempt->mutex);
+      attempt->finished = true;
+      attempt->result = r;
+      if (!attempt->abandoned) attempt->stream = std::move(opened);  // else closed here, on this thread
+      attempt->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return MMSYSERR_NOMEM;
+  }
+  std::unique_lock<std::mutex> lock(attempt->mutex);
+  if (!attempt->done.wait_for(lock, std::chrono::milliseconds(Device::kAnswerWaitMs),
+                              [&] { return attempt->finished; })) {
+    attempt->abandoned = true;
+    NoteThreadLeftRunning();
+    return MMSYSERR_HANDLEBUSY;
+  }
+  stream = std::move(attempt->stream);
+  return attempt->result;
+}
+
 template <typename H>
 MMRESULT Open(bool input, H* handle, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,
               DWORD flags, const char* name) {
@@ -50,7 +93,7 @@ MMRESULT Open(bool input, H* handle, UINT deviceId, LPCWAVEFORMATEX format, DWOR
   if (!FormatPlayable(*format)) return WAVERR_BADFORMAT;
   if (!(flags & WAVE_FORMAT_QUERY) && !handle) return MMSYSERR_INVALPARAM;
   std::unique_ptr<Stream> stream;
-  if (MMRESULT r = CurrentBackend().Open(input, deviceId, *format, stream)) return r;
+  if (MMRESULT r = OpenStream(input, deviceId, *format, stream)) return r;
   if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
   auto device = std::make_shared<Device>(input, std::move(stream), *format, kind == CALLBACK_FUNCTION ? callback : 0,
                                          instance);

@@ -26,6 +26,7 @@ std::vector<std::string> g_mixerCalls;
 std::map<std::string, MMRESULT> g_failures;
 
 std::atomic<bool> g_holdWrites{false};  // read on every delivery: no lock
+std::atomic<bool> g_holdStarts{false};
 
 std::mutex g_holdMutex;  // pairs with g_holdChanged; guards g_held
 std::condition_variable g_holdChanged;
@@ -54,6 +55,8 @@ void CountUnderrun() {
 }
 
 bool WritesWaitForHandBack() { return g_holdWrites.load(); }
+
+bool StartsHeld() { return g_holdStarts.load(); }
 
 void WaitWhileHeld() {
   std::unique_lock<std::mutex> lock(g_holdMutex);
@@ -124,6 +127,8 @@ int16_t NullInputSample16(uint64_t frame, int channel) {
 uint8_t NullInputSample8(uint64_t frame, int channel) { return static_cast<uint8_t>(129 + frame % 100); }
 
 void HoldWritesUntilHandedBack(bool on) { g_holdWrites.store(on); }
+
+void HoldStarts(bool on) { g_holdStarts.store(on); }
 
 void HoldDevices(bool on) {
   {

@@ -84,6 +84,8 @@ void RecordMixerCall(const std::string& call);
 UINT NullMixerCount();
 MMRESULT InjectedFailure(const char* function);
 bool WritesWaitForHandBack();
+// Whether null wave-out devices opened now take nothing until it is turned off (HoldStarts).
+bool StartsHeld();
 // Returns once the null devices are not held (HoldDevices).
 void WaitWhileHeld();
 

@@ -59,10 +59,14 @@ class Pace {
 
 class NullOutput : public Stream {
  public:
-  NullOutput(const WAVEFORMATEX& format, double speed) : pace_(format, speed) {}
+  NullOutput(const WAVEFORMATEX& format, double speed) : pace_(format, speed), startHeld_(StartsHeld()) {}
 
   long Transfer(uint8_t* data, size_t bytes) override {
     WaitWhileHeld();
+    if (startHeld_) {
+      if (StartsHeld()) return 0;
+      startHeld_ = false;
+    }
     const int64_t now = NowUs();
     if (fresh_) {
       pace_.Anchor(now, 0);
@@ -82,7 +86,7 @@ class NullOutput : public Stream {
     RecordPlayed(data, take);
     return static_cast<long>(take);
   }
-  int64_t WaitUs(size_t wanted) override { return pace_.WaitUs(NowUs(), done_, wanted); }
+  int64_t WaitUs(size_t wanted) override { return startHeld_ ? 2000 : pace_.WaitUs(NowUs(), done_, wanted); }
   void Starved() override {
     if (!fresh_) starved_ = true;
   }
@@ -104,6 +108,7 @@ class NullOutput : public Stream {
  private:
   Pace pace_;
   bool fresh_ = true;  // nothing played since opening or the last drop: the timeline starts with the next bytes
+  bool startHeld_;     // opened while starts were held: nothing is taken until they are released
   bool starved_ = false;
   uint64_t done_ = 0;
   uint64_t position_ = 0;
@@ -229,6 +234,7 @@ class NullBackend : public Backend {
   const char* Name() const override { return "null"; }
   const std::vector<DeviceInfo>& Devices(bool input) override { return input ? inputs_ : outputs_; }
   MMRESULT Open(bool input, UINT deviceId, const WAVEFORMATEX& format, std::unique_ptr<Stream>& stream) override {
+    WaitWhileHeld();  // a stopped sound server holds an open too
     if (deviceId != WAVE_MAPPER && deviceId >= 1) return MMSYSERR_BADDEVICEID;
     if (input) stream = std::make_unique<NullInput>(format, NullSpeed());
     else stream = std::make_unique<NullOutput>(format, NullSpeed());

@@ -433,10 +433,12 @@ void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sou
   frame.FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
 }
 
-// The actions started so far ended and what they posted was handled.
+// The actions started so far ended and what they posted was handled, and so was the sound work they asked for (a
+// video's sound joining its pictures once its device opened, sounds stopped).
 void FinishActions(CHalvorneFrameWnd& frame) {
   EXPECT_TRUE(WorkersEnded(frame));
   plat::testing::PumpPending();
+  if (CPreviewUI* preview = frame.CurrentPreview()) EXPECT_TRUE(preview->WaitSoundWork(30000));
 }
 
 // The clock runs the playing clip past its end, which its pictures find (the position tick sees it next).
@@ -742,9 +744,10 @@ TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
     EXPECT_EQ(box.text, "Impossible de lire ce fichier :\nclip.avi (fichier endommagé ou format non pris en charge).");
 }
 
-// A video whose sound device cannot be opened (the sound server gone) plays its pictures without sound, at the
-// play button and at every replay of its loop, and says so in the trace; once the device opens again, the next
-// replay plays the sound too.
+// A video whose sound device cannot be opened (the sound server gone) plays its pictures without sound and says so
+// in the trace. The device is not tried again at each pass of its loop (each try may hold the sound for seconds):
+// a replay within 30 s of the failure plays without it; the operator's play tries it at once, a replay 30 s later
+// too.
 TEST_F(MainWindowTest, AVideoWhoseSoundDeviceRefusesToOpenPlaysItsPictures) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
@@ -762,22 +765,39 @@ TEST_F(MainWindowTest, AVideoWhoseSoundDeviceRefusesToOpenPlaysItsPictures) {
     }
     return preview->GetTimeVideo() > before;
   };
+  const auto play = [&] {
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+    NotifyFrom("play_v_btn", "click");
+  };
   const auto replay = [&] { ReplayAtTheEnd(*frame_); };
   const struct {
     const char* what;
     bool deviceOpens;
     std::function<void()> start;
+    bool tried;  // the device was asked to open
   } rows[] = {{"the play button",
                false,
                [&] {
                  NotifyFrom("loop_v_btn", "click");
                  NotifyFrom("play_v_btn", "click");
-               }},
-              {"a replay, the device still gone", false, replay},
-              {"a replay, the device back", true, replay}};
+               },
+               true},
+              {"a replay, the device still gone", false, replay, false},
+              {"a replay, the device back", true, replay, false},
+              {"the play button, the device gone", false, play, true},
+              {"the play button, the device back", true, play, true},
+              {"a replay, the device gone", false, replay, true},
+              {"a replay 30 s later, the device back", true,
+               [&] {
+                 plat::testing::AdvanceClock(30000);
+                 replay();
+               },
+               true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const long traced = trace_->Count("plays without its sound");
+    const long tried = trace_->Count("CAudioVideoUI::ProcessEvent") + trace_->Count("Open Error CAudioVideoUI");
     if (!row.deviceOpens) wave::FailNext("waveOutOpen", MMSYSERR_NODRIVER);
     row.start();
     FinishActions(*frame_);
@@ -786,18 +806,86 @@ TEST_F(MainWindowTest, AVideoWhoseSoundDeviceRefusesToOpenPlaysItsPictures) {
     EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
     EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
     EXPECT_TRUE(picturesMove());
-    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO),
-              row.deviceOpens ? WAVE_STATUS_STARTED : WAVE_STATUS_CLOSED);
-    EXPECT_EQ(trace_->Count("plays without its sound"), traced + (row.deviceOpens ? 0 : 1));
+    const bool sound = row.deviceOpens && row.tried;
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), sound ? WAVE_STATUS_STARTED : WAVE_STATUS_CLOSED);
+    EXPECT_EQ(trace_->Count("plays without its sound"), traced + (sound ? 0 : 1));
+    EXPECT_EQ(trace_->Count("CAudioVideoUI::ProcessEvent") + trace_->Count("Open Error CAudioVideoUI") > tried,
+              row.tried);
   }
   NotifyFrom("stop_v_btn", "click");
   FinishActions(*frame_);
   wave::SetNullSpeed(1.0);
 }
 
+// How many trace lines hold `part` and were written by the thread `id`.
+int LinesOnThread(const std::string& trace, const std::string& part, DWORD id) {
+  int count = 0;
+  size_t at = 0;
+  while (at < trace.size()) {
+    size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(at, end - at);
+    at = end + 1;
+    // "dd/mm/yy hh:mm:ss.ms <thread> <text>"
+    const size_t first = line.find(' '), second = line.find(' ', first + 1);
+    if (line.find(part) == std::string::npos || second == std::string::npos) continue;
+    if (line.substr(second + 1, line.find(' ', second + 1) - second - 1) == std::to_string(id)) count++;
+  }
+  return count;
+}
+
+// The issue of a looping clip whose sound server stops answering (kill -STOP): the picture never waits for the
+// sound. At the next replay the new pass goes on air and plays at once, without its sound (its device's open gives
+// up after 2 s on the sound thread); "Stop" acts at once; a colour-bank click, and every sound device closed
+// meanwhile (the old pass's included), leave the window's thread free: no device is closed there.
+TEST_F(MainWindowTest, ASoundServerThatStopsAnsweringNeverHoldsThePicture) {
+  // In a run of its own, which ends as the program does: the devices left behind keep their sources for good.
+  testsupport::ExpectCleanEndWhileBusy([this] {
+    using testsupport::RequireInRun;
+    namespace wave = plat::wave::testing;
+    testsupport::TempDir media("media");
+    Open();
+    AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+    CPreviewUI* preview = frame_->CurrentPreview();
+    NotifyFrom("loop_v_btn", "click");
+    NotifyFrom("play_v_btn", "click");
+    RequireInRun(WorkersEnded(*frame_) && preview->WaitSoundWork(30000), "the play ends");
+    plat::testing::PumpPending();
+    RequireInRun(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, "the sound plays");
+    const UICaptureMain* first = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    wave::HoldDevices(true);
+    ReplayAtTheEnd(*frame_);
+    // Bounded to tell a load that waits for the device (for ever here) from a slow one.
+    RequireInRun(WorkersEnded(*frame_), "the replay waits for the sound device");
+    plat::testing::PumpPending();
+    RequireInRun(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO) != first, "the new pass is on air");
+    RequireInRun(preview->DeviceStatusVideo() == WAVE_STATUS_STARTED && !preview->IsVideoFileEnd(),
+                 "the new pass plays");
+    RequireInRun(Control("pause_v_btn")->IsVisible(), "the page shows it playing");
+    // The open gives up; the pictures play on without the sound.
+    RequireInRun(preview->WaitSoundWork(30000), "the sound work ends");
+    RequireInRun(trace_->Contains("WaveOut Open left behind"), "the open is traced as left behind");
+    RequireInRun(trace_->Contains("plays without its sound"), "the pass is traced as without its sound");
+    RequireInRun(preview->DeviceStatusVideo() == WAVE_STATUS_STARTED, "the pictures play on");
+    NotifyFrom("stop_v_btn", "click");
+    RequireInRun(WorkersEnded(*frame_), "the stop waits for the sound device");
+    plat::testing::PumpPending();
+    RequireInRun(Control("play_v_btn")->IsVisible() && preview->DeviceStatusVideo() == WAVE_STATUS_STOPPED,
+                 "the stop shows");
+    NotifyFrom("app_bankbtn", "click");
+    RequireInRun(preview->GetTypeCaptureArray() == TYPE_MEDIA_BANK, "the colour bank is on air");
+    RequireInRun(preview->WaitSoundWork(30000), "the sound work ends after the colour bank");
+    RequireInRun(trace_->Count("WaveOut Close") >= 1, "sound devices were closed");
+    RequireInRun(LinesOnThread(trace_->Text(), "WaveOut Close", GetCurrentThreadId()) == 0,
+                 "no device is closed on the window's thread");
+    plat::EndProcess(0);
+  });
+}
+
 // Closing the studio while a video plays its sound through a device that stopped answering (a sound server held
-// with kill -STOP): the close waits for the device a bounded time, traces it as left behind and ends as the program
-// ends, the device's thread still held, nothing it uses freed under it.
+// with kill -STOP): the close waits for the sound thread that stops the device a bounded time (1 s, the device's
+// own wait being 2 s), traces it as still running and ends as the program ends, that thread and the device's still
+// held, nothing they use freed under them.
 TEST_F(MainWindowTest, ClosingWhileTheSoundDeviceDoesNotAnswerEnds) {
   testsupport::ExpectCleanEndWhileBusy([this] {
     namespace wave = plat::wave::testing;
@@ -808,12 +896,32 @@ TEST_F(MainWindowTest, ClosingWhileTheSoundDeviceDoesNotAnswerEnds) {
     testsupport::RequireInRun(WorkersEnded(*frame_), "the load ends");
     plat::testing::PumpPending();
     CPreviewUI* preview = frame_->CurrentPreview();
+    testsupport::RequireInRun(preview->WaitSoundWork(30000), "the sound joins");
     testsupport::RequireInRun(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, "the sound plays");
     wave::HoldDevices(true);
     Quit();
     testsupport::RequireInRun(quit_, "the close ends");
-    testsupport::RequireInRun(trace_->Count("WaveOut left behind") == 1, "the device is traced as left behind");
-    testsupport::RequireInRun(plat::ThreadLeftRunning(), "the device's thread is noted as left running");
+    testsupport::RequireInRun(trace_->Contains("son encore actif"), "the sound thread is traced as still running");
+    testsupport::RequireInRun(plat::ThreadLeftRunning(), "the sound thread is noted as left running");
+    plat::EndProcess(0);
+  });
+}
+
+// Quitting while a video's sound device is opening and its server does not answer: the play did not wait for it
+// (no action is left for the close's 10 s wait), and the close ends as the program ends.
+TEST_F(MainWindowTest, QuittingWhileTheSoundDeviceOpensEnds) {
+  testsupport::ExpectCleanEndWhileBusy([this] {
+    namespace wave = plat::wave::testing;
+    testsupport::TempDir media("media");
+    Open();
+    AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+    wave::HoldDevices(true);
+    NotifyFrom("play_v_btn", "click");
+    testsupport::RequireInRun(WorkersEnded(*frame_), "the play ends");
+    plat::testing::PumpPending();
+    Quit();
+    testsupport::RequireInRun(quit_, "the close ends");
+    testsupport::RequireInRun(!trace_->Contains("Wait timed out"), "no action was left running");
     plat::EndProcess(0);
   });
 }

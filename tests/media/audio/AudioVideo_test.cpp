@@ -31,6 +31,12 @@ class AudioVideoTest : public audiotest::NullSound {
   testsupport::TempDir dir_;
 };
 
+// Where the first byte that is not silence lies.
+size_t FirstSound(const std::vector<uint8_t>& bytes) {
+  return static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }) -
+                             bytes.begin());
+}
+
 TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
   fixtures::MediaSpec media;  // 2 s of 25 fps pictures with MP2 stereo at 44.1 kHz
   media.path = dir_.File("clip.avi");
@@ -71,8 +77,8 @@ TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
 // picture is grabbed here), whole and without gaps: a track started when the pictures have played 3 s starts 3 s
 // in, one whose sound begins 0.5 s after the pictures is preceded by that much silence, and one started a second
 // before the end gives its last second, then silence (each as late as the pictures reach the output). The clock
-// then stands still:
-// what Play queues (16 buffers, about 1.5 s) is checked against the ffmpeg program's decoding.
+// then stands still: the 16 buffers (about 1.5 s) placed once the device plays are checked against the ffmpeg
+// program's decoding.
 TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
   const std::string plain = dir_.File("noise.avi"), late = dir_.File("late.mkv"), reordered = dir_.File("bframes.mov");
   const std::vector<std::string> noise = {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
@@ -120,19 +126,84 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
     ASSERT_TRUE(Eventually([&] {
       std::vector<uint8_t> more = wave::TakePlayback();
       played.insert(played.end(), more.begin(), more.end());
-      return played.size() >= queued;
+      return played.size() >= queued + 2 * sound.GetBufferSize();
     }));
     sound.Playstop();
-    played.resize(queued);
-    const size_t silence = std::min(c.silence, queued);
-    EXPECT_TRUE(std::all_of(played.begin(), played.begin() + silence, [](uint8_t b) { return b == 0; }));
-    const size_t heard = std::min(queued - silence, reference.size() - c.soundFrom);
-    EXPECT_TRUE(std::equal(played.begin() + silence, played.begin() + silence + heard, reference.begin() + c.soundFrom))
+    // After the silence the device started on, the 16 buffers placed at once.
+    std::vector<uint8_t> expected(c.silence, 0);
+    expected.insert(expected.end(), reference.begin() + std::min(c.soundFrom, reference.size()), reference.end());
+    expected.resize(std::max(expected.size(), queued), 0);
+    const size_t start = FirstSound(played), first = FirstSound(expected);
+    ASSERT_GE(start, first);
+    ASSERT_LE(start - first + queued, played.size());
+    const auto from = played.begin() + (start - first);
+    EXPECT_TRUE(std::equal(from, from + queued, expected.begin()))
         << "played differs from the file's sound at byte "
-        << std::mismatch(played.begin() + silence, played.begin() + silence + heard, reference.begin() + c.soundFrom)
-                   .first - played.begin();
-    EXPECT_TRUE(std::all_of(played.begin() + silence + heard, played.end(), [](uint8_t b) { return b == 0; }))
-        << "sound after the end of the track";
+        << std::mismatch(from, from + queued, expected.begin()).first - played.begin();
+  }
+}
+
+// A device whose stream is slow to start (a sound server's first buffers come back late) hears the sound with its
+// pictures all the same: it is given silence until it plays, and the sound is placed from the moment it does. The
+// pictures run on meanwhile (0, 300 or 900 ms): the device plays at most its first buffer of silence, then the
+// file's sound at the pictures' position, exactly (as late as the pictures reach the output). So too for a device
+// opened ahead of its play (a loop's next pass), whose silence played out before: the sound starts with the play.
+TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
+  const std::string path = dir_.File("noise.avi");
+  ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                 "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac", "2", "-c:v",
+                                 "mpeg4", "-c:a", "pcm_s16le", path}));
+  const std::vector<uint8_t> reference = audiotest::FfmpegSound(path);
+  ASSERT_GT(reference.size(), 0u);
+  const size_t lag = static_cast<size_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000) * 4;
+  const struct {
+    const char* what;
+    uint32_t lateMs;  // the pictures' run before the device starts
+    bool openedAhead;
+  } cases[] = {{"a device that starts at once", 0, false},
+               {"one that starts 300 ms late", 300, false},
+               {"one that starts 900 ms late", 900, false},
+               {"one opened ahead, its silence played out", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UIFileVideo video;
+    ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
+    video.PlayVideo();
+    wave::SetNullSpeed(2.0);
+    wave::RecordPlayback(true);
+    wave::TakePlayback();
+    wave::HoldStarts(!c.openedAhead);
+    CAudioVideoUI sound;
+    ASSERT_EQ(sound.InitAudio(-1, 0, &video), 0);
+    ASSERT_EQ(sound.Open(), 0);
+    if (c.openedAhead) {
+      // All 16 buffers of silence (10 ms each) come back before the play.
+      size_t silence = 0;
+      ASSERT_TRUE(Eventually([&] { return (silence += wave::TakePlayback().size()) >= 16 * 1764; }));
+    }
+    ASSERT_EQ(sound.Play(), 0);
+    plat::testing::AdvanceClock(c.lateMs);
+    wave::HoldStarts(false);
+    const size_t buffer = sound.GetBufferSize();
+    std::vector<uint8_t> played;
+    ASSERT_TRUE(Eventually([&] {
+      std::vector<uint8_t> more = wave::TakePlayback();
+      played.insert(played.end(), more.begin(), more.end());
+      return played.size() >= 17 * buffer;
+    }));
+    sound.Playstop();
+    const size_t pictures = static_cast<size_t>(c.lateMs) * 44100 / 1000 * 4;
+    std::vector<uint8_t> expected(lag > pictures ? lag - pictures : 0, 0);
+    expected.insert(expected.end(), reference.begin() + (pictures > lag ? pictures - lag : 0), reference.end());
+    ASSERT_GE(FirstSound(played), FirstSound(expected));
+    const size_t lead = FirstSound(played) - FirstSound(expected);
+    EXPECT_LE(lead, buffer) << "silence before the sound";
+    const size_t compared = 15 * buffer;
+    ASSERT_GE(played.size(), lead + compared);
+    EXPECT_TRUE(std::equal(played.begin() + lead, played.begin() + lead + compared, expected.begin()))
+        << "played differs from the file's sound at the pictures' position at byte "
+        << std::mismatch(played.begin() + lead, played.begin() + lead + compared, expected.begin()).first -
+               played.begin();
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "media/audio/AudioMain.h"
 #include "media/audio/WaveOutEngine.h"
@@ -61,15 +63,17 @@ TEST_F(PreviewAudio, EachFailingStepLeavesItsEntryAndTrace) {
        TYPE_MEDIA_HARDWARE_AUDIO, true, true, "Open Mixer CAudioDeviceUI"},
       {"capture device monitored", [&] { return preview_->AddMediaHardwareAudio(0); }, nullptr, 4,
        TYPE_MEDIA_HARDWARE_AUDIO, true, true, nullptr},
+      // The pictures go on air; the sound, whose device opens beside them, does not join them.
       {"video sound without output",
        [&] { return preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, video.data(), 0, 0); }, "waveOutOpen", 4,
-       TYPE_MEDIA_VIDEO, false, false, "Open Error CAudioVideoUI"},
+       TYPE_MEDIA_VIDEO, true, false, "Open Error CAudioVideoUI"},
   };
   for (const auto& c : cases) {
     testsupport::TraceCapture trace;
     wave::SetNullMixerCount(c.mixers);
     if (c.failNext) wave::FailNext(c.failNext, MMSYSERR_ALLOCATED);
     EXPECT_EQ(c.add(), c.result) << c.what;
+    ASSERT_TRUE(preview_->WaitSoundWork(10000)) << c.what;
     EXPECT_EQ(preview_->GetCaptureAudio(c.kind) != nullptr, c.entry) << c.what;
     if (c.trace) {
       EXPECT_TRUE(trace.Contains(c.trace)) << c.what;
@@ -114,6 +118,32 @@ TEST_F(PreviewAudio, VolumeMuteAndTheStoredVolume) {
   EXPECT_NE(preview_->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
   preview_->AllStopAudio();
   EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_AUDIO), nullptr);
+}
+
+// The preview may go while a video's sound device is still opening through a server that does not answer: its end
+// waits for its sound thread a bounded time only (traced), and the sound, once its open gives up, finds no preview
+// and is stopped where it opened, nothing of the preview touched (run under the sanitizers too).
+TEST_F(PreviewAudio, ThePreviewMayGoWhileAVideosSoundDeviceOpens) {
+  ASSERT_NE(Open(), nullptr);
+  std::string video = media_.Video("clip.avi", true);
+  testsupport::TraceCapture trace;
+  wave::HoldDevices(true);
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, video.data(), 0, 0));
+  preview_->PlayVideo();
+  preview_->PlayAudio(TYPE_MEDIA_VIDEO);
+  preview_->DestroyPreviewUI();
+  EXPECT_TRUE(trace.Contains("son encore actif"));
+  ::DestroyWindow(window_.GetHWND());  // the preview goes with its window
+  preview_ = nullptr;
+  // Bounded to tell a stall from slowness: the open gives up after 2 s.
+  bool stopped = false;
+  for (int i = 0; i < 1000 && !stopped; i++) {
+    stopped = trace.Contains("Leaving CAudioVideoUI::Terminate");
+    if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(trace.Contains("Open Error CAudioVideoUI"));
+  wave::HoldDevices(false);
 }
 
 TEST_F(PreviewAudio, MissingEntriesAnswerTheirDefaults) {

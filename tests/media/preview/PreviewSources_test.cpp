@@ -140,6 +140,7 @@ TEST_F(PreviewSources, TheVideoPlaysOnlyWhenAsked) {
   EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
   preview_->PauseVideo();
   EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_PAUSED);
+  ASSERT_TRUE(preview_->WaitSoundWork(10000));  // its sound joined once its device opened
   ASSERT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
   // Closing the file takes its sound with it (the sound reads the file's decoder).
   preview_->PlaystopVideo();
@@ -155,17 +156,22 @@ TEST_F(PreviewSources, ReplacingASourceFreesTheSoundThatBelongsToIt) {
   std::string song = media_.Sound("song.mp2");
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, withSound.data(), 0, 0));
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_AUDIO, 0, song.data(), 0, 0));
+  // A video's sound joins once its device opened (bounded to tell a stall from slowness).
+  const auto joined = [this] { return preview_->WaitSoundWork(10000); };
+  ASSERT_TRUE(joined());
   CAudioMainUI* videoSound = preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO);
   ASSERT_NE(videoSound, nullptr);
   EXPECT_EQ(videoSound->TypeMedia(), TYPE_MEDIA_VIDEO);
   // Another video with sound: its own sound replaces the old one.
   std::string again = media_.Video("c.avi", true);
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, again.data(), 0, 0));
+  ASSERT_TRUE(joined());
   EXPECT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
   // A silent video: the old file's sound cannot outlive its file.
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, silent.data(), 0, 0));
   EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, withSound.data(), 0, 0));
+  ASSERT_TRUE(joined());
   ASSERT_NE(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
   // A capture device (or anything but a video) in its place stops and frees the video's sound only.
   ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_BANK, 0, nullptr, 0, 0));

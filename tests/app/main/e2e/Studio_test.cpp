@@ -1,14 +1,18 @@
 // The studio program on the X display: the guest of the deployment settings logs in without the vendor's
 // service and reaches the main window with the live picture published; SIGTERM ends the run through the tray's
-// quit path; a second instance shows its box and ends with 0, on its button or on SIGTERM; leaving the login
-// opens no main window.
+// quit path; a second instance shows its box and ends with 0, on its button or on SIGTERM, but one started while
+// another is closing waits for it; leaving the login opens no main window.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/main/Startup.h"
+#include "foundation/Mutex.h"
 #include "support/Namespaces.h"
 #include "support/Programs.h"
 #include "app/main/support/StudioProcess.h"
@@ -86,6 +90,41 @@ TEST_F(StudioTest, SigtermEndsASecondInstanceWhoseBoxIsOpen) {
   ASSERT_TRUE(second.Signal(SIGTERM));
   EXPECT_EQ(second.WaitExit(15000), 0);
   EXPECT_EQ(first.WaitExit(0), -2);  // still running
+}
+
+// A studio started while another one is closing (its window and icon gone, its process still ending) waits for
+// that one rather than pointing at an icon that is gone, then starts.
+TEST_F(StudioTest, ARestartWaitsForAStudioThatIsClosing) {
+  // The closing studio: a process of this test's own that holds the single-instance guard and says it is closing,
+  // as a studio does from the start of its shutdown, until the test lets it end.
+  int ready[2], end[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(end), 0);
+  const pid_t closing = fork();
+  ASSERT_GE(closing, 0);
+  if (closing == 0) {
+    setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    SkyvaneLib::UIMutex guard;
+    char name[] = "Mutex Tessaly";
+    char c = guard.InitMutex(name) ? '1' : '0';
+    SkyvaneLib::AnnounceClosing();
+    if (write(ready[1], &c, 1) != 1 || read(end[0], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, '1');
+  StudioProcess restart(runtime_.path());
+  ASSERT_TRUE(restart.Start());
+  EXPECT_TRUE(StudioProcess::WaitWindowNamed("Information", 3000).empty()) << "the restart points at an icon";
+  EXPECT_EQ(restart.WaitExit(0), -2);  // it waits
+  ASSERT_EQ(write(end[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(closing, &status, 0), closing);
+  EXPECT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 30000).empty());
+  ASSERT_TRUE(restart.Signal(SIGTERM));
+  EXPECT_EQ(restart.WaitExit(15000), 0);
+  for (int fd : {ready[0], ready[1], end[0], end[1]}) close(fd);
 }
 
 TEST_F(StudioTest, LeavingTheLoginEndsTheRunWithoutAMainWindow) {
