@@ -146,6 +146,9 @@ void CHalvorneFrameWnd::OnTimerDurationVideo(int) { PositionTick(true); }
 void CHalvorneFrameWnd::PositionTick(bool video) {
   CPreviewUI* preview = CurrentPreview();
   if ((video ? m_bVideoSliderHeld : m_bAudioSliderHeld) || !preview) return;
+  // A tick that still comes once its timer is closed belongs to a file stopped since (by the operator, or by a
+  // replay that did not open): such a file reads as ended, and would be loaded again.
+  if (!(video ? m_pCallbackVideo : m_pCallbackAudio)) return;
   const char* elapsed = video ? "time_v" : "time_a";
   const char* total = video ? "duration_v" : "duration_a";
   const char* slider = video ? "slide_time_v" : "slide_time_a";

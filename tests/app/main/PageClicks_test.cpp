@@ -731,6 +731,9 @@ TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
   std::ofstream(clip, std::ios::trunc) << "plus une vidéo";
   ReplayAtTheEnd(*frame_);
   FinishActions(*frame_);
+  // A tick that still comes once the clip stopped (its timer ticked meanwhile) loads nothing more.
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
   EXPECT_EQ(trace_->Count("Entered LOAD_VIDEO"), 2);
   EXPECT_TRUE(trace_->Contains("Error UIFileVideo::vcCaptureVideo"));
   EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
