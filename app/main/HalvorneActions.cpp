@@ -271,14 +271,13 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);
     const CStdString duration = TimeText(kDurationFormat, record.duration);
-    // The clip's length, and its "Son" as its sound source stands: a clip whose sound device was lost plays
-    // without it.
+    // The clip's length, and its "Son" as its sound source stands when this is shown: a clip whose sound device
+    // was lost plays without it (one whose device is still opening gets it once it joins: ShowJoinedSound).
     auto showLoaded = [seconds, duration, preview] {
-      const bool sound = preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED;
-      return [seconds, duration, sound](CHalvorneFrameWnd& w) {
+      return [seconds, duration, preview](CHalvorneFrameWnd& w) {
         w.SetSlider("slide_time_v", seconds, -1, true);
         w.SetControlText("duration_v", duration);
-        w.ShowVideoSound(sound);
+        w.ShowVideoSound(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED);
       };
     };
     // A paused video resumes without loading again.
@@ -389,6 +388,15 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
 void CHalvorneFrameWnd::ShowVideoSound(bool on) {
   EnableControl("audio_fv_btn", on);
   SetSlider("slide_mix_fv", -1, on ? 100 : 0, on);
+}
+
+void CHalvorneFrameWnd::WatchVideoSound(CPreviewUI* preview) {
+  if (preview) preview->SetVideoSoundHandler([this, preview] { ShowJoinedSound(preview); });
+}
+
+void CHalvorneFrameWnd::ShowJoinedSound(CPreviewUI* preview) {
+  if (preview == CurrentPreview())
+    ShowVideoSound(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED);
 }
 
 void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {

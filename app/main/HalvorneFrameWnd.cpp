@@ -165,6 +165,7 @@ LRESULT CHalvorneFrameWnd::OnCreate() {
   if (root) m_pm.AttachDialog(root);
   m_pm.AddNotifier(this);
   m_pWorkerPreview = CurrentPreview();
+  WatchVideoSound(CurrentPreview());
   SetIcon(110);
   Init();
   return 0;

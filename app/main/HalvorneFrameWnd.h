@@ -269,6 +269,10 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void ShowFileHalted(bool video, bool stopped);
   // On the UI thread: the clip's "Son" and its volume, on while its sound plays.
   void ShowVideoSound(bool on);
+  // A video's sound joins its pictures once its device opened, after the play that asked for it: "Son" follows
+  // (on the UI thread, for the preview shown).
+  void WatchVideoSound(CPreviewUI* preview);
+  void ShowJoinedSound(CPreviewUI* preview);
   // On a load's worker, when it ends however it ends: the play it was asked for is over.
   void PlayOver(const ActionSlot& s, bool video);
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows

@@ -284,6 +284,7 @@ void CHalvorneFrameWnd::ChoosePreview(int item) {
   ShowControl(m_sPreviewName, true);
   CPreviewUI* preview = CurrentPreview();
   m_pWorkerPreview = preview;
+  WatchVideoSound(preview);
   CControlUI* play = m_pm.FindControl("play_btn");
   CControlUI* pause = m_pm.FindControl("pause_btn");
   if (play && pause) {

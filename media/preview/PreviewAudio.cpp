@@ -16,6 +16,7 @@
 #include "media/robot/AudioRobot.h"
 #include "media/robot/UIRobot.h"
 #include "plat/kernel.h"
+#include "plat/user.h"
 
 namespace SkyvaneLib {
 
@@ -201,6 +202,7 @@ bool CPreviewUI::VideoAudioOpened(UICaptureMain* video, CAudioMainUI* audio, boo
     // The pictures play all the same: a sound device gone (a sound server stopped) costs the sound only.
     TraceFailure("SkyvaneLib::CPreviewUI::VideoAudioOpened", __LINE__, "The video plays without its sound",
                  "CAudioVideoUI");
+    if (video == m_pAudioVideoOwner) VideoSoundChanged();
     return false;
   }
   discard = false;
@@ -208,7 +210,17 @@ bool CPreviewUI::VideoAudioOpened(UICaptureMain* video, CAudioMainUI* audio, boo
   join->opened = true;
   if (!TakeJoinedAudio(video)) return false;
   play = m_bVideoAudioPlays;
+  VideoSoundChanged();
   return true;
+}
+
+void CPreviewUI::SetVideoSoundHandler(std::function<void()> changed) { m_fnVideoSound = std::move(changed); }
+
+void CPreviewUI::VideoSoundChanged() {
+  std::weak_ptr<int> alive = m_pAlive;
+  plat::PostToUIThread([this, alive] {
+    if (!alive.expired() && !m_bDestroyed && m_fnVideoSound) m_fnVideoSound();
+  });
 }
 
 bool CPreviewUI::TakeJoinedAudio(UICaptureMain* video) {
@@ -237,6 +249,7 @@ void CPreviewUI::StartJoinedAudio(UICaptureMain* video) {
       if (!preview->TakeJoinedAudio(video)) return;
       joined = preview->m_pCaptureAudio[AUDIO_VIDEO];
       play = preview->m_bVideoAudioPlays;
+      preview->VideoSoundChanged();
     }
     // The entry's source stays while this runs: only this thread deletes sources.
     if (link->SetUpSpeakers(AUDIO_VIDEO, AUDIO_VIDEO) != 0)

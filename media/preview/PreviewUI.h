@@ -193,6 +193,9 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   CAudioMainUI* GetCaptureAudio(EEnumTypeMedia kind);
   int GetDeviceAudio();
   long SetupMixer(EEnumTypeMedia kind, unsigned int mixer);
+  // Message-loop thread: `changed` runs there each time a video's sound joins its pictures, or its device fails to
+  // open, on the sound thread (what the sound entry holds then changed).
+  void SetVideoSoundHandler(std::function<void()> changed);
   // Waits until the sound work asked for so far (a video's sound device opening, sources being stopped) is done,
   // at most `waitMs`; true when it is.
   bool WaitSoundWork(unsigned waitMs);
@@ -324,6 +327,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   // on the sound thread; or still to come from it, once open.
   void StartJoinedAudio(UICaptureMain* video);
   bool TakeJoinedAudio(UICaptureMain* video);
+  // Has the video-sound handler run on the message-loop thread (any thread, the preview alive).
+  void VideoSoundChanged();
   // The video no longer wants its sound (m_audioLock held): a sound still opening is discarded when it opens.
   void ForgetVideoAudio(UICaptureMain* video);
   bool AddMediaRobotAudio(UIRobot* robot);
@@ -353,6 +358,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
     bool opened = false;
   };
   std::vector<VideoAudioJoin> m_aVideoAudioJoins;
+  std::function<void()> m_fnVideoSound;  // message-loop thread
   RECT m_rcSelect;
   int m_iSelectOffset[2];
   bool m_bSelectDragging;

@@ -1246,7 +1246,7 @@ TEST_F(MainWindowTest, PlayAfterStopPlaysHoweverLongTheFileTakesToOpen) {
 
 // "Réglages" and the clip's "Son" show what is on air: a source that takes the adjusted clip's place comes plain
 // (the adjustments went with the clip) and the panel says so; a clip whose sound device is lost plays without its
-// sound, and "Son" is off until a clip plays with its sound again.
+// sound, and "Son" is off until a clip plays with its sound again, on as soon as its sound joins its pictures.
 TEST_F(MainWindowTest, TheAdjustmentsAndTheSoundControlShowWhatIsOnAir) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
@@ -1298,17 +1298,37 @@ TEST_F(MainWindowTest, TheAdjustmentsAndTheSoundControlShowWhatIsOnAir) {
   FinishActions(*frame_);
 
   frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
-  for (const bool deviceOpens : {false, true}) {
-    SCOPED_TRACE(deviceOpens ? "the sound device back" : "the sound device lost");
-    if (!deviceOpens) wave::FailNext("waveOutOpen", MMSYSERR_NODRIVER);
-    NotifyFrom("play_v_btn", "click");
+  // The sound device opens beside the pictures: "Son" follows once it has opened or failed, however long after
+  // the play that was.
+  const struct {
+    const char* what;
+    bool deviceOpens;
+    bool late;  // its server answers only once the play is over
+  } rows[] = {{"the sound device lost", false, false},
+              {"the sound device back", true, false},
+              {"the sound device late to open", true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    NotifyFrom("stop_v_btn", "click");
     FinishActions(*frame_);
+    if (!row.deviceOpens) wave::FailNext("waveOutOpen", MMSYSERR_NODRIVER);
+    wave::HoldDevices(row.late);
+    NotifyFrom("play_v_btn", "click");
+    EXPECT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    if (row.late) {
+      EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled()) << "no sound yet";
+      // Well within the open's own wait (2 s), so that it answers.
+      wave::HoldDevices(false);
+    }
+    FinishActions(*frame_);
+    plat::testing::PumpPending();
     wave::ClearFailures();
     ASSERT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
-    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, deviceOpens);
-    EXPECT_EQ(Control("audio_fv_btn")->IsEnabled(), deviceOpens);
-    EXPECT_EQ(Control("slide_mix_fv")->IsEnabled(), deviceOpens);
-    EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), deviceOpens ? 100 : 0);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) == WAVE_STATUS_STARTED, row.deviceOpens);
+    EXPECT_EQ(Control("audio_fv_btn")->IsEnabled(), row.deviceOpens);
+    EXPECT_EQ(Control("slide_mix_fv")->IsEnabled(), row.deviceOpens);
+    EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), row.deviceOpens ? 100 : 0);
   }
   NotifyFrom("stop_v_btn", "click");
   FinishActions(*frame_);
