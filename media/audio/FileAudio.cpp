@@ -57,6 +57,10 @@ bool UIFileAudio::OnEndOfFile() {
 }
 
 unsigned long UIFileAudio::FillFromSource(char* destination, unsigned long capacity) {
+  // The end is seen here, on the device's own thread, where its position waits for no one (a refill after its end
+  // plays silence, so one comes at each buffer played): the callers of IsAudioFileEnd ask the device nothing.
+  const int64_t end = soundEnd_.load();
+  if (end >= 0 && !endOfFile_.load() && PlayedBeforeFill() >= end) endOfFile_.store(true);
   unsigned long filled = CAudioFileSource::FillFromSource(destination, capacity);
   // Looping: the file's start follows its end in this buffer (a file shorter than a buffer may come round again).
   for (int turns = 0; decoderEnded_ && loop_.load() && !seeking_.load() && turns < 8; ++turns) {
@@ -76,12 +80,7 @@ unsigned long UIFileAudio::FillFromSource(char* destination, unsigned long capac
   return filled;
 }
 
-bool UIFileAudio::IsAudioFileEnd() {
-  if (endOfFile_.load()) return true;
-  const int64_t end = soundEnd_.load();
-  if (end >= 0 && PlayedBytes() >= end) endOfFile_.store(true);
-  return endOfFile_.load();
-}
+bool UIFileAudio::IsAudioFileEnd() { return endOfFile_.load(); }
 
 void UIFileAudio::Terminate() {
   TerminateEngine();

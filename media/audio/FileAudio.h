@@ -26,7 +26,8 @@ class UIFileAudio : public CAudioFileSource {
   long Pause() override;
   void Playstop() override { Terminate(); }
   double GetTime() override;
-  // Once the decoder has run out and the device has played the file's last sound.
+  // Once the decoder has run out and the device has played the file's last sound (as seen at its next refill, on
+  // its own thread: asks the device nothing).
   bool IsAudioFileEnd() override;
   // Buffers handed back during the seek stay out of the queue until it is over.
   void SetTime(double seconds) override;

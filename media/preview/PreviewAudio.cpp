@@ -4,6 +4,8 @@
 // `ops` lock on the calling worker, or on the sound thread (a video's sound device opening, sources stopped).
 #include <functional>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,13 +65,23 @@ void CPreviewUI::ForKind(EEnumTypeMedia kind, F f) {
 void CPreviewUI::RetireAudio(CAudioMainUI* audio) {
   if (audio == nullptr) return;
   std::shared_ptr<SoundLink> link = m_pSoundLink;
-  // Without its thread (it could not start), here: a stop that waits is better than a sound that never stops.
-  if (!m_SoundJobs.Post([link, audio] {
-        std::lock_guard<std::recursive_mutex> ops(link->ops);
-        Retire(*link, audio);
-      })) {
+  const auto retire = [link, audio] {
     std::lock_guard<std::recursive_mutex> ops(link->ops);
     Retire(*link, audio);
+  };
+  if (m_SoundJobs.Post(retire)) return;
+  // Without the sound thread (it could not start, or the preview ended): a stop that waits is better than a sound
+  // that never stops. Here when the link is free; the caller may hold the table's lock, which is taken after the
+  // link's, so it never waits for it: else on a thread of its own.
+  std::unique_lock<std::recursive_mutex> ops(link->ops, std::try_to_lock);
+  if (ops.owns_lock()) {
+    Retire(*link, audio);
+    return;
+  }
+  try {
+    std::thread(retire).detach();
+  } catch (const std::system_error&) {
+    TraceFailure("SkyvaneLib::CPreviewUI::RetireAudio", __LINE__, "Stop Error: no thread", "CAudioMainUI");
   }
 }
 
@@ -420,9 +432,23 @@ double CPreviewUI::GetTimeAudio(EEnumTypeMedia kind) {
 }
 
 void CPreviewUI::SetTimeAudio(EEnumTypeMedia kind, double seconds) {
-  std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-  const int i = AudioIndex(kind);
-  if (i >= 0 && m_pCaptureAudio[i]) m_pCaptureAudio[i]->SetTime(seconds);
+  // The seek asks the device where it stands and queues what it read anew: on the sound thread, so that the
+  // position slider never waits for a device.
+  std::shared_ptr<SoundLink> link = m_pSoundLink;
+  m_SoundJobs.Post([link, kind, seconds] {
+    std::lock_guard<std::recursive_mutex> ops(link->ops);
+    CAudioMainUI* audio = nullptr;
+    {
+      std::lock_guard<std::mutex> alive(link->lock);
+      CPreviewUI* preview = link->preview;
+      if (preview == nullptr) return;
+      std::lock_guard<std::recursive_mutex> lock(preview->m_audioLock);
+      const int i = preview->AudioIndex(kind);
+      if (i >= 0) audio = preview->m_pCaptureAudio[i];
+    }
+    // Out of the table's lock; the source stays (sources are deleted under ops only).
+    if (audio) audio->SetTime(seconds);
+  });
 }
 
 bool CPreviewUI::IsAudioFileEnd(EEnumTypeMedia kind) {

@@ -533,6 +533,54 @@ TEST_F(MainWindowTest, ALoopingSoundFollowsItsEndWithItsStart) {
   wave::SetNullSpeed(1.0);
 }
 
+// A sound file whose sound server stops answering (kill -STOP) once its end is queued: the position tick and the
+// position slider leave the window's thread free, asking its device nothing there. A device call the server does
+// not answer holds its caller 2 s, then leaves the device behind, which its stop then traces.
+TEST_F(MainWindowTest, ASoundServerThatStopsAnsweringNeverHoldsTheSoundFilesPage) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string jingle = media.File("jingle.wav");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=44100:duration=0.3", "-ac", "2", jingle}),
+            0);
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 0.3;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "jingle", "wav", jingle.c_str(), metadata, folder, 0);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(9);  // the "Sons" page
+  frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  // The device takes the whole file with its first buffers and plays none of it: its end is queued, not heard.
+  wave::SetNullSpeed(0.0);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } rows[] = {{"the position tick", [&] { frame_->OnTimerDurationAudio(0); }},
+              {"the position slider",
+               [&] {
+                 frame_->FindAs<CProgressUI>("slide_time_a")->SetValue(0);
+                 NotifyFrom("slide_time_a", "valuechanged");
+               }}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    NotifyFrom("play_a_btn", "click");
+    FinishActions(*frame_);
+    ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+    ASSERT_FALSE(preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO));
+    const long behind = trace_->Count("left behind");
+    wave::HoldDevices(true);
+    row.act();
+    // Well within a device call's own wait: one made off the window's thread meanwhile is answered.
+    wave::HoldDevices(false);
+    NotifyFrom("stop_a_btn", "click");
+    FinishActions(*frame_);
+    EXPECT_EQ(trace_->Count("left behind"), behind);
+  }
+  wave::SetNullSpeed(1.0);
+}
+
 // A library video with sound plays its sound with its pictures, though the load runs on a worker and the pictures
 // source is installed later on the message loop; so does the replay that the position tick starts at the end of a
 // looping video.
