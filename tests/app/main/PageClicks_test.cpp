@@ -1144,19 +1144,25 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
   CPreviewUI* preview = frame_->CurrentPreview();
   ASSERT_NE(preview, nullptr);
   NotifyFrom("loop_v_btn", "click");
+  const auto stop = [&] { NotifyFrom("stop_v_btn", "click"); };
+  const auto pause = [&] { NotifyFrom("pause_v_btn", "click"); };
   const struct {
     const char* what;
     std::function<void()> act;
+    bool waiting;  // the replay opened and waits in its slot for the pass's end (else it was only asked for)
     WaveStatus after;
+    int soundsStopped;  // the pass's own when it stops, and the one opened for the replay
   } actions[] = {
-      {"Stop", [&] { NotifyFrom("stop_v_btn", "click"); }, WAVE_STATUS_STOPPED},
-      {"Pause", [&] { NotifyFrom("pause_v_btn", "click"); }, WAVE_STATUS_PAUSED},
-      {"the row deleted",
+      {"Stop", stop, false, WAVE_STATUS_STOPPED, 1},
+      {"Pause", pause, false, WAVE_STATUS_PAUSED, 0},
+      {"Stop, the replay waiting", stop, true, WAVE_STATUS_STOPPED, 2},
+      {"Pause, the replay waiting", pause, true, WAVE_STATUS_PAUSED, 1},
+      {"the row deleted, the replay waiting",
        [&] {
          auto* list = frame_->FindAs<CFriendsUI>("list_file_v");
          frame_->PaintManager().SendNotify(list->GetItemAt(1), "itemclicksup", 0, 0, false);
        },
-       WAVE_STATUS_STARTED},
+       true, WAVE_STATUS_STARTED, 1},
   };
   for (const auto& a : actions) {
     SCOPED_TRACE(a.what);
@@ -1167,11 +1173,21 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
     const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
     ASSERT_NE(pass, nullptr);
     const int abandoned = trace_->Count("Relecture abandonn");
+    const int ready = trace_->Count("Relecture pr");
+    const int stopped = trace_->Count("Leaving CAudioVideoUI::Terminate");
     plat::testing::AdvanceClock(1500);  // half a second before the end: the tick asks for the replay
     frame_->OnTimerDurationVideo(0);
+    // Bounded to tell a stall from slowness.
+    for (int i = 0; a.waiting && i < 10000 && trace_->Count("Relecture pr") == ready; i++) {
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
     a.act();
     FinishActions(*frame_);
+    EXPECT_EQ(trace_->Count("Relecture pr"), ready + (a.waiting ? 1 : 0));
     EXPECT_EQ(trace_->Count("Relecture abandonn"), abandoned + 1);
+    // The sound opened for the replay goes with it: no device is left playing for a pass that never comes.
+    EXPECT_EQ(trace_->Count("Leaving CAudioVideoUI::Terminate"), stopped + a.soundsStopped);
     EXPECT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
     EXPECT_EQ(preview->DeviceStatusVideo(), a.after);
   }
