@@ -269,49 +269,72 @@ TEST_F(PreviewSources, WorkerThreadsInstallThroughTheMessageLoop) {
 
 // A loop's replay opened ahead waits in its slot: the first grab that finds the pass on air ended puts it on air
 // and shows its first picture, so the last picture stands no longer than its period whatever the replay's own
-// thread is doing; the next pass's clock runs from the last one's end, however late that grab.
+// thread is doing; the next pass's clock runs from the last one's end, however late that grab. A clip with sound:
+// the replay's sound, opened beside it on the sound thread, plays once the replay is on air, and the last pass's
+// sound is stopped after its end played out.
 TEST_F(PreviewSources, TheGrabPastAPassesEndPutsItsReplayOnAir) {
   plat::testing::UseManualClock();
   ASSERT_NE(Open(), nullptr);
-  const std::string clip = media_.Video("clip.avi", false, 160, 120, 50);  // 2 s
-  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, const_cast<char*>(clip.c_str()), 0, 0));
-  plat::testing::PumpPending();
-  preview_->PlayVideo();
-  const UICaptureMain* pass = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
-  ASSERT_NE(pass, nullptr);
-  plat::testing::AdvanceClock(500);  // 1.5 s before the end
-  testsupport::TraceCapture trace;
-  std::atomic<bool> replayed{false};
-  std::thread worker([&] {
-    const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
-    replayed = preview_->ReplayVideo(ticket, const_cast<char*>(clip.c_str()));
-  });
-  // Until the replay waits in its slot (bounded to tell a stall from slowness).
-  for (int i = 0; i < 10000 && !trace.Contains("Relecture prête"); i++) {
+  for (const bool sound : {false, true}) {
+    SCOPED_TRACE(sound ? "with sound" : "without sound");
+    const std::string clip = media_.Video(sound ? "sound.avi" : "clip.avi", sound, 160, 120, 50);  // 2 s
+    ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, const_cast<char*>(clip.c_str()), 0, 0));
     plat::testing::PumpPending();
-    usleep(1000);
+    preview_->PlayVideo();
+    preview_->PlayAudio(TYPE_MEDIA_VIDEO);
+    ASSERT_TRUE(preview_->WaitSoundWork(10000));
+    const UICaptureMain* pass = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    ASSERT_NE(pass, nullptr);
+    const CAudioMainUI* lastSound = preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO);
+    ASSERT_EQ(lastSound != nullptr, sound);
+    plat::testing::AdvanceClock(500);  // 1.5 s before the end
+    testsupport::TraceCapture trace;
+    std::atomic<bool> replayed{false};
+    std::thread worker([&] {
+      const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
+      replayed = preview_->ReplayVideo(ticket, const_cast<char*>(clip.c_str()));
+    });
+    // Until the replay waits in its slot (bounded to tell a stall from slowness).
+    for (int i = 0; i < 10000 && !trace.Contains("Relecture prête"); i++) {
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
+    // Not before the pass's end, however long it waits for it.
+    for (int i = 0; i < 300; i++) {
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
+    Ticks(8);
+    EXPECT_EQ(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+    EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), lastSound);
+    const double length = preview_->VideoTimeLeft() + 500;
+    // The first grab comes 30 ms past the end of the pictures (its streams' end, the sound's when it lasts longer).
+    plat::testing::AdvanceClock(1530);
+    const double past = 2030 - length;
+    Ticks(8);
+    EXPECT_NE(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+    EXPECT_DOUBLE_EQ(preview_->GetTimeVideo(), 0.0);
+    // The next pass runs from where the last one ended, not from the grab.
+    EXPECT_NEAR(preview_->VideoTimeLeft(), length - past, 1);
+    EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    for (int i = 0; i < 10000 && !replayed; i++) {
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
+    worker.join();
+    EXPECT_TRUE(replayed);
+    ASSERT_TRUE(preview_->WaitSoundWork(10000));
+    if (sound) {
+      const CAudioMainUI* next = preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO);
+      EXPECT_NE(next, nullptr);
+      EXPECT_NE(next, lastSound);
+      EXPECT_EQ(preview_->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+      EXPECT_EQ(trace.Count("Leaving CAudioVideoUI::Terminate"), 1);  // the last pass's
+    }
+    preview_->PlaystopAudio(TYPE_MEDIA_VIDEO);
+    preview_->PlaystopVideo();
+    ASSERT_TRUE(preview_->WaitSoundWork(10000));
   }
-  // Not before the pass's end, however long it waits for it.
-  for (int i = 0; i < 300; i++) {
-    plat::testing::PumpPending();
-    usleep(1000);
-  }
-  Ticks(8);
-  EXPECT_EQ(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
-  const double length = preview_->VideoTimeLeft() + 500;
-  plat::testing::AdvanceClock(1530);  // the first grab comes 30 ms past the pass's end
-  Ticks(8);
-  EXPECT_NE(preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
-  EXPECT_DOUBLE_EQ(preview_->GetTimeVideo(), 0.0);
-  // The next pass runs from where the last one ended, not from the grab.
-  EXPECT_NEAR(preview_->VideoTimeLeft(), length - 30, 1);
-  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
-  for (int i = 0; i < 10000 && !replayed; i++) {
-    plat::testing::PumpPending();
-    usleep(1000);
-  }
-  worker.join();
-  EXPECT_TRUE(replayed);
   plat::testing::UseRealClock();
 }
 
