@@ -442,13 +442,16 @@ void FinishActions(CHalvorneFrameWnd& frame) {
 }
 
 // The clock runs the playing clip past its end, which its pictures find (the position tick sees it next).
+// With "Boucle" on, the position timer ticking meanwhile may already have had the replay put on air in its place.
 void RunPastTheEnd(CPreviewUI* preview) {
+  const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  const auto over = [&] { return preview->IsVideoFileEnd() || preview->GetCaptureVideo(TYPE_MEDIA_VIDEO) != pass; };
   plat::testing::AdvanceClock(3000);
-  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(); i++) {
+  for (int i = 0; i < 200 && !over(); i++) {
     plat::testing::AdvanceClock(10);
     plat::testing::PumpPending();
   }
-  ASSERT_TRUE(preview->IsVideoFileEnd());
+  ASSERT_TRUE(over());
 }
 
 // The pictures of a looping video run past its end; the position tick sees it and loads the file again.
