@@ -305,12 +305,15 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
       wait = std::min(state.second + kReplayGrabMarginMs, kReplayPollMs);
     }
   }
-  bool installed = AskUi<bool>([this, slot, next] { return TakeReplay(slot, next); }, false);
+  AskUi<bool>([this, slot, next] { return TakeReplay(slot, next); }, false);
+  bool installed = false;
   CAudioMainUI* last = nullptr;
   {
-    // As decided, by this question or by a grab (an answer that did not come may hide one).
+    // As decided, by this question or by a grab. Undecided (the message loop did not answer), it is decided here:
+    // nothing goes in later.
     std::lock_guard<std::mutex> lock(m_replayLock);
-    if (next->decided) installed = next->installed;
+    next->decided = true;
+    installed = next->installed;
     last = std::exchange(next->lastSound, nullptr);
   }
   if (!installed) {
@@ -365,13 +368,17 @@ bool CPreviewUI::TakeReplay(int slot, const std::shared_ptr<PendingReplay>& next
     replay->PlayVideoFrom(past > 0 && past < kReplayGrabMarginMs ? static_cast<int>(past) : 0);
     installed = true;
   }
+  bool abandoned = false;
   {
     std::lock_guard<std::mutex> lock(m_replayLock);
+    // The replay's thread may have given up on the answer meanwhile: the last pass's sound then stops here.
+    abandoned = next->decided;
     next->decided = true;
     next->installed = installed;
-    next->lastSound = lastSound;
+    if (!abandoned) next->lastSound = lastSound;
   }
   m_replayWake.notify_all();
+  if (abandoned) RetireAudio(lastSound);
   return installed;
 }
 
