@@ -114,7 +114,7 @@ TEST(XMLParse, EntitiesAreLookedForOnlyAsFarAsTheLongestReaches) {
         docs.push_back({values + "</r>", "<" + fill + "\xe9", true});
     }
     // A stall, not a speed: each "&" once looked for the ";" over the whole rest (seconds per MiB, minutes for 4),
-    // over a minute for these, where a few seconds do under the sanitizers.
+    // over a minute for these, where a second does (some twenty under ThreadSanitizer).
     ASSERT_TRUE(testsupport::EndsWithin(30, [&] {
         for (const Doc& d : docs) {
             CXMLFile file;

@@ -23,7 +23,22 @@ HostileFiles::HostileFiles(const TempDir& dir, const std::string& suffix, std::s
   if (truncate(huge.c_str(), static_cast<off_t>(hugeBytes)) != 0) throw std::runtime_error("cannot grow " + huge);
 }
 
+namespace {
+
+// Instrumented builds run plain computing many times slower (ThreadSanitizer some fifteen times, and its CI stage
+// runs two test programs per core): the bound still tells a stall, which takes minutes even uninstrumented.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kInstrumentedSlowdown = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double kInstrumentedSlowdown = 4;
+#else
+constexpr double kInstrumentedSlowdown = 1;
+#endif
+
+}  // namespace
+
 bool EndsWithin(double seconds, const std::function<void()>& work) {
+  seconds *= kInstrumentedSlowdown;
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("cannot fork");
   if (child == 0) {

@@ -23,7 +23,7 @@ struct HostileFiles {
 };
 
 // Runs `work` in a child process and answers whether it ended within `seconds`; a child still running then is
-// killed. Only to tell a stall from slowness: give it seconds, generously. The child's results are lost, so a
+// killed. Only to tell a stall from slowness: give it seconds, generously (the bound grows in a sanitizer's build). The child's results are lost, so a
 // test checks them afterwards by running the work again in its own process.
 bool EndsWithin(double seconds, const std::function<void()>& work);
 
