@@ -460,6 +460,17 @@ void ReplayAtTheEnd(CHalvorneFrameWnd& frame) {
   frame.OnTimerDurationVideo(0);
 }
 
+// A clip with nothing to replay (no "Boucle", or its row gone) stops at its end: the position tick past it stops
+// the clip and its timer, and the page shows "Lecture".
+void ExpectStopsAtItsEnd(CHalvorneFrameWnd& frame, CPreviewUI* preview) {
+  RunPastTheEnd(preview);
+  frame.OnTimerDurationVideo(0);
+  FinishActions(frame);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(frame));
+  EXPECT_TRUE(frame.PaintManager().FindControl("play_v_btn")->IsVisible());
+}
+
 // "Lecture" on a file of the video library makes the file the source of the live picture (and of the image and
 // sound libraries the same way: the preview is handed the file's path).
 TEST_F(MainWindowTest, PlayingAVideoFileOfTheLibraryPutsItInTheLivePicture) {
@@ -1129,12 +1140,7 @@ TEST_F(MainWindowTest, ALoopTurnedOffBeforeTheEndEndsTheClip) {
   NotifyFrom("loop_v_btn", "click");
   FinishActions(*frame_);
   EXPECT_TRUE(trace_->Contains("Relecture abandonn"));
-  RunPastTheEnd(preview);
-  frame_->OnTimerDurationVideo(0);
-  FinishActions(*frame_);
-  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
-  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
-  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  ExpectStopsAtItsEnd(*frame_, preview);
 }
 
 // Stop, Pause or the clip's row deleted in the last moments of a looping clip, once its replay was asked for,
@@ -1195,12 +1201,7 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
     EXPECT_EQ(preview->DeviceStatusVideo(), a.after);
   }
   // Without its row the clip ends at its end.
-  RunPastTheEnd(preview);
-  frame_->OnTimerDurationVideo(0);
-  FinishActions(*frame_);
-  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
-  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
-  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  ExpectStopsAtItsEnd(*frame_, preview);
 }
 
 // With "Boucle" on or off, a clip whose row was deleted while it played has nothing to replay: at its end it stops
@@ -1220,13 +1221,8 @@ TEST_P(ClipWithoutItsRow, StopsAtItsEnd) {
   frame_->PaintManager().SendNotify(list->GetItemAt(1), "itemclicksup", 0, 0, false);
   FinishActions(*frame_);
   ASSERT_EQ(list->GetCount(), 1);  // the folder's row alone
-  RunPastTheEnd(preview);
-  frame_->OnTimerDurationVideo(0);
-  FinishActions(*frame_);
-  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
-  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  ExpectStopsAtItsEnd(*frame_, preview);
   EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
-  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
   const int ends = trace_->Count(": Fin");
   for (int i = 0; i < 100; i++) {
     plat::testing::AdvanceClock(10);
