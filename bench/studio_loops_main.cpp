@@ -13,11 +13,9 @@
 // pass's last 600 ms: from the click to the page's change (its "Lecture" shown) and whether a pass went on air
 // after it. The sound file is played looping on the "Sons" page: its silences and beeps' spacing.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -38,6 +37,7 @@
 
 #include "support/Programs.h"
 #include "support/TempDir.h"
+#include "support/X11Windows.h"
 
 using Clock = std::chrono::steady_clock;
 using testsupport::ChildProcess;
@@ -251,8 +251,8 @@ class Studio {
                         {"XDG_RUNTIME_DIR=" + run_ + "/xdg", "TESSALY_CONTROL_MAP=" + run_ + "/map",
                          "STUDIO_LOOPS_CHOSEN=" + chosenFile, "PATH=" + run_ + "/stub:" + (path ? path : "")}))
       return false;
-    Window login = 0;
-    if (!WaitMapped("UILoginFrame", login)) return false;
+    const Window login = testsupport::WaitForMapNotify(dpy_, "UILoginFrame", 30000);
+    if (!login) return false;
     const std::string id = std::to_string(login);
     Pause(300);
     RunProgram({"xdotool", "windowactivate", "--sync", id}, testsupport::Output::Quiet);
@@ -261,7 +261,8 @@ class Studio {
     RunProgram({"xdotool", "key", "Return"});
     RunProgram({"xdotool", "type", "x"});
     RunProgram({"xdotool", "key", "Return"});
-    return WaitMapped("UIMainFrame", main_);
+    main_ = testsupport::WaitForMapNotify(dpy_, "UIMainFrame", 30000);
+    return main_ != 0;
   }
 
   // Picks the chosen file into a page's library and selects its row: the page's option, its file button, the
@@ -308,29 +309,6 @@ class Studio {
       }
     }
     return "invite";
-  }
-
-  bool WaitMapped(const char* windowClass, Window& found) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline) {
-      while (XPending(dpy_)) {
-        XEvent e;
-        XNextEvent(dpy_, &e);
-        if (e.type != MapNotify) continue;
-        XClassHint hint{};
-        if (XGetClassHint(dpy_, e.xmap.window, &hint)) {
-          const bool match = hint.res_class && std::strcmp(hint.res_class, windowClass) == 0;
-          XFree(hint.res_name);
-          XFree(hint.res_class);
-          if (match) {
-            found = e.xmap.window;
-            return true;
-          }
-        }
-      }
-      Pause(20);
-    }
-    return false;
   }
 
   static std::string WaitWindowOfClass(const std::string& windowClass) {
@@ -480,14 +458,32 @@ StopFigures StopInAPass(Studio& studio, SectionPoller& poller, int into) {
   return f;
 }
 
-int PlayVideo(const std::string& program, const std::string& clip, int seconds, const std::string& monitor) {
+// The page a file is picked into (its option, file button and list), what its file is and how its heading ends.
+struct Page {
+  const char* option;
+  const char* button;
+  const char* list;
+  const char* what;
+  const char* heading;
+};
+constexpr Page kVideos{"option_4", "sel_file_v_btn", "list_file_v", "clip", ""};
+constexpr Page kSounds{"option_9", "sel_file_a_btn", "list_file_a", "sound", " (Sons)"};
+
+// Runs `play` in a studio of its own (its own run folder) once it came up with `file` picked into the page's
+// library and selected; 1 when it did not come up.
+int WithStudio(const std::string& program, const std::string& file, const Page& page,
+               const std::function<int(Studio&)>& play) {
   testsupport::TempDir run("studio-loops");
   Studio studio(program, run.path());
-  std::printf("%s\n", clip.substr(clip.rfind('/') + 1).c_str());
-  if (!studio.Start(clip) || !studio.PickFile("option_4", "sel_file_v_btn", "list_file_v")) {
-    std::fprintf(stderr, "  the studio did not come up with the clip\n");
+  std::printf("%s%s\n", file.substr(file.rfind('/') + 1).c_str(), page.heading);
+  if (!studio.Start(file) || !studio.PickFile(page.option, page.button, page.list)) {
+    std::fprintf(stderr, "  the studio did not come up with the %s\n", page.what);
     return 1;
   }
+  return play(studio);
+}
+
+int PlayVideo(Studio& studio, int seconds, const std::string& monitor) {
   SectionPoller poller;
   Recorder recorder;
   poller.Start();
@@ -514,14 +510,7 @@ int PlayVideo(const std::string& program, const std::string& clip, int seconds, 
   return 0;
 }
 
-int PlaySound(const std::string& program, const std::string& file, int seconds, const std::string& monitor) {
-  testsupport::TempDir run("studio-loops");
-  Studio studio(program, run.path());
-  std::printf("%s (Sons)\n", file.substr(file.rfind('/') + 1).c_str());
-  if (!studio.Start(file) || !studio.PickFile("option_9", "sel_file_a_btn", "list_file_a")) {
-    std::fprintf(stderr, "  the studio did not come up with the sound\n");
-    return 1;
-  }
+int PlaySound(Studio& studio, int seconds, const std::string& monitor) {
   Recorder recorder;
   if (monitor.empty() || !recorder.Start(monitor)) {
     std::fprintf(stderr, "  no monitor to record\n");
@@ -559,7 +548,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
-  for (const std::string& v : videos) failures += PlayVideo(program, v, seconds, monitor);
-  if (!sound.empty()) failures += PlaySound(program, sound, seconds, monitor);
+  for (const std::string& v : videos)
+    failures += WithStudio(program, v, kVideos, [&](Studio& studio) { return PlayVideo(studio, seconds, monitor); });
+  if (!sound.empty())
+    failures +=
+        WithStudio(program, sound, kSounds, [&](Studio& studio) { return PlaySound(studio, seconds, monitor); });
   return failures == 0 ? 0 : 1;
 }

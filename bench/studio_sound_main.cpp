@@ -76,6 +76,40 @@ double Ms(Clock::time_point t, Clock::time_point origin) {
   return std::chrono::duration<double, std::milli>(t - origin).count();
 }
 
+// Starts a program (argv only; a name without a slash is looked for on PATH) whose standard output comes to the
+// read end `out` gets; its pid, or -1 when it did not start.
+pid_t SpawnReadingOutput(std::vector<std::string> args, int& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (r != 0) {
+    close(fds[0]);
+    return -1;
+  }
+  out = fds[0];
+  return pid;
+}
+
+// Ends a program started above and reaps it, then waits for the thread that read its output.
+void EndReading(pid_t& pid, std::thread& reader) {
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  if (reader.joinable()) reader.join();
+}
+
 // What was heard: 16-bit stereo samples and when the count of bytes grew, on the bench's clock.
 class Recording {
  public:
@@ -134,26 +168,10 @@ class MonitorRecording : public Recording {
  public:
   explicit MonitorRecording(std::string monitor) : monitor_(std::move(monitor)) { continuous = true; }
   bool Start() override {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string device = "--device=" + monitor_;
-    std::vector<std::string> args = {"parec", device, "--raw", "--format=s16le", "--rate=" + std::to_string(kRate),
-                                     "--channels=2", "--latency-msec=5"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int r = posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (r != 0) {
-      close(fds[0]);
-      return false;
-    }
-    fd_ = fds[0];
+    pid_ = SpawnReadingOutput({"parec", "--device=" + monitor_, "--raw", "--format=s16le",
+                               "--rate=" + std::to_string(kRate), "--channels=2", "--latency-msec=5"},
+                              fd_);
+    if (pid_ < 0) return false;
     thread_ = std::thread([this] {
       std::vector<char> buffer(65536);
       size_t carry = 0;
@@ -178,12 +196,7 @@ class MonitorRecording : public Recording {
     return false;
   }
   void Stop() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    if (thread_.joinable()) thread_.join();
+    EndReading(pid_, thread_);
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
@@ -205,24 +218,8 @@ class SectionWatch {
     if (n <= 0) return false;
     std::string reader(self, static_cast<size_t>(n));
     reader = reader.substr(0, reader.rfind('/') + 1) + "tessaly-shmread";
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {reader, "--section", section, "--watch", "--interval", "2"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int r = posix_spawn(&pid_, reader.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (r != 0) {
-      close(fds[0]);
-      return false;
-    }
-    fd_ = fds[0];
+    pid_ = SpawnReadingOutput({reader, "--section", section, "--watch", "--interval", "2"}, fd_);
+    if (pid_ < 0) return false;
     thread_ = std::thread([this] {
       FILE* in = fdopen(fd_, "r");
       char line[256];
@@ -239,14 +236,7 @@ class SectionWatch {
     });
     return true;
   }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    if (thread_.joinable()) thread_.join();
-  }
+  void Stop() { EndReading(pid_, thread_); }
   // The longest time between two new pictures within [from, to].
   double LongestStill(Clock::time_point from, Clock::time_point to) {
     std::lock_guard<std::mutex> guard(lock);

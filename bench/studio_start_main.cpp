@@ -3,12 +3,10 @@
 // section, and the shutdown on SIGTERM. Runs the program several times (TESSALY_START_RUNS, 5 by default); the
 // first run is the cold one. Needs DISPLAY, xdotool and the program built beside its deployment.ini.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +18,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/X11Windows.h"
 
 extern char** environ;
 
@@ -55,34 +55,6 @@ int Run(std::vector<std::string> args) {
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits (up to 20 s) for a top-level window of that class to be mapped.
-bool WaitMapped(Display* dpy, const char* windowClass, Window& found) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    while (XPending(dpy)) {
-      XEvent e;
-      XNextEvent(dpy, &e);
-      if (e.type != MapNotify) continue;
-      XClassHint hint{};
-      if (XGetClassHint(dpy, e.xmap.window, &hint)) {
-        const bool match = hint.res_class && std::strcmp(hint.res_class, windowClass) == 0;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        if (match) {
-          found = e.xmap.window;
-          return true;
-        }
-      }
-    }
-    fd_set fds;
-    FD_ZERO(&fds);
-    FD_SET(ConnectionNumber(dpy), &fds);
-    timeval tv{0, 20000};
-    select(ConnectionNumber(dpy) + 1, &fds, nullptr, nullptr, &tv);
-  }
-  return false;
 }
 
 bool SectionLive(const char* name) {
@@ -125,8 +97,9 @@ int main(int argc, char** argv) {
     XSync(dpy, True);
     const auto start = Clock::now();
     const pid_t pid = Spawn({program}, {std::string("XDG_RUNTIME_DIR=") + runtime}, true);
-    Window login = 0, main = 0;
-    if (pid < 0 || !WaitMapped(dpy, "UILoginFrame", login)) {
+    // Up to 20 s for each window.
+    const Window login = pid < 0 ? 0 : testsupport::WaitForMapNotify(dpy, "UILoginFrame", 20000);
+    if (!login) {
       std::fprintf(stderr, "run %d: no login window\n", run);
       if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
       return 1;
@@ -142,7 +115,7 @@ int main(int argc, char** argv) {
     Run({"xdotool", "type", "x"});
     const auto confirm = Clock::now();
     Run({"xdotool", "key", "Return"});
-    if (!WaitMapped(dpy, "UIMainFrame", main)) {
+    if (!testsupport::WaitForMapNotify(dpy, "UIMainFrame", 20000)) {
       std::fprintf(stderr, "run %d: no main window\n", run);
       kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
       return 1;
