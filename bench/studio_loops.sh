@@ -8,6 +8,7 @@
 set -euo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.."
+. bench/studio_env.sh
 build=${BUILD:-build/bench}
 if [ ! -x "$build/bench/studio_loops" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
@@ -27,8 +28,8 @@ work=$(mktemp -d)
 pulse_pid=
 xvfb_pid=
 cleanup() {
-  if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_pid "$pulse_pid"
+  stop_pid "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,20 +48,8 @@ clip -c:v libx264 -pix_fmt yuv420p -c:a flac "$work/ramp.mkv"
 sound="$work/Noël – fin.wav"
 ff -f lavfi -i "$tone" -ac 2 -c:a pcm_s16le "$sound"
 
-dispfile="$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dispfile" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '[:space:]' < "$dispfile")"
-
-mkdir -p "$work/home" "$work/run" "$work/xdg"
-chmod 700 "$work/run" "$work/xdg"
-export HOME="$work/home" PULSE_RUNTIME_PATH="$work/run" XDG_RUNTIME_DIR="$work/xdg" PULSE_SERVER="unix:$work/run/native"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$work/run/native" \
-  -L "module-null-sink sink_name=bench rate=44100" >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "$work/display"
+start_pulse "$work"
 
 TESSALY_SOUND=alsa "$build/bench/studio_loops" --program "$bin" --seconds "$seconds" --monitor bench.monitor \
   --video "$work/ramp-bframes.mp4" --video "$work/ramp-no-bframes.mp4" --video "$work/ramp.avi" \

@@ -8,6 +8,7 @@
 # BUILD names the build folder (build/release); KEEP=1 keeps the run's folder (its trace, control maps).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/studio_env.sh
 build=${BUILD:-build/release}
 plays=${TESSALY_PLAYS:-20}
 if [ ! -x "$build/bin/Tessaly" ] || [ ! -x "$build/bin/tessaly-shmread" ]; then
@@ -20,8 +21,8 @@ work=$(mktemp -d)
 xvfb_pid=
 studio_pid=
 cleanup() {
-  if [ -n "$studio_pid" ]; then kill "$studio_pid" 2>/dev/null || true; wait "$studio_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_pid "$studio_pid"
+  stop_pid "$xvfb_pid"
   if [ -n "${KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -43,11 +44,7 @@ guest=$(sed -n 's/^GuestAccount=\(.*\)$/\1/p' "$run/deployment.ini" | tr -d '\r'
 printf '#!/bin/sh\nprintf "%%s\\n" "%s"\n' "$work/clip.mp4" > "$work/fakebin/zenity"
 chmod 755 "$work/fakebin/zenity"
 
-dispfile="$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dispfile" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '[:space:]' < "$dispfile")"
+start_xvfb "$work/display"
 
 (cd "$run" && PATH="$work/fakebin:$PATH" TESSALY_SOUND=null XDG_RUNTIME_DIR="$work/xdg" \
   TESSALY_CONTROL_MAP="$run/map" exec ./Tessaly) >/dev/null 2>&1 &

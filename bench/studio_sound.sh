@@ -12,6 +12,7 @@
 # BUILD names the build folder (build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/studio_env.sh
 build=${BUILD:-build/bench}
 if [ ! -x "$build/bin/studio_sound" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
@@ -22,11 +23,7 @@ seconds=${TESSALY_SOUND_SECONDS:-62}
 work=$(mktemp -d)
 pulse_pid=
 cleanup() {
-  if [ -n "$pulse_pid" ]; then
-    kill -CONT "$pulse_pid" 2>/dev/null || true  # a frozen run that broke off leaves it stopped
-    kill "$pulse_pid" 2>/dev/null || true
-    wait "$pulse_pid" 2>/dev/null || true
-  fi
+  stop_pid "$pulse_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -74,14 +71,7 @@ if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
   echo "== PulseAudio: not installed (scripts/bench-packages.txt), skipped"
   exit 0
 fi
-mkdir -p "$work/home" "$work/run" "$work/xdg"
-chmod 700 "$work/run" "$work/xdg"
-export HOME="$work/home" PULSE_RUNTIME_PATH="$work/run" XDG_RUNTIME_DIR="$work/xdg" PULSE_SERVER="unix:$work/run/native"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$work/run/native" \
-  -L "module-null-sink sink_name=bench rate=44100" >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+start_pulse "$work"
 echo "== ALSA default through PulseAudio (null sink, monitor recorded)"
 TESSALY_SOUND=alsa run --monitor bench.monitor
 for late in 0 300 900; do
