@@ -229,22 +229,24 @@ std::vector<std::uint8_t> DataPastTheLastRowPng() {
   constexpr int kCopies = 16384;
   z_stream z{};
   deflateInit(&z, 9);
-  std::vector<std::uint8_t> head(1024), copy(65536);
-  z.next_in = const_cast<Bytef*>(row.data());
-  z.avail_in = static_cast<uInt>(row.size());
-  z.next_out = head.data();
-  z.avail_out = static_cast<uInt>(head.size());
-  deflate(&z, Z_FULL_FLUSH);
-  head.resize(head.size() - z.avail_out);
-  z.next_in = const_cast<Bytef*>(zeros.data());
-  z.avail_in = static_cast<uInt>(zeros.size());
-  z.next_out = copy.data();
-  z.avail_out = static_cast<uInt>(copy.size());
-  deflate(&z, Z_FULL_FLUSH);
-  copy.resize(copy.size() - z.avail_out);
+  // The next deflated block of the stream, holding `in` whole (at most `room` bytes).
+  const auto flushed = [&z](const std::vector<std::uint8_t>& in, size_t room) {
+    std::vector<std::uint8_t> out(room);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FULL_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  const std::vector<std::uint8_t> head = flushed(row, 1024), copy = flushed(zeros, 65536);
   deflateEnd(&z);
-  uLong check = adler32(adler32(0, nullptr, 0), row.data(), static_cast<uInt>(row.size()));
-  const uLong zerosCheck = adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(zeros.size()));
+  const auto adler = [](const std::vector<std::uint8_t>& v) {
+    return adler32(adler32(0, nullptr, 0), v.data(), static_cast<uInt>(v.size()));
+  };
+  uLong check = adler(row);
+  const uLong zerosCheck = adler(zeros);
   for (int i = 0; i < kCopies; i++) check = adler32_combine(check, zerosCheck, static_cast<z_off_t>(zeros.size()));
   std::vector<std::uint8_t> data = head;
   for (int i = 0; i < kCopies; i++) data.insert(data.end(), copy.begin(), copy.end());
