@@ -1431,4 +1431,45 @@ TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
   }
 }
 
+// A clip's sound device lost while it plays (its sound server gone): the pictures play on, and "Son" turns off as
+// the clip goes on without its sound, not at its next play; the operator's next play has its sound again.
+TEST_F(MainWindowTest, TheClipsSoundControlTurnsOffWhenItsDeviceIsLostWhileItPlays) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+  ASSERT_TRUE(Control("audio_fv_btn")->IsEnabled());
+  const long traced = trace_->Count("plays without its sound");
+  wave::BreakOutputs();
+  // The window hears of it through its messages (bounded to tell a stall from slowness).
+  for (int i = 0; i < 10000 && Control("audio_fv_btn")->IsEnabled(); i++) {
+    usleep(1000);
+    plat::testing::PumpPending();
+  }
+  FinishActions(*frame_);
+  EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled());
+  EXPECT_FALSE(Control("slide_mix_fv")->IsEnabled());
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), 0);
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_CLOSED);
+  EXPECT_EQ(trace_->Count("plays without its sound"), traced + 1);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  plat::testing::PumpPending();
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+  EXPECT_TRUE(Control("audio_fv_btn")->IsEnabled());
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), 100);
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+}
+
 }  // namespace
