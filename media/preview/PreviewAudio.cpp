@@ -314,13 +314,10 @@ int CPreviewUI::OutputAudio() {
   return m_iOutputAudio;
 }
 
-// Each add stops the entry's source first, then opens the new one without the table's lock (a device may take
-// seconds to answer), then installs it.
+// Each add opens the new source without the table's lock (a device may take seconds to answer), then installs it.
+// A sound file opens before the one playing is stopped: one that does not open leaves it playing; the other
+// sources stop theirs first.
 bool CPreviewUI::AddMediaAudio(void* path) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-    DropAudio(AUDIO_FILE);
-  }
   const int output = OutputAudio();
   CAudioMainUI* audio = OpenAudio(
       new (std::nothrow) UIFileAudio, [&](CAudioMainUI* a) { return a->InitAudio(output, 0, path); },
