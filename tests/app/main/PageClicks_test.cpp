@@ -1515,6 +1515,87 @@ TEST_F(MainWindowTest, ASoundFileThatDoesNotPlayLeavesTheSoundOnAirPlaying) {
   FinishActions(*frame_);
 }
 
+// An image the operator chose (a click on its row, "Précédent", "Suivant") that cannot be shown, deleted since it
+// was listed or damaged, leaves the picture on air as it was, a clip playing with its page, and one box says which
+// file and why; the slideshow's own picks of such images pass silently.
+TEST_F(MainWindowTest, AnImageThatCannotBeShownLeavesThePictureOnAir) {
+  testsupport::TempDir media("media");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(64, 36, 0x2040C0FF));
+  const auto onDisk = [](const std::string& name) { return plat::Cp1252ToUtf8(name); };
+  const std::string image = media.File("été.png"), deleted = media.File("effacée.png"),
+                    damaged = media.File("abîmée.png");
+  std::ofstream(onDisk(image), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::ofstream(onDisk(damaged)) << "pas une image";
+  constexpr const char* kMissing = "fichier introuvable";
+  constexpr const char* kDamaged = "fichier endommagé ou format non pris en charge";
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.width = 64;
+  metadata.height = 36;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "images", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  for (const std::string& path : {image, deleted, damaged})
+    HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "image", "png", path.c_str(), metadata, folder, 0);
+  AddSelectedClip(*frame_, media.File("clip.mp4"));
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  auto* images = frame_->FindAs<CFriendsUI>("list_file_i");
+  const auto click = [&](int row) { return [&, row] { images->SelectItem(row); }; };
+  const auto tick = [&] { frame_->OnTimerLoadImage(0); };
+  const auto next = [&] { NotifyFrom("next_i_btn", "click"); };
+  const struct {
+    const char* what;
+    std::function<void()> choose;
+    const char* why;  // what the box says, null for no box
+  } rows[] = {{"a click on the image", click(1), nullptr},
+              {"\"Suivant\" to an image deleted since", next, kMissing},
+              {"\"Suivant\" to a damaged image", next, kDamaged},
+              {"a click on the image again", click(1), nullptr},
+              {"the slideshow's pick of the deleted image", tick, nullptr},
+              {"the slideshow's pick of the damaged image", tick, nullptr},
+              {"\"Précédent\" to the deleted image", [&] { NotifyFrom("prev_i_btn", "click"); }, kMissing},
+              {"a click on the damaged image", click(3), kDamaged}};
+  ShowImagesPage(*frame_);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    plat::testing::RecordMessageBoxes(IDOK);
+    row.choose();
+    FinishActions(*frame_);
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    if (row.why) {
+      ASSERT_EQ(boxes.size(), 1u);
+      const std::string path = images->GetCurSel() == 2 ? deleted : damaged;
+      EXPECT_EQ(boxes[0].text,
+                "Impossible de lire ce fichier :\n" + path.substr(path.rfind('/') + 1) + " (" + row.why + ").");
+      EXPECT_EQ(boxes[0].owner, hwnd_);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    ASSERT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_IMAGE);
+    ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_IMAGE), nullptr);
+    EXPECT_STREQ(preview->GetCaptureVideo(TYPE_MEDIA_IMAGE)->GetFileName(), image.c_str());
+  }
+  // A clip on air plays on, its page with it.
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_VIDEO);
+  ShowImagesPage(*frame_);
+  plat::testing::RecordMessageBoxes(IDOK);
+  images->SelectItem(2);
+  FinishActions(*frame_);
+  EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_VIDEO);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);
+  EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+  EXPECT_FALSE(Control("play_v_btn")->IsVisible());
+  EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+}
+
 // A clip's sound device lost while it plays (its sound server gone): the pictures play on, and "Son" turns off as
 // the clip goes on without its sound, not at its next play; the operator's next play has its sound again.
 TEST_F(MainWindowTest, TheClipsSoundControlTurnsOffWhenItsDeviceIsLostWhileItPlays) {
