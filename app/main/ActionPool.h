@@ -34,6 +34,8 @@ struct ActionSlot {
   unsigned replayChanges = 0;
   // A load that "Lecture" asked for: the position ticks leave the file's end alone until it is over.
   bool play = false;
+  // An image the slideshow picked, not the operator: one that cannot be shown says nothing.
+  bool slideshow = false;
 };
 
 class CActionPool : public std::enable_shared_from_this<CActionPool> {

@@ -224,7 +224,10 @@ void CHalvorneFrameWnd::ActionLoadImage(const ActionSlot& s) {
     const FriendListItemInfo& record = *s.record;
     // The preview takes the path as text, and decodes the picture here, on this worker.
     std::string file(record.path.GetData());
-    ReplaceSource(preview, TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height);
+    // One the preview cannot show leaves the picture on air as it was; the operator's choice says why.
+    if (!ReplaceSource(preview, TYPE_MEDIA_IMAGE, 0, file.data(), record.width, record.height) && !s.slideshow)
+      ShowFileBox(NotPlayedText(ShownName(record.path, ""), WhyNotPlayed(record.path.GetData(), false)),
+                  MB_ICONERROR);
     PostToUi([](CHalvorneFrameWnd& w) {
       const double delay = w.m_dSlideshowDelay > 0 ? w.m_dSlideshowDelay : 1;
       if (CPreviewUI* p = w.CurrentPreview())

@@ -341,6 +341,7 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool m_bVideoSliderHeld = false;
   bool m_bShuffleImage = false;
   bool m_bLoopImage = false;
+  bool m_bSlideshowPicking = false;  // UI thread: a slideshow tick is choosing the next image
   bool m_bLoopAudio = false;
   bool m_bReplayAudio = false;
   bool m_bLoopVideo = false;

@@ -251,8 +251,11 @@ void CHalvorneFrameWnd::OnItemSelect(const NotifyTarget& target, TNotifyUI& msg)
     case R::ItemImage:
       if (preview) {
         const std::vector<FriendListItemInfo>* images = preview->_GetFriendListImagePointeur();
-        if (item >= 0 && images && item < static_cast<int>(images->size()) && !(*images)[item].folder)
-          ProcessThread(LOAD_IMAGE, item, 0);
+        if (item >= 0 && images && item < static_cast<int>(images->size()) && !(*images)[item].folder) {
+          ActionSlot request = Request(LOAD_IMAGE, item, 0);
+          request.slideshow = m_bSlideshowPicking;
+          StartAction(request);
+        }
       }
       break;
     case R::ItemPreviewShown: ChoosePreview(item); break;

@@ -127,7 +127,9 @@ void CHalvorneFrameWnd::CloseTimerDurationVideo() {
 bool CHalvorneFrameWnd::ReplaceSource(CPreviewUI* preview, int kind, int value, void* data, int width, int height) {
   const bool fromVideo = preview->GetTypeCaptureArray() == TYPE_MEDIA_VIDEO;
   const bool ok = preview->ActivateMedia(kind, value, data, width, height);
-  if (fromVideo) PostToUi([](CHalvorneFrameWnd& w) { w.EndVideoPlayback(); });
+  // A source that did not come leaves the video on air, and its page with it.
+  if (fromVideo && preview->GetTypeCaptureArray() != TYPE_MEDIA_VIDEO)
+    PostToUi([](CHalvorneFrameWnd& w) { w.EndVideoPlayback(); });
   // The new source came without the adjustments of the one it replaced: the panel shows it as it is.
   if (ok) PostToUi([](CHalvorneFrameWnd& w) { w.RefreshAdjustControls(); });
   return ok;
@@ -206,7 +208,11 @@ void CHalvorneFrameWnd::OnTimerLoadImage(int) {
     records = *preview->_GetFriendListImagePointeur();
   }
   ImageSlideshow slideshow(*list, records);
-  if (SlideshowStep(slideshow, m_bShuffleImage, m_bLoopImage, std::rand())) CloseTimer();
+  // The selection it makes loads the image, as the operator's would.
+  m_bSlideshowPicking = true;
+  const bool over = SlideshowStep(slideshow, m_bShuffleImage, m_bLoopImage, std::rand());
+  m_bSlideshowPicking = false;
+  if (over) CloseTimer();
 }
 
 }  // namespace SkyvaneLib

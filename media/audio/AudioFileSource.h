@@ -30,6 +30,7 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   WaveStatus GetDeviceStatus() override { return EngineStatus(); }
   void SetVolume(float percent) override { SetEngineVolume(percent); }
   bool DeviceLeftBehind() const override { return WaveOutEngine::DeviceLeftBehind(); }
+  bool DeviceLost() const override { return WaveOutEngine::DeviceLost(); }
 
  protected:
   // errorTag starts the decoder failure lines ("Error CAudioVideoUI", "Error").

@@ -47,6 +47,8 @@ class CAudioMainUI {
   // Its sound device did not answer when it was stopped: the device's thread may still use the source, which its
   // owner then keeps for the rest of the run instead of deleting it.
   virtual bool DeviceLeftBehind() const { return false; }
+  // Its sound device went while it played (a sound server gone): the source plays nothing any more.
+  virtual bool DeviceLost() const { return false; }
   virtual ~CAudioMainUI() = default;
 
   // PCM: block align = channels x bits / 8, byte rate = channels x bits x rate / 8.

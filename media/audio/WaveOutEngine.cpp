@@ -79,6 +79,11 @@ HRESULT WaveOutEngine::QueueBuffer(WaveBuffer& buffer) {
   if (r != 0) {
     Park(&buffer, true);
     queuedBytes_.fetch_sub(buffer.GetBufferLength());
+    // An open device that no longer takes anything is gone: its owner is told, once.
+    if (r == WaveResult(MMSYSERR_NODRIVER) && device_.IsOpen() && !lost_.exchange(true)) {
+      TraceFailure("AudioDataDone", __LINE__, "WaveOut lost: the sound device is gone");
+      if (lostHandler_) lostHandler_();
+    }
   }
   return r;
 }
@@ -247,7 +252,8 @@ void WaveOutEngine::ProcessEvent(IWaveDevice* device, unsigned int message, Wave
         Park(buffer, true);
         break;
       }
-      if (AudioDataDone(0, reinterpret_cast<int64_t>(buffer)) != 0) {
+      // A lost device refuses every refill: said once, when it was found.
+      if (AudioDataDone(0, reinterpret_cast<int64_t>(buffer)) != 0 && !lost_.load()) {
         const CStdString text = CStdString(texts_.className) + "::ProcessEvent Error AudioDataDone";
         TraceFailure("ProcessEvent", __LINE__, text.GetData());
       }

@@ -56,6 +56,11 @@ class WaveOutEngine : public IWaveNotifyHandler {
   // this engine, its buffers and its source, so the owner keeps the engine for the rest of the run instead of
   // destroying it.
   bool DeviceLeftBehind() const { return leftBehind_.load(); }
+  // The device went while it played (a sound server gone): it refuses what is written to it, and the source is
+  // silent for good. `lost` runs once, when that is found, on the device's thread: it must not wait. Set before
+  // the device opens.
+  void SetDeviceLostHandler(std::function<void()> lost) { lostHandler_ = std::move(lost); }
+  bool DeviceLost() const { return lost_.load(); }
 
  protected:
   // The source's data for a returned buffer: at most capacity bytes; returns how many were written.
@@ -146,6 +151,8 @@ class WaveOutEngine : public IWaveNotifyHandler {
   std::atomic<bool> closing_{false};
   std::atomic<bool> pausing_{false};
   std::atomic<bool> leftBehind_{false};
+  std::atomic<bool> lost_{false};
+  std::function<void()> lostHandler_;
   std::atomic<bool> dropping_{false};  // a replacement's reset hands the buffers back: they are only left out
   std::atomic<bool> replaceWanted_{false};
   std::atomic<int> returned_{0};

@@ -154,6 +154,11 @@ CAudioMainUI* CPreviewUI::NewVideoAudio(UICaptureMain* video, const char* functi
     output = m_iOutputAudio;
   }
   auto* audio = new (std::nothrow) CAudioVideoUI;
+  // A device lost while the video plays (its sound server gone) costs the sound only; the window hears of it.
+  if (audio != nullptr) {
+    std::weak_ptr<int> alive = m_pAlive;
+    audio->SetDeviceLostHandler([this, alive] { PostVideoSoundChanged(this, alive); });
+  }
   if (audio != nullptr && audio->InitAudio(output, 0, video) == 0) return audio;
   if (audio != nullptr) TraceFailure(function, __LINE__, "InitAudio Error", "CAudioVideoUI");
   delete audio;
@@ -228,11 +233,29 @@ bool CPreviewUI::VideoAudioOpened(UICaptureMain* video, CAudioMainUI* audio, boo
 
 void CPreviewUI::SetVideoSoundHandler(std::function<void()> changed) { m_fnVideoSound = std::move(changed); }
 
-void CPreviewUI::VideoSoundChanged() {
-  std::weak_ptr<int> alive = m_pAlive;
-  plat::PostToUIThread([this, alive] {
-    if (!alive.expired() && !m_bDestroyed && m_fnVideoSound) m_fnVideoSound();
+void CPreviewUI::VideoSoundChanged() { PostVideoSoundChanged(this, m_pAlive); }
+
+void CPreviewUI::PostVideoSoundChanged(CPreviewUI* preview, std::weak_ptr<int> alive) {
+  plat::PostToUIThread([preview, alive] {
+    if (alive.expired() || preview->m_bDestroyed) return;
+    preview->DropLostVideoAudio();
+    if (preview->m_fnVideoSound) preview->m_fnVideoSound();
   });
+}
+
+void CPreviewUI::DropLostVideoAudio() {
+  CAudioMainUI* lost = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+    CAudioMainUI* audio = m_pCaptureAudio[AUDIO_VIDEO];
+    if (audio == nullptr || !audio->DeviceLost()) return;
+    // The entry stays the video's: a replay's sound joins it, once the device may have come back.
+    lost = std::exchange(m_pCaptureAudio[AUDIO_VIDEO], nullptr);
+  }
+  m_pSoundLink->NoteDevice(true);
+  TraceFailure("SkyvaneLib::CPreviewUI::DropLostVideoAudio", __LINE__, "The video plays without its sound",
+               "CAudioVideoUI");
+  RetireAudio(lost);
 }
 
 bool CPreviewUI::TakeJoinedAudio(UICaptureMain* video) {
@@ -291,13 +314,10 @@ int CPreviewUI::OutputAudio() {
   return m_iOutputAudio;
 }
 
-// Each add stops the entry's source first, then opens the new one without the table's lock (a device may take
-// seconds to answer), then installs it.
+// Each add opens the new source without the table's lock (a device may take seconds to answer), then installs it.
+// A sound file opens before the one playing is stopped: one that does not open leaves it playing; the other
+// sources stop theirs first.
 bool CPreviewUI::AddMediaAudio(void* path) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-    DropAudio(AUDIO_FILE);
-  }
   const int output = OutputAudio();
   CAudioMainUI* audio = OpenAudio(
       new (std::nothrow) UIFileAudio, [&](CAudioMainUI* a) { return a->InitAudio(output, 0, path); },

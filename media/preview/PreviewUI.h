@@ -194,7 +194,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   int GetDeviceAudio();
   long SetupMixer(EEnumTypeMedia kind, unsigned int mixer);
   // Message-loop thread: `changed` runs there each time a video's sound joins its pictures, or its device fails to
-  // open, on the sound thread (what the sound entry holds then changed).
+  // open, on the sound thread, or is lost while it plays (what the sound entry holds then changed).
   void SetVideoSoundHandler(std::function<void()> changed);
   // Waits until the sound work asked for so far (a video's sound device opening, sources being stopped) is done,
   // at most `waitMs`; true when it is.
@@ -329,6 +329,9 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   bool TakeJoinedAudio(UICaptureMain* video);
   // Has the video-sound handler run on the message-loop thread (any thread, the preview alive).
   void VideoSoundChanged();
+  static void PostVideoSoundChanged(CPreviewUI* preview, std::weak_ptr<int> alive);
+  // Message-loop thread: a video's sound whose device was lost leaves its entry (the pictures play on without it).
+  void DropLostVideoAudio();
   // The video no longer wants its sound (m_audioLock held): a sound still opening is discarded when it opens.
   void ForgetVideoAudio(UICaptureMain* video);
   bool AddMediaRobotAudio(UIRobot* robot);

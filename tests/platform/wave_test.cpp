@@ -210,6 +210,30 @@ TEST_F(WaveFunctions, PositionAndUnderruns) {
   EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
+// A device whose sound goes while it plays (a sound server gone) hands back what was queued and refuses what is
+// written from then on, as a removed device answers; it still closes. A device opened afterwards plays.
+TEST_F(WaveFunctions, ADeviceLostWhileItPlaysHandsBackItsBuffersAndRefusesMore) {
+  Callbacks callbacks;
+  HWAVEOUT device = Open(callbacks);
+  std::vector<char> first(320000), second(320000), more(400);  // 10 s each at 8 kHz stereo, 20 times faster
+  WAVEHDR a = Header(first), b = Header(second), c = Header(more);
+  for (WAVEHDR* h : {&a, &b, &c}) ASSERT_EQ(waveOutPrepareHeader(device, h, sizeof *h), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(device, &a, sizeof a), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(device, &b, sizeof b), MMSYSERR_NOERROR);
+  wave::BreakOutputs();
+  ASSERT_TRUE(callbacks.WaitFor(WOM_DONE, 2));
+  for (WAVEHDR* h : {&a, &b}) EXPECT_EQ(h->dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  EXPECT_EQ(waveOutWrite(device, &c, sizeof c), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+
+  Callbacks after;
+  device = Open(after);
+  ASSERT_EQ(waveOutWrite(device, &c, sizeof c), MMSYSERR_NOERROR);
+  ASSERT_TRUE(after.WaitFor(WOM_DONE, 1));
+  EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
 TEST_F(WaveFunctions, MixerQueriesByIdentifierAndHandle) {
   UINT id = 7;
   HWAVEOUT none = nullptr;

@@ -45,6 +45,10 @@ void HoldDevices(bool on);
 // second) hands its first buffers back late. Once started, a reset restarts them at once.
 void HoldStarts(bool on);
 
+// The null wave-out devices open now fail as a sound server that went away makes them fail: their stream ends at
+// its next transfer. Devices opened afterwards play.
+void BreakOutputs();
+
 // The null mixer: how many mixer devices it offers (1 by default), and its calls, one text each, such as
 // "open 0", "get volume 0", "set volume 0 65535", "set mute 0 0", "close 0".
 void SetNullMixerCount(UINT count);

@@ -58,6 +58,10 @@ bool WritesWaitForHandBack() { return g_holdWrites.load(); }
 
 bool StartsHeld() { return g_holdStarts.load(); }
 
+std::atomic<uint64_t> g_outputBreaks{0};
+
+uint64_t OutputBreaks() { return g_outputBreaks.load(); }
+
 void WaitWhileHeld() {
   std::unique_lock<std::mutex> lock(g_holdMutex);
   g_holdChanged.wait(lock, [] { return !g_held; });
@@ -127,6 +131,8 @@ int16_t NullInputSample16(uint64_t frame, int channel) {
 uint8_t NullInputSample8(uint64_t frame, int channel) { return static_cast<uint8_t>(129 + frame % 100); }
 
 void HoldWritesUntilHandedBack(bool on) { g_holdWrites.store(on); }
+
+void BreakOutputs() { g_outputBreaks.fetch_add(1); }
 
 void HoldStarts(bool on) { g_holdStarts.store(on); }
 

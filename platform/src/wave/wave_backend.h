@@ -88,6 +88,8 @@ bool WritesWaitForHandBack();
 bool StartsHeld();
 // Returns once the null devices are not held (HoldDevices).
 void WaitWhileHeld();
+// How many times BreakOutputs was called: a null output opened before the last call fails.
+uint64_t OutputBreaks();
 
 // The frames of a format, or false when the layer cannot play it (PCM, 1 to 8 channels of 8, 16, 24 or 32 bits,
 // consistent block align and byte rate).

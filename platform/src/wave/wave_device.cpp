@@ -88,6 +88,7 @@ MMRESULT Device::Queue(WAVEHDR* header) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (leftBehind_) return MMSYSERR_HANDLEBUSY;
+    if (broken_) return MMSYSERR_NODRIVER;
     if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     if (closing_) return MMSYSERR_INVALHANDLE;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
@@ -299,8 +300,15 @@ bool Device::Move(std::vector<WAVEHDR*>& returned) {
     if (silence && !input_) std::memset(data, quiet, length);
     moved = stream_->Transfer(data, length);
     if (moved < 0) {
-      broken_ = true;  // the headers wait for a reset or a close
-      return false;
+      std::lock_guard<std::mutex> lock(mutex_);
+      broken_ = true;
+      // Output: what was queued comes back unplayed, and writes are refused from now on, as a device that was
+      // removed answers (a sound server gone): its owner learns of it. Input headers wait for a reset or a close.
+      if (input_ || leftBehind_) return false;
+      for (WAVEHDR* queued : queue_) Finish(queued, 0, returned);
+      queue_.clear();
+      headOffset_ = 0;
+      return !returned.empty();
     }
     if (silence && input_) std::memset(data, quiet, static_cast<size_t>(moved));
   }

@@ -76,7 +76,6 @@ class Device : public std::enable_shared_from_this<Device> {
   const DWORD_PTR instance_;
   std::unique_ptr<Stream> stream_;  // used on the worker only
   uintptr_t handle_ = 0;
-  bool broken_ = false;             // the stream failed; worker only
 
   std::mutex mutex_;  // guards the queue, the head offset, the pause state, the commands and the flags
   std::condition_variable finished_;  // a command finished, or the open message was delivered
@@ -86,6 +85,7 @@ class Device : public std::enable_shared_from_this<Device> {
   bool opened_ = false;  // the open message was delivered
   bool closing_ = false;
   bool leftBehind_ = false;
+  bool broken_ = false;  // the stream failed: output writes are refused (MMSYSERR_NODRIVER)
   bool ended_ = false;  // the worker is past its last use of the device
   std::shared_ptr<Device> self_;  // while left behind: the worker's hold on the device
   std::deque<std::shared_ptr<Command>> commands_;

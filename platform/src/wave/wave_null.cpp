@@ -59,10 +59,12 @@ class Pace {
 
 class NullOutput : public Stream {
  public:
-  NullOutput(const WAVEFORMATEX& format, double speed) : pace_(format, speed), startHeld_(StartsHeld()) {}
+  NullOutput(const WAVEFORMATEX& format, double speed)
+      : pace_(format, speed), startHeld_(StartsHeld()), breaks_(OutputBreaks()) {}
 
   long Transfer(uint8_t* data, size_t bytes) override {
     WaitWhileHeld();
+    if (OutputBreaks() != breaks_) return -1;
     if (startHeld_) {
       if (StartsHeld()) return 0;
       startHeld_ = false;
@@ -110,6 +112,7 @@ class NullOutput : public Stream {
   bool fresh_ = true;  // nothing played since opening or the last drop: the timeline starts with the next bytes
   bool startHeld_;     // opened while starts were held: nothing is taken until they are released
   bool starved_ = false;
+  const uint64_t breaks_;  // BreakOutputs calls before the open: one more ends the stream
   uint64_t done_ = 0;
   uint64_t position_ = 0;
 };

@@ -643,8 +643,7 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
 // Windows-1252, the file system's UTF-8): each plays, pictures and sound (a clip whose sound no device plays, its
 // pictures). A file that does not open (damaged, or deleted since it was listed) leaves what is on air as it was and
 // the page with it (a video on air plays on), says so in the trace and in a box of the studio window that names the
-// file and why, and shows no time of its own; the sound file that played before went first, so the sounds' page
-// shows it stopped.
+// file and why, and shows no time of its own; with no sound file on air, the sounds' page shows none playing.
 TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenChangesNothingOnThePage) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
@@ -691,7 +690,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
     bool stopAfter;
     bool sound = true;
   } rows[] = {
-      {false, sound, nullptr, true, kTwoSeconds, false},
+      {false, sound, nullptr, true, kTwoSeconds, true},
       {false, brokenSound, kDamaged, false, kNoDuration, false},
       {false, deletedSound, kMissing, false, kNoDuration, false},
       {false, accentedSound, nullptr, true, kTwoSeconds, true},
@@ -1425,6 +1424,213 @@ TEST_F(MainWindowTest, NoRobotPluginLeavesTheProfileListAsTheSkinMadeIt) {
     ASSERT_NE(Control(name), nullptr) << name;
     EXPECT_FALSE(Control(name)->IsEnabled()) << name;
   }
+}
+
+// "Lecture" on a sound file that cannot play (deleted since it was listed, damaged, or no sound output left for it)
+// changes nothing on air: the sound file playing goes on, its page with it, and one box of the studio window says
+// which file and why.
+TEST_F(MainWindowTest, ASoundFileThatDoesNotPlayLeavesTheSoundOnAirPlaying) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const auto onDisk = [](const std::string& name) { return plat::Cp1252ToUtf8(name); };
+  const auto tone = [&](const std::string& path, const char* seconds) {
+    return testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                    std::string("sine=frequency=440:sample_rate=22050:duration=") + seconds,
+                                    onDisk(path)});
+  };
+  // Long enough to play on through the failures.
+  const std::string playing = media.File("longue_écoute.wav"), other = media.File("autre_son.wav");
+  ASSERT_EQ(tone(playing, "600"), 0);
+  ASSERT_EQ(tone(other, "2"), 0);
+  const std::string damaged = media.File("abîmé.mp3"), deleted = media.File("effacé.mp3");
+  std::ofstream(onDisk(damaged)) << "pas un fichier";
+  const struct {
+    const char* what;
+    std::string path;
+    const char* why;
+    bool deviceFails;
+  } rows[] = {{"deleted since it was listed", deleted, "fichier introuvable", false},
+              {"damaged", damaged, "fichier endommagé ou format non pris en charge", false},
+              {"no sound output for it", other, "sortie son indisponible", true}};
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 600;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "media", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "file", "wav", playing.c_str(), metadata, folder, 0);
+  metadata.duration = 2;
+  for (const auto& row : rows)
+    HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "file", "mp3", row.path.c_str(), metadata, folder, 0);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(9);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_a");
+  list->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+  CAudioMainUI* onAir = preview->GetCaptureAudio(TYPE_MEDIA_AUDIO);
+  const CStdString duration = Control("duration_a")->GetText();
+  wave::RecordPlayback(true);
+  // Some sound that is not silence comes out (bounded to tell a stall from slowness).
+  const auto soundPlays = [] {
+    wave::TakePlayback();
+    for (int i = 0; i < 10000; i++) {
+      const std::vector<uint8_t> played = wave::TakePlayback();
+      if (std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; })) return true;
+      usleep(1000);
+    }
+    return false;
+  };
+  int item = 2;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    list->SelectItem(item++);
+    if (row.deviceFails) wave::FailNext("waveOutOpen", MMSYSERR_NODRIVER);
+    plat::testing::RecordMessageBoxes(IDOK);
+    NotifyFrom("play_a_btn", "click");
+    FinishActions(*frame_);
+    wave::ClearFailures();
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string name = row.path.substr(row.path.rfind('/') + 1);
+    EXPECT_EQ(boxes[0].text, "Impossible de lire ce fichier :\n" + name + " (" + row.why + ").");
+    EXPECT_EQ(boxes[0].owner, hwnd_);
+    EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_AUDIO), onAir);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(soundPlays());
+    EXPECT_TRUE(Control("pause_a_btn")->IsVisible());
+    EXPECT_FALSE(Control("play_a_btn")->IsVisible());
+    EXPECT_EQ(Control("duration_a")->GetText(), duration);
+    EXPECT_TRUE(Control("audio_fa_btn")->IsEnabled());
+    EXPECT_TRUE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  }
+  wave::RecordPlayback(false);
+  NotifyFrom("stop_a_btn", "click");
+  FinishActions(*frame_);
+}
+
+// An image the operator chose (a click on its row, "Précédent", "Suivant") that cannot be shown, deleted since it
+// was listed or damaged, leaves the picture on air as it was, a clip playing with its page, and one box says which
+// file and why; the slideshow's own picks of such images pass silently.
+TEST_F(MainWindowTest, AnImageThatCannotBeShownLeavesThePictureOnAir) {
+  testsupport::TempDir media("media");
+  const std::vector<unsigned char> png = testsupport::PngBytes(testsupport::Rgba(64, 36, 0x2040C0FF));
+  const auto onDisk = [](const std::string& name) { return plat::Cp1252ToUtf8(name); };
+  const std::string image = media.File("été.png"), deleted = media.File("effacée.png"),
+                    damaged = media.File("abîmée.png");
+  std::ofstream(onDisk(image), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::ofstream(onDisk(damaged)) << "pas une image";
+  constexpr const char* kMissing = "fichier introuvable";
+  constexpr const char* kDamaged = "fichier endommagé ou format non pris en charge";
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.width = 64;
+  metadata.height = 36;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 5, true, "images", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  for (const std::string& path : {image, deleted, damaged})
+    HalvorneTestAccess::AddMediaItem(*frame_, 5, false, "image", "png", path.c_str(), metadata, folder, 0);
+  AddSelectedClip(*frame_, media.File("clip.mp4"));
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  auto* images = frame_->FindAs<CFriendsUI>("list_file_i");
+  const auto click = [&](int row) { return [&, row] { images->SelectItem(row); }; };
+  const auto tick = [&] { frame_->OnTimerLoadImage(0); };
+  const auto next = [&] { NotifyFrom("next_i_btn", "click"); };
+  const struct {
+    const char* what;
+    std::function<void()> choose;
+    const char* why;  // what the box says, null for no box
+  } rows[] = {{"a click on the image", click(1), nullptr},
+              {"\"Suivant\" to an image deleted since", next, kMissing},
+              {"\"Suivant\" to a damaged image", next, kDamaged},
+              {"a click on the image again", click(1), nullptr},
+              {"the slideshow's pick of the deleted image", tick, nullptr},
+              {"the slideshow's pick of the damaged image", tick, nullptr},
+              {"\"Précédent\" to the deleted image", [&] { NotifyFrom("prev_i_btn", "click"); }, kMissing},
+              {"a click on the damaged image", click(3), kDamaged}};
+  ShowImagesPage(*frame_);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    plat::testing::RecordMessageBoxes(IDOK);
+    row.choose();
+    FinishActions(*frame_);
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    if (row.why) {
+      ASSERT_EQ(boxes.size(), 1u);
+      const std::string path = images->GetCurSel() == 2 ? deleted : damaged;
+      EXPECT_EQ(boxes[0].text,
+                "Impossible de lire ce fichier :\n" + path.substr(path.rfind('/') + 1) + " (" + row.why + ").");
+      EXPECT_EQ(boxes[0].owner, hwnd_);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    ASSERT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_IMAGE);
+    ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_IMAGE), nullptr);
+    EXPECT_STREQ(preview->GetCaptureVideo(TYPE_MEDIA_IMAGE)->GetFileName(), image.c_str());
+  }
+  // A clip on air plays on, its page with it.
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_VIDEO);
+  ShowImagesPage(*frame_);
+  plat::testing::RecordMessageBoxes(IDOK);
+  images->SelectItem(2);
+  FinishActions(*frame_);
+  EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_VIDEO);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);
+  EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+  EXPECT_FALSE(Control("play_v_btn")->IsVisible());
+  EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+}
+
+// A clip's sound device lost while it plays (its sound server gone): the pictures play on, and "Son" turns off as
+// the clip goes on without its sound, not at its next play; the operator's next play has its sound again.
+TEST_F(MainWindowTest, TheClipsSoundControlTurnsOffWhenItsDeviceIsLostWhileItPlays) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+  ASSERT_TRUE(Control("audio_fv_btn")->IsEnabled());
+  const long traced = trace_->Count("plays without its sound");
+  wave::BreakOutputs();
+  // The window hears of it through its messages (bounded to tell a stall from slowness).
+  for (int i = 0; i < 10000 && Control("audio_fv_btn")->IsEnabled(); i++) {
+    usleep(1000);
+    plat::testing::PumpPending();
+  }
+  FinishActions(*frame_);
+  EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled());
+  EXPECT_FALSE(Control("slide_mix_fv")->IsEnabled());
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), 0);
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_CLOSED);
+  EXPECT_EQ(trace_->Count("plays without its sound"), traced + 1);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  plat::testing::PumpPending();
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+  EXPECT_TRUE(Control("audio_fv_btn")->IsEnabled());
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), 100);
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
 }
 
 }  // namespace

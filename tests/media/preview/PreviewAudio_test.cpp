@@ -10,6 +10,7 @@
 #include "media/audio/AudioMain.h"
 #include "media/audio/WaveOutEngine.h"
 #include "media/preview/support/PreviewTestKit.h"
+#include "plat/testing.h"
 #include "plat/wave_testing.h"
 
 using namespace previewtest;
@@ -144,6 +145,39 @@ TEST_F(PreviewAudio, ThePreviewMayGoWhileAVideosSoundDeviceOpens) {
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(trace.Contains("Open Error CAudioVideoUI"));
   wave::HoldDevices(false);
+}
+
+// A video's sound whose device goes while it plays (a sound server gone) leaves its entry on the message loop, the
+// window hearing of it; the pictures play on (run under the sanitizers too).
+TEST_F(PreviewAudio, AVideosSoundLostWhileItPlaysLeavesItsEntry) {
+  ASSERT_NE(Open(), nullptr);
+  std::string video = media_.Video("clip.avi", true, 160, 120, 250);
+  testsupport::TraceCapture trace;
+  int heard = 0;
+  preview_->SetVideoSoundHandler([&] { heard++; });
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, video.data(), 0, 0));
+  preview_->PlayVideo();
+  preview_->PlayAudio(TYPE_MEDIA_VIDEO);
+  ASSERT_TRUE(preview_->WaitSoundWork(10000));
+  plat::testing::PumpPending();
+  ASSERT_EQ(preview_->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+  const int joined = heard;
+  wave::BreakOutputs();
+  // Bounded to tell a stall from slowness.
+  for (int i = 0; i < 1000 && preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO) != nullptr; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    plat::testing::PumpPending();
+  }
+  EXPECT_EQ(preview_->GetCaptureAudio(TYPE_MEDIA_VIDEO), nullptr);
+  EXPECT_GT(heard, joined);
+  EXPECT_TRUE(trace.Contains("WaveOut lost"));
+  EXPECT_TRUE(trace.Contains("The video plays without its sound"));
+  EXPECT_TRUE(preview_->WaitSoundWork(10000));
+  EXPECT_TRUE(trace.Contains("Leaving CAudioVideoUI::Terminate"));
+  EXPECT_EQ(preview_->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  preview_->PlaystopAudio(TYPE_MEDIA_VIDEO);
+  preview_->PlaystopVideo();
+  EXPECT_TRUE(preview_->WaitSoundWork(10000));
 }
 
 TEST_F(PreviewAudio, MissingEntriesAnswerTheirDefaults) {
