@@ -126,7 +126,8 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
     ASSERT_TRUE(Eventually([&] {
       std::vector<uint8_t> more = wave::TakePlayback();
       played.insert(played.end(), more.begin(), more.end());
-      return played.size() >= queued + 2 * sound.GetBufferSize();
+      // However long the silence the device started on (a busy machine plays more of it before the sound).
+      return FirstSound(played) + queued <= played.size();
     }));
     sound.Playstop();
     // After the silence the device started on, the 16 buffers placed at once.
