@@ -134,7 +134,7 @@ long WaveOutEngine::Refill(WaveBuffer* buffer) {
   std::lock_guard<std::mutex> lock(refill_);
   const HRESULT unprepared = device_.UnprepareBuffer(*buffer);
   const bool started = device_.GetDeviceStatus() == WAVE_STATUS_STARTED;
-  if (!RefillAllowed()) {
+  if (replacing_ || !RefillAllowed()) {
     Park(buffer, true);
     return unprepared;
   }
@@ -173,7 +173,7 @@ void WaveOutEngine::TrimToSound(WaveBuffer& buffer) {
 void WaveOutEngine::RequeueParked() {
   const int64_t played = PlayedBytes();
   std::lock_guard<std::mutex> lock(refill_);
-  if (!buffers_ || device_.GetDeviceStatus() != WAVE_STATUS_STARTED) return;
+  if (replacing_ || !buffers_ || device_.GetDeviceStatus() != WAVE_STATUS_STARTED) return;
   playedBeforeFill_ = played < 0 ? 0 : played;
   // Buffers that hold the source's data go first, in the order they took it; the others are refilled after them.
   int order[NUM_BUFFERS];
@@ -197,7 +197,7 @@ void WaveOutEngine::RequeueParked() {
 
 void WaveOutEngine::QueueSilence(unsigned long bytes) {
   std::lock_guard<std::mutex> lock(refill_);
-  if (!buffers_) return;
+  if (replacing_ || !buffers_) return;
   for (int i = 0; i < NUM_BUFFERS; ++i) {
     if (!parked_[i].load()) continue;
     WaveBuffer& buffer = buffers_[i];
@@ -211,13 +211,19 @@ void WaveOutEngine::QueueSilence(unsigned long bytes) {
 
 void WaveOutEngine::ReplaceQueued() {
   if (closing_.load() || leftBehind_.load() || !buffers_) return;
+  {
+    // A play's requeue or a refill on another thread waits until the count starts again.
+    std::lock_guard<std::mutex> lock(refill_);
+    replacing_ = true;
+  }
   dropping_.store(true);
   const HRESULT reset = device_.Reset();
   dropping_.store(false);
-  if (reset != 0) return;  // a device that does not answer keeps what it holds
-  queuedBytes_.store(0);
   {
     std::lock_guard<std::mutex> lock(refill_);
+    replacing_ = false;
+    if (reset != 0) return;  // a device that does not answer keeps what it holds
+    queuedBytes_.store(0);
     for (unsigned long& held : held_) held = kNothingHeld;
     OnQueueDropped();
   }

@@ -169,6 +169,9 @@ class WaveOutEngine : public IWaveNotifyHandler {
   uint64_t heldTurn_[NUM_BUFFERS] = {};  // when each took it, counted by heldTurns_; guarded by refill_
   uint64_t heldTurns_ = 0;
   unsigned long queueOnly_ = 0;  // set by QueueOnly during a fill, 0 for the whole buffer; guarded by refill_
+  // From before a replacement's reset until the queue's count starts again: nothing else is queued meanwhile (a
+  // buffer queued then would play ahead of the replacement without being counted). Guarded by refill_.
+  bool replacing_ = false;
   // The device's played bytes as read before a fill off the device's thread, which may not ask the device while it
   // holds refill_ (the device's thread may be waiting for it); -1 to ask. Guarded by refill_.
   int64_t playedBeforeFill_ = -1;
