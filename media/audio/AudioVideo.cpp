@@ -128,10 +128,17 @@ void CAudioVideoUI::OnQueueDropped() {
 }
 
 long CAudioVideoUI::Play() {
+  // A device opened ahead (a loop's next pass) whose silence has played out holds nothing to drop: its sound is
+  // placed by the play's own requeue. A reset would restart a sound server's stream, heard as a gap at the loop.
+  const bool drained = leading_.load() && Queued() == 0 && PlayedBytes() > 0 && !placementAsked_.exchange(true);
   {
     // A pause stops the device's clock: its start is read anew.
     std::lock_guard<std::mutex> lock(RefillLock());
     drift_.Reset();
+    if (drained) {
+      leading_.store(false);
+      placed_ = false;
+    }
   }
   const long r = RestartDevice();
   if (r != 0) return r;

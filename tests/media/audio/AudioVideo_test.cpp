@@ -148,7 +148,8 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
 // pictures all the same: it is given silence until it plays, and the sound is placed from the moment it does. The
 // pictures run on meanwhile (0, 300 or 900 ms): the device plays at most its first buffer of silence, then the
 // file's sound at the pictures' position, exactly (as late as the pictures reach the output). So too for a device
-// opened ahead of its play (a loop's next pass), whose silence played out before: the sound starts with the play.
+// opened ahead of its play (a loop's next pass), whose silence played out before: the sound starts with the play,
+// without a reset.
 TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
   const std::string path = dir_.File("noise.avi");
   ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
@@ -181,8 +182,12 @@ TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
       // All 16 buffers of silence (10 ms each) come back before the play.
       size_t silence = 0;
       ASSERT_TRUE(Eventually([&] { return (silence += wave::TakePlayback().size()) >= 16 * 1764; }));
+      // It holds nothing to drop: its play resets nothing (a reset restarts a sound server's stream, a gap heard
+      // at every loop point).
+      wave::FailNext("waveOutReset", MMSYSERR_ERROR);
     }
     ASSERT_EQ(sound.Play(), 0);
+    wave::ClearFailures();
     plat::testing::AdvanceClock(c.lateMs);
     wave::HoldStarts(false);
     const size_t buffer = sound.GetBufferSize();
