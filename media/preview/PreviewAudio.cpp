@@ -396,14 +396,7 @@ void CPreviewUI::PlayOrPauseAudio(EEnumTypeMedia kind, bool play) {
     std::shared_ptr<SoundLink> link = m_pSoundLink;
     m_SoundJobs.Post([link, play] {
       std::lock_guard<std::recursive_mutex> ops(link->ops);
-      CAudioMainUI* audio = nullptr;
-      {
-        std::lock_guard<std::mutex> alive(link->lock);
-        if (link->preview == nullptr) return;
-        std::lock_guard<std::recursive_mutex> lock(link->preview->m_audioLock);
-        audio = link->preview->m_pCaptureAudio[AUDIO_VIDEO];
-      }
-      if (audio) play ? audio->Play() : audio->Pause();
+      if (CAudioMainUI* audio = link->EntrySource(TYPE_MEDIA_VIDEO)) play ? audio->Play() : audio->Pause();
     });
     return;
   }
@@ -457,17 +450,7 @@ void CPreviewUI::SetTimeAudio(EEnumTypeMedia kind, double seconds) {
   std::shared_ptr<SoundLink> link = m_pSoundLink;
   m_SoundJobs.Post([link, kind, seconds] {
     std::lock_guard<std::recursive_mutex> ops(link->ops);
-    CAudioMainUI* audio = nullptr;
-    {
-      std::lock_guard<std::mutex> alive(link->lock);
-      CPreviewUI* preview = link->preview;
-      if (preview == nullptr) return;
-      std::lock_guard<std::recursive_mutex> lock(preview->m_audioLock);
-      const int i = preview->AudioIndex(kind);
-      if (i >= 0) audio = preview->m_pCaptureAudio[i];
-    }
-    // Out of the table's lock; the source stays (sources are deleted under ops only).
-    if (audio) audio->SetTime(seconds);
+    if (CAudioMainUI* audio = link->EntrySource(kind)) audio->SetTime(seconds);
   });
 }
 
@@ -512,6 +495,14 @@ long CPreviewUI::SetupMixer(EEnumTypeMedia kind, unsigned int mixer) {
   long result = 1;
   for (int i : entries) result = link->SetUpSpeakers(i, mixer);
   return result;
+}
+
+CAudioMainUI* CPreviewUI::SoundLink::EntrySource(EEnumTypeMedia kind) {
+  std::lock_guard<std::mutex> alive(lock);
+  if (preview == nullptr) return nullptr;
+  std::lock_guard<std::recursive_mutex> table(preview->m_audioLock);
+  const int i = preview->AudioIndex(kind);
+  return i >= 0 ? preview->m_pCaptureAudio[i] : nullptr;
 }
 
 // Raises the speakers line of mixer slot i (opened on `mixerId` when empty) to its maximum and unmutes it: loudness

@@ -28,6 +28,9 @@ struct CPreviewUI::SoundLink {
 
   // Raises the speakers line of mixer slot i (opened on `mixerId` when empty) to its maximum and unmutes it.
   long SetUpSpeakers(int i, unsigned int mixerId);
+  // Under ops: the source in the entry of `kind` of a preview still there, or nullptr. It stays while ops is held
+  // (sources are deleted under ops only).
+  CAudioMainUI* EntrySource(EEnumTypeMedia kind);
   void NoteDevice(bool failed) {
     std::lock_guard<std::mutex> guard(lock);
     deviceFailed = failed;

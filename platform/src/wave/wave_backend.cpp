@@ -27,6 +27,7 @@ std::map<std::string, MMRESULT> g_failures;
 
 std::atomic<bool> g_holdWrites{false};  // read on every delivery: no lock
 std::atomic<bool> g_holdStarts{false};
+std::atomic<uint64_t> g_outputBreaks{0};  // BreakOutputs calls
 
 std::mutex g_holdMutex;  // pairs with g_holdChanged; guards g_held
 std::condition_variable g_holdChanged;
@@ -57,8 +58,6 @@ void CountUnderrun() {
 bool WritesWaitForHandBack() { return g_holdWrites.load(); }
 
 bool StartsHeld() { return g_holdStarts.load(); }
-
-std::atomic<uint64_t> g_outputBreaks{0};
 
 uint64_t OutputBreaks() { return g_outputBreaks.load(); }
 
