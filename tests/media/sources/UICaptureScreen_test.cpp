@@ -7,6 +7,7 @@
 #include "foundation/CopyMemory.h"
 #include "media/sources/UICaptureScreen.h"
 #include "plat/debughelp_testing.h"
+#include "plat/kernel.h"
 #include "plat/testing.h"
 #include "support/TraceCapture.h"
 
@@ -19,8 +20,19 @@ uint32_t At(int x, int y) { return 0xFF000000u | (static_cast<uint32_t>(x) << 12
 
 class ScreenSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override { UseDesktop(1920, 1080); }
-  void TearDown() override { plat::testing::ResetThreadState(); }
+  void SetUp() override {
+    UseDesktop(1920, 1080);
+    gates_ = UICopyMemory::cmpSubReader;
+  }
+  // A capture thread starved on a loaded machine outlives its owner's two seconds and goes on alone; its gate
+  // closes when it ends. Waiting for that here keeps such a thread out of the next test's counts.
+  void TearDown() override {
+    for (int i = 0; i < 6000 && UICopyMemory::cmpSubReader != gates_; ++i) Sleep(10);
+    EXPECT_EQ(UICopyMemory::cmpSubReader, gates_) << "a capture thread never ended";
+    plat::testing::ResetThreadState();
+  }
+
+  int gates_ = 0;
 
   static void UseDesktop(int w, int h) {
     plat::testing::UseHeadless();
