@@ -438,7 +438,10 @@ void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sou
 void FinishActions(CHalvorneFrameWnd& frame) {
   EXPECT_TRUE(WorkersEnded(frame));
   plat::testing::PumpPending();
-  if (CPreviewUI* preview = frame.CurrentPreview()) EXPECT_TRUE(preview->WaitSoundWork(30000));
+  if (CPreviewUI* preview = frame.CurrentPreview()) {
+    EXPECT_TRUE(preview->WaitSoundWork(30000));
+    plat::testing::PumpPending();  // what the sound thread told the window ("Son" on or off)
+  }
 }
 
 // The clock runs the playing clip past its end, which its pictures find (the position tick sees it next).

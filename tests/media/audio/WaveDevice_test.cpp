@@ -146,8 +146,8 @@ TEST_F(WaveDeviceTest, OneHandlerAtATime) {
   EXPECT_EQ(first.Events().size(), 0u);
 }
 
-// The device plays what it is given from Open on, at the format's pace, in order; the callback may queue the
-// buffer again from inside; Close hands over the close message before it returns.
+// The device plays what it is given at the format's pace, in order; the callback may queue the buffer again from
+// inside; Close hands over the close message before it returns.
 TEST_F(WaveDeviceTest, PlaysBuffersInOrderAndTheHandlerRequeues) {
   wave::SetNullSpeed(20.0);
   wave::RecordPlayback(true);
@@ -165,6 +165,9 @@ TEST_F(WaveDeviceTest, PlaysBuffersInOrderAndTheHandlerRequeues) {
   };
   ASSERT_EQ(out.SetNotifyHandler(&log), 0);
   ASSERT_EQ(out.Open(WAVE_MAPPER, Pcm(2, 8000, 16)), 0);
+  // Paused while both go in: an open device plays at once, and a slow machine could hear the first and have it
+  // queued again before the second is added.
+  ASSERT_EQ(out.Pause(), 0);
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(buffers[i].Allocate(320));  // 10 ms each
     std::memset(buffers[i].GetBuffer(), 1 + i, 320);
@@ -172,6 +175,7 @@ TEST_F(WaveDeviceTest, PlaysBuffersInOrderAndTheHandlerRequeues) {
     EXPECT_TRUE(buffers[i].IsPrepared());
     ASSERT_EQ(out.AddBuffer(buffers[i]), 0);
   }
+  ASSERT_EQ(out.Start(), 0);
   ASSERT_TRUE(log.WaitFor(WOM_DONE, 6));
   EXPECT_TRUE(buffers[0].IsDone());
   EXPECT_EQ(out.Close(), 0);
