@@ -130,7 +130,11 @@ void CAudioVideoUI::OnQueueDropped() {
 long CAudioVideoUI::Play() {
   // A device opened ahead (a loop's next pass) whose silence has played out holds nothing to drop: its sound is
   // placed by the play's own requeue. A reset would restart a sound server's stream, heard as a gap at the loop.
-  const bool drained = leading_.load() && Queued() == 0 && PlayedBytes() > 0 && !placementAsked_.exchange(true);
+  // Its position tells, even while the last buffer's hand-back is still on its way.
+  const int64_t played = PlayedBytes();
+  const bool drained = leading_.load() && played > 0 &&
+                       (Queued() == 0 || static_cast<uint64_t>(played) >= QueuedBytes()) &&
+                       !placementAsked_.exchange(true);
   {
     // A pause stops the device's clock: its start is read anew.
     std::lock_guard<std::mutex> lock(RefillLock());
