@@ -121,7 +121,7 @@ void CAudioVideoUI::OnBuffersCreated() {
   stretch_.assign((frames + frames / 100 + 1) * format->nChannels, 0);
 }
 
-void CAudioVideoUI::OnQueueDropped() {
+void CAudioVideoUI::OnReplaceEnded() {
   leading_.store(false);
   placed_ = false;
   drift_.Reset();

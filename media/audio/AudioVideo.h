@@ -51,7 +51,7 @@ class CAudioVideoUI : public CAudioFileSource {
   // The end of the track: silence follows until the pictures end.
   bool OnEndOfFile() override { return true; }
   void OnBuffersCreated() override;
-  void OnQueueDropped() override;
+  void OnReplaceEnded() override;
   // The sound for where the pictures will be when the buffer is heard. Silence while the device has not been seen
   // playing (what it holds is then dropped and the sound placed). Until the first sound is placed, what the
   // pictures have passed is skipped and what they have not reached yet waits behind silence; after it, the sound

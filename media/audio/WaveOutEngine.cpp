@@ -222,10 +222,12 @@ void WaveOutEngine::ReplaceQueued() {
   {
     std::lock_guard<std::mutex> lock(refill_);
     replacing_ = false;
+    if (reset == 0) {
+      queuedBytes_.store(0);
+      for (unsigned long& held : held_) held = kNothingHeld;
+    }
+    OnReplaceEnded();
     if (reset != 0) return;  // a device that does not answer keeps what it holds
-    queuedBytes_.store(0);
-    for (unsigned long& held : held_) held = kNothingHeld;
-    OnQueueDropped();
   }
   RequeueParked();
 }

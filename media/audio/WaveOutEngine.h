@@ -102,14 +102,16 @@ class WaveOutEngine : public IWaveNotifyHandler {
   // to start starts on it.
   void QueueSilence(unsigned long bytes);
   // Drops what the device holds (its reset hands every queued buffer back unplayed, and its position starts again
-  // at 0), then fills and queues the buffers anew; OnQueueDropped runs in between.
+  // at 0), then fills and queues the buffers anew; OnReplaceEnded runs in between. A device that refuses the reset
+  // keeps what it holds, and the sound follows it.
   void ReplaceQueued();
   // From a refill (the refill lock held): ReplaceQueued once the refill is over, on the device's thread.
   void RequestReplace() { replaceWanted_.store(true); }
   // A replacement asked for and not yet done, taken (by one caller only).
   bool TakeReplaceRequest() { return replaceWanted_.exchange(false); }
-  // What the device held was dropped (the refill lock held): the source forgets where its sound stood.
-  virtual void OnQueueDropped() {}
+  // A replacement ended, what the device held dropped or, refused, kept (the refill lock held): the source places
+  // its sound anew from its next fill.
+  virtual void OnReplaceEnded() {}
   HRESULT PauseDevice() { return device_.Pause(); }
   // The shutdown handshake: closing flag, the device closed (its reset hands the queued buffers back unplayed),
   // the buffers and arrays freed. A device that does not answer is left behind with the buffers (traced, and

@@ -213,6 +213,45 @@ TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
   }
 }
 
+// A device that refuses the reset which would drop its leading silence keeps that silence: the file's sound
+// follows it, at the pictures' position, rather than the clip playing on silent.
+TEST_F(AudioVideoTest, ARefusedResetLetsTheSoundFollowTheSilenceTheDeviceHolds) {
+  const std::string path = dir_.File("noise.avi");
+  ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                 "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac", "2", "-c:v",
+                                 "mpeg4", "-c:a", "pcm_s16le", path}));
+  const std::vector<uint8_t> reference = audiotest::FfmpegSound(path);
+  ASSERT_GT(reference.size(), 0u);
+  UIFileVideo video;
+  ASSERT_EQ(video.vcCaptureVideo(const_cast<char*>(path.c_str())), 0);
+  video.PlayVideo();
+  wave::SetNullSpeed(2.0);
+  wave::RecordPlayback(true);
+  wave::TakePlayback();
+  wave::HoldStarts(true);
+  CAudioVideoUI sound;
+  ASSERT_EQ(sound.InitAudio(-1, 0, &video), 0);
+  ASSERT_EQ(sound.Open(), 0);
+  ASSERT_EQ(sound.Play(), 0);
+  wave::FailNext("waveOutReset", MMSYSERR_ERROR);
+  plat::testing::AdvanceClock(300);
+  wave::HoldStarts(false);
+  const size_t compared = 4 * sound.GetBufferSize();
+  std::vector<uint8_t> played;
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<uint8_t> more = wave::TakePlayback();
+    played.insert(played.end(), more.begin(), more.end());
+    return FirstSound(played) + compared <= played.size();
+  })) << "the clip plays on silent";
+  sound.Playstop();
+  wave::ClearFailures();
+  const auto from = played.begin() + static_cast<std::ptrdiff_t>(FirstSound(played));
+  const auto at = std::search(reference.begin(), reference.end(), from, from + compared);
+  ASSERT_NE(at, reference.end()) << "what plays is not the file's sound, continuous";
+  // Not the track's start: its place is where the pictures are (300 ms on) once the silence held is heard.
+  EXPECT_GE(at - reference.begin(), 300 * 44100 / 1000 * 4 - static_cast<std::ptrdiff_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000 * 4));
+}
+
 // A sound track whose header claims a rate no device plays is refused before anything is sized from it; the
 // pictures play all the same.
 TEST_F(AudioVideoTest, ATrackNoDevicePlaysIsRefused) {
