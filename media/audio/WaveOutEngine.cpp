@@ -222,14 +222,14 @@ void WaveOutEngine::ReplaceQueued() {
   {
     std::lock_guard<std::mutex> lock(refill_);
     replacing_ = false;
+    // A device that does not answer keeps what it holds, and the sound is placed behind it.
     if (reset == 0) {
       queuedBytes_.store(0);
       for (unsigned long& held : held_) held = kNothingHeld;
     }
     OnReplaceEnded();
-    if (reset != 0) return;  // a device that does not answer keeps what it holds
   }
-  RequeueParked();
+  if (reset == 0) RequeueParked();
 }
 
 HRESULT WaveOutEngine::RestartDevice() {

@@ -47,9 +47,7 @@ TEST_F(AudioDeviceTest, LoopbackPlaysSilenceThenTheRecordingInOrder) {
   ASSERT_EQ(source.Play(), 0);
   EXPECT_EQ(source.GetDeviceStatus(), WAVE_STATUS_STARTED);
   std::vector<uint8_t> played;
-  ASSERT_TRUE(Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played.insert(played.end(), more.begin(), more.end());
+  ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
     return played.size() >= 22u * 8192;
   }));
   source.Playstop();
@@ -93,9 +91,7 @@ TEST_F(AudioDeviceTest, VolumeReachesTheOutput) {
   source.SetVolume(0);
   ASSERT_EQ(source.Play(), 0);
   std::vector<uint8_t> played;
-  ASSERT_TRUE(Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played.insert(played.end(), more.begin(), more.end());
+  ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
     return played.size() >= 22u * 8192;
   }));
   source.Terminate();

@@ -31,6 +31,20 @@ class AudioVideoTest : public audiotest::NullSound {
   testsupport::TempDir dir_;
 };
 
+// Test pictures beside seeded noise, which no stretch of its sound repeats: followed by the length and codecs.
+const std::vector<std::string> kNoise = {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                         "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7"};
+
+// Bytes of 16-bit stereo sound at 44.1 kHz in `ms`.
+size_t StereoBytes(double ms) { return static_cast<size_t>(ms * 44100 / 1000) * 4; }
+
+// Writes 4 s of the noise clip (MPEG-4 pictures, PCM sound) to `path`.
+bool WriteNoiseClip(const std::string& path) {
+  std::vector<std::string> args = kNoise;
+  args.insert(args.end(), {"-t", "4", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path});
+  return audiotest::Ffmpeg(args);
+}
+
 // Where the first byte that is not silence lies.
 size_t FirstSound(const std::vector<uint8_t>& bytes) {
   return static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }) -
@@ -62,9 +76,7 @@ TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
   ASSERT_EQ(sound.Play(), 0);
   video.PlayVideo();
   std::vector<uint8_t> played;
-  ASSERT_TRUE(Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played.insert(played.end(), more.begin(), more.end());
+  ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
     return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
   }));
   sound.Playstop();
@@ -81,21 +93,19 @@ TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
 // program's decoding.
 TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
   const std::string plain = dir_.File("noise.avi"), late = dir_.File("late.mkv"), reordered = dir_.File("bframes.mov");
-  const std::vector<std::string> noise = {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                          "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7"};
-  std::vector<std::string> args = noise;
+  std::vector<std::string> args = kNoise;
   args.insert(args.end(), {"-t", "6", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", plain});
   ASSERT_TRUE(audiotest::Ffmpeg(args));
   ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-itsoffset", "0.5", "-f",
                                  "lavfi", "-i", "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac",
                                  "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", late}));
   // H.264 with B-frames: the pictures' decoding times start two frames before their own.
-  args = noise;
+  args = kNoise;
   args.insert(args.end(), {"-t", "3", "-ac", "2", "-c:v", "libx264", "-bf", "2", "-c:a", "pcm_s16le", reordered});
   ASSERT_TRUE(audiotest::Ffmpeg(args));
   const size_t second = 44100 * 4;
   // The sound is heard as late as the pictures reach the output.
-  const size_t lag = static_cast<size_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000) * 4;
+  const size_t lag = StereoBytes(CAudioVideoUI::kPictureLagMs);
   const struct {
     const char* what;
     const std::string& path;
@@ -123,9 +133,7 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
     ASSERT_EQ(sound.Play(), 0);
     const size_t queued = 16 * sound.GetBufferSize();
     std::vector<uint8_t> played;
-    ASSERT_TRUE(Eventually([&] {
-      std::vector<uint8_t> more = wave::TakePlayback();
-      played.insert(played.end(), more.begin(), more.end());
+    ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
       // However long the silence the device started on (a busy machine plays more of it before the sound).
       return FirstSound(played) + queued <= played.size();
     }));
@@ -152,12 +160,10 @@ TEST_F(AudioVideoTest, TheSoundIsTheFilesAtThePicturesPosition) {
 // without a reset.
 TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
   const std::string path = dir_.File("noise.avi");
-  ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                 "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac", "2", "-c:v",
-                                 "mpeg4", "-c:a", "pcm_s16le", path}));
+  ASSERT_TRUE(WriteNoiseClip(path));
   const std::vector<uint8_t> reference = audiotest::FfmpegSound(path);
   ASSERT_GT(reference.size(), 0u);
-  const size_t lag = static_cast<size_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000) * 4;
+  const size_t lag = StereoBytes(CAudioVideoUI::kPictureLagMs);
   const struct {
     const char* what;
     uint32_t lateMs;  // the pictures' run before the device starts
@@ -192,9 +198,7 @@ TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
     wave::HoldStarts(false);
     const size_t buffer = sound.GetBufferSize();
     std::vector<uint8_t> played;
-    ASSERT_TRUE(Eventually([&] {
-      std::vector<uint8_t> more = wave::TakePlayback();
-      played.insert(played.end(), more.begin(), more.end());
+    ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
       return played.size() >= 17 * buffer;
     }));
     sound.Playstop();
@@ -217,9 +221,7 @@ TEST_F(AudioVideoTest, TheSoundIsPlacedWhenALateDeviceStarts) {
 // follows it, at the pictures' position, rather than the clip playing on silent.
 TEST_F(AudioVideoTest, ARefusedResetLetsTheSoundFollowTheSilenceTheDeviceHolds) {
   const std::string path = dir_.File("noise.avi");
-  ASSERT_TRUE(audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                 "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7", "-t", "4", "-ac", "2", "-c:v",
-                                 "mpeg4", "-c:a", "pcm_s16le", path}));
+  ASSERT_TRUE(WriteNoiseClip(path));
   const std::vector<uint8_t> reference = audiotest::FfmpegSound(path);
   ASSERT_GT(reference.size(), 0u);
   UIFileVideo video;
@@ -238,9 +240,7 @@ TEST_F(AudioVideoTest, ARefusedResetLetsTheSoundFollowTheSilenceTheDeviceHolds) 
   wave::HoldStarts(false);
   const size_t compared = 4 * sound.GetBufferSize();
   std::vector<uint8_t> played;
-  ASSERT_TRUE(Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played.insert(played.end(), more.begin(), more.end());
+  ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
     return FirstSound(played) + compared <= played.size();
   })) << "the clip plays on silent";
   sound.Playstop();
@@ -249,7 +249,7 @@ TEST_F(AudioVideoTest, ARefusedResetLetsTheSoundFollowTheSilenceTheDeviceHolds) 
   const auto at = std::search(reference.begin(), reference.end(), from, from + compared);
   ASSERT_NE(at, reference.end()) << "what plays is not the file's sound, continuous";
   // Not the track's start: its place is where the pictures are (300 ms on) once the silence held is heard.
-  EXPECT_GE(at - reference.begin(), 300 * 44100 / 1000 * 4 - static_cast<std::ptrdiff_t>(CAudioVideoUI::kPictureLagMs * 44100 / 1000 * 4));
+  EXPECT_GE(static_cast<size_t>(at - reference.begin()), StereoBytes(300) - StereoBytes(CAudioVideoUI::kPictureLagMs));
 }
 
 // A sound track whose header claims a rate no device plays is refused before anything is sized from it; the
@@ -297,9 +297,7 @@ TEST_F(AudioVideoTest, VorbisTrackPlaysWithoutLoss) {
   const size_t checked = 44100 * 4 * 8 / 10;  // the first 0.8 s
   ASSERT_GT(decoded.size(), checked);
   std::vector<uint8_t> played;
-  ASSERT_TRUE(Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played.insert(played.end(), more.begin(), more.end());
+  ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
     return played.size() > checked;
   }));
   sound.Playstop();

@@ -38,13 +38,7 @@ class WaveOutEngineTest : public audiotest::NullSound {
     return PlayedUntil([&] { return played_.size() >= bytes; });
   }
   // Collects what the device plays until the condition on it holds (at most 10 s).
-  bool PlayedUntil(const std::function<bool()>& done) {
-    return Eventually([&] {
-      std::vector<uint8_t> more = wave::TakePlayback();
-      played_.insert(played_.end(), more.begin(), more.end());
-      return done();
-    });
-  }
+  bool PlayedUntil(const std::function<bool()>& done) { return audiotest::PlayedUntil(played_, done); }
   // The first byte at or after `from` that is not silence; played_.size() when none is.
   size_t FirstSound(size_t from) const {
     size_t at = from;
@@ -95,9 +89,7 @@ TEST_F(WaveOutEngineTest, LatePlayRefillsTheIdleBuffers) {
   ASSERT_TRUE(Played(16 * 8192));  // all 16 played; they come back and are not queued again
   ASSERT_EQ(output.Play(), 0);
   Append(3000, 10);
-  ASSERT_TRUE(Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played_.insert(played_.end(), more.begin(), more.end());
+  ASSERT_TRUE(PlayedUntil([&] {
     for (size_t at = 16 * 8192; at + 2 <= played_.size(); at += 8192) {
       if (At(played_, at) == 3000) return true;
     }

@@ -116,9 +116,7 @@ TEST_F(RobotSourcesTest, EachChunkFillsOneBuffer) {
     stream->copyAudio(chunk.data(), sizes[i]);
   }
   std::vector<uint8_t> played;
-  ASSERT_TRUE(audiotest::Eventually([&] {
-    std::vector<uint8_t> more = wave::TakePlayback();
-    played.insert(played.end(), more.begin(), more.end());
+  ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
     return played.size() >= 40u * 8192;
   }));
   source.Playstop();

@@ -86,6 +86,14 @@ bool Eventually(const std::function<bool()>& condition) {
   return true;
 }
 
+bool PlayedUntil(std::vector<uint8_t>& played, const std::function<bool()>& enough) {
+  return Eventually([&] {
+    const std::vector<uint8_t> more = plat::wave::testing::TakePlayback();
+    played.insert(played.end(), more.begin(), more.end());
+    return enough();
+  });
+}
+
 bool Ffmpeg(std::vector<std::string> args) {
   args.insert(args.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
   return testsupport::RunProgram(args) == 0;

@@ -52,6 +52,8 @@ class EventLog : public SkyvaneLib::IWaveNotifyHandler {
 
 // Waits (at most 10 s) until the condition holds, checking every millisecond.
 bool Eventually(const std::function<bool()>& condition);
+// Adds what the null wave-out devices play to `played` until the condition holds (at most 10 s).
+bool PlayedUntil(std::vector<uint8_t>& played, const std::function<bool()>& enough);
 
 // Writes a file with the ffmpeg program (its arguments after the common ones); false when it failed.
 bool Ffmpeg(std::vector<std::string> args);
