@@ -1625,6 +1625,101 @@ TEST_F(MainWindowTest, ASoundFileThatDoesNotPlayLeavesTheSoundOnAirPlaying) {
   FinishActions(*frame_);
 }
 
+// The same for a looping sound file: a sound row that does not open (its file deleted since it was listed), by its
+// play button or by "Lecture", is tried once with one box; the sound on air goes on looping and its page still
+// reaches it ("Pause", "Lecture" again, "Stop").
+TEST_F(MainWindowTest, ASoundThatDoesNotOpenLeavesTheLoopingSoundLooping) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string loop = media.File("boucle_été.wav"), gone = media.File("effacé.mp3");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=22050:duration=0.5", plat::Cp1252ToUtf8(loop)}),
+            0);
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 1;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "boucle_été", "wav", loop.c_str(), metadata, folder, 0);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "effacé", "mp3", gone.c_str(), metadata, folder, 0);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(9);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_a");
+  if (!folder->data().child_visible_) list->SetChildVisible(folder, true);
+  list->SelectItem(1);
+  wave::SetNullSpeed(4.0);
+  wave::RecordPlayback(true);
+  NotifyFrom("loop_a_btn", "click");
+  NotifyFrom("play_a_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+  CAudioMainUI* onAir = preview->GetCaptureAudio(TYPE_MEDIA_AUDIO);
+  const CStdString duration = Control("duration_a")->GetText();
+  // Some seconds of sound that is not silence come out, several passes of the loop (bounded to tell a stall from
+  // slowness), while the position ticks come.
+  const auto loopsOn = [&] {
+    wave::TakePlayback();
+    size_t sound = 0;
+    for (int i = 0; i < 10000 && sound < 4 * 22050 * 2; i++) {
+      const std::vector<uint8_t> played = wave::TakePlayback();
+      sound += std::count_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; }) > 0 ? played.size() : 0;
+      plat::testing::AdvanceClock(10);
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
+    return sound >= 4 * 22050 * 2;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> press;
+  } presses[] = {
+      {"the row's play button",
+       [&] {
+         auto* play = dynamic_cast<CButtonUI*>(frame_->PaintManager().FindSubControlByName(list->GetItemAt(2), "play_item"));
+         ASSERT_NE(play, nullptr);
+         play->Activate();
+       }},
+      {"Lecture", [&] { NotifyFrom("play_a_btn", "click"); }},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.what);
+    const int failures = trace_->Count("InitAudio Error UIFileAudio");
+    plat::testing::RecordMessageBoxes(IDOK);
+    list->SelectItem(2);
+    p.press();
+    FinishActions(*frame_);
+    EXPECT_TRUE(loopsOn());
+    FinishActions(*frame_);
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Impossible de lire ce fichier :\neffacé.mp3 (fichier introuvable).");
+    EXPECT_EQ(trace_->Count("InitAudio Error UIFileAudio"), failures + 1);
+    EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_AUDIO), onAir);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_a_btn")->IsVisible());
+    EXPECT_EQ(Control("duration_a")->GetText(), duration);
+    EXPECT_TRUE(Control("audio_fa_btn")->IsEnabled());
+    EXPECT_TRUE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  }
+  // The page reaches the sound on air.
+  NotifyFrom("pause_a_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_PAUSED);
+  list->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_AUDIO), onAir);
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+  NotifyFrom("stop_a_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_NE(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+  EXPECT_TRUE(Control("play_a_btn")->IsVisible());
+  wave::RecordPlayback(false);
+  wave::SetNullSpeed(1.0);
+}
+
 // An image the operator chose (a click on its row, "Précédent", "Suivant") that cannot be shown, deleted since it
 // was listed or damaged, leaves the picture on air as it was, a clip playing with its page, and one box says which
 // file and why; the slideshow's own picks of such images pass silently.
