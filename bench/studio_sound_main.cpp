@@ -19,7 +19,8 @@
 //                         without a publication, then "Stop" to the page's change; the server is let go at the end
 //   --mode starts FILE    the flashing and beeping video started 20 times with "Lecture" (4 s each, then the
 //                         colour bank): the A/V offset over each start's first 4 s, the flashes as tessaly-shmread
-//                         sees them; --late-ms N suspends the sink at each start and wakes it N ms later
+//                         sees them, and how much of the clip's sound was lost at its start; --late-ms N suspends
+//                         the sink at each start and wakes it N ms later
 // --seconds N sets the run's length; STUDIO_SOUND_TRACE=FILE writes the studio's trace log there.
 #include <fcntl.h>
 #include <poll.h>
@@ -510,8 +511,9 @@ int RunStarts(Studio& studio, SectionWatch& watch, Recording& recording, const s
   const size_t frames = r.samples.size() / 2;
   int loudest = 0;
   for (size_t f = 0; f < frames; f++) loudest = std::max(loudest, Peak(r, f));
-  const std::vector<size_t> beeps = Onsets(r, loudest * 35 / 100, 400);
-  std::vector<double> all, worstPerStart, firstSounds;
+  const int beepLevel = loudest * 35 / 100, toneLevel = loudest * 8 / 100;
+  const std::vector<size_t> beeps = Onsets(r, beepLevel, 400);
+  std::vector<double> all, worstPerStart, firstSounds, lostAtStart;
   int offBeyond100 = 0;
   printf("starts, %s, ALSA default (PulseAudio null sink), %d starts, the sink woken %d ms after each Lecture\n",
          file.substr(file.rfind('/') + 1).c_str(), starts, lateMs);
@@ -554,13 +556,45 @@ int RunStarts(Studio& studio, SectionWatch& watch, Recording& recording, const s
     }
     firstSounds.push_back(first);
     worstPerStart.push_back(worst);
-    printf("  start %2zu: first sound %4.0f ms after Play; A/V offsets (ms, beep - flash)%s\n", i + 1, first,
-           list.c_str());
+    // The clip's sound lost at its start: the track beeps 100 ms at each second over a tone. The first beep heard
+    // cut short lost what it misses; a first beep that comes after the tone lost the second's rest before it.
+    double lost = NAN;
+    const size_t frames = r.samples.size() / 2;
+    size_t heard = frames;
+    for (size_t f = 0; f < frames && heard == frames; f++)
+      if (r.TimeOf(f) >= from && Peak(r, f) > toneLevel) heard = f;
+    for (size_t b : beeps) {
+      if (heard == frames || b + r.rate / 200 < heard) continue;
+      const double after = (static_cast<double>(b) - static_cast<double>(heard)) * 1000.0 / r.rate;
+      if (after > 5) {
+        lost = std::max(0.0, 1000 - after);
+      } else {
+        size_t end = b;
+        for (size_t f = b; f < std::min(frames, b + r.rate / 5); f++)
+          if (Peak(r, f) > beepLevel) end = f;
+        lost = std::max(0.0, 100 - (end - b) * 1000.0 / r.rate);
+      }
+      break;
+    }
+    lostAtStart.push_back(lost);
+    printf("  start %2zu: first sound %4.0f ms after Play, %3.0f ms of the clip's sound lost; A/V offsets (ms, beep - "
+           "flash)%s\n",
+           i + 1, first, lost, list.c_str());
   }
   printf("  |A/V offset| over the first 4 s of %d starts: p50 %.0f ms, max %.0f ms; pairs beyond 100 ms: %d of %zu; "
          "first sound p50 %.0f ms, max %.0f ms\n",
          starts, Percentile(all, 0.5), Percentile(all, 1.0), offBeyond100, all.size(), Percentile(firstSounds, 0.5),
          Percentile(firstSounds, 1.0));
+  // A start whose sound was not found counts beyond 40 ms, outside the percentiles.
+  int lostBeyond40 = 0;
+  std::vector<double> found;
+  for (double l : lostAtStart) {
+    lostBeyond40 += !(l <= 40);
+    if (!std::isnan(l)) found.push_back(l);
+  }
+  printf("  the clip's sound lost at the start: p50 %.0f ms, max %.0f ms; starts beyond 40 ms (or not found): %d of "
+         "%zu\n",
+         Percentile(found, 0.5), Percentile(found, 1.0), lostBeyond40, lostAtStart.size());
   return 0;
 }
 

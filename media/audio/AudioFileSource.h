@@ -61,6 +61,11 @@ class CAudioFileSource : public CAudioMainUI, public WaveOutEngine {
   uint64_t SoundTaken() const { return taken_; }
   // Forgets the rest of the staged block (after a seek); the caller holds the refill lock or plays nothing.
   void DropStaged() { stagingBytes_ = stagingUsed_ = 0; }
+  // The decoder was placed at its start again: the sound is taken from there, nothing of it taken yet.
+  void TakeFromStart() {
+    DropStaged();
+    taken_ = 0;
+  }
 
   const char* className_;
 

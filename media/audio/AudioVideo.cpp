@@ -1,10 +1,12 @@
 #include "media/audio/AudioVideo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <new>
+#include <thread>
 
 #include "foundation/TraceFunc.h"
 #include "media/sources/UIFileVideo.h"
@@ -68,19 +70,15 @@ long CAudioVideoUI::InitAudio(int output, int, void* data) {
   auto* fileVideo = dynamic_cast<UIFileVideo*>(video);
   const char* path = video->GetFileName();
   if (!fileVideo || !path || !*path) return 1;
-  try {
-    decoder_ = std::make_unique<SoundTrackDecoder>(plat::Cp1252ToUtf8(path).c_str());
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-  if (decoder_->open() != MireluneLib::OkCode || !decoder_->isAudioPresent()) return 1;
+  path_ = plat::Cp1252ToUtf8(path);
+  decoder_ = OpenTrack();
+  if (!decoder_) return 1;
   const long channels = static_cast<long>(decoder_->getAudioChannelNumber());
   const long rate = static_cast<long>(decoder_->getAudioSampleRate());
   if (!IsPlayableSound(rate, channels)) {
     TraceFailure("InitAudio", __LINE__, "Unplayable sound format");
     return 1;
   }
-  decoder_->KeepSoundOnly();
   clock_ = fileVideo->GetClock();
   // The decoder mixes more than two channels down to stereo.
   WaveInitFormat(static_cast<unsigned short>(std::min(channels, 2L)), static_cast<unsigned long>(rate), 16);
@@ -88,6 +86,8 @@ long CAudioVideoUI::InitAudio(int output, int, void* data) {
 }
 
 void CAudioVideoUI::Terminate() {
+  // A sound stopped before it played holds no picture.
+  LetPicturesGo();
   TerminateEngine();
   // A device left behind may be in a refill, reading the decoder: it stays open with this source.
   if (decoder_ && !DeviceLeftBehind()) {
@@ -98,10 +98,34 @@ void CAudioVideoUI::Terminate() {
 
 MireluneLib::Decoder* CAudioVideoUI::AudioDecoder() { return decoder_.get(); }
 
+std::unique_ptr<SoundTrackDecoder> CAudioVideoUI::OpenTrack() const {
+  std::unique_ptr<SoundTrackDecoder> track;
+  try {
+    track = std::make_unique<SoundTrackDecoder>(path_.c_str());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (track->open() != MireluneLib::OkCode || !track->isAudioPresent()) return nullptr;
+  track->KeepSoundOnly();
+  return track;
+}
+
 long CAudioVideoUI::Open() {
   const long r = CAudioFileSource::Open();
-  if (r == 0) QueueSilence(LeadBytes());
+  if (r != 0) {
+    LetPicturesGo();
+  } else if (clock_ && clock_->AwaitsSound(GetTickCount())) {
+    // Its pictures wait for it: nothing plays ahead of the sound.
+    leading_.store(false);
+    startsPictures_.store(true);
+  } else {
+    QueueSilence(LeadBytes());
+  }
   return r;
+}
+
+void CAudioVideoUI::LetPicturesGo() {
+  if (clock_) clock_->SoundStarts(GetTickCount());
 }
 
 // 10 ms of sound.
@@ -115,19 +139,37 @@ void CAudioVideoUI::OnBuffersCreated() {
   placed_ = false;
   leading_.store(true);
   placementAsked_.store(false);
+  leadAgain_ = false;
   drift_.Reset();
   const WaveFormat& format = GetWaveFormat();
   const unsigned long frames = static_cast<unsigned long>(GetBufferSize() / format->nBlockAlign);
   stretch_.assign((frames + frames / 100 + 1) * format->nChannels, 0);
 }
 
-void CAudioVideoUI::OnReplaceEnded() {
-  leading_.store(false);
+void CAudioVideoUI::OnReplaceEnded(bool dropped) {
+  const bool lead = leadAgain_ && dropped;
+  leadAgain_ = false;
+  if (lead) {
+    placementAsked_.store(false);
+    // What was taken for the track's start went unheard: the track is read from its start again (opened anew: it
+    // reads the sound alone), for the placement to find the pictures' position in it.
+    std::unique_ptr<SoundTrackDecoder> fresh = OpenTrack();
+    if (fresh) {
+      decoder_->close();
+      decoder_ = std::move(fresh);
+      TakeFromStart();
+      soundStartKnown_ = false;
+    } else {
+      TraceFailure("Play", __LINE__, "Error CAudioVideoUI::Play: the track does not open again");
+    }
+  }
+  leading_.store(lead);
   placed_ = false;
   drift_.Reset();
 }
 
 long CAudioVideoUI::Play() {
+  if (startsPictures_.exchange(false)) return PlayWithThePictures();
   // A device opened ahead (a loop's next pass) whose silence has played out holds nothing to drop: its sound is
   // placed by the play's own requeue. A reset would restart a sound server's stream, heard as a gap at the loop.
   // Its position tells, even while the last buffer's hand-back is still on its way.
@@ -152,6 +194,44 @@ long CAudioVideoUI::Play() {
   return r;
 }
 
+long CAudioVideoUI::PlayWithThePictures() {
+  {
+    std::lock_guard<std::mutex> lock(RefillLock());
+    drift_.Reset();
+    placed_ = false;
+  }
+  // The buffers are filled from where the pictures stand, the track's start.
+  const long r = RestartDevice();
+  if (r != 0) {
+    LetPicturesGo();
+    return r;
+  }
+  const unsigned long bytesPerSec = std::max<unsigned long>(1, GetWaveFormat()->nAvgBytesPerSec);
+  // A clock that stands still (a test's) never holds the sound thread for good either.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const DWORD now = GetTickCount();
+    if (!clock_->AwaitsSound(now)) break;
+    const int64_t played = PlayedBytes();
+    if (played > 0) {
+      // The pictures run from the device's first sound, which was heard that long ago.
+      clock_->SoundStarts(now - static_cast<DWORD>(played * 1000 / bytesPerSec));
+      return 0;
+    }
+    if (played < 0 || DeviceLost() || std::chrono::steady_clock::now() > giveUp) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // The pictures went on without it (past their bound, or paused): the sound queued at the track's start gives way
+  // to silence, and is placed at the pictures' position once the device plays.
+  LetPicturesGo();
+  {
+    std::lock_guard<std::mutex> lock(RefillLock());
+    leadAgain_ = true;
+  }
+  ReplaceQueued();
+  return 0;
+}
+
 unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long capacity) {
   if (!clock_) return CAudioFileSource::FillFromSource(destination, capacity);
   if (leading_.load()) {
@@ -164,6 +244,9 @@ unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long cap
   }
   if (!StageSound()) return 0;  // the end of the track (traced)
   if (!soundStartKnown_) soundStartKnown_ = decoder_->SoundStart(soundStartMs_);
+  const DWORD now = GetTickCount();
+  // Pictures that wait for this sound will run from its start: once placed, it plays on as it is.
+  if (placed_ && clock_->AwaitsSound(now)) return MoveSound(destination, capacity);
   const WaveFormat& format = GetWaveFormat();
   const double bytesPerMs = format->nAvgBytesPerSec / 1000.0;
   const unsigned long align = format->nBlockAlign;
@@ -171,7 +254,6 @@ unsigned long CAudioVideoUI::FillFromSource(char* destination, unsigned long cap
     return static_cast<uint64_t>(std::llround(ms * format->nSamplesPerSec / 1000.0)) * align;
   };
   // Where the pictures will be once what is queued ahead of this buffer has been heard, and where the sound is.
-  const DWORD now = GetTickCount();
   const int64_t played = PlayedBeforeFill();
   const double heardAfter = drift_.HeardAfter(now, played < 0 ? -1 : played / align, QueuedBytes() / align,
                                               format->nSamplesPerSec);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/audio/AudioFileSource.h"
@@ -29,11 +30,14 @@ class CAudioVideoUI : public CAudioFileSource {
   using CAudioFileSource::InitAudio;
   EEnumTypeMedia TypeMedia() override { return TYPE_MEDIA_VIDEO; }
   // The device starts on silence: a stream may take long to start (a sound server's, up to a second), and the
-  // sound is placed only once it plays.
+  // sound is placed only once it plays. For pictures that wait for their sound (a clip's start) nothing is queued:
+  // the device starts on the sound itself at Play.
   long Open() override;
   // The shutdown handshake, then the track's decoder is closed.
   void Terminate() override;
-  // Starts the device; the sound is placed at once when the device already plays, else as soon as it does.
+  // Starts the device; the sound is placed at once when the device already plays, else as soon as it does. When
+  // the pictures wait for it, the sound starts with the track and the pictures run from when the device is heard
+  // playing it: the play waits for that (on the sound thread), within the pictures' bound.
   long Play() override;
   long Pause() override { return PauseDevice(); }
   void Playstop() override { Terminate(); }
@@ -51,7 +55,7 @@ class CAudioVideoUI : public CAudioFileSource {
   // The end of the track: silence follows until the pictures end.
   bool OnEndOfFile() override { return true; }
   void OnBuffersCreated() override;
-  void OnReplaceEnded() override;
+  void OnReplaceEnded(bool dropped) override;
   // The sound for where the pictures will be when the buffer is heard. Silence while the device has not been seen
   // playing (what it holds is then dropped and the sound placed). Until the first sound is placed, what the
   // pictures have passed is skipped and what they have not reached yet waits behind silence; after it, the sound
@@ -60,7 +64,10 @@ class CAudioVideoUI : public CAudioFileSource {
 
  private:
   std::unique_ptr<SoundTrackDecoder> decoder_;
-  std::shared_ptr<const VideoClock> clock_;
+  std::string path_;  // the file's (UTF-8)
+  // The file's track opened anew, reading its sound alone; null when it does not open.
+  std::unique_ptr<SoundTrackDecoder> OpenTrack() const;
+  std::shared_ptr<VideoClock> clock_;
   // Guarded by the refill lock: where the decoder's first sound lies on the pictures' clock (ms), once known, and
   // whether sound was placed in a buffer since Open.
   double soundStartMs_ = 0;
@@ -72,6 +79,14 @@ class CAudioVideoUI : public CAudioFileSource {
   std::atomic<bool> leading_{false};
   std::atomic<bool> placementAsked_{false};
   unsigned long LeadBytes() const;
+  // From an Open whose pictures wait for this sound until its first Play.
+  std::atomic<bool> startsPictures_{false};
+  // The sound queued at the track's start for pictures that no longer wait is dropped: the device is given silence
+  // until it plays, then the sound is placed (guarded by the refill lock).
+  bool leadAgain_ = false;
+  long PlayWithThePictures();
+  // The pictures run (the sound did not come, or comes no more): no longer held for it.
+  void LetPicturesGo();
   SoundDrift drift_;
   std::vector<int16_t> stretch_;  // the sound of a buffer that is stretched or squeezed
 };

@@ -227,7 +227,7 @@ void WaveOutEngine::ReplaceQueued() {
       queuedBytes_.store(0);
       for (unsigned long& held : held_) held = kNothingHeld;
     }
-    OnReplaceEnded();
+    OnReplaceEnded(reset == 0);
   }
   if (reset == 0) RequeueParked();
 }

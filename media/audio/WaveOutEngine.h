@@ -111,7 +111,7 @@ class WaveOutEngine : public IWaveNotifyHandler {
   bool TakeReplaceRequest() { return replaceWanted_.exchange(false); }
   // A replacement ended, what the device held dropped or, refused, kept (the refill lock held): the source places
   // its sound anew from its next fill.
-  virtual void OnReplaceEnded() {}
+  virtual void OnReplaceEnded(bool /*dropped*/) {}
   HRESULT PauseDevice() { return device_.Pause(); }
   // The shutdown handshake: closing flag, the device closed (its reset hands the queued buffers back unplayed),
   // the buffers and arrays freed. A device that does not answer is left behind with the buffers (traced, and

@@ -220,6 +220,9 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   // asked for next applies to its sound, whatever thread asks. The sound reads the file itself and follows the
   // source's clock; its device opens on the sound thread, and it joins the pictures once open.
   CAudioMainUI* audio = NewVideoAudio(video.get(), kAdd);
+  // The operator's clip starts with its sound: its first picture waits for the device to play, within a bound (a
+  // sound that fails or is stopped first lets it go).
+  if (audio) video->GetClock()->AwaitSound();
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
     DropAudio(AUDIO_VIDEO);

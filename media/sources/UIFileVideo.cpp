@@ -136,15 +136,20 @@ long UIFileVideo::vcCaptureVideo(void* path) {
 void VideoClock::Pause(DWORD now) {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_bPaused) return;
-  m_iPausedPosition = static_cast<int>(now - m_dwStartClock) - m_iPausedTotal;
+  m_iPausedPosition = static_cast<int>(PositionLocked(now, 0));
+  m_bAwaitSound = false;
   m_bPaused = true;
 }
 
 void VideoClock::Play(DWORD now) {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (!m_bPaused) return;
-  m_iPausedTotal = static_cast<int>(now - m_dwStartClock) - m_iPausedPosition;
+  // Waiting for its sound, the first play runs from the bound unless the sound comes first.
+  const DWORD from = m_bAwaitSound && !m_bPlayed ? now + kSoundWaitMs : now;
+  m_dwPlayedAt = now;
+  m_iPausedTotal = static_cast<int>(from - m_dwStartClock) - m_iPausedPosition;
   m_bPaused = false;
+  m_bPlayed = true;
 }
 
 void VideoClock::PlayFrom(DWORD now, int position) {
@@ -159,15 +164,52 @@ int VideoClock::Position(DWORD now) const { return static_cast<int>(PositionAhea
 
 double VideoClock::PositionAhead(DWORD now, double ahead) const {
   std::lock_guard<std::mutex> lock(m_Lock);
-  if (m_bPaused) return m_iPausedPosition;
+  return PositionLocked(now, ahead);
+}
+
+bool VideoClock::HeldLocked(DWORD now) const {
+  return m_bAwaitSound && m_bPlayed && !m_bPaused && now - m_dwPlayedAt < kSoundWaitMs;
+}
+
+double VideoClock::PositionLocked(DWORD now, double ahead) const {
+  if (m_bPaused || HeldLocked(now)) return m_iPausedPosition;
   // Unsigned difference: right across the tick count's wrap.
   return static_cast<int>(now - m_dwStartClock) - m_iPausedTotal + ahead;
+}
+
+void VideoClock::AwaitSound() {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  if (!m_bPlayed) m_bAwaitSound = true;
+}
+
+bool VideoClock::AwaitsSound(DWORD now) const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return m_bAwaitSound && (!m_bPlayed || HeldLocked(now));
+}
+
+bool VideoClock::HeldForSound(DWORD now) const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return HeldLocked(now);
+}
+
+void VideoClock::SoundStarts(DWORD at) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  if (!m_bAwaitSound) return;
+  m_bAwaitSound = false;
+  // Not played yet: its play runs at once. Played: from the sound's start, within the play and its bound (past
+  // the bound the position already runs from it).
+  if (m_bPaused) return;
+  const int since = static_cast<int>(at - m_dwPlayedAt);
+  const DWORD from = m_dwPlayedAt + static_cast<DWORD>(std::clamp(since, 0, static_cast<int>(kSoundWaitMs)));
+  m_iPausedTotal = static_cast<int>(from - m_dwStartClock) - m_iPausedPosition;
 }
 
 int UIFileVideo::Position() const { return m_pClock ? m_pClock->Position(GetTickCount()) : 0; }
 
 unsigned char* UIFileVideo::sgGrabData() {
   if (!m_pReadAhead || m_eState != WAVE_STATUS_STARTED) return nullptr;
+  // The first picture goes on air with its sound.
+  if (m_pClock && m_pClock->HeldForSound(GetTickCount())) return nullptr;
   const BmpImage* image = nullptr;
   const MireluneLib::ReturnCode placed = m_pReadAhead->PictureAt(Position(), &image);
   if (!MireluneLib::isOk(placed)) {

@@ -21,25 +21,46 @@ namespace SkyvaneLib {
 // played less the time spent paused since. It stands at 0 from the opening to the first play, so that a start never
 // skips the time the opening and the sound device took. Shared with the file's sound track, which reads it on its
 // sound device's thread.
+//
+// A clip starts with its sound: a clock told to await it holds its first play's position, showing no picture, until
+// the sound says when its start was heard, at most kSoundWaitMs; past that it runs from the bound by itself.
 class VideoClock {
  public:
+  static constexpr DWORD kSoundWaitMs = 500;
+
   explicit VideoClock(DWORD openedAt) : m_dwStartClock(openedAt) {}
-  // Paused: the position stands at the pause until Play.
+  // Paused: the position stands at the pause until Play. A pause ends the wait for the sound.
   void Pause(DWORD now);
   void Play(DWORD now);
   // Plays on from `position` ms (a loop's next pass started where the last one ended).
   void PlayFrom(DWORD now, int position);
   // The position at `now` (a tick count), or at the pause.
   int Position(DWORD now) const;
-  // The position `ahead` ms after `now`: the same while paused.
+  // The position `ahead` ms after `now`: the same while paused or held for the sound.
   double PositionAhead(DWORD now, double ahead) const;
 
+  // The first play waits for the sound (only before it).
+  void AwaitSound();
+  // Whether the first play waits, or will wait, for the sound at `now`.
+  bool AwaitsSound(DWORD now) const;
+  // Whether the position is held for the sound at `now`: played, waiting, within the bound.
+  bool HeldForSound(DWORD now) const;
+  // The sound's start was heard at `at`, or no sound will come (`at` is then now): the position runs from then,
+  // neither before the play nor past the bound. Nothing once the wait is over.
+  void SoundStarts(DWORD at);
+
  private:
+  double PositionLocked(DWORD now, double ahead) const;
+  bool HeldLocked(DWORD now) const;
+
   mutable std::mutex m_Lock;
   DWORD m_dwStartClock;  // steady milliseconds (GetTickCount) when the file was opened
   int m_iPausedPosition = 0;
   int m_iPausedTotal = 0;
   bool m_bPaused = true;  // until the first play
+  bool m_bPlayed = false;
+  bool m_bAwaitSound = false;
+  DWORD m_dwPlayedAt = 0;  // the first play's tick, while it waits for the sound
 };
 
 class UIFileVideo : public UICaptureDefault {
@@ -86,7 +107,7 @@ class UIFileVideo : public UICaptureDefault {
   // started, or without pictures).
   double TimeLeft() const;
   // The position the pictures follow (null before the file is open).
-  std::shared_ptr<const VideoClock> GetClock() const { return m_pClock; }
+  std::shared_ptr<VideoClock> GetClock() const { return m_pClock; }
 
  private:
   void Terminate();

@@ -19,6 +19,8 @@
 #include "app/main/ClickSteps.h"
 #include "appcontrols/lists/DiagramListUI.h"
 #include "appcontrols/lists/FriendsUI.h"
+#include "media/audio/AudioVideo.h"
+#include "media/audio/support/AudioTestSupport.h"
 #include "media/preview/PreviewGeometry.h"
 #include "media/preview/PreviewUI.h"
 #include "media/sources/UIFileVideo.h"
@@ -640,6 +642,83 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
   FinishActions(*frame_);
   wave::RecordPlayback(false);
   wave::SetNullSpeed(1.0);
+}
+
+// A clip starts with its sound: its play button lets the first picture wait for the sound device to play (a sound
+// server's stream may be slow to start), 500 ms at most. A device that starts 200 ms late: no picture meanwhile,
+// then the pictures from their start with the track's start, at most 40 ms of it lost. One that starts after the
+// bound: the pictures go on at 500 ms, and the sound joins them where they are once the device plays.
+TEST_F(MainWindowTest, AClipStartsWithItsSound) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string clip = media.File(plat::Cp1252ToUtf8("Début – bruit.avi"));
+  ASSERT_TRUE(audiotest::WriteNoiseClip(clip));
+  const std::vector<uint8_t> reference = audiotest::FfmpegSound(clip);
+  ASSERT_GT(reference.size(), 0u);
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 4;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 6, true, "média", "", "", metadata, nullptr, 0);
+  HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "Début – bruit", "avi", plat::Utf8ToCp1252(clip).c_str(),
+                                   metadata, folder, 0);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
+  frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  const size_t lag = audiotest::StereoBytes(CAudioVideoUI::kPictureLagMs);
+  const struct {
+    const char* what;
+    uint32_t lateMs;  // on the clock, the device holding its start meanwhile
+    bool pastTheBound;
+  } rows[] = {{"a device 200 ms late", 200, false}, {"a device 700 ms late", 700, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    wave::RecordPlayback(true);
+    wave::TakePlayback();
+    wave::HoldStarts(true);
+    NotifyFrom("play_v_btn", "click");
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    auto* video = static_cast<UIFileVideo*>(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO));
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->sgGrabData(), nullptr) << "a picture before its sound";
+    plat::testing::AdvanceClock(row.lateMs);
+    plat::testing::PumpPending();
+    if (row.pastTheBound) {
+      // From the bound on: 200 ms in.
+      EXPECT_NE(video->sgGrabData(), nullptr);
+      EXPECT_NEAR(video->GetTime(), 0.2, 0.041);
+    } else {
+      EXPECT_EQ(video->sgGrabData(), nullptr) << "a picture before its sound";
+    }
+    wave::HoldStarts(false);
+    const size_t compared = 4 * 16384;
+    std::vector<uint8_t> played;
+    ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
+      return audiotest::FirstSound(played) + compared <= played.size();
+    }));
+    ASSERT_TRUE(preview->WaitSoundWork(30000));
+    plat::testing::PumpPending();
+    ASSERT_NE(video->sgGrabData(), nullptr);
+    // The pictures ran from the device's start, not from the play: short of where 200 ms would have taken them.
+    if (!row.pastTheBound) EXPECT_LT(video->GetTime(), 0.2);
+    // Where the sound heard first lies in the track, beyond the silence that stands for the pictures' way out.
+    const auto from = played.begin() + static_cast<std::ptrdiff_t>(audiotest::FirstSound(played));
+    const auto at = std::search(reference.begin(), reference.end(), from, from + compared);
+    ASSERT_NE(at, reference.end()) << "what plays is not the file's sound, continuous";
+    const double lostMs = static_cast<double>(at - reference.begin()) * 1000.0 / (44100 * 4);
+    if (row.pastTheBound) {
+      // Where the pictures are (200 ms in, as late as they reach the output).
+      EXPECT_NEAR(lostMs, 200 - CAudioVideoUI::kPictureLagMs, 10);
+    } else {
+      EXPECT_LE(lostMs, 40) << "the clip's opening sound is lost";
+      // The silence before it is the pictures' way out, not a wait of the sound.
+      EXPECT_LE(audiotest::FirstSound(played), lag + audiotest::StereoBytes(5));
+    }
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+  }
+  wave::RecordPlayback(false);
 }
 
 // "Lecture" on sound and video files of the libraries, whose names may have accents (the studio's names are

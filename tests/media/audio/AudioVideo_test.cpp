@@ -14,6 +14,10 @@
 
 using namespace SkyvaneLib;
 using audiotest::Eventually;
+using audiotest::FirstSound;
+using audiotest::kNoise;
+using audiotest::StereoBytes;
+using audiotest::WriteNoiseClip;
 namespace wave = plat::wave::testing;
 
 namespace {
@@ -30,26 +34,6 @@ class AudioVideoTest : public audiotest::NullSound {
   }
   testsupport::TempDir dir_;
 };
-
-// Test pictures beside seeded noise, which no stretch of its sound repeats: followed by the length and codecs.
-const std::vector<std::string> kNoise = {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
-                                         "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7"};
-
-// Bytes of 16-bit stereo sound at 44.1 kHz in `ms`.
-size_t StereoBytes(double ms) { return static_cast<size_t>(ms * 44100 / 1000) * 4; }
-
-// Writes 4 s of the noise clip (MPEG-4 pictures, PCM sound) to `path`.
-bool WriteNoiseClip(const std::string& path) {
-  std::vector<std::string> args = kNoise;
-  args.insert(args.end(), {"-t", "4", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path});
-  return audiotest::Ffmpeg(args);
-}
-
-// Where the first byte that is not silence lies.
-size_t FirstSound(const std::vector<uint8_t>& bytes) {
-  return static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }) -
-                             bytes.begin());
-}
 
 TEST_F(AudioVideoTest, PlaysTheVideoFilesSoundTrack) {
   fixtures::MediaSpec media;  // 2 s of 25 fps pictures with MP2 stereo at 44.1 kHz

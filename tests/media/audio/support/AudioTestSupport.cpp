@@ -1,5 +1,6 @@
 #include "media/audio/support/AudioTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -106,6 +107,22 @@ std::vector<uint8_t> FfmpegSound(const std::string& path) {
                                     out) != 0)
     return {};
   return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+const std::vector<std::string> kNoise = {"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-f", "lavfi", "-i",
+                                         "anoisesrc=sample_rate=44100:amplitude=0.5:seed=7"};
+
+bool WriteNoiseClip(const std::string& path) {
+  std::vector<std::string> args = kNoise;
+  args.insert(args.end(), {"-t", "4", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", path});
+  return Ffmpeg(args);
+}
+
+size_t StereoBytes(double ms) { return static_cast<size_t>(ms * 44100 / 1000) * 4; }
+
+size_t FirstSound(const std::vector<uint8_t>& bytes) {
+  return static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }) -
+                             bytes.begin());
 }
 
 }  // namespace audiotest

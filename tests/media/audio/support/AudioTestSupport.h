@@ -61,4 +61,13 @@ bool Ffmpeg(std::vector<std::string> args);
 // it failed.
 std::vector<uint8_t> FfmpegSound(const std::string& path);
 
+// Test pictures (16:9) beside seeded noise, which no stretch of its sound repeats: followed by the length and codecs.
+extern const std::vector<std::string> kNoise;
+// Writes 4 s of the noise clip (MPEG-4 pictures, PCM sound) to `path` (UTF-8).
+bool WriteNoiseClip(const std::string& path);
+// Bytes of 16-bit stereo sound at 44.1 kHz in `ms`.
+size_t StereoBytes(double ms);
+// Where the first byte that is not silence lies.
+size_t FirstSound(const std::vector<uint8_t>& bytes);
+
 }  // namespace audiotest
