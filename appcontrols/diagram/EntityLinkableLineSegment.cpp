@@ -72,7 +72,7 @@ void CEntityLinkableLineSegment::Draw(HDC hdc, RECT rect) {
   else if (count == 4 && rect.top >= rect.bottom)
     format |= DT_BOTTOM;
   RECT titleRect = LineTitleRect(route.start, route.end, GetZoom(), GetMarkerSize().cx,
-                    std::min(title.size(), kShownTitleChars));
+                                 std::min(title.size(), kShownTitleChars));
   scope.Own(CreateTitleFont(GetZoom()));
   scope.Transparent();
   DrawTitleText(hdc, title, titleRect, format);
