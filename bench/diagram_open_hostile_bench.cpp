@@ -1,14 +1,16 @@
 // "Ouvrir projet" on diagram files of 4 and 63 MiB (the largest a diagram may be is 64 MiB) that are valid XML but
 // cost a reader far more than their size: one text of bare "&" (or of "&" and 15 letters, one ";" at the very
 // end), one attribute value of bare "&", linkable lines written as short as they can be (<a Type="7"></a>), empty
-// elements, start tags never ended, and one start tag whose attributes never end. Each open (the editor's, as the
-// main window's action calls it) runs in a child process of its own: the open's time, for the lines a paint, a
-// mouse move and a second paint of a 1280 x 1024 editor after it, and how far the child's resident memory rose
+// elements, start tags never ended, and one start tag whose attributes never end; and one label whose title of
+// words is nearly the whole file, in a rectangle of a few lines or one as large as a file may make it. Each open (the editor's, as the
+// main window's action calls it) runs in a child process of its own: the open's time, for the lines and the
+// labels a paint, a mouse move and a second paint of a 1280 x 1024 editor after it, the longest of those steps, and how far the child's resident memory rose
 // above what it held before. A child that passes 6 GB of address space stops there (reported as not ended).
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -21,7 +23,17 @@ using namespace SkyvaneLib;
 
 namespace {
 
-enum Shape { kAmpText, kFarSemicolonText, kAmpValue, kLines, kEmptyElements, kOpenStartTags, kEndlessTag };
+enum Shape {
+  kAmpText,
+  kFarSemicolonText,
+  kAmpValue,
+  kLines,
+  kEmptyElements,
+  kOpenStartTags,
+  kEndlessTag,
+  kLabelText,
+  kPageLabelText
+};
 
 std::string Repeat(const std::string& piece, size_t bytes) {
   std::string out;
@@ -42,15 +54,23 @@ std::string Diagram(Shape shape, size_t bytes) {
     case kEmptyElements: return head + Repeat("<a></a>", fill) + tail;
     case kOpenStartTags: return head + Repeat("<a>", fill) + tail;
     case kEndlessTag: return head + "<a" + Repeat(" x=\"1\"", fill) + tail;
+    case kLabelText:
+    case kPageLabelText: {
+      const char* rect = shape == kLabelText ? "40,40,360,120" : "-100000,-100000,100000,100000";
+      return head + "<a Type=\"5\" Identifiant=\"0\" Rectangle=\"" + rect + "\" Titre=\"" +
+             Repeat("Texte de l'\xE9tiquette ", fill) + "\" ></a>\n" + tail;
+    }
   }
   return {};
 }
 
 // Written by the child, read by the parent.
 struct Times {
-  double openSeconds, paintSeconds;
+  double openSeconds, paintSeconds, longestStepSeconds;
   int opened;
 };
+
+bool Paints(Shape shape) { return shape == kLines || shape == kLabelText || shape == kPageLabelText; }
 
 void Open(benchmark::State& state, Shape shape) {
   const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
@@ -60,7 +80,7 @@ void Open(benchmark::State& state, Shape shape) {
                                          -1, 0));
   long peakKb = 0;
   for (auto _ : state) {
-    *times = Times{-1, -1, 0};
+    *times = Times{-1, -1, -1, 0};
     peakKb = testsupport::PeakMemoryGrowthKb([&] {
       const rlimit cap{6ul << 30, 6ul << 30};
       setrlimit(RLIMIT_AS, &cap);
@@ -72,13 +92,20 @@ void Open(benchmark::State& state, Shape shape) {
       times->opened = editor.OnOpenEditor() ? 1 : 0;
       const auto opened = std::chrono::steady_clock::now();
       times->openSeconds = std::chrono::duration<double>(opened - start).count();
-      if (shape != kLines) return;
+      if (!Paints(shape)) return;
       plat::testing::MemoryDib dib(1280, 1024);
       const RECT rc{0, 0, 1280, 1024};
-      editor.OnPaintUI(dib.dc, rc);
-      editor.OnMouseMove(POINT{200, 200}, rc);
-      editor.OnPaintUI(dib.dc, rc);
+      double longest = 0;
+      auto step = [&](auto fn) {
+        const auto begin = std::chrono::steady_clock::now();
+        fn();
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+      };
+      step([&] { editor.OnPaintUI(dib.dc, rc); });
+      step([&] { editor.OnMouseMove(POINT{200, 200}, rc); });
+      step([&] { editor.OnPaintUI(dib.dc, rc); });
       times->paintSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+      times->longestStepSeconds = longest;
     });
     state.SetIterationTime(times->openSeconds > 0 ? times->openSeconds : 0);
   }
@@ -86,7 +113,10 @@ void Open(benchmark::State& state, Shape shape) {
   state.counters["peak_MB"] = peakKb / 1024.0;
   state.counters["ended"] = peakKb >= 0;
   state.counters["opened"] = times->opened;
-  if (shape == kLines) state.counters["paint_move_paint_s"] = times->paintSeconds;
+  if (Paints(shape)) {
+    state.counters["paint_move_paint_s"] = times->paintSeconds;
+    state.counters["longest_step_s"] = times->longestStepSeconds;
+  }
   munmap(times, sizeof(Times));
 }
 
@@ -101,6 +131,8 @@ HOSTILE_OPEN(ShortestLines, kLines);
 HOSTILE_OPEN(EmptyElements, kEmptyElements);
 HOSTILE_OPEN(StartTagsNeverEnded, kOpenStartTags);
 HOSTILE_OPEN(StartTagWhoseAttributesNeverEnd, kEndlessTag);
+HOSTILE_OPEN(LabelOfOneLongTitle, kLabelText);
+HOSTILE_OPEN(PageSizedLabelOfOneLongTitle, kPageLabelText);
 
 }  // namespace
 

@@ -339,7 +339,12 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
       const CStdString path = finder.GetFile(m), name = finder.GetFileName(m), ext = finder.GetFileExt(m);
       const CStdString dir = finder.GetFileDir(m);
       const Metadata metadata = finder.GetInfoMetadata(static_cast<EEnumTypeOnglet>(kind), m);
-      if (metadata.valid != 1) leftOut.push_back({ShownName(path, chosen), ProblemOnDisk(path.GetData())});
+      // An image whose header tells no picture size reads as valid, yet shows nothing: it is damaged too.
+      const bool pictureless = kind == 5 && (metadata.width <= 0 || metadata.height <= 0);
+      if (metadata.valid != 1 || pictureless) {
+        leftOut.push_back({ShownName(path, chosen), ProblemOnDisk(path.GetData())});
+        continue;
+      }
       const CStdString label = folderSearch ? ShortFolderLabel(dir, chosen) : dir;
       const CStdString bare = ext.GetLength() < name.GetLength() ? name.Left(name.GetLength() - ext.GetLength() - 1) : name;
       PostToUi([=](CHalvorneFrameWnd& w) {

@@ -326,6 +326,10 @@ void CHalvorneFrameWnd::OnItemClick(TNotifyUI& msg) {
     if (strcasecmp(msg.pSender->GetClass(), "ListContainerElementUI") != 0) continue;
     Node* node = reinterpret_cast<Node*>(msg.pSender->GetTag());
     if (node && list->CanExpand(node)) list->SetChildVisible(node, !node->data().child_visible_);
+    // A tool acts when its row becomes selected; pressed again, its row is selected already and no selection
+    // follows the press, so the press itself acts.
+    const int row = list->GetItemIndex(msg.pSender);
+    if (std::strcmp(name, "list_btn_diagram") == 0 && row == list->GetCurSel()) OnDiagramTool(row);
     return;
   }
 }

@@ -103,6 +103,8 @@ class CDiagramEntity {
 
   virtual std::string GetTitle() const;
   virtual void SetTitle(const std::string& title);
+  // The title without a copy, for drawing (a file may give a title of megabytes).
+  const std::string& TitleText() const { return m_title; }
   virtual std::string GetName() const;
   virtual void SetName(const std::string& name);
   virtual COLORREF GetBodyColor() const;

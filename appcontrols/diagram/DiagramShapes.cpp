@@ -1,5 +1,7 @@
 #include "appcontrols/diagram/DiagramShapes.h"
 
+#include <algorithm>
+
 #include "appcontrols/diagram/DiagramGeometry.h"
 #include "appcontrols/diagram/EntityLinkableLineSegment.h"
 #include "appcontrols/diagram/GdiScope.h"
@@ -29,8 +31,7 @@ void UseBodyBrush(CGdiScope& scope, COLORREF colour) {
 void DrawTitle(HDC hdc, CGdiScope& scope, const CDiagramEntity& entity, RECT rect, UINT format) {
   scope.Own(CreateTitleFont(entity.GetZoom()));
   scope.Transparent();
-  const std::string title = entity.GetTitle();
-  DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &rect, format);
+  DrawTitleText(hdc, entity.TitleText(), rect, format);
 }
 
 // Filled with the body colour, stroked with the black stock pen, titled inside.
@@ -104,10 +105,11 @@ void CEntityLineSegment::Draw(HDC hdc, RECT rc) {
   scope.Own(CreatePen(PS_DASH, 0, RGB(0, 0, 0)));
   MoveToEx(hdc, rc.left, rc.top, nullptr);
   LineTo(hdc, rc.right, rc.bottom);
-  const std::string title = GetTitle();
+  const std::string& title = TitleText();
   if (title.empty()) return;
   const RECT titleRect =
-      LineTitleRect({rc.left, rc.top}, {rc.right, rc.bottom}, GetZoom(), GetMarkerSize().cx, title.size());
+      LineTitleRect({rc.left, rc.top}, {rc.right, rc.bottom}, GetZoom(), GetMarkerSize().cx,
+                    std::min(title.size(), kShownTitleChars));
   DrawTitle(hdc, scope, *this, titleRect, kOneLine);
 }
 

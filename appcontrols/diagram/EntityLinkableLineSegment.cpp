@@ -64,17 +64,18 @@ void CEntityLinkableLineSegment::Draw(HDC hdc, RECT rect) {
   const int count = RoutePolyline(rect, route, pts);
   Polyline(hdc, pts, count);
   DrawArrow(hdc, route.sideStart, route.sideEnd, {route.start.x, route.start.y, route.end.x, route.end.y});
-  const std::string title = GetTitle();
+  const std::string& title = TitleText();
   if (title.empty()) return;
   UINT format = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX;
   if (route.start.y == route.end.y || route.start.x == route.end.x)
     format |= DT_VCENTER;
   else if (count == 4 && rect.top >= rect.bottom)
     format |= DT_BOTTOM;
-  RECT titleRect = LineTitleRect(route.start, route.end, GetZoom(), GetMarkerSize().cx, title.size());
+  RECT titleRect = LineTitleRect(route.start, route.end, GetZoom(), GetMarkerSize().cx,
+                                 std::min(title.size(), kShownTitleChars));
   scope.Own(CreateTitleFont(GetZoom()));
   scope.Transparent();
-  DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &titleRect, format);
+  DrawTitleText(hdc, title, titleRect, format);
 }
 
 void CEntityLinkableLineSegment::DrawArrow(HDC hdc, int sideStart, int sideEnd, RECT rect) const {

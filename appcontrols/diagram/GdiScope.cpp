@@ -1,5 +1,7 @@
 #include "appcontrols/diagram/GdiScope.h"
 
+#include <algorithm>
+
 #include "appcontrols/diagram/DiagramGeometry.h"
 
 namespace SkyvaneLib {
@@ -29,6 +31,21 @@ void CGdiScope::Transparent() {
 HFONT CreateTitleFont(double zoom) {
   return CreateFontA(-Rounded(zoom * 12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Courier New");
+}
+
+// 32768 characters of the title font fill more than a 1280 x 1024 view at zoom 1 (some 13,000 cells): a title
+// of a file's megabytes would cost every paint seconds of the window's thread for text no one can see.
+void DrawTitleText(HDC dc, std::string_view title, RECT rect, UINT format) {
+  if (title.empty()) return;
+  RECT clip;
+  const int kind = GetClipBox(dc, &clip);
+  if (!(format & DT_NOCLIP) && (kind == SIMPLEREGION || kind == COMPLEXREGION)) {
+    const bool meets = std::max(clip.left, rect.left) < std::min(clip.right, rect.right) &&
+                       std::max(clip.top, rect.top) < std::min(clip.bottom, rect.bottom);
+    if (!meets) return;
+  }
+  const size_t shown = std::min(title.size(), kShownTitleChars);
+  DrawTextA(dc, title.data(), static_cast<int>(shown), &rect, format);
 }
 
 }  // namespace diagram

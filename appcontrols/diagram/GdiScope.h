@@ -2,6 +2,7 @@
 // objects created for the drawing are deleted, when the scope ends.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "plat/gdi.h"
@@ -31,6 +32,11 @@ class CGdiScope {
 
 // The title font of the shapes: "Courier New", 12 units high at the zoom.
 HFONT CreateTitleFont(double zoom);
+
+// A title drawn with the DC's font into rect as DrawText formats it, at the cost of what can be shown: nothing is
+// laid out when rect is outside the area being painted, and at most kShownTitleChars characters are drawn.
+constexpr size_t kShownTitleChars = 32768;
+void DrawTitleText(HDC dc, std::string_view title, RECT rect, UINT format);
 
 }  // namespace diagram
 }  // namespace SkyvaneLib

@@ -642,21 +642,24 @@ int DrawTextA(HDC h, LPCSTR text, int count, LPRECT rc, UINT format) {
     };
     const size_t n = visible.size(), none = std::string::npos;
     size_t i = 0, lineStart = none, lineEnd = 0;
+    // The line's width grows by each word's (widths add up), so a paragraph costs its length once.
+    auto span = [&](size_t from, size_t to) { return Extent(font, visible.data() + from, static_cast<int>(to - from)); };
+    int lineWidth = 0;
     while (true) {
       size_t ws = i;
       while (ws < n && visible[ws] == ' ') ++ws;
       if (ws >= n) break;
       size_t we = visible.find(' ', ws);
       if (we == none) we = n;
-      if (lineStart == none) {
+      const int grown = lineStart == none ? 0 : lineWidth + span(lineEnd, we);
+      if (lineStart == none || grown > boxWidth) {
+        if (lineStart != none) emit(lineStart, lineEnd);
         lineStart = ws;
         lineEnd = we;
-      } else if (width(visible.substr(lineStart, we - lineStart)) > boxWidth) {
-        emit(lineStart, lineEnd);
-        lineStart = ws;
-        lineEnd = we;
+        lineWidth = span(ws, we);
       } else {
         lineEnd = we;
+        lineWidth = grown;
       }
       i = we;
     }

@@ -12,6 +12,7 @@
 
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/editor/DiagramEditor.h"
+#include "appcontrols/lists/DiagramListUI.h"
 #include "media/preview/PreviewUI.h"
 #include "plat/print.h"
 #include "plat/testing.h"
@@ -25,6 +26,7 @@ using testsupport::MainWindowTest;
 namespace {
 
 constexpr int kPrintTool = 6;  // "Imprimer" in the automation toolbar
+constexpr int kGridTool = 20;  // "Afficher grille"
 
 class DiagramPrintTest : public MainWindowTest {
  protected:
@@ -66,6 +68,21 @@ class DiagramPrintTest : public MainWindowTest {
   // The output's ticks, so that what the preview shows is published.
   void Publish(CPreviewUI* preview) {
     for (int i = 0; i < 32; ++i) preview->TimerSaveNotify(0);
+  }
+
+  // A press of the mouse on a row of the automation toolbar, as the operator's click gives it.
+  void PressTool(int row) {
+    auto* toolbar = frame_->FindAs<CDiagramListUI>("list_btn_diagram");
+    ASSERT_NE(toolbar, nullptr);
+    CControlUI* item = toolbar->GetItemAt(row);
+    ASSERT_NE(item, nullptr);
+    const RECT at = item->GetPos();
+    tagTEventUI press{};
+    press.Type = UIEVENT_BUTTONDOWN;
+    press.pSender = item;
+    press.dwTimestamp = GetTickCount();
+    press.ptMouse = POINT{(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+    item->Event(press);
   }
 
   int FilesInFolder() const {
@@ -177,6 +194,45 @@ TEST_F(DiagramPrintTest, APrintThatCannotBeMadeSaysWhyOnTheStudioWindow) {
   DiagramPrintMargins() = RECT{250, 500, 250, 500};
   NotifyFrom("list_btn_diagram", "itemselect", kPrintTool);
   EXPECT_EQ(PdfPages(), 4);
+}
+
+// A tool pressed again right after acts again: the toolbar's row is already selected then, and the press is
+// what counts. "Imprimer" twice asks for two PDFs, and the second refused print says so as the first did.
+TEST_F(DiagramPrintTest, EveryPressOnAToolActsThoughItsRowIsSelectedAlready) {
+  Open();
+  DrawDiagram();
+  CDiagramEditorUI* editor = frame_->FindAs<CDiagramEditorUI>("uiDiagramEditor");
+  const bool grid = editor->IsGridVisible();
+  PressTool(kGridTool);
+  EXPECT_NE(editor->IsGridVisible(), grid);
+  PressTool(kGridTool);
+  EXPECT_EQ(editor->IsGridVisible(), grid) << "the second press shows the grid as it was";
+
+  PressTool(kPrintTool);
+  PressTool(kPrintTool);
+  EXPECT_EQ(chooserAsked_, 2);
+  EXPECT_EQ(PdfPages(), 4);
+
+  // Past the sheets a print takes, each press is refused with its own box.
+  DiagramPrintMargins() = RECT{9500, 13850, 9500, 13850};
+  plat::testing::RecordMessageBoxes(IDOK);
+  PressTool(kPrintTool);
+  PressTool(kPrintTool);
+  const std::vector<plat::testing::RecordedMessageBox> boxes = plat::testing::RecordedMessageBoxes();
+  plat::testing::StopRecordingMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto& box : boxes) EXPECT_NE(box.text.find("400 pages"), std::string::npos) << box.text;
+  EXPECT_EQ(chooserAsked_, 2);
+
+  // A folder heading pressed twice opens it and closes it again, and acts on nothing.
+  auto* toolbar = frame_->FindAs<CDiagramListUI>("list_btn_diagram");
+  Node* folder = reinterpret_cast<Node*>(toolbar->GetItemAt(0)->GetTag());
+  ASSERT_NE(folder, nullptr);
+  const bool open = folder->data().child_visible_;
+  PressTool(0);
+  PressTool(0);
+  EXPECT_EQ(folder->data().child_visible_, open);
+  EXPECT_EQ(chooserAsked_, 2);
 }
 
 }  // namespace

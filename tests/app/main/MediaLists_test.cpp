@@ -33,7 +33,7 @@ namespace {
 const std::string kJapaneseClip = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB.mp4";
 const std::string kNoteSound = "\xF0\x9F\x8E\xB5 chanson.wav";
 
-enum class Content { Clip, Sound, Broken };
+enum class Content { Clip, Sound, Picture, CutPicture, Broken };
 
 struct Added {
   const char* what;
@@ -45,14 +45,15 @@ struct Added {
 };
 
 int FileRecords(CPreviewUI* preview, int kind) {
-  const std::vector<FriendListItemInfo>* records =
-      kind == 6 ? preview->_GetFriendListVideoPointeur() : preview->_GetFriendListAudioPointeur();
+  const std::vector<FriendListItemInfo>* records = kind == 5   ? preview->_GetFriendListImagePointeur()
+                                                   : kind == 6 ? preview->_GetFriendListVideoPointeur()
+                                                               : preview->_GetFriendListAudioPointeur();
   return static_cast<int>(std::count_if(records->begin(), records->end(), [](const auto& r) { return !r.folder; }));
 }
 
 TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow) {
   testsupport::TempDir media("added");
-  const std::string clip = media.File("clip.mp4"), sound = media.File("sound.wav");
+  const std::string clip = media.File("clip.mp4"), sound = media.File("sound.wav"), picture = media.File("photo.jpg");
   ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                      "testsrc=size=192x108:rate=25:duration=1", "-f", "lavfi", "-i",
                                      "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
@@ -60,6 +61,9 @@ TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow)
             0);
   ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                      "sine=frequency=440:sample_rate=22050:duration=1", sound}),
+            0);
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=320x180", "-frames:v", "1", picture}),
             0);
   const std::string broken = plat::Cp1252ToUtf8("vidéo cassée.mp4");
   // Twelve damaged sounds and one more whose folder's name cannot be spelt: the first ten named, the rest counted.
@@ -83,6 +87,13 @@ TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow)
        {{"a.mp4", Content::Clip}, {"b.mp4", Content::Clip}, {broken, Content::Broken}, {"c.mp4", Content::Clip}}, 3,
        "Ce fichier n'a pas été ajouté :\nvidéo cassée.mp4 (fichier endommagé ou format non pris en charge)"},
       {"a folder of damaged sounds", true, 11, damagedSounds, 0, manyLeftOut.c_str()},
+      // An image whose header tells no picture is named as a damaged clip is, and gets no row.
+      {"a damaged image beside one that reads", false, 5,
+       {{"photo.jpg", Content::Picture}, {plat::Cp1252ToUtf8("photo abîmée.jpg"), Content::CutPicture}}, 1,
+       "Ce fichier n'a pas été ajouté :\nphoto abîmée.jpg (fichier endommagé ou format non pris en charge)"},
+      {"a folder holding a damaged image", true, 5,
+       {{plat::Cp1252ToUtf8("écran.png"), Content::Broken}, {"photo.jpg", Content::Picture}}, 1,
+       "Ce fichier n'a pas été ajouté :\nécran.png (fichier endommagé ou format non pris en charge)"},
       {"usable files only", false, 6, {{"a.mp4", Content::Clip}, {"b.mp4", Content::Clip}}, 2, nullptr},
   };
   std::string answer;
@@ -100,8 +111,12 @@ TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow)
       std::filesystem::create_directories(path.substr(0, path.rfind('/')));
       if (content == Content::Broken) {
         std::ofstream(path) << "pas un fichier de son ni une vid\xC3\xA9o";
+      } else if (content == Content::CutPicture) {
+        // Its first bytes only: the file ends before the header gives the picture's size.
+        std::ofstream(path, std::ios::binary) << testsupport::ReadFile(picture).substr(0, 64);
       } else {
-        std::ifstream in(content == Content::Clip ? clip : sound, std::ios::binary);
+        std::ifstream in(content == Content::Clip ? clip : content == Content::Sound ? sound : picture,
+                         std::ios::binary);
         std::ofstream(path, std::ios::binary) << in.rdbuf();
       }
       if (!row.folder) answer += path + "\n";

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "appcontrols/diagram/DiagramLink.h"
 #include "appcontrols/diagram/editor/FileReplace.h"
@@ -385,6 +386,76 @@ TEST_F(FileTest, AFileBeyondTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
     EXPECT_EQ(editor->OnOpenEditor(), c.opens) << c.shape;
     EXPECT_EQ(Model().GetSize(), c.opens ? 100 : 1) << c.shape;
   }
+}
+
+// A title of megabytes (a file may hold one up to its cap) costs the editor's paint, on the thread that also
+// publishes the live picture, only what can show of it: a label of a few lines, one as large as the page may
+// be, a connector and a line, each with 8 MiB of words, open and paint at three zooms and two scroll positions
+// well within the bound (the paint took seconds to minutes). The file keeps the title whole: saved, it reads
+// back as it was.
+TEST_F(FileTest, AShapesTitleOfMegabytesCostsAPaintOnlyWhatShowsAndIsSavedWhole) {
+  std::string title;
+  while (title.size() < (8u << 20)) title += "Texte de l'\xE9tiquette ";
+  auto shape = [&title](int type, const char* rect) {
+    return "<S Type=\"" + std::to_string(type) + "\" Identifiant=\"1\" Rectangle=\"" + rect + "\" Titre=\"" + title +
+           "\" >\n</S>\n";
+  };
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a label of a few lines", AutFile("", shape(5, "40,40,360,120"))},
+      {"a label as large as the page may be", AutFile("", shape(5, "-100000,-100000,100000,100000"))},
+      {"a connector", AutFile("", shape(2, "40,40,72,72"))},
+      {"a line", AutFile("", shape(6, "40,300,900,700"))},
+  };
+  for (const auto& c : cases) {
+    dir.Write("long.aut", c.file);
+    EXPECT_TRUE(testsupport::EndsWithin(20, [&] {
+      CDiagramEditorUI opening(nullptr);
+      opening.SetPos(RECT{0, 0, 1280, 1024});
+      opening.SetDirFile(dir.path().c_str());
+      opening.SetFileName("long.aut");
+      if (!opening.OnOpenEditor()) _exit(1);
+      plat::testing::MemoryDib dib(1280, 1024);
+      for (double zoom : {1.0, 7.9, 0.1}) {
+        opening.SetZoom(zoom);
+        opening.SetupScrollbars();
+        for (int scroll : {0, 1 << 30}) {
+          opening.SetHScroll(scroll);
+          opening.SetVScroll(scroll);
+          opening.OnPaintUI(dib.dc, RECT{0, 0, 1280, 1024});
+        }
+      }
+    })) << c.what;
+
+    ASSERT_TRUE(Reload("long.aut")) << c.what;
+    ASSERT_EQ(Model().GetSize(), 1) << c.what;
+    editor->SetFileName("flux.aut");
+    ASSERT_TRUE(editor->OnSaveEditor()) << c.what;
+    ASSERT_TRUE(Reload()) << c.what;
+    ASSERT_EQ(Model().GetSize(), 1) << c.what;
+    EXPECT_TRUE(Model().GetAt(0)->GetTitle() == title) << c.what << ": the title is kept whole";
+  }
+}
+
+// What shows of a long title is its beginning, as it was: a label titled with 100,000 characters of words paints
+// as the same label titled only with what its rectangle has room for.
+TEST_F(FileTest, WhatShowsOfALongTitleIsItsBeginning) {
+  std::string title;
+  for (int i = 0; title.size() < 100000; ++i) title += "mot" + std::to_string(i) + " ";
+  auto painted = [this](const std::string& text) {
+    editor->ClearUI();
+    CDiagramEntity* label = Place(Model(), new CEntityLabel, 40, 40);
+    label->SetRect(40, 40, 360, 120);
+    label->SetTitle(text);
+    plat::testing::MemoryDib dib(400, 300, 0xFFFFFFFF);
+    editor->OnPaintUI(dib.dc, RECT{0, 0, 400, 300});
+    return std::vector<uint32_t>(dib.px, dib.px + 400 * 300);
+  };
+  const std::vector<uint32_t> whole = painted(title), room = painted(title.substr(0, 2000));
+  EXPECT_TRUE(whole == room);
+  EXPECT_FALSE(whole == painted("")) << "the title shows";
 }
 
 TEST_F(FileTest, ASaveOrLoadAskedFromAnotherThreadRunsOnTheEditorsThread) {
