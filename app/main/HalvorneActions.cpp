@@ -448,8 +448,12 @@ void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CSt
   if (!replay || !playsOn)
     ShowFileBox(NotPlayedText(ShownName(path, ""), WhyNotPlayed(path.GetData(), !video)), MB_ICONERROR);
   if (playsOn) return;
-  preview->PlaystopAudio(kind);
-  if (video) preview->PlaystopVideo();
+  // A video's sound goes with its pictures: the entry may hold the sound of the clip of the other picture.
+  if (video) {
+    preview->PlaystopVideo();
+  } else {
+    preview->PlaystopAudio(kind);
+  }
   PostToUi([video](CHalvorneFrameWnd& w) {
     w.ShowFileHalted(video, true);
     if (video) {

@@ -228,6 +228,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   int MediaSelection(int kind);
   // The row of the video file on air (the first that lists its file), or -1 when none lists it.
   int OnAirVideoRow(CPreviewUI* preview);
+  // The video page shows the clip of the picture chosen (the big one or the small one): playing or paused, its
+  // length, time and "Son"; none when that picture holds no clip that plays.
+  void ShowChosenVideo();
   // One position tick of the audio or video file.
   void PositionTick(bool video);
   // A timer and its callback, bound to a tick of this window; false (nothing kept) when one runs already, when

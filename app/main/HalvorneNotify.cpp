@@ -305,6 +305,7 @@ void CHalvorneFrameWnd::ChoosePreview(int item) {
 
 void CHalvorneFrameWnd::SlotChangeRefresh() {
   RefreshAdjustControls();
+  ShowChosenVideo();
   RequestListAction(SUP_ALL_ITEM_LIST, 5);
   RequestListAction(ADD_ALL_ITEM_LIST, 5);
   RequestListAction(SUP_ALL_ITEM_LIST, 6);

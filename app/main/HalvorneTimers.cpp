@@ -198,6 +198,32 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
   }
 }
 
+void CHalvorneFrameWnd::ShowChosenVideo() {
+  CPreviewUI* preview = CurrentPreview();
+  const UICaptureMain* clip = preview ? preview->GetCaptureVideo(TYPE_MEDIA_VIDEO) : nullptr;
+  const WaveStatus status = clip ? preview->DeviceStatusVideo() : WAVE_STATUS_CLOSED;
+  if ((status != WAVE_STATUS_STARTED && status != WAVE_STATUS_PAUSED) || preview->IsVideoFileEnd()) {
+    ShowFileHalted(true, true);
+    return;
+  }
+  const bool playing = status == WAVE_STATUS_STARTED;
+  ShowControl("play_v_btn", !playing);
+  ShowControl("pause_v_btn", playing);
+  FriendListItemInfo record;
+  const int row = OnAirVideoRow(preview);
+  const double length = row >= 0 && CurrentRecordAt(6, row, record) ? record.duration : 0;
+  SetControlText("duration_v", Markup(kDurationFormat, length));
+  const double position = preview->GetTimeVideo();
+  SetControlText("time_v", Markup(kElapsedFormat, position));
+  if (auto* s = FindAs<CProgressUI>("slide_time_v")) {
+    s->SetMaxValue(static_cast<int>(length));
+    s->SetValue(static_cast<int>(position));
+  }
+  ShowVideoSound(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED);
+  // Its ticks may have been closed meanwhile by a file that did not open in the other picture.
+  if (playing) SetTimerDurationVideo();
+}
+
 int CHalvorneFrameWnd::OnAirVideoRow(CPreviewUI* preview) {
   UICaptureMain* video = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
   const char* file = video ? video->GetFileName() : nullptr;

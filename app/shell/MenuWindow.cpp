@@ -63,10 +63,12 @@ const char* MenuSearchFile::GetWindowClassName() const { return "MenuSearchFileW
 void MenuSearchFile::Notify(TNotifyUI& msg) {
   if (msg.sType.CompareNoCase("itemclick") != 0 || !msg.pSender) return;
   const CStdString name = msg.pSender->GetName();
-  if (name.CompareNoCase("file") == 0)
-    ::PostMessage(m_hOwner, 4025, 0, m_kind);
-  else if (name.CompareNoCase("folder") == 0)
-    ::PostMessage(m_hOwner, 4026, 0, m_kind);
+  const bool files = name.CompareNoCase("file") == 0;
+  if (!files && name.CompareNoCase("folder") != 0) return;
+  ::PostMessage(m_hOwner, files ? 4025 : 4026, 0, m_kind);
+  // Chosen, it goes: left open where the focus stays (no window manager, no dialog), it would cover the page's
+  // button it came from and take the next press on it for a choice.
+  Close();
 }
 
 }  // namespace SkyvaneLib

@@ -983,6 +983,77 @@ TEST_F(MainWindowTest, AClipThatDoesNotOpenLeavesTheClipOnAirPlayingAndLooping) 
   }
 }
 
+// The page shows the clip of the picture chosen ("Incrust." chooses the small one, "Simple" the big one again): a
+// clip playing in the big picture while the small one, empty, is chosen is not shown as that picture's ("Pause",
+// its length, "Son"), and a clip that does not open in the small picture (its file deleted) neither stops the big
+// one's position ticks: with the big picture chosen again, the page shows its clip playing, and the ticks take it
+// to its end.
+TEST_F(MainWindowTest, ThePageShowsTheClipOfThePictureChosen) {
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("clip.mp4"), gone = media.File("à supprimer.mp4");
+  Open();
+  AddSelectedClip(*frame_, clip, true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  constexpr const char* kTwoSeconds = "{p}{c #2F6F95}{b}/00:00:02{/b}{/c}{y 20}{n}{/p}";
+  constexpr const char* kNoLength = "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}";
+  const auto showsPlaying = [&](bool playing) {
+    EXPECT_EQ(Control("pause_v_btn")->IsVisible(), playing);
+    EXPECT_EQ(Control("play_v_btn")->IsVisible(), !playing);
+    EXPECT_EQ(Control("duration_v")->GetText(), playing ? kTwoSeconds : kNoLength);
+    EXPECT_EQ(Control("audio_fv_btn")->IsEnabled(), playing);
+  };
+  showsPlaying(true);
+  const UICaptureMain* big = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  ASSERT_NE(big, nullptr);
+
+  NotifyFrom("pnp_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);  // the small picture's: none
+  {
+    SCOPED_TRACE("the small picture chosen");
+    showsPlaying(false);
+  }
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=192x108:rate=25:duration=1", "-c:v", "mpeg4",
+                                     plat::Cp1252ToUtf8(gone)}),
+            0);
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 1;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 6, true, "media", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "à supprimer", "mp4", gone.c_str(), metadata, folder, 0);
+  ASSERT_EQ(std::remove(plat::Cp1252ToUtf8(gone).c_str()), 0);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_v");
+  if (!folder->data().child_visible_) list->SetChildVisible(folder, true);
+  list->SelectItem(1);
+  plat::testing::RecordMessageBoxes(IDOK);
+  auto* play = dynamic_cast<CButtonUI*>(frame_->PaintManager().FindSubControlByName(list->GetItemAt(1), "play_item"));
+  ASSERT_NE(play, nullptr);
+  play->Activate();
+  FinishActions(*frame_);
+  EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), 1u);
+  {
+    SCOPED_TRACE("a clip that did not open in the small picture");
+    showsPlaying(false);
+  }
+
+  NotifyFrom("single_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), big);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);  // its sound too
+  {
+    SCOPED_TRACE("the big picture chosen again");
+    showsPlaying(true);
+    EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  }
+  ExpectStopsAtItsEnd(*frame_, preview);
+}
+
 // A video whose sound device cannot be opened (the sound server gone) plays its pictures without sound and says so
 // in the trace. The device is not tried again at each pass of its loop (each try may hold the sound for seconds):
 // a replay within 30 s of the failure plays without it; the operator's play tries it at once, a replay 30 s later

@@ -65,12 +65,24 @@ TEST_F(ShellWindowsTest, TheFileMenuOfAPagePostsItsChoiceWithTheListKind) {
   EXPECT_EQ(GetFocus(), hwnd);
   Click(menu->PaintManager(), "folder");
   Pump();
+  Pump();
   EXPECT_EQ(Posted(), (std::vector<std::pair<UINT, LPARAM>>{{4026, 5}}));
-  // A press on the owner takes the focus: the menu closes and deletes itself.
+  // Chosen, the menu closes and deletes itself, whether the focus leaves it or not (where no window manager moves
+  // it, or the dialog that follows never shows): it does not stay over the page's button it came from.
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// Unchosen, the menu closes when the focus leaves it: a press on the owner.
+TEST_F(ShellWindowsTest, TheFileMenuClosesWhenTheFocusLeavesIt) {
+  MenuSearchFile* menu = MenuSearchFile::Open(owner_, RECT{100, 150, 500, 450}, 6);
+  ASSERT_NE(menu, nullptr);
+  HWND hwnd = menu->GetHWND();
+  Pump();
   plat::testing::InjectClick(150, 420);
   Pump();
   Pump();
   EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_TRUE(Posted().empty());
 }
 
 TEST_F(ShellWindowsTest, TheMainMenuOpensTheAboutWindowAndPostsThePages) {
