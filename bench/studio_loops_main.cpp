@@ -412,8 +412,13 @@ void ReportPictures(const Publications& p, Clock::time_point play) {
   std::printf("    each:");
   for (double d : distinct) std::printf(" %.0f", d);
   std::printf("\n");
-  std::printf("  the last picture's level at the loop points: min %.0f, max %.0f (the ramp's last is about 233)\n",
-              Percentile(lastLevels, 0), Percentile(lastLevels, 1));
+  int top = 0;
+  for (const auto& level : p.levels) top = std::max(top, level.second);
+  const size_t reaching = static_cast<size_t>(
+      std::count_if(lastLevels.begin(), lastLevels.end(), [top](double l) { return l >= top - 2; }));
+  std::printf("  the last picture's level at the loop points: min %.0f, max %.0f, %zu of %zu at the highest level "
+              "published (%d; the ramp's last is about 233)\n",
+              Percentile(lastLevels, 0), Percentile(lastLevels, 1), reaching, lastLevels.size(), top);
   std::printf("  last picture on air at a loop point: p50 %.0f ms, max %.0f ms over %zu loop points\n",
               Percentile(stills, 0.5), Percentile(stills, 1), stills.size());
   std::printf("    each:");
@@ -551,6 +556,8 @@ int PlaySound(Studio& studio, int seconds, const std::string& monitor) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each clip's figures as they come: a run broken off later keeps them.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string program = "build/bench/bin", monitor, sound;
   std::vector<std::string> videos;
   int seconds = 22;
