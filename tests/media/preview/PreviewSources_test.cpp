@@ -388,8 +388,10 @@ TEST_F(PreviewSources, EveryPictureOfAVariableRateClipIsOnAirEachPass) {
     if (passes.back().empty() || passes.back().back() != shown) passes.back().push_back(shown);
     plat::testing::AdvanceClock(tick % 3 == 0 ? 13 : 9);
   }
+  preview_->PlaystopAudio(TYPE_MEDIA_VIDEO);
   preview_->PlaystopVideo();
   worker.join();
+  EXPECT_TRUE(preview_->WaitSoundWork(10000));
   EXPECT_TRUE(replayed);
   ASSERT_GE(passes.size(), 2u);
   std::vector<int> times;
