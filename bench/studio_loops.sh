@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Loop points of the running studio measured from outside (studio_loops): ramp clips of 1 s (a brighter picture
-# each frame, a steady tone with a beep at the start) in mp4 with and without B-frames, avi, ogg, wmv and mkv, and
-# a PCM sound file, each played with "Boucle" on. On a private Xvfb display, a private PulseAudio whose null sink's
+# each frame, a steady tone with a beep at the start) in mp4 with and without B-frames, avi, ogg, wmv and mkv, an
+# mp4 of variable rate (the pictures at 0, 31, 80, 111 ... 960 ms on a 1 ms time base, so r_frame_rate 1000/1, the
+# last packet 1 ms long, the sound 1 s), and a PCM sound file, each played with "Boucle" on. On a private Xvfb display, a private PulseAudio whose null sink's
 # monitor parec records (the studio plays through ALSA's default, which reaches it), and a private /dev/shm (the
 # live section of this run only), all stopped at the end. TESSALY_LOOPS_SECONDS sets each clip's play (22 s);
-# BUILD names the build folder (build/bench).
+# BUILD names the build folder (build/bench); TESSALY_LOOPS_CLIPS keeps only the clips named (e.g. "ramp-vfr.mp4",
+# space-separated; "sound" for the sound file).
 set -euo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.."
@@ -45,12 +47,23 @@ clip -c:v mpeg4 -c:a libmp3lame "$work/ramp.avi"
 clip -c:v libtheora -q:v 7 -c:a libvorbis "$work/ramp.ogg"
 clip -c:v wmv2 -c:a wmav2 "$work/ramp.wmv"
 clip -c:v libx264 -pix_fmt yuv420p -c:a flac "$work/ramp.mkv"
+clip -vf "settb=1/1000,setpts='40*N-9*mod(N,2)'" -fps_mode vfr -enc_time_base:v 1/1000 -c:v libx264 -bf 0 \
+  -pix_fmt yuv420p -bsf:v setts=pts=PTS:dts=DTS:duration=1 -c:a aac -video_track_timescale 1000 "$work/ramp-vfr.mp4"
+echo "ramp-vfr.mp4: r_frame_rate, then the last picture's time and length (ms):" \
+  "$(ffprobe -v error -select_streams v -show_entries stream=r_frame_rate -of csv=p=0 "$work/ramp-vfr.mp4")," \
+  "$(ffprobe -v error -select_streams v -show_entries packet=pts,duration -of csv=p=0 "$work/ramp-vfr.mp4" | tail -1)"
 sound="$work/Noël – fin.wav"
 ff -f lavfi -i "$tone" -ac 2 -c:a pcm_s16le "$sound"
+
+videos=()
+for name in ramp-bframes.mp4 ramp-no-bframes.mp4 ramp.avi ramp.ogg ramp.wmv ramp.mkv ramp-vfr.mp4; do
+  case " ${TESSALY_LOOPS_CLIPS:-$name} " in *" $name "*) videos+=(--video "$work/$name") ;; esac
+done
+sounds=()
+case " ${TESSALY_LOOPS_CLIPS:-sound} " in *" sound "*) sounds=(--sound "$sound") ;; esac
 
 start_xvfb "$work/display"
 start_pulse "$work"
 
 TESSALY_SOUND=alsa "$build/bench/studio_loops" --program "$bin" --seconds "$seconds" --monitor bench.monitor \
-  --video "$work/ramp-bframes.mp4" --video "$work/ramp-no-bframes.mp4" --video "$work/ramp.avi" \
-  --video "$work/ramp.ogg" --video "$work/ramp.wmv" --video "$work/ramp.mkv" --sound "$sound"
+  "${videos[@]}" "${sounds[@]}"

@@ -9,8 +9,9 @@
 //
 // A clip is 1 s of pictures that brighten frame by frame (one level of the ramp a picture) over a steady tone
 // with a beep at its start; the sound file is the tone with its beep. Each clip is played with "Boucle" on in a
-// studio of its own: per pass, the distinct pictures, at each loop point the time the last picture stayed on air
-// before the next pass's first, the silences in the sound and the beeps' spacing; then a "Stop" clicked in a
+// studio of its own: per pass, the distinct pictures (the first pass, the one "Lecture" started, apart) and the
+// level of its last one, at each loop point the time the last picture stayed on air before the next pass's first,
+// the silences in the sound and the beeps' spacing; then a "Stop" clicked in a
 // pass's last 600 ms: from the click to the page's change (its "Lecture" shown) and whether a pass went on air
 // after it. The sound file is played looping on the "Sons" page: its silences and beeps' spacing. With --gone, a
 // clip listed beside the first and deleted from disk once listed is played by its row's own button while the first
@@ -414,26 +415,50 @@ class Studio {
   ChildProcess process_;
 };
 
-// The passes of a looping ramp clip, as published: a pass starts where the level falls back.
-void ReportPictures(const Publications& p) {
-  std::vector<double> stills, distinct;
-  size_t passStart = 0;
-  for (size_t i = 1; i < p.levels.size(); ++i) {
-    if (p.levels[i].second + 60 > p.levels[i - 1].second) continue;
+// The passes of a looping ramp clip, as published: a pass starts where the level falls back. The first pass is the
+// one "Lecture" started (`play`, the click): from the picture on air then when it is the ramp's first, else from
+// the first one published after the click.
+void ReportPictures(const Publications& p, Clock::time_point play) {
+  const auto distinctIn = [&p](size_t from, size_t to) {
+    int pictures = 1;
+    for (size_t k = from + 1; k < to; ++k) pictures += std::abs(p.levels[k].second - p.levels[k - 1].second) > 2 ? 1 : 0;
+    return pictures;
+  };
+  std::vector<size_t> loops;
+  for (size_t i = 1; i < p.levels.size(); ++i)
+    if (p.levels[i].second + 60 <= p.levels[i - 1].second) loops.push_back(i);
+  std::vector<double> stills, distinct, lastLevels;
+  for (size_t n = 0; n < loops.size(); ++n) {
+    const size_t i = loops[n], passStart = n > 0 ? loops[n - 1] : 0;
     // The old pass's last picture: from its first publication (neighbouring levels within 2 are one picture).
     size_t first = i - 1;
     while (first > passStart && std::abs(p.levels[first - 1].second - p.levels[i - 1].second) <= 2) --first;
-    if (passStart > 0) {
+    lastLevels.push_back(p.levels[i - 1].second);
+    if (n > 0) {
       stills.push_back(Ms(p.levels[i].first, p.levels[first].first));
-      int pictures = 1;
-      for (size_t k = passStart + 1; k < i; ++k)
-        pictures += std::abs(p.levels[k].second - p.levels[k - 1].second) > 2 ? 1 : 0;
-      distinct.push_back(pictures);
+      distinct.push_back(distinctIn(passStart, i));
     }
-    passStart = i;
+  }
+  if (!loops.empty()) {
+    size_t start = 0;
+    while (start < loops[0] && p.levels[start].first < play) ++start;
+    if (start > 0 && std::abs(p.levels[start - 1].second - p.levels[loops[0]].second) <= 2) --start;
+    if (start < loops[0])
+      std::printf("  the first pass (\"Lecture\"): %d distinct pictures, its last at level %d\n",
+                  distinctIn(start, loops[0]), p.levels[loops[0] - 1].second);
   }
   std::printf("  passes %zu; distinct pictures per pass: min %.0f, p50 %.0f, max %.0f (the clip has 25)\n",
               distinct.size(), Percentile(distinct, 0), Percentile(distinct, 0.5), Percentile(distinct, 1));
+  std::printf("    each:");
+  for (double d : distinct) std::printf(" %.0f", d);
+  std::printf("\n");
+  int top = 0;
+  for (const auto& level : p.levels) top = std::max(top, level.second);
+  const size_t reaching = static_cast<size_t>(
+      std::count_if(lastLevels.begin(), lastLevels.end(), [top](double l) { return l >= top - 2; }));
+  std::printf("  the last picture's level at the loop points: min %.0f, max %.0f, %zu of %zu at the highest level "
+              "published (%d; the ramp's last is about 233)\n",
+              Percentile(lastLevels, 0), Percentile(lastLevels, 1), reaching, lastLevels.size(), top);
   std::printf("  last picture on air at a loop point: p50 %.0f ms, max %.0f ms over %zu loop points\n",
               Percentile(stills, 0.5), Percentile(stills, 1), stills.size());
   std::printf("    each:");
@@ -529,6 +554,7 @@ int PlayVideo(Studio& studio, int seconds, const std::string& monitor) {
   poller.Start();
   const bool recording = !monitor.empty() && recorder.Start(monitor);
   studio.Click("loop_v_btn");
+  const Clock::time_point play = Clock::now();
   studio.Click("play_v_btn");
   Pause(seconds * 1000);
   const Publications loops = poller.Take();
@@ -541,7 +567,7 @@ int PlayVideo(Studio& studio, int seconds, const std::string& monitor) {
   const StopFigures early = StopInAPass(studio, poller, 200);
   poller.Stop();
   studio.Quit();
-  ReportPictures(loops);
+  ReportPictures(loops, play);
   if (recording) ReportSound("the clip's sound", sound);
   std::printf("  Stop 650 ms into a pass: the page's \"Lecture\" %.0f ms after the click, passes on air after it %zu; "
               "200 ms into a pass: %.0f ms, %zu\n",
@@ -636,6 +662,8 @@ int PlaySound(Studio& studio, int seconds, const std::string& monitor) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each clip's figures as they come: a run broken off later keeps them.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string program = "build/bench/bin", monitor, sound, gone;
   std::vector<std::string> videos;
   int seconds = 22;

@@ -34,14 +34,15 @@ void zeroPicture(Picture& p) { std::memset(&p, 0, sizeof p); }
 #define DECODER_LOCK std::lock_guard<std::recursive_mutex> guard(lock_)
 
 Decoder::Decoder(const char* fileName)
-    : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()), refusedWidth_(0), refusedHeight_(0),
+    : luminanceTime_(0), luminanceValid_(false), decoded_(makeFrame()), keptPicture_(makeFrame()),
+      keptClock_(0), pictureKept_(false), previousPicture_(makeFrame()), refusedWidth_(0), refusedHeight_(0),
       audioTimeStampsIgnored_(false), duration_(0), streamsEnd_(0), videoStart_(0), videoStartKnown_(false),
       firstFrameTime_(-1),
       pictureStartTs_(0), pictureStart_(0), pictureStartKnown_(false),
       delivered_(sampleAreaHalf), returnedBytes_(0), firstAudioTime_(-1), audioStart_(0), audioStartKnown_(false),
       resamplerFormat_(-1), resamplerRate_(0), readPacket_(makePacket()), scratchFrame_(makeFrame()),
       videoQueue_(std::make_unique<PacketBuffer>()), audioQueue_(std::make_unique<PacketBuffer>()) {
-  if (!decoded_ || !readPacket_ || !scratchFrame_) throw std::bad_alloc();
+  if (!decoded_ || !keptPicture_ || !previousPicture_ || !readPacket_ || !scratchFrame_) throw std::bad_alloc();
   // A name that does not fit is refused at opening rather than cut into another file's name.
   size_t length = fileName ? std::strlen(fileName) : 0;
   fileNameTooLong_ = length >= sizeof fileName_;
@@ -72,6 +73,9 @@ void Decoder::reset() {
   luminanceTime_ = bgrTime_ = bgraTime_ = 0;
   av_frame_unref(decoded_.get());
   pictureCurrent_ = false;
+  av_frame_unref(keptPicture_.get());
+  av_frame_unref(previousPicture_.get());
+  pictureKept_ = false;
   opened_ = false;
   frameReady_ = false;
   videoDrained_ = false;
@@ -625,9 +629,21 @@ ReturnCode Decoder::drainVideo() {
   return OkCode;
 }
 
+bool Decoder::takeKeptPicture() {
+  if (!pictureKept_) return false;
+  pictureKept_ = false;
+  av_frame_unref(decoded_.get());
+  av_frame_move_ref(decoded_.get(), keptPicture_.get());
+  videoClock_ = keptClock_;
+  pictureCurrent_ = true;
+  followPicture();
+  return true;
+}
+
 ReturnCode Decoder::nextFrame() {
   DECODER_LOCK;
   if (opened_ && videoStreamIndex_ < 0) return VideoPacketBufferEmptyError;
+  if (takeKeptPicture()) return OkCode;
   for (;;) {
     ReturnCode r = placeAtNextFrame(true);
     if (r == VideoEndError && videoContext_) return drainVideo();

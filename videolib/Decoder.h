@@ -139,6 +139,8 @@ protected:
   // packets' decoding times run ahead of it. A picture without a time keeps the packet's clock, or one period on
   // from the last picture when it comes out at the end.
   void setPictureClock(const AVFrame* picture, bool drained);
+  // The picture kept by a seek becomes the current one; false when none is kept.
+  bool takeKeptPicture();
   void releaseConversions();
   // Called for every new picture: a stream may change its picture size or pixel format mid-way (MPEG-4 Part 2,
   // H.264, transport streams), and every buffer and context sized for the old one is then remade.
@@ -188,6 +190,13 @@ protected:
   // The current picture as the video decoder delivered it (none after opening or reopening).
   FramePtr decoded_;
   bool pictureCurrent_;
+  // A seek stays on the last picture whose time came: one decoded past the target (pictures further apart than
+  // the nominal rate says) is kept here with its time and is the next picture handed out.
+  FramePtr keptPicture_;
+  int64_t keptClock_;
+  bool pictureKept_;
+  // The picture before the current one during a seek, with its time.
+  FramePtr previousPicture_;
   Picture transitionPicture_;
   AvBuffer transitionBuffer_;
   Picture transitionRgbPicture_;

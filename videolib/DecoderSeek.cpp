@@ -104,11 +104,28 @@ ReturnCode Decoder::setFrameClassic(int64_t t) {
     if (r != OkCode) return r;
     return setFrameByTime(t);
   }
+  // A picture kept by the last seek: the current one holds until its time.
+  if (pictureKept_) {
+    if (keptClock_ > t) return OkCode;
+    takeKeptPicture();
+    if (withinPeriod(t, videoClock_)) return OkCode;
+  }
+  double period = tolerance();
+  // The picture before the one decoded, while they follow one another: the current one when its time came.
+  bool previous = false;
+  int64_t previousClock = 0;
+  const auto keepPrevious = [&] {
+    av_frame_unref(previousPicture_.get());
+    previous = pictureCurrent_ && videoClock_ <= t && av_frame_ref(previousPicture_.get(), decoded_.get()) == 0;
+    previousClock = videoClock_;
+  };
+  keepPrevious();
   bool decoding = false;
   bool dropped = false;
   ReturnCode result = placeAtNextFrame(true);
-  if (result != OkCode) return result;
-  double period = tolerance();
+  // Read to the end: what the decoder still holds (B-frames) is all that is left.
+  if (result == VideoEndError && videoContext_) decoding = true;
+  else if (result != OkCode) return result;
   do {
     if (!decoding) {
       AVPacket* head = videoQueue_->readNext();
@@ -124,15 +141,33 @@ ReturnCode Decoder::setFrameClassic(int64_t t) {
       } else {
         videoQueue_->deleteNext();
         dropped = true;
+        previous = false;
         result = placeAtNextFrame(true);
         if (result != OkCode) return result;
         continue;
       }
     } else {
+      keepPrevious();
       result = nextFrame();
     }
     // Stop on the picture whose period holds the target: a target on a frame's own time lands on that frame.
   } while (result == OkCode && static_cast<double>(t - videoClock_) >= period);
+  if (result == OkCode && videoClock_ > t && previous) {
+    // Past the target (pictures further apart than the nominal period): the one before holds it, and this one
+    // is kept for the next picture asked for.
+    av_frame_unref(keptPicture_.get());
+    av_frame_move_ref(keptPicture_.get(), decoded_.get());
+    keptClock_ = videoClock_;
+    pictureKept_ = true;
+    av_frame_move_ref(decoded_.get(), previousPicture_.get());
+    videoClock_ = previousClock;
+    followPicture();
+    luminanceValid_ = bgrValid_ = bgraValid_ = false;
+  } else if (result == VideoEndError && pictureCurrent_ && decoding && videoClock_ <= t) {
+    // Past the last picture and within the file: the last picture holds until the end.
+    result = OkCode;
+  }
+  av_frame_unref(previousPicture_.get());
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "media/sources/PictureReadAhead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -160,15 +161,16 @@ ReturnCode PictureReadAhead::MoveTo(int64_t ms, const BmpImage** image) {
   *image = nullptr;
   // The decoder's own order: past the end first, then the picture that holds the position.
   if (ms > m_iDuration) return VideoEndError;
-  if (std::fabs(static_cast<double>(ms - m_pCurrent->time)) < m_dPeriod) {
+  // A little before the current picture's time (the first one, or one the decoder landed on): it stays.
+  if (ms < m_pCurrent->time && static_cast<double>(m_pCurrent->time - ms) < m_dPeriod) {
     if (m_pCurrent->converted) *image = &m_pCurrent->image;
     return OkCode;
   }
   Shared& s = *m_pShared;
   std::unique_lock<std::mutex> lock(s.lock);
-  // Forward, the decoder would read on to the first picture whose period holds the position: one of those read
-  // ahead, or one read here while the thread has not begun on it.
-  while (m_bRunning && ms > m_pCurrent->time) {
+  // Forward, the current picture holds until the next one's time: one of those read ahead, or one read here while
+  // the thread has not begun on it, tells.
+  while (m_bRunning && ms >= m_pCurrent->time) {
     ReturnCode code = OkCode;
     if (TakeAhead(ms, &code)) {
       if (code == OkCode && m_pCurrent->converted) *image = &m_pCurrent->image;
@@ -178,14 +180,19 @@ ReturnCode PictureReadAhead::MoveTo(int64_t ms, const BmpImage** image) {
       s.changed.wait(lock);
       continue;
     }
-    if (!s.Wanted()) break;
-    std::unique_ptr<Picture> picture = s.Spare();
-    s.held = true;
-    lock.unlock();
-    picture->Fill(*s.reader, s.reader->Next());
-    lock.lock();
-    s.held = false;
-    s.ahead.push_back(std::move(picture));
+    if (s.Wanted()) {
+      std::unique_ptr<Picture> picture = s.Spare();
+      s.held = true;
+      lock.unlock();
+      picture->Fill(*s.reader, s.reader->Next());
+      lock.lock();
+      s.held = false;
+      s.ahead.push_back(std::move(picture));
+      continue;
+    }
+    // Every picture read ahead is due: a grab a little late reads on past them, a later one seeks.
+    if (!ReadsOn(ms)) break;
+    Advance(s.ahead.size() - 1);
   }
   // Past the pictures read ahead, or back: the decoder seeks, with the thread idle.
   if (m_bRunning) s.changed.wait(lock, [&s] { return !s.decoding; });
@@ -196,18 +203,22 @@ ReturnCode PictureReadAhead::MoveTo(int64_t ms, const BmpImage** image) {
   return moved;
 }
 
-// Called with the lock held. The first picture read ahead whose period holds ms becomes the current one (those
-// before it are passed over); a failed read on the way is the answer (the end stays, another failure is tried
-// again at the next grab, as the decoder would). A picture whose time has not come yet is not shown early: where
-// the pictures come irregularly (a still scene whose repeats the encoder left out), the last one whose time has
-// come stays until then. False when no picture read ahead answers.
+// Called with the lock held. The last picture read ahead whose time has come becomes the current one (those before
+// it are passed over): it holds until the next one's time, which is never shown early (where the pictures come
+// irregularly, a still scene whose repeats the encoder left out, a clip of variable rate, the last one whose time
+// came stays until then). The last picture of all holds until the play ends: reaching the end, it becomes the
+// current one and the end is the answer. A failed read on the way is the answer (the end stays, another failure
+// is tried again at the next grab, as the decoder would). While the picture after the last one read is not known,
+// that one holds within one frame period of its time. False when no picture read ahead answers.
 bool PictureReadAhead::TakeAhead(int64_t ms, ReturnCode* code) {
   Shared& s = *m_pShared;
   for (size_t i = 0; i < s.ahead.size(); ++i) {
     const Picture& p = *s.ahead[i];
     if (p.code != OkCode) {
       *code = p.code;
-      if (p.code != VideoEndError) {
+      if (p.code == VideoEndError) {
+        if (i > 0) Advance(i - 1);
+      } else {
         s.spare.push_back(std::move(s.ahead[i]));
         s.ahead.erase(s.ahead.begin() + static_cast<ptrdiff_t>(i));
         s.changed.notify_all();
@@ -219,13 +230,22 @@ bool PictureReadAhead::TakeAhead(int64_t ms, ReturnCode* code) {
       if (i > 0) Advance(i - 1);
       return true;
     }
-    if (static_cast<double>(ms - p.time) < m_dPeriod) {
-      Advance(i);
-      *code = OkCode;
-      return true;
-    }
   }
-  return false;
+  const int64_t last = s.ahead.empty() ? m_pCurrent->time : s.ahead.back()->time;
+  if (static_cast<double>(ms - last) >= m_dPeriod) return false;
+  if (!s.ahead.empty()) Advance(s.ahead.size() - 1);
+  *code = OkCode;
+  return true;
+}
+
+// Called with the lock held, every picture read ahead due at ms: whether ms lies within kAhead pictures past the
+// last of them (at their own spacing, at least the frame period), so that reading on costs no more than a seek.
+bool PictureReadAhead::ReadsOn(int64_t ms) const {
+  const Shared& s = *m_pShared;
+  if (s.ahead.empty()) return false;
+  const double span = static_cast<double>(s.ahead.back()->time - m_pCurrent->time);
+  const double spacing = std::max(m_dPeriod, span / static_cast<double>(s.ahead.size()));
+  return static_cast<double>(ms - s.ahead.back()->time) < static_cast<double>(kAhead) * spacing;
 }
 
 // Called with the lock held: picture i read ahead becomes the current one, those before it are passed over.

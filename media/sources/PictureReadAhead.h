@@ -1,11 +1,11 @@
 // Decodes a video file's pictures ahead of the grabs (up to kAhead), on a thread of its own, so that a grab on the
 // message-loop thread finds its picture decoded and already converted into a BMP image.
 //
-// A grab gets the picture the decoder itself would land on for its position: the current one while the position is
-// within one frame period of it, else the first picture after it in file order whose period holds the position;
-// but never a picture before its time (where pictures come irregularly, the last one whose time came stays).
-// Only when the position has gone past the pictures read ahead (a late grab, a long pause in grabbing) or back does
-// the grabbing thread ask the decoder to seek, with the read-ahead idle; then the read-ahead goes on from there.
+// A grab gets the picture that holds its position: the last one whose time came, which holds until the next one's
+// time whatever the nominal frame rate says (pictures may come irregularly), the last of all until the play ends;
+// never a picture before its time. Only when the position has gone well past the pictures read ahead (a late grab,
+// a long pause in grabbing) or back does the grabbing thread ask the decoder to seek, with the read-ahead idle;
+// then the read-ahead goes on from there.
 //
 // Threads: PictureAt, Start and Stop belong to one owner thread (the message-loop thread). The reader is used by the
 // read-ahead thread while it decodes and by the owner only while that thread waits. The thread is never killed:
@@ -100,6 +100,7 @@ class PictureReadAhead {
   static void Run(std::shared_ptr<Shared> shared);
   MireluneLib::ReturnCode MoveTo(int64_t ms, const BmpImage** image);
   bool TakeAhead(int64_t ms, MireluneLib::ReturnCode* code);
+  bool ReadsOn(int64_t ms) const;
   void Advance(size_t i);
   MireluneLib::ReturnCode SeekHere(int64_t ms);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Programs.h"
+#include "support/TempDir.h"
 #include "videolib/Decoder.h"
 #include "videolib/support/CountingDecoder.h"
 #include "videolib/support/FixtureLibrary.h"
@@ -87,6 +89,47 @@ TEST(DecoderSeek, PictureTimesAreTheirOwnWithAndWithoutBFrames) {
     }
     ASSERT_EQ(d.prevFrame(), OkCode);
     EXPECT_EQ(currentIndex(d), last - 1);
+  }
+}
+
+// Pictures at uneven times under a nominal rate of 1000 a second (0, 31, 80, 111 ... 960 ms, the last 1 ms long, the
+// sound 1 s): a seek lands on the picture that holds the target, the last one whose time came, never on a later one;
+// the picture read past it comes next; past the last picture and within the file, the last one holds.
+TEST(DecoderSeek, VariableRatePicturesHoldUntilTheNextOnesTime) {
+  testsupport::TempDir dir("variable-rate");
+  const auto timeOf = [](int64_t n) { return 40 * n - 9 * (n % 2); };
+  const auto holding = [&](int64_t t) {
+    int64_t n = 0;
+    while (n < 24 && timeOf(n + 1) <= t) ++n;
+    return timeOf(n);
+  };
+  for (const char* bFrames : {"0", "3"}) {
+    SCOPED_TRACE(std::string("B-frames ") + bFrames);
+    const std::string path = dir.File(std::string("vfr-") + bFrames + ".mp4");
+    ASSERT_EQ(testsupport::RunProgram(
+                  {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                   "testsrc2=size=160x120:rate=25:d=1", "-f", "lavfi", "-i", "sine=sample_rate=44100:d=1", "-vf",
+                   "settb=1/1000,setpts='40*N-9*mod(N,2)'", "-fps_mode", "vfr", "-enc_time_base:v", "1/1000", "-c:v",
+                   "libx264", "-bf", bFrames, "-bsf:v", "setts=pts=PTS:dts=DTS:duration=1", "-c:a", "aac",
+                   "-video_track_timescale", "1000", path},
+                  testsupport::Output::Quiet),
+              0);
+    Decoder d(path.c_str());
+    ASSERT_EQ(d.open(), OkCode);
+    ASSERT_DOUBLE_EQ(d.getFrameRate(), 1000.0);
+    // Forward targets one after the other, and a backward one (the file reopened).
+    for (const int64_t target : {0, 30, 31, 50, 79, 200, 505, 550, 959, 960, 990, 1000, 95, 700}) {
+      SCOPED_TRACE(target);
+      ASSERT_EQ(d.setFrameByTime(target), OkCode);
+      EXPECT_EQ(d.getAVPosition(), holding(target));
+    }
+    // After a seek between two pictures, the next one is the one read past the target.
+    ASSERT_EQ(d.setFrameByTime(int64_t(830)), OkCode);
+    EXPECT_EQ(d.getAVPosition(), 800);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    EXPECT_EQ(d.getAVPosition(), 831);
+    ASSERT_EQ(d.nextFrame(), OkCode);
+    EXPECT_EQ(d.getAVPosition(), 880);
   }
 }
 

@@ -2,6 +2,9 @@
 // and adding sources from a worker thread while the message-loop thread composes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <fstream>
 
 #include <atomic>
@@ -9,7 +12,9 @@
 
 #include "media/audio/AudioMain.h"
 #include "media/preview/support/PreviewTestKit.h"
+#include "plat/codepage.h"
 #include "support/Images.h"
+#include "support/Programs.h"
 #include "support/TempDir.h"
 #include "support/TraceCapture.h"
 #include "plat/capture.h"
@@ -335,6 +340,63 @@ TEST_F(PreviewSources, TheGrabPastAPassesEndPutsItsReplayOnAir) {
     preview_->PlaystopVideo();
     ASSERT_TRUE(preview_->WaitSoundWork(10000));
   }
+  plat::testing::UseRealClock();
+}
+
+// A looping clip of variable rate (pictures at 0, 31, 80, 111 ... 960 ms under a nominal 1000 a second, the last
+// 1 ms long, the sound 1 s), as the preview plays it at its ticks: the pass "Lecture" started and the replay after
+// it each show all 25 pictures, the last one until the pass ends.
+TEST_F(PreviewSources, EveryPictureOfAVariableRateClipIsOnAirEachPass) {
+  plat::testing::UseManualClock();
+  ASSERT_NE(Open(), nullptr);
+  testsupport::TempDir dir;
+  const std::string clip = dir.File(plat::Cp1252ToUtf8("Clé variable.mp4"));
+  ASSERT_EQ(testsupport::RunProgram(
+                {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "testsrc2=size=320x180:rate=25:d=1", "-f", "lavfi", "-i", "sine=sample_rate=44100:d=1", "-ac", "2",
+                 "-vf", "settb=1/1000,setpts='40*N-9*mod(N,2)'", "-fps_mode", "vfr", "-enc_time_base:v", "1/1000",
+                 "-c:v", "libx264", "-bf", "0", "-bsf:v", "setts=pts=PTS:dts=DTS:duration=1", "-c:a", "aac",
+                 "-video_track_timescale", "1000", clip},
+                testsupport::Output::Quiet),
+            0);
+  std::string name = plat::Utf8ToCp1252(clip);
+  ASSERT_TRUE(preview_->ActivateMedia(TYPE_MEDIA_VIDEO, 0, name.data(), 0, 0));
+  plat::testing::PumpPending();
+  preview_->PlayVideo();
+  testsupport::TraceCapture trace;
+  std::atomic<bool> replayed{false};
+  std::thread worker([&] {
+    const CPreviewUI::SlotTicket ticket = preview_->TakeSlotTicket();
+    replayed = preview_->ReplayVideo(ticket, name.data());
+  });
+  // Until the replay waits in its slot (bounded to tell a stall from slowness), the clock standing.
+  for (int i = 0; i < 10000 && !trace.Contains("Relecture prête"); i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
+  }
+  // The preview's ticks, 10 ms apart and a little uneven, over both passes.
+  std::vector<std::vector<int>> passes(1);
+  const UICaptureMain* pass = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  for (int tick = 0; tick < 300 && passes.size() <= 2; ++tick) {
+    Ticks(1);
+    plat::testing::PumpPending();
+    if (preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO) != pass) {
+      pass = preview_->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+      passes.emplace_back();
+    }
+    const int shown = static_cast<int>(std::lround(preview_->GetTimeVideo() * 1000.0));
+    if (passes.back().empty() || passes.back().back() != shown) passes.back().push_back(shown);
+    plat::testing::AdvanceClock(tick % 3 == 0 ? 13 : 9);
+  }
+  preview_->PlaystopAudio(TYPE_MEDIA_VIDEO);
+  preview_->PlaystopVideo();
+  worker.join();
+  EXPECT_TRUE(preview_->WaitSoundWork(10000));
+  EXPECT_TRUE(replayed);
+  ASSERT_GE(passes.size(), 2u);
+  std::vector<int> times;
+  for (int n = 0; n < 25; ++n) times.push_back(40 * n - 9 * (n % 2));
+  for (size_t p = 0; p < 2; ++p) EXPECT_EQ(passes[p], times) << "pass " << p;
   plat::testing::UseRealClock();
 }
 

@@ -194,6 +194,33 @@ TEST(PictureReadAhead, APictureComesNoEarlierThanItsTime) {
   EXPECT_EQ(reader->Seeks(), 0);
 }
 
+// A clip of variable rate whose nominal period is 1 ms (pictures at 0, 31, 80, 111 ... 960 ms, its play ending at
+// 1,000 ms): each picture holds until the next one's time and the last until the play ends, at the preview's pace,
+// at an uneven one, and for a grab late past the pictures read ahead (read on, no seek).
+TEST(PictureReadAhead, VariableRatePicturesHoldUntilTheNextAndTheLastUntilTheEnd) {
+  const auto timeOf = [](int n) { return 40 * n - 9 * (n % 2); };
+  std::vector<int64_t> times;
+  for (int n = 0; n < 25; ++n) times.push_back(timeOf(n));
+  const std::vector<int> paces[] = {{10}, {16, 17}, {10, 10, 90}, {7, 45}};
+  for (const std::vector<int>& steps : paces) {
+    SCOPED_TRACE(steps.size() > 1 ? steps.back() : steps.front());
+    auto reader = std::make_shared<NumberedPictures>(25);
+    reader->SetTimes(times);
+    PictureReadAhead ahead(reader, 1.0, 1000);
+    ASSERT_TRUE(ahead.Start());
+    int ms = 0;
+    for (size_t k = 0; ms < 1000; ms += steps[k++ % steps.size()]) {
+      int expected = 0;
+      while (expected < 24 && timeOf(expected + 1) <= ms) ++expected;
+      ASSERT_EQ(Grab(ahead, ms), expected) << "grab at " << ms;
+    }
+    ReturnCode code = OkCode;
+    EXPECT_EQ(Grab(ahead, ms, &code), -1);
+    EXPECT_EQ(code, VideoEndError);
+    EXPECT_EQ(reader->Seeks(), 0);
+  }
+}
+
 TEST(PictureReadAhead, AGrabPastTheNextPictureSeeksThenReadingGoesOnFromThere) {
   auto reader = std::make_shared<NumberedPictures>(100);
   PictureReadAhead ahead(reader, kPeriod, 100 * kPeriod);

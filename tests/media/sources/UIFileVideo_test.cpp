@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "appcontrols/browser/FindFile.h"
 #include "media/sources/UIFileVideo.h"
+#include "plat/codepage.h"
 #include "plat/testing.h"
 #include "support/HostileFiles.h"
 #include "support/Programs.h"
@@ -196,6 +199,82 @@ TEST(FileVideoEnd, APassLastsAsLongAsItsStreams) {
     EXPECT_GE(lastPictureAt, clip.lastMs);
     // The end comes within a step of the streams' end, not at the container's.
     EXPECT_NEAR(position, clip.endMs, 25);
+  }
+  plat::testing::UseRealClock();
+}
+
+// A clip whose pictures come at uneven times under a nominal rate of 1000 a second (0, 31, 80, 111 ... 960 ms, the
+// last packet 1 ms long, the sound 1 s), as a phone or a screen recorder writes it: every picture is shown from its
+// own time until the next one's, and the last until the pass ends, whatever the grabs' pace (the preview's ticks,
+// slower ones, late ones, ones far enough apart that the decoder seeks) and wherever the pass starts (at Play, or a few ms in as a loop's next pass does).
+TEST(FileVideoVariableRate, EachPictureHoldsUntilTheNextAndTheLastUntilThePassEnds) {
+  plat::testing::UseManualClock();
+  testsupport::TempDir dir;
+  const auto timeOf = [](int n) { return 40 * n - 9 * (n % 2); };
+  const struct {
+    const char* bFrames;
+    std::vector<int> steps;  // ms between grabs, in turn
+    int from;                // where the pass starts
+  } runs[] = {
+      {"0", {10}, 0},          {"3", {10}, 0},          {"0", {16, 17}, 0}, {"3", {16, 17}, 7},
+      {"0", {10, 10, 90}, 0},  {"3", {40}, 0},          {"0", {23}, 4},       {"3", {10, 10, 10, 300}, 0},
+      {"0", {10, 250}, 3},
+  };
+  for (const auto& run : runs) {
+    const std::string name = std::string("Été à vitesse variable, B ") + run.bFrames + ".mp4";
+    const std::string path = dir.File(plat::Cp1252ToUtf8(name));  // as the file system names it
+    SCOPED_TRACE(path + " grabbed every " + std::to_string(run.steps.front()) + " ms and more from " +
+                 std::to_string(run.from) + " ms");
+    struct stat made {};
+    if (stat(path.c_str(), &made) != 0) {
+      // A grey level each picture (24 + 8 n), at 40 n - 9 (n odd) ms on a 1 ms time base.
+      ASSERT_EQ(testsupport::RunProgram(
+                    {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "color=c=black:s=320x180:r=25:d=1,geq=lum='24+8*N':cb=128:cr=128", "-f", "lavfi", "-i",
+                     "sine=frequency=440:sample_rate=44100:d=1", "-ac", "2", "-vf",
+                     "settb=1/1000,setpts='40*N-9*mod(N,2)'", "-fps_mode", "vfr", "-enc_time_base:v", "1/1000",
+                     "-c:v", "libx264", "-bf", run.bFrames, "-pix_fmt", "yuv420p", "-bsf:v",
+                     "setts=pts=PTS:dts=DTS:duration=1", "-c:a", "aac", "-video_track_timescale", "1000", path},
+                    testsupport::Output::Quiet),
+                0);
+      std::string probe;
+      ASSERT_EQ(testsupport::RunProgramOutput({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                               "stream=r_frame_rate,duration", "-of", "csv=p=0", path},
+                                              probe),
+                0);
+      ASSERT_EQ(probe, "1000/1,0.961000\n");  // the last picture at 960 ms, 1 ms long
+    }
+    UIFileVideo source;
+    ASSERT_EQ(source.vcCaptureVideo(const_cast<char*>(plat::Utf8ToCp1252(path).c_str())), 0);
+    if (run.from > 0) source.PlayVideoFrom(run.from);
+    else source.PlayVideo();
+    std::vector<int> shown;
+    int position = run.from;
+    for (size_t k = 0; position < 3000; ++k) {
+      const unsigned char* bmp = source.sgGrabData();
+      if (!bmp) break;
+      // The picture that holds the position: the last whose time came.
+      int expected = 0;
+      while (expected < 24 && timeOf(expected + 1) <= position) ++expected;
+      const int at = static_cast<int>(std::lround(source.GetTime() * 1000.0));
+      EXPECT_EQ(at, timeOf(expected)) << "grab at " << position << " ms";
+      // The image handed out is that picture's: its grey level.
+      const unsigned char* centre = bmp + 54 + (90 * 320 + 160) * 4;
+      EXPECT_NEAR(centre[1], (24 + 8 * expected - 16) * 255.0 / 219.0, 4) << "grab at " << position << " ms";
+      if (shown.empty() || shown.back() != expected) shown.push_back(expected);
+      const int step = run.steps[k % run.steps.size()];
+      plat::testing::AdvanceClock(static_cast<DWORD>(step));
+      position += step;
+    }
+    EXPECT_TRUE(source.IsVideoFileEnd());
+    // Grabs closer than the pictures show each one, the last standing until the pass ends with the sound.
+    const int longest = *std::max_element(run.steps.begin(), run.steps.end());
+    if (longest <= 31) {
+      EXPECT_EQ(shown.size(), 25u);
+      EXPECT_EQ(shown.back(), 24);
+    }
+    EXPECT_GE(position, 1000);
+    EXPECT_LT(position, 1000 + longest);
   }
   plat::testing::UseRealClock();
 }
