@@ -4,7 +4,7 @@
 # in http_server_bench.sh) serves the same file. Both are pinned to the same cores (SERVER_CORES, "0,1"), wrk to
 # others (WRK_CORES, "2,3"). Five runs each of `wrk -t2 -c10 -d10s`, the client keeping its connections and with
 # "Connection: close" (a new connection per request), then one connection's latency. Prints each run and the
-# ratios of the medians. The whole run is inside network, IPC and mount namespaces of its own (its own loopback,
+# ratios of the medians, with the CPU time each server spent a request. The whole run is inside network, IPC and mount namespaces of its own (its own loopback,
 # port 8080 and /dev/shm). RUNS, SECONDS_PER_RUN, BUILD (build/release) and KEEP=1 (keep the run's folder and
 # its trace) adjust it.
 set -euo pipefail
@@ -123,17 +123,32 @@ cmp -s <(python3 -c "import urllib.request; print(urllib.request.urlopen('http:/
   <(python3 -c "import urllib.request; print(urllib.request.urlopen('http://127.0.0.1:8081/1k.bin').read().hex())") \
   || { echo "the two servers do not serve the same file"; exit 1; }
 
-# "requests/s errors" of one wrk run; $1 the port, $2 the connections, the rest wrk's extra arguments.
+# CPU time (in clock ticks) a process and its children have used so far.
+cpu_ticks() {
+  local ticks=0 pid
+  for pid in "$1" $(pgrep -P "$1" || true); do
+    ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$ticks"
+}
+# "requests/s errors latency server-CPU-us-a-request" of one wrk run; $1 the port, $2 the connections, the rest
+# wrk's extra arguments.
 measure() {
-  local port=$1 conns=$2 out rps errs non2xx
+  local port=$1 conns=$2 out rps errs non2xx pid before after cpu
   shift 2
+  pid=$studio_pid
+  [ "$port" = 8081 ] && pid=$nginx_pid
+  before=$(cpu_ticks "$pid")
   out=$(taskset -c "$wrk_cores" wrk -t"$(( conns < 2 ? 1 : 2 ))" -c"$conns" -d"${seconds}s" --latency "$@" \
     "http://127.0.0.1:$port/1k.bin" 2>&1)
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   errs=$(awk '/Socket errors:/ {gsub(",",""); print $4+$6+$8+$10}' <<<"$out")
   non2xx=$(awk '/Non-2xx/ {print $NF}' <<<"$out")
   lat=$(awk '$1=="Latency" {print $2; exit}' <<<"$out")
-  echo "${rps:-0} $(( ${errs:-0} + ${non2xx:-0} )) ${lat:--}"
+  after=$(cpu_ticks "$pid")
+  cpu=$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v r="${rps:-0}" -v s="$seconds" \
+    'BEGIN { printf "%.0f", (r > 0) ? 1e6 * t / hz / (r * s) : 0 }')
+  echo "${rps:-0} $(( ${errs:-0} + ${non2xx:-0} )) ${lat:--} $cpu"
 }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
@@ -144,17 +159,17 @@ for mode in keep-alive close; do
   [ "$mode" = close ] && extra=(-H "Connection: close")
   ours=""; theirs=""
   for i in $(seq "$runs"); do
-    read -r o_rps o_err _ <<<"$(measure 8080 10 "${extra[@]}")"
-    read -r n_rps n_err _ <<<"$(measure 8081 10 "${extra[@]}")"
-    printf '  %-10s run %d: studio %10s req/s (%s errors)   nginx %10s req/s (%s errors)\n' "$mode" "$i" \
-      "$o_rps" "$o_err" "$n_rps" "$n_err"
+    read -r o_rps o_err _ o_cpu <<<"$(measure 8080 10 "${extra[@]}")"
+    read -r n_rps n_err _ n_cpu <<<"$(measure 8081 10 "${extra[@]}")"
+    printf '  %-10s run %d: studio %9s req/s (%s errors, %4s us CPU a request)   nginx %9s req/s (%s errors, %4s us CPU a request)\n' \
+      "$mode" "$i" "$o_rps" "$o_err" "$o_cpu" "$n_rps" "$n_err" "$n_cpu"
     ours="$ours $o_rps"; theirs="$theirs $n_rps"
   done
   o_med=$(median <<<"$ours"); n_med=$(median <<<"$theirs")
   awk -v m="$mode" -v a="$o_med" -v b="$n_med" \
     'BEGIN { printf "  %-10s median: studio %.0f req/s, nginx %.0f req/s, studio/nginx %.3fx\n", m, a, b, (b > 0 ? a / b : 0) }'
 done
-read -r o_rps _ o_lat <<<"$(measure 8080 1)"
-read -r n_rps _ n_lat <<<"$(measure 8081 1)"
+read -r o_rps _ o_lat _ <<<"$(measure 8080 1)"
+read -r n_rps _ n_lat _ <<<"$(measure 8081 1)"
 echo "  one connection: studio $o_lat a request ($o_rps req/s), nginx $n_lat a request ($n_rps req/s)"
 echo "  trace: $(wc -l <"$run/report/trace.log" 2>/dev/null || echo 0) lines; load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
