@@ -5,13 +5,17 @@
 // sound server and the clips.
 //
 //   studio_loops --program FOLDER --video CLIP [--video CLIP ...] [--sound FILE] [--seconds N] [--monitor NAME]
+//                [--gone CLIP]
 //
 // A clip is 1 s of pictures that brighten frame by frame (one level of the ramp a picture) over a steady tone
 // with a beep at its start; the sound file is the tone with its beep. Each clip is played with "Boucle" on in a
 // studio of its own: per pass, the distinct pictures, at each loop point the time the last picture stayed on air
 // before the next pass's first, the silences in the sound and the beeps' spacing; then a "Stop" clicked in a
 // pass's last 600 ms: from the click to the page's change (its "Lecture" shown) and whether a pass went on air
-// after it. The sound file is played looping on the "Sons" page: its silences and beeps' spacing.
+// after it. The sound file is played looping on the "Sons" page: its silences and beeps' spacing. With --gone, a
+// clip listed beside the first and deleted from disk once listed is played by its row's own button while the first
+// loops: the longest time without a new picture from the click to 10 s after it, the loads in the trace, the boxes
+// open, and whether the page still reaches the clip on air ("Pause" shown, then "Stop").
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -279,6 +283,41 @@ class Studio {
     return ClickIn(main_, rows[1]);
   }
 
+  // Clicks the row at `index` (from 0) of a page's list, once the list shows that many.
+  bool ClickRow(const char* list, size_t index) {
+    Rect listRect;
+    std::vector<Rect> rows;
+    return WaitControl("UIMainFrame", list, listRect) && Rows(listRect, index + 1, rows) && ClickIn(main_, rows[index]);
+  }
+
+  // The visible windows of a class (the boxes are "#32770").
+  static size_t WindowsOfClass(const std::string& windowClass) {
+    std::string out;
+    testsupport::RunProgramOutput({"xdotool", "search", "--onlyvisible", "--class", windowClass}, out);
+    return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
+  }
+
+  // Answers the boxes open with their default button.
+  static void AnswerBoxes() {
+    std::string out;
+    testsupport::RunProgramOutput({"xdotool", "search", "--onlyvisible", "--class", "#32770"}, out);
+    std::stringstream ids(out);
+    std::string id;
+    while (ids >> id) {
+      RunProgram({"xdotool", "windowfocus", "--sync", id}, testsupport::Output::Quiet);
+      RunProgram({"xdotool", "key", "Return"}, testsupport::Output::Quiet);
+    }
+  }
+
+  // Lines of the program's trace that hold `text`.
+  size_t TraceCount(const std::string& text) const {
+    std::ifstream trace(program_ + "/report/trace.log", std::ios::binary);
+    std::string line;
+    size_t n = 0;
+    while (std::getline(trace, line)) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
+
   // settle: leaves the studio time to handle the click and paint before the next step.
   bool Click(const std::string& name, bool settle = true) {
     Rect r;
@@ -475,7 +514,8 @@ int WithStudio(const std::string& program, const std::string& file, const Page& 
                const std::function<int(Studio&)>& play) {
   testsupport::TempDir run("studio-loops");
   Studio studio(program, run.path());
-  std::printf("%s%s\n", file.substr(file.rfind('/') + 1).c_str(), page.heading);
+  const std::string first = file.substr(0, file.find('\n'));  // the files chosen, one a line
+  std::printf("%s%s\n", first.substr(first.rfind('/') + 1).c_str(), page.heading);
   if (!studio.Start(file) || !studio.PickFile(page.option, page.button, page.list)) {
     std::fprintf(stderr, "  the studio did not come up with the %s\n", page.what);
     return 1;
@@ -510,6 +550,71 @@ int PlayVideo(Studio& studio, int seconds, const std::string& monitor) {
   return 0;
 }
 
+// The clip loops; the second row's file was deleted from disk; its row is selected and its own play button clicked.
+int FailedPlay(Studio& studio, const std::string& gone) {
+  if (std::remove(gone.c_str()) != 0) {
+    std::fprintf(stderr, "  could not delete %s\n", gone.c_str());
+    return 1;
+  }
+  SectionPoller poller;
+  poller.Start();
+  studio.Click("loop_v_btn");
+  studio.Click("play_v_btn");
+  Pause(3000);
+  if (!studio.ClickRow(kVideos.list, 2)) {
+    std::fprintf(stderr, "  no row for the deleted clip\n");
+    return 1;
+  }
+  const size_t loadsBefore = studio.TraceCount("Entered LOAD_VIDEO");
+  const Clock::time_point click = Clock::now();
+  if (!studio.Click("play_item", false)) return 1;
+  Pause(10000);
+  const Clock::time_point end = click + std::chrono::seconds(10);
+  const size_t loads = studio.TraceCount("Entered LOAD_VIDEO") - loadsBefore;
+  const size_t failures = studio.TraceCount("Error UIFileVideo::vcCaptureVideo");
+  const size_t boxes = Studio::WindowsOfClass("#32770");
+  const bool pauseShown = studio.Shows("pause_v_btn");
+  const Publications p = poller.Take();
+  // The longest time without a new picture, from the click to 10 s after it.
+  double longest = 0, longestAt = 0;
+  Clock::time_point last = click;
+  size_t pictures = 0, passes = 0;
+  for (size_t i = 0; i < p.levels.size(); ++i) {
+    const Clock::time_point at = p.levels[i].first;
+    if (at <= click || at > end) continue;
+    ++pictures;
+    if (i > 0 && p.levels[i].second + 60 <= p.levels[i - 1].second) ++passes;
+    if (Ms(at, last) > longest) {
+      longest = Ms(at, last);
+      longestAt = Ms(last, click);
+    }
+    last = at;
+  }
+  if (Ms(end, last) > longest) {
+    longest = Ms(end, last);
+    longestAt = Ms(last, click);
+  }
+  Studio::AnswerBoxes();
+  Pause(500);
+  const size_t boxesLeft = Studio::WindowsOfClass("#32770");
+  // The page reaches the clip on air: "Stop" stops it.
+  studio.Click("stop_v_btn");
+  bool stopped = false;
+  for (int i = 0; i < 4000 && !stopped; ++i) {
+    stopped = studio.Shows("play_v_btn") && !studio.Shows("pause_v_btn");
+    Pause(1);
+  }
+  poller.Stop();
+  studio.Quit();
+  std::printf("  a deleted clip's row played while the clip loops: longest without a new picture %.0f ms (from %.0f ms) "
+              "over the 10 s after the click (%zu new pictures, %zu loop points); LOAD_VIDEO %zu, open failures %zu, boxes open %zu (%zu "
+              "once answered); \"Pause\" shown %s, \"Stop\" reached the clip %s\n",
+              longest, longestAt, pictures, passes, loads, failures, boxes, boxesLeft, pauseShown ? "yes" : "no",
+              stopped ? "yes" : "no");
+  Load();
+  return 0;
+}
+
 int PlaySound(Studio& studio, int seconds, const std::string& monitor) {
   Recorder recorder;
   if (monitor.empty() || !recorder.Start(monitor)) {
@@ -531,7 +636,7 @@ int PlaySound(Studio& studio, int seconds, const std::string& monitor) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string program = "build/bench/bin", monitor, sound;
+  std::string program = "build/bench/bin", monitor, sound, gone;
   std::vector<std::string> videos;
   int seconds = 22;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -541,6 +646,7 @@ int main(int argc, char** argv) {
     else if (a == "--sound") sound = v;
     else if (a == "--seconds") seconds = std::max(3, atoi(v.c_str()));
     else if (a == "--monitor") monitor = v;
+    else if (a == "--gone") gone = v;
   }
   if (videos.empty() && sound.empty()) {
     std::fprintf(stderr, "usage: studio_loops --program FOLDER --video CLIP... [--sound FILE] [--seconds N] "
@@ -548,6 +654,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
+  if (!gone.empty()) {
+    // Both listed (one heading, the clip's row then the deleted clip's), the clip's row selected.
+    for (const std::string& v : videos)
+      failures += WithStudio(program, v + "\n" + gone, kVideos, [&](Studio& studio) { return FailedPlay(studio, gone); });
+    return failures == 0 ? 0 : 1;
+  }
   for (const std::string& v : videos)
     failures += WithStudio(program, v, kVideos, [&](Studio& studio) { return PlayVideo(studio, seconds, monitor); });
   if (!sound.empty())

@@ -41,17 +41,17 @@ bool UIMutex::Unlock() {
 
 bool UIMutex::InterLock() {
   const uint32_t me = GetCurrentThreadId();
-  while (m_dwOwner.load() != me) {
+  for (;;) {
     uint32_t expected = 0;
-    if (m_dwOwner.compare_exchange_strong(expected, me)) break;
-    Sleep(25);
+    if (m_dwOwner.compare_exchange_strong(expected, me) || expected == me) return true;
+    // Woken by the unlock that frees it: no fixed sleep between looks.
+    m_dwOwner.wait(expected);
   }
-  return true;
 }
 
 bool UIMutex::InterUnLock() {
   uint32_t expected = GetCurrentThreadId();
-  m_dwOwner.compare_exchange_strong(expected, 0);
+  if (m_dwOwner.compare_exchange_strong(expected, 0)) m_dwOwner.notify_one();
   return true;
 }
 

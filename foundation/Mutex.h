@@ -1,4 +1,4 @@
-// A named system mutex (the single-instance guard) and the process-wide spin lock of the trace log.
+// A named system mutex (the single-instance guard) and the process-wide lock of the trace log.
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,8 @@ class UIMutex {
   bool Lock(unsigned long milliseconds);
   bool Unlock();
 
-  // Spin lock keyed by the owner thread's identifier; a holder passes again at once, and one InterUnLock frees it.
+  // Lock keyed by the owner thread's identifier; a holder passes again at once, one InterUnLock frees it, and a
+  // waiter is woken as soon as it is free.
   bool InterLock();
   bool InterUnLock();
 

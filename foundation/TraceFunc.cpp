@@ -1,13 +1,19 @@
 #include "foundation/TraceFunc.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-#include <string>
-
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "plat/codepage.h"
 #include "plat/debughelp.h"
@@ -17,8 +23,6 @@ namespace SkyvaneLib {
 
 HANDLE UITraceFunc::trace_file_ = nullptr;
 std::atomic<bool> UITraceFunc::open_{false};
-std::atomic<int> UITraceFunc::raw_fd_{-1};
-std::atomic<bool> UITraceFunc::closed_by_crash_{false};
 UIMutex UITraceFunc::mutex_write;
 
 namespace {
@@ -35,6 +39,72 @@ class TraceLock {
   TraceLock(const TraceLock&) = delete;
   TraceLock& operator=(const TraceLock&) = delete;
 };
+
+// Lines wait in a ring for the trace's own writer thread, so that no thread that traces (the sound device's
+// callback, the window's thread, the web server's workers) ever waits for the disk. Each line owns the file
+// offsets it will be written at: the writer, a crash handler and a forked child's own writes all put a line at
+// the same place, so writing a part twice is harmless and nothing is written out of order.
+constexpr uint64_t kRingSize = 4u << 20;
+
+struct TraceQueue {
+  char* ring = nullptr;                 // allocated once, never freed: a crash handler may read it at any time
+  uint64_t reserved = 0;                // file offset after the last line taken, under the trace lock
+  std::atomic<uint64_t> placed{0};      // the lines before it are whole in the ring (or in the file)
+  std::atomic<uint64_t> written{0};     // the lines before it are in the file
+  std::atomic<uint32_t> signal{0};      // bumped to wake the writer
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> crashed{false};      // the crash handler wrote the rest: nothing more is written
+  std::atomic<bool> writerHere{false};  // a writer thread of this process serves the open file
+  std::atomic<int> fd{-1};
+  std::thread* writer = nullptr;        // joined at close; dropped (never joined) in a forked child
+  std::atomic<void (*)()> beforeWrite{nullptr};
+};
+
+TraceQueue& Queue() {
+  static TraceQueue* queue = new TraceQueue;  // never destroyed: threads may trace during the process's exit
+  return *queue;
+}
+
+// Writes the bytes of [from, to) from the ring at their own file offsets.
+void WriteRange(int fd, const char* ring, uint64_t from, uint64_t to) {
+  while (from < to) {
+    const uint64_t at = from % kRingSize;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, kRingSize - at));
+    const ssize_t done = pwrite(fd, ring + at, n, static_cast<off_t>(from));
+    if (done <= 0) {
+      if (done < 0 && errno == EINTR) continue;
+      return;  // a full or failed disk: the line is lost, as the trace never reports its own failures
+    }
+    from += static_cast<uint64_t>(done);
+  }
+}
+
+void WriterLoop() {
+  TraceQueue& q = Queue();
+  for (;;) {
+    const uint32_t seen = q.signal.load();
+    const uint64_t from = q.written.load();
+    const uint64_t to = q.placed.load();
+    if (from == to) {
+      if (q.stopping.load()) return;
+      q.signal.wait(seen);
+      continue;
+    }
+    if (void (*hook)() = q.beforeWrite.load()) hook();
+    // After a crash the handler writes what is left, then its own lines after it.
+    if (!q.crashed.load()) WriteRange(q.fd.load(), q.ring, from, to);
+    q.written.store(to);
+    q.written.notify_all();
+  }
+}
+
+void ForgetWriterInChild() {
+  // The writer thread is not copied by fork: the child writes its own lines itself.
+  Queue().writerHere.store(false);
+  Queue().writer = nullptr;
+}
+
+void CloseAtExit() { UITraceFunc::CloseTrace_(); }
 
 struct MessageName {
   unsigned int message;
@@ -83,53 +153,83 @@ UITraceFunc::~UITraceFunc() {
 }
 
 void UITraceFunc::StartTrace_(CStdString path) {
+  CloseTrace_();
   // A link at the log's name is replaced, never written through: what it names may be any file of the user's.
   const std::string fsPath = plat::Cp1252ToUtf8(path.GetData());
   struct stat st;
   if (lstat(fsPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(fsPath.c_str());
   HANDLE file = CreateFileA(path.GetData(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) file = nullptr;
+  if (!file) return;
   // It holds what the vendor's service tells of the user.
-  if (file) plat::KeepPrivate(plat::FileDescriptor(file));
-  HANDLE previous;
-  {
-    TraceLock lock;
-    previous = trace_file_;
-    trace_file_ = file;
-    open_.store(file != nullptr, std::memory_order_relaxed);
-    raw_fd_.store(file ? plat::FileDescriptor(file) : -1);
+  plat::KeepPrivate(plat::FileDescriptor(file));
+  TraceQueue& q = Queue();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    pthread_atfork(nullptr, nullptr, ForgetWriterInChild);
+    std::atexit(CloseAtExit);  // lines still waiting for the writer reach the file at a normal exit
+  });
+  if (!q.ring) q.ring = new char[kRingSize];
+  TraceLock lock;
+  q.reserved = 0;
+  q.placed.store(0);
+  q.written.store(0);
+  q.stopping.store(false);
+  q.fd.store(plat::FileDescriptor(file));
+  try {
+    q.writer = new std::thread(WriterLoop);
+    q.writerHere.store(true);
+  } catch (...) {
+    q.writerHere.store(false);  // no thread to be had: each line is written by its own writer
   }
-  if (previous) CloseHandle(previous);
+  trace_file_ = file;
+  open_.store(true, std::memory_order_relaxed);
 }
 
 bool UITraceFunc::IsOpen() { return open_.load(std::memory_order_relaxed); }
 
 void UITraceFunc::Flush_() {
-  TraceLock lock;
-  if (trace_file_) FlushFileBuffers(trace_file_);
+  // Every line taken so far is handed to the system; the disk is not waited for.
+  TraceQueue& q = Queue();
+  uint64_t target;
+  {
+    TraceLock lock;
+    if (!trace_file_ || !q.writerHere.load()) return;
+    target = q.placed.load();
+  }
+  for (uint64_t w = q.written.load(); w < target && !q.crashed.load(); w = q.written.load()) q.written.wait(w);
 }
 
 void UITraceFunc::CloseTrace_() {
+  TraceQueue& q = Queue();
   HANDLE file;
   {
     TraceLock lock;
     file = trace_file_;
     trace_file_ = nullptr;
     open_.store(false, std::memory_order_relaxed);
-    raw_fd_.store(-1);
   }
-  if (file) {
-    FlushFileBuffers(file);
-    CloseHandle(file);
+  if (!file) return;
+  // The writer writes out all it holds before it ends.
+  q.stopping.store(true);
+  q.signal.fetch_add(1);
+  q.signal.notify_all();
+  if (std::thread* writer = q.writer) {
+    q.writer = nullptr;
+    if (q.writerHere.exchange(false)) writer->join();
+    else writer->detach();  // copied by a fork: no thread of this process behind it
+    delete writer;
   }
+  q.fd.store(-1);
+  CloseHandle(file);
 }
 
 void UITraceFunc::WriteLine(const char* text, size_t length) {
-  if (closed_by_crash_.load(std::memory_order_relaxed)) return;
+  TraceQueue& q = Queue();
+  if (q.crashed.load(std::memory_order_relaxed)) return;
   try {
-    // The line is built in storage of our own, before the lock is taken, and written at once: the file is
-    // write-through, so each write waits for the disk.
+    // The line is built in storage of our own before the lock is taken; under the lock it is only copied.
     SYSTEMTIME now;
     GetLocalTime(&now);
     char prefix[80];
@@ -141,19 +241,45 @@ void UITraceFunc::WriteLine(const char* text, size_t length) {
     line.reserve(static_cast<size_t>(n) + length + 2);
     line.append(prefix, static_cast<size_t>(n)).append(text, length).append("\r\n", 2);
     TraceLock lock;
-    if (!trace_file_) return;
-    DWORD written = 0;
-    WriteFile(trace_file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (!trace_file_ || q.crashed.load()) return;
+    const uint64_t at = q.reserved;
+    if (line.size() > kRingSize) line.replace(kRingSize - 2, std::string::npos, "\r\n");  // megabytes: cut
+    const uint64_t end = at + line.size();
+    if (!q.writerHere.load()) {
+      // No writer to hand it to (a child of a fork): written here, in its place.
+      const ssize_t ignored = pwrite(q.fd.load(), line.data(), line.size(), static_cast<off_t>(at));
+      (void)ignored;
+      q.reserved = end;
+      q.placed.store(end);
+      q.written.store(end);
+      return;
+    }
+    // Room in the ring: only a disk that took megabytes behind keeps a writer waiting here.
+    for (uint64_t w = q.written.load(); end - w > kRingSize; w = q.written.load()) q.written.wait(w);
+    const uint64_t ringAt = at % kRingSize;
+    const size_t first = static_cast<size_t>(std::min<uint64_t>(line.size(), kRingSize - ringAt));
+    std::memcpy(q.ring + ringAt, line.data(), first);
+    if (first < line.size()) std::memcpy(q.ring, line.data() + first, line.size() - first);
+    q.reserved = end;
+    q.placed.store(end);
+    q.signal.fetch_add(1);
+    q.signal.notify_one();
   } catch (...) {
     // The trace log never reports its own failures.
   }
 }
 
 void UITraceFunc::TraceFromHandler(const char* const* texts, int count) {
-  if (closed_by_crash_.exchange(true)) return;
+  TraceQueue& q = Queue();
+  if (q.crashed.exchange(true)) return;
   open_.store(false, std::memory_order_relaxed);
-  const int fd = raw_fd_.load();
-  if (fd < 0 || !texts) return;
+  const int fd = q.fd.load();
+  if (fd < 0) return;
+  // What the writer had not written yet goes first, in its place; the handler's own lines follow it.
+  uint64_t at = q.placed.load();
+  const uint64_t from = q.written.load();
+  if (q.ring && at - from <= kRingSize) WriteRange(fd, q.ring, from, at);
+  if (!texts) return;
   for (int i = 0; i < count; i++) {
     if (!texts[i]) continue;
     timespec now{};
@@ -165,10 +291,12 @@ void UITraceFunc::TraceFromHandler(const char* const* texts, int count) {
                                     t.wMonth, t.wYear % 100, t.wHour, t.wMinute, t.wSecond,
                                     static_cast<int>(now.tv_nsec / 1000000), static_cast<int>(GetCurrentThreadId()),
                                     texts[i]);
-    ssize_t ignored = write(fd, line, static_cast<size_t>(n));
-    (void)ignored;
+    if (n <= 0) continue;
+    if (pwrite(fd, line, static_cast<size_t>(n), static_cast<off_t>(at)) == n) at += static_cast<uint64_t>(n);
   }
 }
+
+void UITraceFunc::SetBeforeWriteForTest(void (*hook)()) { Queue().beforeWrite.store(hook); }
 
 void UITraceFunc::__Trace2(const char* format, ...) {
   if (!format) return;

@@ -20,12 +20,15 @@ class UITraceFunc {
   UITraceFunc& operator=(const UITraceFunc& other) = default;
   ~UITraceFunc();
 
-  // Creates or truncates the file, write-through, readable by others while open.
+  // Creates or truncates the file, readable by others while open. Lines are handed to a writer thread of the
+  // trace's own: no caller waits for the disk, and the kernel holds each line once written (a crash loses none).
   static void StartTrace_(CStdString path);
   // The program's trace log, "report/trace.log" beside the program (CP1252); empty when the program's folder
   // cannot be read. Start-up opens it; pages that show the log read it.
   static CStdString GetTracePath();
+  // Waits until every line taken so far is handed to the system (not the disk).
   static void Flush_();
+  // Writes out what the writer holds, then closes the file.
   static void CloseTrace_();
   // Whether a trace file is open now: lets a busy caller skip composing lines that would go nowhere, without
   // taking the trace lock.
@@ -38,10 +41,13 @@ class UITraceFunc {
   // The name of a window message, or "0x%04X" of its number in a buffer the next such call overwrites.
   static const char* __TraceMsg(unsigned int message);
 
-  // From a crash's signal handler: the lines written straight to the file without the lock (async-signal-safe),
-  // one after the other, after which the log takes no more lines, as if closed.
+  // From a crash's signal handler, without the lock (async-signal-safe): what the writer had not written yet,
+  // then these lines after it, after which the log takes no more lines, as if closed.
   static void TraceFromHandler(const char* const* texts, int count);
   static void TraceFromHandler(const char* text) { TraceFromHandler(&text, 1); }
+
+  // Tests: called by the trace's writer thread before each write to the file, as a slow or stalled disk would be.
+  static void SetBeforeWriteForTest(void (*hook)());
 
   // A failure line: "<qualified name>.<line>: " followed by the formatted message, composed in 512 bytes and
   // written as one line without being formatted again.
@@ -60,8 +66,6 @@ class UITraceFunc {
 
  private:
   static std::atomic<bool> open_;  // follows trace_file_, written under the trace lock, read without it
-  static std::atomic<int> raw_fd_;  // the open file's descriptor, for the crash handler's line
-  static std::atomic<bool> closed_by_crash_;
 
   static void WriteLine(const char* text, size_t length);
 

@@ -226,6 +226,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool CurrentRecordAt(int kind, int index, FriendListItemInfo& record);
   // The selection of a media list (-1 counts as 0), or -1 when the list is missing or empty.
   int MediaSelection(int kind);
+  // The row of the video file on air (the first that lists its file), or -1 when none lists it.
+  int OnAirVideoRow(CPreviewUI* preview);
   // One position tick of the audio or video file.
   void PositionTick(bool video);
   // A timer and its callback, bound to a tick of this window; false (nothing kept) when one runs already, when
@@ -318,6 +320,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
     const int m_exceptions;  // exceptions under way when it was made
   };
   void ShowMediaList(int kind);
+  // The heading of a folder in a media list (a folder record keeps the folder's path), or null.
+  Node* FolderHeading(int kind, const CStdString& folder);
   Node* AddMediaItem(int kind, bool folder, const CStdString& name, const CStdString& ext, const CStdString& path,
                      const Metadata& metadata, Node* parent, int index);
   CFriendsUI* MediaList(int kind);

@@ -1,5 +1,6 @@
 // The media lists of the image, video and audio pages and the busy animations (on the UI thread), the browse that
 // fills them and the diagram files (on workers).
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -144,6 +145,7 @@ Node* CHalvorneFrameWnd::AddMediaItem(int kind, bool folder, const CStdString& n
   if (folder) {
     item.id.Format("%d", index);
     item.folder = true;
+    item.path = path;
     result = list->AddNode(item, nullptr);
     item.folder_node = result;
   } else {
@@ -160,11 +162,33 @@ Node* CHalvorneFrameWnd::AddMediaItem(int kind, bool folder, const CStdString& n
     item.item_node = list->AddNode(item, parent);
   }
   {
+    // Record i stands for row i: a file goes after the last file of its folder, as its row does.
     std::lock_guard<std::mutex> lock(m_recordsLock);
-    RecordsOf(preview, kind)->push_back(item);
+    std::vector<FriendListItemInfo>& records = *RecordsOf(preview, kind);
+    auto at = records.end();
+    if (!folder && parent) {
+      auto heading = std::find_if(records.begin(), records.end(),
+                                  [parent](const FriendListItemInfo& r) { return r.folder && r.folder_node == parent; });
+      if (heading != records.end()) {
+        at = std::next(heading);
+        while (at != records.end() && !at->folder) ++at;
+      }
+    }
+    records.insert(at, item);
   }
   SetRecentLabel(kind);
   return result;
+}
+
+Node* CHalvorneFrameWnd::FolderHeading(int kind, const CStdString& folder) {
+  CFriendsUI* list = MediaList(kind);
+  if (!list || folder.IsEmpty()) return nullptr;
+  std::lock_guard<std::mutex> lock(m_recordsLock);
+  if (std::vector<FriendListItemInfo>* records = RecordsOf(CurrentPreview(), kind)) {
+    for (const FriendListItemInfo& r : *records)
+      if (r.folder && r.path == folder && InTree(list->GetRoot(), r.folder_node)) return r.folder_node;
+  }
+  return nullptr;
 }
 
 void CHalvorneFrameWnd::RequestListAction(int action, int kind, RowRemoval row) {
@@ -306,12 +330,6 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
       w.ShowMediaList(kind);
     });
     const BusyUntilThrow busy(*this, kind);
-    // The folder rows made so far; touched only on the UI thread.
-    struct Folder {
-      CStdString path;
-      Node* node = nullptr;
-    };
-    auto current = std::make_shared<Folder>();
     for (int m = 0; m < count; ++m) {
       if (m_pool->Stopping()) {
         if (folderSearch) UITraceFunc::__Trace("Process : Quit");
@@ -325,13 +343,10 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
       const CStdString label = folderSearch ? ShortFolderLabel(dir, chosen) : dir;
       const CStdString bare = ext.GetLength() < name.GetLength() ? name.Left(name.GetLength() - ext.GetLength() - 1) : name;
       PostToUi([=](CHalvorneFrameWnd& w) {
-        if (dir != current->path) current->path = "";
-        if (current->path.IsEmpty()) {
-          current->path = dir;
-          current->node = w.AddMediaItem(kind, true, label, "", "", metadata, nullptr, m);
-          if (!current->node) current->path = "";
-        }
-        if (current->node) w.AddMediaItem(kind, false, bare, ext, path, metadata, current->node, m);
+        // One heading per folder: a file of a folder listed already goes under its heading.
+        Node* heading = w.FolderHeading(kind, dir);
+        if (!heading) heading = w.AddMediaItem(kind, true, label, "", dir, metadata, nullptr, m);
+        if (heading) w.AddMediaItem(kind, false, bare, ext, path, metadata, heading, m);
       });
     }
     PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, false); });

@@ -137,8 +137,8 @@ bool CHalvorneFrameWnd::ReplaceSource(CPreviewUI* preview, int kind, int value, 
 
 void CHalvorneFrameWnd::EndVideoPlayback() {
   CloseTimerDurationVideo();
-  ShowControl("play_v_btn", true);
-  ShowControl("pause_v_btn", false);
+  // No clip on air: no time, no length, no "Son" of its own.
+  ShowFileHalted(true, true);
 }
 
 void CHalvorneFrameWnd::OnTimerDurationAudio(int) { PositionTick(false); }
@@ -164,7 +164,8 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
   const bool ending = left >= 0 && left <= kReplayLeadMs;
   bool& replayPending = video ? m_bReplayVideo : m_bReplayAudio;
   const int kind = video ? 6 : 11;
-  const int selection = MediaSelection(kind);
+  // A video replays the clip on air, whatever row was chosen since (one that did not open, or none played).
+  const int selection = video ? OnAirVideoRow(preview) : MediaSelection(kind);
   FriendListItemInfo record;
   const bool file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
   const bool loop = video ? m_bLoopVideo : m_bLoopAudio;
@@ -195,6 +196,17 @@ void CHalvorneFrameWnd::PositionTick(bool video) {
       CloseTimerDurationAudio();
     }
   }
+}
+
+int CHalvorneFrameWnd::OnAirVideoRow(CPreviewUI* preview) {
+  UICaptureMain* video = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  const char* file = video ? video->GetFileName() : nullptr;
+  if (!file) return -1;
+  std::lock_guard<std::mutex> lock(m_recordsLock);
+  const std::vector<FriendListItemInfo>& records = *preview->_GetFriendListVideoPointeur();
+  for (size_t i = 0; i < records.size(); ++i)
+    if (!records[i].folder && records[i].path == file) return static_cast<int>(i);
+  return -1;
 }
 
 void CHalvorneFrameWnd::OnTimerLoadImage(int) {

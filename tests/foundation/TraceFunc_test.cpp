@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -33,6 +35,7 @@ class TraceFile : public ::testing::Test {
 
   // Every line of the file; fails the test when a line is not whole or the file does not end with CR LF.
   std::vector<Line> Lines() {
+    if (UITraceFunc::IsOpen()) UITraceFunc::Flush_();  // the writer thread may still hold the last lines
     const std::string content = testsupport::ReadFile(path_);
     static const std::regex kLine(R"((\d\d/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{1,3}) (\d+) ([^\r\n]*))");
     std::vector<Line> lines;
@@ -183,6 +186,66 @@ TEST_F(TraceFile, LinesOfManyThreadsNeverInterleave) {
     EXPECT_EQ(l.thread, std::to_string(ids[t]));
     EXPECT_EQ(i, nextLine[t]++) << "lines of one thread keep their order";
   }
+}
+
+// A disk that stalls (here: the trace's file writes held at a gate) never holds a thread that traces: eight
+// threads' lines are all taken while nothing reaches the file, and all reach it whole once the disk answers.
+std::atomic<bool> g_diskStalled{false};
+void StalledDisk() {
+  while (g_diskStalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(TraceFile, AStalledDiskNeverHoldsTheThreadsThatTrace) {
+  g_diskStalled = true;
+  UITraceFunc::SetBeforeWriteForTest(StalledDisk);
+  constexpr int kThreads = 8, kLines = 100;
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &done] {
+      for (int i = 0; i < kLines; ++i) UITraceFunc::__Trace2("thread %d line %d", t, i);
+      done++;
+    });
+  }
+  // Bounded only to tell a stall from a slow machine: with the disk stalled a writer that waits never ends.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (done.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(done.load(), kThreads) << "a line waited for the disk";
+  g_diskStalled = false;
+  for (auto& th : threads) th.join();
+  UITraceFunc::SetBeforeWriteForTest(nullptr);
+  UITraceFunc::CloseTrace_();  // writes out what the writer holds
+  std::map<int, int> next;
+  for (const Line& l : Lines()) {
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(l.text.c_str(), "thread %d line %d", &t, &i), 2) << l.text;
+    EXPECT_EQ(i, next[t]++);
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines) << "thread " << t;
+  UITraceFunc::StartTrace_(path_.c_str());  // the fixture closes what it opened
+}
+
+// Two threads taking the trace lock in turn: each hand-over wakes the waiter at once. A waiter that slept a fixed
+// 25 ms between looks needed ten seconds for these 400 hand-overs; the bound tells that from a busy machine.
+TEST(TraceLock, AWaiterIsWokenWhenItIsFreed) {
+  UIMutex m;
+  constexpr int kTurns = 200;
+  std::atomic<int> turn{0};
+  auto player = [&](int me) {
+    for (int i = 0; i < kTurns; ++i) {
+      while (turn.load() % 2 != me) std::this_thread::yield();
+      m.InterLock();
+      turn++;  // the other thread now asks for the lock while this one still holds it
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      m.InterUnLock();
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  std::thread a(player, 0), b(player, 1);
+  a.join();
+  b.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(TraceLock, HolderPassesAgainAndOneUnlockFrees) {

@@ -9,7 +9,6 @@ using SkyvaneLib::UITraceFunc;
 
 namespace testsupport {
 
-// The log is write-through: in memory its lines cost no disk sync.
 TraceCapture::TraceCapture() : dir_("trace", TempDir::Where::Memory), path_(dir_.File("trace.log")) {
   UITraceFunc::StartTrace_(CStdString(path_.c_str()));
 }

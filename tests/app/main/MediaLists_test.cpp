@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "appcontrols/lists/FriendsUI.h"
 #include "media/preview/PreviewUI.h"
+#include "media/sources/UIFileVideo.h"
 #include "plat/codepage.h"
 #include "plat/commdlg.h"
 #include "plat/testing.h"
@@ -18,6 +20,8 @@
 #include "support/Programs.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
+#include "ui/controls/button/UIButton.h"
+#include "ui/controls/containers/UITabLayout.h"
 
 using namespace SkyvaneLib;
 using testsupport::MainWindowTest;
@@ -125,3 +129,78 @@ TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow)
 }
 
 }  // namespace
+
+// Files added one "Ajouter des fichiers ..." after another come under their folder's one heading, whichever folder
+// was added between; every row's own play button then plays its own file, the rows under a heading added to as
+// well as the others.
+TEST_F(MainWindowTest, FilesAddedFromAListedFolderComeUnderItsHeadingAndEachRowPlaysItsFile) {
+  testsupport::TempDir media("added");
+  const std::string clips = media.MakeDir(plat::Cp1252ToUtf8("clips d'été"));
+  const std::string others = media.MakeDir(plat::Cp1252ToUtf8("autres vidéos"));
+  // The names as the studio reads them (Windows-1252) and as they are on disk (UTF-8).
+  const std::string folderA = media.File("clips d'été"), folderB = media.File("autres vidéos");
+  const struct {
+    std::string folder;
+    const char* name;
+  } adds[] = {{folderA, "première.mp4"}, {folderB, "ailleurs.mp4"}, {folderA, "deuxième.mp4"},
+              {folderA, "troisième.mp4"}};
+  for (const auto& add : adds) {
+    const std::string path = plat::Cp1252ToUtf8(add.folder + "/" + add.name);
+    ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                       "testsrc=size=192x108:rate=25:duration=2", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a",
+                                       "aac", path}),
+              0);
+  }
+  ASSERT_FALSE(clips.empty());
+  ASSERT_FALSE(others.empty());
+  std::string answer;
+  plat::SetDialogProgram([&answer](const std::vector<std::string>&) { return plat::DialogAnswer{0, answer}; });
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  for (const auto& add : adds) {
+    answer = plat::Cp1252ToUtf8(add.folder + "/" + add.name) + "\n";
+    ::PostMessageA(hwnd_, CHalvorneFrameWnd::WM_FIND_FILE, 0, 6);
+    plat::testing::PumpPending();
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+  }
+  plat::SetDialogProgram(nullptr);
+  // One heading per folder, its files under it in the order they came.
+  std::vector<std::string> rows;
+  for (const FriendListItemInfo& r : *preview->_GetFriendListVideoPointeur())
+    rows.push_back(r.folder ? std::string("[") + r.nick_name.GetData() + "]" : r.nick_name.GetData());
+  EXPECT_EQ(rows, (std::vector<std::string>{"[" + folderA + "/]", "première", "deuxième", "troisième",
+                                            "[" + folderB + "/]", "ailleurs"}));
+
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_v");
+  ASSERT_EQ(list->GetCount(), static_cast<int>(rows.size()));
+  for (int i = 0; i < list->GetCount(); i++) {
+    const FriendListItemInfo record = (*preview->_GetFriendListVideoPointeur())[i];
+    if (record.folder) {
+      if (!record.folder_node->data().child_visible_) list->SetChildVisible(record.folder_node, true);
+      continue;
+    }
+    SCOPED_TRACE(record.nick_name.GetData());
+    list->SelectItem(i);
+    WorkersEnded(*frame_);
+    plat::testing::PumpPending();
+    auto* play = dynamic_cast<CButtonUI*>(frame_->PaintManager().FindSubControlByName(list->GetItemAt(i), "play_item"));
+    ASSERT_NE(play, nullptr);
+    const int loads = trace_->Count("Entered LOAD_VIDEO");
+    EXPECT_TRUE(play->Activate());
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    EXPECT_EQ(trace_->Count("Entered LOAD_VIDEO"), loads + 1);
+    auto* video = static_cast<UIFileVideo*>(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO));
+    ASSERT_NE(video, nullptr);
+    EXPECT_STREQ(video->GetFileName(), record.path.GetData());
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+  }
+  NotifyFrom("stop_v_btn", "click");
+  ASSERT_TRUE(WorkersEnded(*frame_));
+  plat::testing::PumpPending();
+}

@@ -811,6 +811,99 @@ TEST_F(MainWindowTest, ALoopingVideoThatNoLongerOpensStops) {
     EXPECT_EQ(box.text, "Impossible de lire ce fichier :\nclip.avi (fichier endommagé ou format non pris en charge).");
 }
 
+// A clip that does not open (its file deleted since it was listed), asked for by its row's play button or by
+// "Lecture" while another clip plays, with "Boucle" on or off: one box names it and it is tried once; the clip on
+// air plays on, loop point after loop point with "Boucle", and the page shows it playing ("Pause", its length, its
+// time, "Son") and still reaches it: "Stop" stops it.
+TEST_F(MainWindowTest, AClipThatDoesNotOpenLeavesTheClipOnAirPlayingAndLooping) {
+  testsupport::TempDir media("media");
+  const std::string gone = media.File("à supprimer.mp4");
+  Open();
+  const std::string clip = media.File("clip.mp4");
+  AddSelectedClip(*frame_, clip, true);
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=192x108:rate=25:duration=5", "-c:v", "mpeg4",
+                                     plat::Cp1252ToUtf8(gone)}),
+            0);
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 5;
+  const std::vector<FriendListItemInfo>& records = *frame_->CurrentPreview()->_GetFriendListVideoPointeur();
+  HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "à supprimer", "mp4", gone.c_str(), metadata,
+                                   records[0].folder_node, 0);
+  ASSERT_EQ(std::remove(plat::Cp1252ToUtf8(gone).c_str()), 0);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_v");
+  if (!records[0].folder_node->data().child_visible_) list->SetChildVisible(records[0].folder_node, true);
+  const auto rowButton = [&] {
+    auto* play = dynamic_cast<CButtonUI*>(frame_->PaintManager().FindSubControlByName(list->GetItemAt(2), "play_item"));
+    ASSERT_NE(play, nullptr);
+    play->Activate();
+  };
+  const auto lecture = [&] { NotifyFrom("play_v_btn", "click"); };
+  constexpr const char* kTwoSeconds = "{p}{c #2F6F95}{b}/00:00:02{/b}{/c}{y 20}{n}{/p}";
+  const auto pageShowsTheClip = [&] {
+    auto* video = static_cast<UIFileVideo*>(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO));
+    ASSERT_NE(video, nullptr);
+    EXPECT_STREQ(video->GetFileName(), clip.c_str());
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+    EXPECT_FALSE(Control("play_v_btn")->IsVisible());
+    EXPECT_EQ(Control("duration_v")->GetText(), kTwoSeconds);
+    EXPECT_TRUE(Control("audio_fv_btn")->IsEnabled());
+    EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), 100);
+    EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  };
+  const struct {
+    const char* what;
+    bool loop;
+    std::function<void()> press;
+  } rows[] = {{"the row's play button, Boucle on", true, rowButton},
+              {"Lecture, Boucle on", true, lecture},
+              {"the row's play button, Boucle off", false, rowButton},
+              {"Lecture, Boucle off", false, lecture}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (HalvorneTestAccess::LoopVideo(*frame_) != row.loop) NotifyFrom("loop_v_btn", "click");
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+    list->SelectItem(1);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    pageShowsTheClip();
+    plat::testing::AdvanceClock(500);
+    plat::testing::PumpPending();
+    const int failures = trace_->Count("Error UIFileVideo::vcCaptureVideo");
+    plat::testing::RecordMessageBoxes(IDOK);
+    list->SelectItem(2);
+    row.press();
+    FinishActions(*frame_);
+    pageShowsTheClip();
+    // Through two loop points with "Boucle", to the clip's end without.
+    for (int pass = 0; pass < (row.loop ? 2 : 1); pass++) {
+      const UICaptureMain* before = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+      ReplayAtTheEnd(*frame_);
+      FinishActions(*frame_);
+      if (!row.loop) break;
+      SCOPED_TRACE(pass);
+      EXPECT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), before);  // a new pass
+      EXPECT_FALSE(preview->IsVideoFileEnd());
+      pageShowsTheClip();
+    }
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Impossible de lire ce fichier :\nà supprimer.mp4 (fichier introuvable).");
+    EXPECT_EQ(trace_->Count("Error UIFileVideo::vcCaptureVideo"), failures + 1);
+    if (row.loop) {
+      NotifyFrom("stop_v_btn", "click");
+      FinishActions(*frame_);
+    }
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+    EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+    EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled());
+  }
+}
+
 // A video whose sound device cannot be opened (the sound server gone) plays its pictures without sound and says so
 // in the trace. The device is not tried again at each pass of its loop (each try may hold the sound for seconds):
 // a replay within 30 s of the failure plays without it; the operator's play tries it at once, a replay 30 s later
@@ -994,25 +1087,43 @@ TEST_F(MainWindowTest, QuittingWhileTheSoundDeviceOpensEnds) {
 }
 
 // Another source chosen while a looping video plays takes the picture for good: the video's position ticks stop
-// and none of them brings the video back.
+// and none of them brings the video back; the page shows no clip on air (no time, no length, no "Son").
 TEST_F(MainWindowTest, AnotherSourceEndsALoopingVideo) {
   testsupport::TempDir media("media");
   Open();
-  AddSelectedClip(*frame_, media.File("clip.avi"));
+  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
   NotifyFrom("loop_v_btn", "click");
-  NotifyFrom("play_v_btn", "click");
-  FinishActions(*frame_);
   CPreviewUI* preview = frame_->CurrentPreview();
-  ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
-  NotifyFrom("app_bankbtn", "click");
-  FinishActions(*frame_);
-  EXPECT_FALSE(preview->IsVideoFileEnd());  // no video file: no end of one either
-  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
-  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
-  EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
-  frame_->OnTimerDurationVideo(0);  // a tick already due
-  FinishActions(*frame_);
-  EXPECT_EQ(preview->GetTypeCaptureArray(), TYPE_MEDIA_BANK);
+  const struct {
+    const char* what;
+    const char* button;
+    EEnumTypeMedia onAir;
+  } sources[] = {{"the colour bank", "app_bankbtn", TYPE_MEDIA_BANK}, {"Ecran entier", "desk_entire_btn", TYPE_MEDIA_SCREEN}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.what);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    ASSERT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+    ASSERT_TRUE(Control("audio_fv_btn")->IsEnabled());
+    for (int i = 0; i < 12; i++) {
+      plat::testing::AdvanceClock(100);
+      plat::testing::PumpPending();
+    }
+    FinishActions(*frame_);
+    NotifyFrom(source.button, "click");
+    FinishActions(*frame_);
+    EXPECT_FALSE(preview->IsVideoFileEnd());  // no video file: no end of one either
+    EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+    EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+    EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
+    frame_->OnTimerDurationVideo(0);  // a tick already due
+    FinishActions(*frame_);
+    EXPECT_EQ(preview->GetTypeCaptureArray(), source.onAir);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_CLOSED);
+    EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled());
+    EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), 0);
+    EXPECT_EQ(Control("time_v")->GetText(), "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}");
+  }
 }
 
 // The published picture at a grid of points (0xRRGGBB each), composed anew.
@@ -1512,6 +1623,101 @@ TEST_F(MainWindowTest, ASoundFileThatDoesNotPlayLeavesTheSoundOnAirPlaying) {
   wave::RecordPlayback(false);
   NotifyFrom("stop_a_btn", "click");
   FinishActions(*frame_);
+}
+
+// The same for a looping sound file: a sound row that does not open (its file deleted since it was listed), by its
+// play button or by "Lecture", is tried once with one box; the sound on air goes on looping and its page still
+// reaches it ("Pause", "Lecture" again, "Stop").
+TEST_F(MainWindowTest, ASoundThatDoesNotOpenLeavesTheLoopingSoundLooping) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string loop = media.File("boucle_été.wav"), gone = media.File("effacé.mp3");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=22050:duration=0.5", plat::Cp1252ToUtf8(loop)}),
+            0);
+  Open();
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = 1;
+  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "boucle_été", "wav", loop.c_str(), metadata, folder, 0);
+  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "effacé", "mp3", gone.c_str(), metadata, folder, 0);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(9);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_a");
+  if (!folder->data().child_visible_) list->SetChildVisible(folder, true);
+  list->SelectItem(1);
+  wave::SetNullSpeed(4.0);
+  wave::RecordPlayback(true);
+  NotifyFrom("loop_a_btn", "click");
+  NotifyFrom("play_a_btn", "click");
+  FinishActions(*frame_);
+  ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+  CAudioMainUI* onAir = preview->GetCaptureAudio(TYPE_MEDIA_AUDIO);
+  const CStdString duration = Control("duration_a")->GetText();
+  // Some seconds of sound that is not silence come out, several passes of the loop (bounded to tell a stall from
+  // slowness), while the position ticks come.
+  const auto loopsOn = [&] {
+    wave::TakePlayback();
+    size_t sound = 0;
+    for (int i = 0; i < 10000 && sound < 4 * 22050 * 2; i++) {
+      const std::vector<uint8_t> played = wave::TakePlayback();
+      sound += std::count_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; }) > 0 ? played.size() : 0;
+      plat::testing::AdvanceClock(10);
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
+    return sound >= 4 * 22050 * 2;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> press;
+  } presses[] = {
+      {"the row's play button",
+       [&] {
+         auto* play = dynamic_cast<CButtonUI*>(frame_->PaintManager().FindSubControlByName(list->GetItemAt(2), "play_item"));
+         ASSERT_NE(play, nullptr);
+         play->Activate();
+       }},
+      {"Lecture", [&] { NotifyFrom("play_a_btn", "click"); }},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.what);
+    const int failures = trace_->Count("InitAudio Error UIFileAudio");
+    plat::testing::RecordMessageBoxes(IDOK);
+    list->SelectItem(2);
+    p.press();
+    FinishActions(*frame_);
+    EXPECT_TRUE(loopsOn());
+    FinishActions(*frame_);
+    const auto boxes = plat::testing::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Impossible de lire ce fichier :\neffacé.mp3 (fichier introuvable).");
+    EXPECT_EQ(trace_->Count("InitAudio Error UIFileAudio"), failures + 1);
+    EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_AUDIO), onAir);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_a_btn")->IsVisible());
+    EXPECT_EQ(Control("duration_a")->GetText(), duration);
+    EXPECT_TRUE(Control("audio_fa_btn")->IsEnabled());
+    EXPECT_TRUE(HalvorneTestAccess::AudioTimerRunning(*frame_));
+  }
+  // The page reaches the sound on air.
+  NotifyFrom("pause_a_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_PAUSED);
+  list->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_AUDIO), onAir);
+  EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+  NotifyFrom("stop_a_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_NE(preview->DeviceStatusAudio(TYPE_MEDIA_AUDIO), WAVE_STATUS_STARTED);
+  EXPECT_TRUE(Control("play_a_btn")->IsVisible());
+  wave::RecordPlayback(false);
+  wave::SetNullSpeed(1.0);
 }
 
 // An image the operator chose (a click on its row, "Précédent", "Suivant") that cannot be shown, deleted since it

@@ -37,6 +37,7 @@ struct HalvorneTestAccess {
   static bool VideoTimerRunning(const CHalvorneFrameWnd& w) { return w.m_pTimerVideo != nullptr; }
   static double SlideshowDelay(const CHalvorneFrameWnd& w) { return w.m_dSlideshowDelay; }
   static bool LoopImage(const CHalvorneFrameWnd& w) { return w.m_bLoopImage; }
+  static bool LoopVideo(const CHalvorneFrameWnd& w) { return w.m_bLoopVideo; }
   static Node* AddMediaItem(CHalvorneFrameWnd& w, int kind, bool folder, const char* name, const char* ext,
                             const char* path, const Metadata& metadata, Node* parent, int index) {
     return w.AddMediaItem(kind, folder, name, ext, path, metadata, parent, index);

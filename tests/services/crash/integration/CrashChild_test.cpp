@@ -82,7 +82,9 @@ constexpr const char* kWaitingLine = "waiting for a signal";
 // The child's exit status, -1 when it did not exit, -2 when it still ran after a minute: then it and the helper it
 // started (its process group) are killed. With `helper` the child shows its report through that program and has
 // no display; with `livePicture` it has the live picture's window open.
-int RunCrashingChild(const std::string& folder, Fault fault, const char* helper = nullptr, bool livePicture = false) {
+// With `stalledLines` the trace's disk never answers the writer, and that many lines wait for it at the crash.
+int RunCrashingChild(const std::string& folder, Fault fault, const char* helper = nullptr, bool livePicture = false,
+                     int stalledLines = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -94,6 +96,13 @@ int RunCrashingChild(const std::string& folder, Fault fault, const char* helper 
     SetReportFolder(folder.c_str());
     UITraceFunc::StartTrace_((folder + "/trace.log").c_str());
     UITraceFunc::__Trace("before the crash");
+    if (stalledLines > 0) {
+      UITraceFunc::Flush_();
+      UITraceFunc::SetBeforeWriteForTest([] {
+        for (;;) pause();
+      });
+      for (int i = 0; i < stalledLines; ++i) UITraceFunc::__Trace2("waiting line %d", i);
+    }
     if (livePicture) SetCrashPreviewScope("CHalvorneFrameWnd::DestroyPreview");
     InstallCrashFilters();
     Crash(fault);
@@ -225,6 +234,26 @@ TEST(CrashWithTheLivePicture, TheScopeThatStopsItIsTracedBeforeTheException) {
       EXPECT_EQ(leaving, std::string::npos) << trace;
     }
   }
+}
+
+// The lines the trace's writer had not written when the crash came (its disk stalled) reach the file, in order,
+// before the handler's own.
+TEST(CrashWithAStalledTraceDisk, EveryLineTakenBeforeTheCrashIsInTheTrace) {
+  TempDir dir;
+  const std::string folder = dir.MakeDir("report");
+  constexpr int kLines = 300;
+  ASSERT_EQ(RunCrashingChild(folder, Fault::NullRead, nullptr, true, kLines), 255);
+  const std::string trace = ReadFile(folder + ".seen/trace.log");
+  size_t at = trace.find(" before the crash\r\n");
+  ASSERT_NE(at, std::string::npos) << trace;
+  for (int i = 0; i < kLines; ++i) {
+    const size_t next = trace.find(" waiting line " + std::to_string(i) + "\r\n", at);
+    ASSERT_NE(next, std::string::npos) << "line " << i << " lost";
+    at = next;
+  }
+  const size_t entered = trace.find(" Entered CHalvorneFrameWnd::DestroyPreview\r\n", at);
+  ASSERT_NE(entered, std::string::npos) << trace.substr(at);
+  EXPECT_NE(trace.find(" Exception -- ?\r\n", entered), std::string::npos);
 }
 
 // Without a display no report window can show: the studio's helper ends at once, the crashed program goes on to
