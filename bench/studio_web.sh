@@ -4,9 +4,12 @@
 # in http_server_bench.sh) serves the same file. Both are pinned to the same cores (SERVER_CORES, "0,1"), wrk to
 # others (WRK_CORES, "2,3"). Five runs each of `wrk -t2 -c10 -d10s`, the client keeping its connections and with
 # "Connection: close" (a new connection per request), then one connection's latency. Prints each run and the
-# ratios of the medians, with the CPU time each server spent a request. The whole run is inside network, IPC and mount namespaces of its own (its own loopback,
-# port 8080 and /dev/shm). RUNS, SECONDS_PER_RUN, BUILD (build/release) and KEEP=1 (keep the run's folder and
-# its trace) adjust it.
+# ratios of the medians, with the CPU time each server spent a request (the studio's includes its other threads,
+# which weigh only at low rates). The studio's server keeps no connection alive (its option is off): with a client
+# that would keep them, each of its requests still comes on a new connection. The whole run is inside network,
+# IPC and mount namespaces of its own (its own loopback, port 8080 and /dev/shm). RUNS, SECONDS_PER_RUN, BUILD
+# (build/release) and KEEP=1 (keep the run's folder and its trace) adjust it; NO_TRACE=1 runs the studio without
+# its trace (a file stands where its folder would be), to tell what the trace costs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${TESSALY_WEB_BENCH_NS:-}" ]; then
@@ -56,6 +59,7 @@ web="$run/www/TessalyWeb"
 head -c 1024 /dev/urandom >"$web/1k.bin"
 chmod -R a+rX "$run/www"
 install -m 600 deployment.ini.example "$run/deployment.ini"
+[ -n "${NO_TRACE:-}" ] && touch "$run/report"
 guest=$(sed -n 's/^GuestAccount=\(.*\)$/\1/p' "$run/deployment.ini" | tr -d '\r')
 
 start_xvfb "$work/display"
@@ -152,7 +156,7 @@ measure() {
 }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-echo "== studio web server (port 8080, trace on) against nginx (port 8081, one worker); servers on cores" \
+echo "== studio web server (port 8080, trace $([ -n "${NO_TRACE:-}" ] && echo off || echo on)) against nginx (port 8081, one worker); servers on cores" \
   "$server_cores, wrk on $wrk_cores; 1 KB file, wrk -c10 -d${seconds}s, $runs runs"
 for mode in keep-alive close; do
   extra=()
@@ -172,4 +176,4 @@ done
 read -r o_rps _ o_lat _ <<<"$(measure 8080 1)"
 read -r n_rps _ n_lat _ <<<"$(measure 8081 1)"
 echo "  one connection: studio $o_lat a request ($o_rps req/s), nginx $n_lat a request ($n_rps req/s)"
-echo "  trace: $(wc -l <"$run/report/trace.log" 2>/dev/null || echo 0) lines; load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "  trace: $(cat "$run/report/trace.log" 2>/dev/null | wc -l) lines; load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
