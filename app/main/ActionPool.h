@@ -18,6 +18,7 @@
 namespace SkyvaneLib {
 class UIThread;
 struct FriendListItemInfo;
+struct DiagramSave;
 }  // namespace SkyvaneLib
 
 struct ActionSlot {
@@ -36,6 +37,8 @@ struct ActionSlot {
   bool play = false;
   // An image the slideshow picked, not the operator: one that cannot be shown says nothing.
   bool slideshow = false;
+  // A diagram save: the bytes made on the UI thread, which its worker writes. Null for the other actions.
+  std::shared_ptr<const SkyvaneLib::DiagramSave> diagramSave;
 };
 
 class CActionPool : public std::enable_shared_from_this<CActionPool> {

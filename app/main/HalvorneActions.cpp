@@ -133,6 +133,22 @@ void CHalvorneFrameWnd::StartAction(const ActionSlot& request) {
   }
   ActionSlot started = request;
   started.arg1 = arg1;
+  // A save's bytes are made here; its worker writes them.
+  if (action == SAVE_FILE_AUTOMATE && !started.diagramSave) {
+    CDiagramEditorUI* editor = DiagramEditor();
+    if (!editor) return;
+    if (editor->GetDirFile().IsEmpty()) {
+      // No file yet: "Enregistrer sous" in the "autom" folder.
+      ProcessThread(SAVE_AS_FILE_AUTOMATE, 0, request.arg2);
+      return;
+    }
+    auto save = std::make_shared<DiagramSave>();
+    if (!editor->MakeSave(*save)) {
+      DiagramSaved(false);
+      return;
+    }
+    started.diagramSave = std::move(save);
+  }
   m_pool->StartAction(std::move(started));
 }
 

@@ -250,7 +250,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // The automation page.
   void FillDiagramToolbar();
   CDiagramEditorUI* DiagramEditor();
-  void SaveDiagram(int kind);
+  // UI thread: a save's bytes made and handed to a worker that writes them; what the worker found, shown.
+  void StartDiagramWrite(int kind);
+  void DiagramSaved(bool written);
 
   // User actions: the work of each one on its worker (the pool's work function).
   void RunAction(const ActionSlot& slot);

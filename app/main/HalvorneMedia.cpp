@@ -367,11 +367,16 @@ void CHalvorneFrameWnd::ShowFileBox(const CStdString& text, UINT icon) {
   PostToUi([text, icon](CHalvorneFrameWnd& w) { ::MessageBoxA(w.m_hWnd, text.GetData(), "Tessaly", MB_OK | icon); });
 }
 
-// On a worker: the file dialogs. Reading and writing the diagram happen on the UI thread, which owns the editor.
+// On a worker: the file dialogs and the writing of a save's file. Reading the diagram and making it into bytes
+// happen on the UI thread, which owns the editor; the disk is waited for here, never there.
 void CHalvorneFrameWnd::ActionDiagram(const ActionSlot& s) {
   const int kind = s.arg2;
   if (s.action == SAVE_FILE_AUTOMATE) {
-    PostToUi([kind](CHalvorneFrameWnd& w) { w.SaveDiagram(kind); });
+    if (!s.diagramSave) return;
+    UITraceFunc scope("SAVE_FILE_AUTOMATE");
+    UITraceFunc::__Trace(OngletName(kind));
+    const bool written = WriteDiagramSave(*s.diagramSave);
+    PostToUi([written](CHalvorneFrameWnd& w) { w.DiagramSaved(written); });
     return;
   }
   CFindFile finder;
@@ -388,22 +393,22 @@ void CHalvorneFrameWnd::ActionDiagram(const ActionSlot& s) {
   UITraceFunc::TraceLine("Nombre fichier : ", finder.GetNumFile());
   if (finder.GetNumFile() > 0) {
     const CStdString name = finder.GetFileName(0), dir = finder.GetFileDir(0);
-    PostToUi([open, name, dir](CHalvorneFrameWnd& w) {
+    PostToUi([open, name, dir, kind](CHalvorneFrameWnd& w) {
       CDiagramEditorUI* editor = w.DiagramEditor();
       if (!editor) return;
       const CStdString heldName = editor->GetFileName(), heldDir = editor->GetDirFile();
       editor->SetFileName(name);
       editor->SetDirFile(dir);
+      if (!open) {
+        w.StartDiagramWrite(kind);
+        return;
+      }
       // A file that does not open leaves the diagram, and the file it belongs to, as they were.
-      if (open ? !editor->OnOpenEditor() : !editor->OnSaveEditor()) {
-        if (open) {
-          editor->SetFileName(heldName);
-          editor->SetDirFile(heldDir);
-        }
-        ::MessageBoxA(w.m_hWnd,
-                      open ? "Impossible d'ouvrir le fichier, /n ce fichier n'est pas compatible."
-                           : "Impossible de sauvegarder le fichier.",
-                      "Tessaly", MB_OK | MB_ICONERROR);
+      if (!editor->OnOpenEditor()) {
+        editor->SetFileName(heldName);
+        editor->SetDirFile(heldDir);
+        ::MessageBoxA(w.m_hWnd, "Impossible d'ouvrir le fichier, /n ce fichier n'est pas compatible.", "Tessaly",
+                      MB_OK | MB_ICONERROR);
       }
       editor->Redraw();
     });
@@ -415,18 +420,28 @@ CDiagramEditorUI* CHalvorneFrameWnd::DiagramEditor() {
   return FindAs<CDiagramEditorUI>("uiDiagramEditor");
 }
 
-// Save: into the diagram's own file when it has one, else through "save as" in the "autom" folder.
-void CHalvorneFrameWnd::SaveDiagram(int kind) {
+// The diagram as it stands goes to its (new) file: its bytes are made here, a worker writes them.
+void CHalvorneFrameWnd::StartDiagramWrite(int kind) {
   CDiagramEditorUI* editor = DiagramEditor();
   if (!editor) return;
-  if (editor->GetDirFile().IsEmpty()) {
-    ProcessThread(SAVE_AS_FILE_AUTOMATE, 0, kind);
+  auto save = std::make_shared<DiagramSave>();
+  if (!editor->MakeSave(*save)) {
+    DiagramSaved(false);
     return;
   }
-  UITraceFunc scope("SAVE_FILE_AUTOMATE");
-  UITraceFunc::__Trace(OngletName(kind));
-  if (!editor->OnSaveEditor()) ::MessageBoxA(m_hWnd, "Impossible de sauvegarder le fichier.", "Tessaly", MB_OK | MB_ICONERROR);
-  editor->Redraw();
+  ActionSlot request = Request(SAVE_FILE_AUTOMATE, 0, kind);
+  request.diagramSave = save;
+  // Once the studio stops no worker starts: the file is written here, as the last thing before the end.
+  if (m_pool->StartAction(std::move(request)) == CActionPool::StartResult::Refused) DiagramSaved(WriteDiagramSave(*save));
+}
+
+void CHalvorneFrameWnd::DiagramSaved(bool written) {
+  CDiagramEditorUI* editor = DiagramEditor();
+  if (!written) {
+    if (editor) editor->SetModified(true);
+    ::MessageBoxA(m_hWnd, "Impossible de sauvegarder le fichier.", "Tessaly", MB_OK | MB_ICONERROR);
+  }
+  if (editor) editor->Redraw();
 }
 
 }  // namespace SkyvaneLib

@@ -127,9 +127,11 @@ void Reader::Close(WebClient* c) {
 void Reader::Handoff(WebClient* c) {
   Unlink(c);
   std::unique_ptr<WebClient> owned(c);
+  // Traced before the queue's lock is taken (and before a worker can have the client): a line is never written
+  // while the workers wait for that lock.
+  web_trace("produce_socket", 4289, "queued socket %d", c->rec.sock);
   {
     std::lock_guard lock(ctx_->mutex);
-    web_trace("produce_socket", 4289, "queued socket %d", c->rec.sock);
     ctx_->ready.push_back(std::move(owned));
   }
   ctx_->sq_queued.notify_one();
@@ -460,13 +462,16 @@ void Reader::Run() {
   Stop();
 }
 
+// The lines are written outside the queue's lock, so that neither the reader nor another worker waits for them.
 bool consume_socket(WebServerContext* ctx, std::unique_ptr<WebClient>* client) {
-  std::unique_lock lock(ctx->mutex);
   web_trace("consume_socket", 4204, "going idle");
-  ctx->sq_queued.wait(lock, [ctx] { return !ctx->ready.empty() || ctx->stop_flag.load() != 0; });
-  if (ctx->stop_flag.load() != 0) return false;
-  *client = std::move(ctx->ready.front());
-  ctx->ready.pop_front();
+  {
+    std::unique_lock lock(ctx->mutex);
+    ctx->sq_queued.wait(lock, [ctx] { return !ctx->ready.empty() || ctx->stop_flag.load() != 0; });
+    if (ctx->stop_flag.load() != 0) return false;
+    *client = std::move(ctx->ready.front());
+    ctx->ready.pop_front();
+  }
   web_trace("consume_socket", 4221, "grabbed socket %d, going busy", (*client)->rec.sock);
   return true;
 }

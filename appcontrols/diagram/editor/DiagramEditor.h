@@ -3,6 +3,10 @@
 // on tiles and reads and writes diagram files. Lives on the UI thread of its window.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "appcontrols/diagram/DiagramEntityContainer.h"
@@ -12,6 +16,26 @@
 #include "ui/controls/containers/UIContainer.h"
 
 namespace SkyvaneLib {
+
+// The saves of one editor, numbered as they are made: a save made before one already written to the same file is
+// not written over it (saves may be written on several workers at once).
+struct DiagramSaveOrder {
+  uint64_t made = 0;  // on the editor's own thread
+  std::mutex lock;    // guards the two below, held while a file is written
+  uint64_t lastWritten = 0;
+  std::string lastPath;
+};
+
+// A diagram made into its file's bytes, to be written on any thread.
+struct DiagramSave {
+  CStdString path;  // in the system's code page
+  std::string bytes;
+  uint64_t order = 0;
+  std::shared_ptr<DiagramSaveOrder> saves;
+};
+
+// Writes a save's file whole or not at all (see FileReplace.h). False when it cannot be written.
+bool WriteDiagramSave(const DiagramSave& save);
 
 class CDiagramEditorUI : public CContainerUI {
  public:
@@ -175,9 +199,13 @@ class CDiagramEditorUI : public CContainerUI {
   const char* GetDirFilePrint() const;
 
   // Printing and files. Both file operations run on the editor's own thread: a call from another thread waits
-  // there while the UI thread performs it.
+  // there while the UI thread performs it (a save's file is written on the calling thread: see MakeSave).
   void OnPrintUI(RECT& margins, DOCINFOA* document, PRINTDLGA* printDialog);
   bool OnSaveEditor();
+  // A save in two steps, so that the UI thread never waits for the disk: MakeSave, on the editor's own thread,
+  // makes the diagram into its file's bytes (false when it cannot: the diagram stays modified); WriteDiagramSave,
+  // on any thread, writes them. When the file cannot be written the owner marks the diagram modified again.
+  bool MakeSave(DiagramSave& save);
   bool OnLoadEditor();
   // Opens the file of the editor's folder and name in place of the diagram: only once the file has loaded is the
   // editor emptied as ClearUI does (keeping that folder and name); a file that fails leaves the diagram as it was.
@@ -242,7 +270,6 @@ class CDiagramEditorUI : public CContainerUI {
   double KeyStepY() const;
 
   // Files.
-  bool SaveOnOwnThread();
   bool LoadOnOwnThread(bool replace);
   template <class Fn>
   bool OnOwnThread(Fn fn);
@@ -282,6 +309,7 @@ class CDiagramEditorUI : public CContainerUI {
   UINT m_keyState;
   bool m_inSetupScrollbars;
   DWORD m_ownerThread;
+  std::shared_ptr<DiagramSaveOrder> m_saveOrder;
 };
 
 }  // namespace SkyvaneLib

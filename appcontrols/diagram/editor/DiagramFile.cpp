@@ -88,7 +88,26 @@ bool CDiagramEditorUI::OnOwnThread(Fn fn) {
 }
 
 bool CDiagramEditorUI::OnSaveEditor() {
-  return OnOwnThread([this] { return SaveOnOwnThread(); });
+  DiagramSave save;
+  if (!OnOwnThread([this, &save] { return MakeSave(save); })) return false;
+  if (WriteDiagramSave(save)) return true;
+  OnOwnThread([this] {
+    SetModified(true);
+    return true;
+  });
+  return false;
+}
+
+bool WriteDiagramSave(const DiagramSave& save) {
+  if (!save.saves) return false;
+  DiagramSaveOrder& order = *save.saves;
+  std::lock_guard<std::mutex> lock(order.lock);
+  // A later save of the same file is there already: its bytes are the newer.
+  if (order.lastWritten > save.order && order.lastPath == save.path.GetData()) return true;
+  if (!diagram::ReplaceFileContents(save.path.GetData(), save.bytes)) return false;
+  order.lastWritten = save.order;
+  order.lastPath = save.path.GetData();
+  return true;
 }
 
 bool CDiagramEditorUI::OnLoadEditor() {
@@ -101,9 +120,12 @@ bool CDiagramEditorUI::OnOpenEditor() {
 
 // ---------------------------------------------------------------- save
 
-bool CDiagramEditorUI::SaveOnOwnThread() {
+bool CDiagramEditorUI::MakeSave(DiagramSave& save) {
   SetModified(false);
-  const CStdString path = FilePath();
+  if (!m_saveOrder) m_saveOrder = std::make_shared<DiagramSaveOrder>();
+  save.path = FilePath();
+  save.order = ++m_saveOrder->made;
+  save.saves = m_saveOrder;
   CXMLElement* root = m_xmlFile.CreateRoot();
   auto* text = new CXMLElement;
   text->Create(kGeneratedBy, XML_TEXT);
@@ -137,8 +159,7 @@ bool CDiagramEditorUI::SaveOnOwnThread() {
     if (CXMLElement* element = line->GetLink()->GetXMLElement(line->GetIdText())) links->AppendChild(element);
   }
 
-  std::string bytes;
-  if (!m_xmlFile.SaveToBytes(bytes) || !diagram::ReplaceFileContents(path, bytes)) {
+  if (!m_xmlFile.SaveToBytes(save.bytes)) {
     SetModified(true);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +32,14 @@
 #include "app/shell/UserRecord.h"
 #include "appcontrols/diagram/DiagramShapes.h"
 #include "appcontrols/diagram/editor/DiagramEditor.h"
+#include "appcontrols/diagram/editor/FileReplace.h"
 #include "appcontrols/lists/FriendsUI.h"
 #include "foundation/Thread.h"
 #include "media/preview/PreviewUI.h"
 #include "media/sources/UICaptureMain.h"
 #include "plat/capture.h"
 #include "plat/capture_testing.h"
+#include "plat/codepage.h"
 #include "plat/commdlg.h"
 #include "plat/kernel.h"
 #include "plat/shell.h"
@@ -817,6 +820,62 @@ TEST_F(MainWindowTest, ADiagramFileThatFailsToOpenKeepsTheDiagram) {
   plat::SetDialogProgram(nullptr);
 }
 
+namespace {
+
+// A disk that holds each write of a diagram file until the test lets it go, and tells which thread wrote. Bounded:
+// a write held on the window's thread, which the test pumps, would otherwise never be let go.
+std::atomic<bool> g_diskReleased{false};
+std::atomic<DWORD> g_diskWriter{0};
+ssize_t HeldDiskWrite(int fd, const void* data, size_t size) {
+  g_diskWriter.store(GetCurrentThreadId());
+  for (int i = 0; i < 1000 && !g_diskReleased.load(); ++i) usleep(10000);
+  return write(fd, data, size);
+}
+
+}  // namespace
+
+// "Enregistrer sous" then "Enregistrer" while the disk is slow: the window's thread, which publishes the live
+// picture, goes on while the file is written (on the action's worker), and the file holds the diagram.
+TEST_F(MainWindowTest, ASlowDiskNeverHoldsTheWindowWhileADiagramIsSaved) {
+  testsupport::TempDir dir("slow-disk");
+  const std::string file = dir.File(plat::Cp1252ToUtf8("scène-été.aut"));
+  plat::SetDialogProgram([&file](const std::vector<std::string>&) { return plat::DialogAnswer{0, file + "\n"}; });
+  plat::testing::RecordMessageBoxes(IDOK);
+  Open();
+  const DWORD window = GetCurrentThreadId();
+  diagram::SetFileWriteForTest(HeldDiskWrite);
+  for (const int action : {SAVE_AS_FILE_AUTOMATE, SAVE_FILE_AUTOMATE}) {
+    SCOPED_TRACE(action);
+    std::remove(file.c_str());
+    g_diskReleased = false;
+    g_diskWriter = 0;
+    frame_->ProcessThread(action, 0, 1);
+    // Bounded to tell a save that never comes from a slow one.
+    for (int i = 0; i < 2000 && g_diskWriter.load() == 0; ++i) {
+      plat::testing::PumpPending();
+      usleep(5000);
+    }
+    EXPECT_NE(g_diskWriter.load(), 0u);
+    EXPECT_NE(g_diskWriter.load(), window);
+    // The window answers while the write is held.
+    bool answered = false;
+    frame_->PostToUi([&answered](CHalvorneFrameWnd&) { answered = true; });
+    for (int i = 0; i < 2000 && !answered; ++i) {
+      plat::testing::PumpPending();
+      usleep(5000);
+    }
+    EXPECT_TRUE(answered);
+    g_diskReleased = true;
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    EXPECT_NE(testsupport::ReadFile(file).find("<MainEditor"), std::string::npos);
+  }
+  diagram::SetFileWriteForTest(nullptr);
+  EXPECT_TRUE(plat::testing::RecordedMessageBoxes().empty());
+  plat::testing::StopRecordingMessageBoxes();
+  plat::SetDialogProgram(nullptr);
+}
+
 // "Enregistrer sous" onto a symbolic link writes the file the link names and keeps the link; nothing else of either
 // folder changes.
 TEST_F(MainWindowTest, SavingAsThroughALinkReplacesTheFileItNames) {
@@ -865,6 +924,9 @@ TEST_F(MainWindowTest, SavingAsThroughALinkReplacesTheFileItNames) {
     answer = dir.File(c.chosen) + "\n";
     const size_t boxes = plat::testing::RecordedMessageBoxes().size();
     frame_->ProcessThread(SAVE_AS_FILE_AUTOMATE, 0, 1);
+    // The dialog's worker hands the name to the UI thread, which hands the file's writing to another worker.
+    ASSERT_TRUE(WorkersEnded(*frame_, false));
+    plat::testing::PumpPending();
     ASSERT_TRUE(WorkersEnded(*frame_, false));
     plat::testing::PumpPending();
     if (std::string(c.chosen) == "away.aut") {

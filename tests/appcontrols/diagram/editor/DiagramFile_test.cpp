@@ -16,6 +16,7 @@
 #include "appcontrols/diagram/DiagramLink.h"
 #include "appcontrols/diagram/editor/FileReplace.h"
 #include "appcontrols/diagram/editor/support/EditorFixture.h"
+#include "plat/codepage.h"
 #include "plat/gdi_testing.h"
 #include "support/HostileFiles.h"
 #include "support/Pump.h"
@@ -258,6 +259,32 @@ TEST_F(FileTest, ASaveThatFailsHalfWayKeepsTheEarlierFileWhole) {
   EXPECT_EQ(FilesIn(dir.path()), 1) << "no temporary file stays beside it";
 }
 
+// Saves are written on workers, which may come in any order: a save made before one already written to the same
+// file leaves that file as the later one wrote it; once renamed, a save goes to its new file.
+TEST_F(FileTest, AnEarlierSaveWrittenLateNeverReplacesALaterOne) {
+  Place(Model(), new CEntityBox, 0, 0);
+  DiagramSave earlier;
+  ASSERT_TRUE(editor->MakeSave(earlier));
+  Place(Model(), new CEntityBox, 200, 0);
+  DiagramSave later;
+  ASSERT_TRUE(editor->MakeSave(later));
+  ASSERT_TRUE(WriteDiagramSave(later));
+  EXPECT_TRUE(WriteDiagramSave(earlier));
+  EXPECT_EQ(Saved(), later.bytes);
+  EXPECT_NE(earlier.bytes, later.bytes);
+
+  DiagramSave renamed;
+  editor->SetFileName("fl\xFBte.aut");
+  ASSERT_TRUE(editor->MakeSave(renamed));
+  editor->SetFileName("flux.aut");
+  DiagramSave back;
+  ASSERT_TRUE(editor->MakeSave(back));
+  ASSERT_TRUE(WriteDiagramSave(back));
+  ASSERT_TRUE(WriteDiagramSave(renamed));
+  EXPECT_EQ(dir.Read(plat::Cp1252ToUtf8("fl\xFBte.aut")), renamed.bytes);
+  EXPECT_EQ(FilesIn(dir.path()), 2) << "no temporary file stays beside them";
+}
+
 TEST_F(FileTest, ABrokenOrTruncatedFileLeavesTheOpenDiagramAsItWas) {
   Place(Model(), new CEntityBox, 0, 0);
   LinkPair(Model(), Place(Model(), new CEntityBox, 0, 200), Model().GetAt(0));
@@ -466,7 +493,8 @@ TEST_F(FileTest, ASaveOrLoadAskedFromAnotherThreadRunsOnTheEditorsThread) {
     saved = editor->OnSaveEditor();
     done = true;
   });
-  // The worker waits for this thread, which performs the save while it serves its messages.
+  // The worker waits for this thread, which makes the diagram into bytes while it serves its messages; the worker
+  // writes them.
   EXPECT_TRUE(testsupport::PumpUntil([&] { return done.load(); }));
   worker.join();
   EXPECT_TRUE(saved);
