@@ -4,7 +4,7 @@
 
 namespace SkyvaneLib {
 
-UIMutex::UIMutex() : m_hMutex(nullptr), m_dwOwner(0) {}
+UIMutex::UIMutex() : m_hMutex(nullptr), m_dwOwner(0), m_waiters(0) {}
 
 UIMutex::~UIMutex() {
   if (m_hMutex) CloseHandle(m_hMutex);
@@ -45,13 +45,21 @@ bool UIMutex::InterLock() {
     uint32_t expected = 0;
     if (m_dwOwner.compare_exchange_strong(expected, me) || expected == me) return true;
     // Woken by the unlock that frees it: no fixed sleep between looks.
+    m_waiters.fetch_add(1);
+    expected = 0;
+    if (m_dwOwner.compare_exchange_strong(expected, me)) {
+      m_waiters.fetch_sub(1);
+      return true;
+    }
     m_dwOwner.wait(expected);
+    m_waiters.fetch_sub(1);
   }
 }
 
 bool UIMutex::InterUnLock() {
   uint32_t expected = GetCurrentThreadId();
-  if (m_dwOwner.compare_exchange_strong(expected, 0)) m_dwOwner.notify_one();
+  // Only a waiter needs the wake-up's system call.
+  if (m_dwOwner.compare_exchange_strong(expected, 0) && m_waiters.load() != 0) m_dwOwner.notify_one();
   return true;
 }
 

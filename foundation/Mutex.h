@@ -32,6 +32,7 @@ class UIMutex {
  private:
   HANDLE m_hMutex;
   std::atomic<uint32_t> m_dwOwner;  // 0 when free, else the holding thread's identifier
+  std::atomic<uint32_t> m_waiters;  // threads waiting for InterLock
 };
 
 }  // namespace SkyvaneLib

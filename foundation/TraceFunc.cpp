@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -52,6 +53,7 @@ struct TraceQueue {
   std::atomic<uint64_t> placed{0};      // the lines before it are whole in the ring (or in the file)
   std::atomic<uint64_t> written{0};     // the lines before it are in the file
   std::atomic<uint32_t> signal{0};      // bumped to wake the writer
+  std::atomic<bool> asleep{false};      // the writer waits on `signal`: a line must wake it
   std::atomic<bool> stopping{false};
   std::atomic<bool> crashed{false};      // the crash handler wrote the rest: nothing more is written
   std::atomic<bool> writerHere{false};  // a writer thread of this process serves the open file
@@ -87,7 +89,9 @@ void WriterLoop() {
     const uint64_t to = q.placed.load();
     if (from == to) {
       if (q.stopping.load()) return;
-      q.signal.wait(seen);
+      q.asleep.store(true);
+      if (q.placed.load() == from && !q.stopping.load()) q.signal.wait(seen);
+      q.asleep.store(false);
       continue;
     }
     if (void (*hook)() = q.beforeWrite.load()) hook();
@@ -95,6 +99,9 @@ void WriterLoop() {
     if (!q.crashed.load()) WriteRange(q.fd.load(), q.ring, from, to);
     q.written.store(to);
     q.written.notify_all();
+    // Lines that come meanwhile are written together: a busy web server's lines cost one write a millisecond,
+    // not one each.
+    if (!q.stopping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -262,8 +269,10 @@ void UITraceFunc::WriteLine(const char* text, size_t length) {
     if (first < line.size()) std::memcpy(q.ring, line.data() + first, line.size() - first);
     q.reserved = end;
     q.placed.store(end);
-    q.signal.fetch_add(1);
-    q.signal.notify_one();
+    if (q.asleep.load()) {
+      q.signal.fetch_add(1);
+      q.signal.notify_one();
+    }
   } catch (...) {
     // The trace log never reports its own failures.
   }

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
@@ -120,7 +121,21 @@ std::shared_ptr<Waitable> FindWaitable(HANDLE h) {
   }
 }
 
-pid_t CurrentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+// The thread's identifier is asked for on every trace line and lock: it is kept per thread, and asked anew in the
+// child of a fork, whose thread has an identifier of its own.
+std::atomic<unsigned> g_forkGeneration{0};
+const int g_forkWatch = pthread_atfork(nullptr, nullptr, [] { g_forkGeneration.fetch_add(1); });
+
+pid_t CurrentTid() {
+  static thread_local pid_t tid = 0;
+  static thread_local unsigned generation = 0;
+  const unsigned now = g_forkGeneration.load(std::memory_order_relaxed);
+  if (tid == 0 || generation != now) {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    generation = now;
+  }
+  return tid;
+}
 
 void* ThreadEntry(void* arg) {
   std::shared_ptr<Thread> self(std::move(*static_cast<std::shared_ptr<Thread>*>(arg)));
