@@ -32,3 +32,34 @@ start_pulse() {
   pulse_pid=$!
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 }
+
+# Builds the targets named after $2 in the Release bench build folder $1 when the file $2 (a program the caller
+# runs) is missing.
+build_bench() {
+  local build=$1 program=$2
+  shift 2
+  [ -x "$program" ] && return 0
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
+  cmake --build "$build" --target "$@"
+}
+
+# Runs the calling script ($2, with its arguments after it) again with a /dev/shm of its own, unless the variable
+# named $1 says it already has one: another studio publishing on this machine does not mix its pictures in.
+own_shm() {
+  local marker=$1 script=$2
+  shift 2
+  [ -n "${!marker:-}" ] && return 0
+  exec unshare --mount --propagation private env "$marker=1" bash -c \
+    'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$script" "$@"
+}
+
+# The first window of the class $1, waited for up to $2 tenths of a second; empty when none came.
+window_of() {
+  local id=
+  for _ in $(seq "$2"); do
+    id=$(xdotool search --class "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}

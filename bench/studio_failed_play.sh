@@ -10,18 +10,11 @@ script=$(realpath "$0")
 cd "$(dirname "$script")/.."
 . bench/studio_env.sh
 build=${BUILD:-build/bench}
-if [ ! -x "$build/bench/studio_loops" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
-  cmake --build "$build" --target studio_loops Tessaly
-fi
+build_bench "$build" "$build/bench/studio_loops" studio_loops Tessaly
 bin=$(cd "$build/bin" && pwd)
 if [ ! -f "$bin/deployment.ini" ]; then install -m 600 deployment.ini.example "$bin/deployment.ini"; fi
 
-if [ -z "${STUDIO_FAILED_PLAY_INSIDE:-}" ]; then
-  # The run's own /dev/shm: another studio publishing on this machine does not mix its pictures in.
-  exec unshare --mount --propagation private env STUDIO_FAILED_PLAY_INSIDE=1 bash -c \
-    'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$script" "$@"
-fi
+own_shm STUDIO_FAILED_PLAY_INSIDE "$script" "$@"
 
 work=$(mktemp -d)
 xvfb_pid=

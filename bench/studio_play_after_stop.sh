@@ -50,15 +50,6 @@ start_xvfb "$work/display"
   TESSALY_CONTROL_MAP="$run/map" exec ./Tessaly) >/dev/null 2>&1 &
 studio_pid=$!
 
-window_of() {  # the first window of a class, waited for up to $2 tenths of a second
-  local id=
-  for _ in $(seq "$2"); do
-    id=$(xdotool search --class "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  echo "$id"
-}
 place() {  # "left top right bottom" of a visible control of a window class's map
   awk -v n="$2" '$1 == n { print $2, $3, $4, $5; exit }' "$run/map/$1.map" 2>/dev/null || true
 }

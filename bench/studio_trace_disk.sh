@@ -9,10 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/studio_env.sh
 build=${BUILD:-build/bench}
-if [ ! -x "$build/bin/studio_sound" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON -DTESSALY_TESTS=OFF >/dev/null
-  cmake --build "$build" --target studio_sound Tessaly tessaly-shmread
-fi
+build_bench "$build" "$build/bin/studio_sound" studio_sound Tessaly tessaly-shmread
 command -v stress-ng >/dev/null || { echo "stress-ng is not installed (scripts/bench-packages.txt)"; exit 1; }
 bench=$(cd "$build/bin" && pwd)/studio_sound
 runs=${RUNS:-2}

@@ -67,15 +67,6 @@ start_xvfb "$work/display"
   >"$work/studio.log" 2>&1 &
 studio_pid=$!
 
-window_of() {  # the first window of a class, waited for up to $2 tenths of a second
-  local id=
-  for _ in $(seq "$2"); do
-    id=$(xdotool search --class "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  echo "$id"
-}
 login=$(window_of UILoginFrame 300)
 [ -n "$login" ] || { echo "no login window"; exit 1; }
 sleep 0.3
