@@ -101,15 +101,28 @@ ActionSlot CHalvorneFrameWnd::Request(int action, int arg1, int arg2) {
 
 void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) { StartAction(Request(action, arg1, arg2)); }
 
-void CHalvorneFrameWnd::ReplayVideo(int selection) {
-  ActionSlot request = Request(LOAD_VIDEO, selection, 6);
-  if (CPreviewUI* preview = CurrentPreview()) {
-    // Taken now, on this thread: a source the operator chooses from now on wins over the replay.
-    const CPreviewUI::SlotTicket ticket = preview->TakeSlotTicket();
-    request.replaySlot = ticket.slot;
-    request.replayChanges = ticket.changes;
-  }
+void CHalvorneFrameWnd::ReplayVideo(int slot, int row, const FriendListItemInfo& record) {
+  CPreviewUI* preview = CurrentPreview();
+  if (!preview) return;
+  ActionSlot request{0, LOAD_VIDEO, row, 6, std::make_shared<const FriendListItemInfo>(record)};
+  // Taken now, on this thread: a source the operator chooses from now on wins over the replay.
+  const CPreviewUI::SlotTicket ticket = preview->TakeSlotTicket(slot);
+  request.replaySlot = ticket.slot;
+  request.replayChanges = ticket.changes;
   StartAction(request);
+}
+
+void CHalvorneFrameWnd::VideoControl(int action, int slot) {
+  ActionSlot request = Request(action, 0, 0);
+  request.slot = slot;
+  StartAction(request);
+}
+
+void CHalvorneFrameWnd::FollowClipsOnAir() {
+  CPreviewUI* preview = CurrentPreview();
+  if (preview && (preview->DeviceStatusVideo(0) == WAVE_STATUS_STARTED ||
+                  preview->DeviceStatusVideo(1) == WAVE_STATUS_STARTED))
+    SetTimerDurationVideo();
 }
 
 void CHalvorneFrameWnd::StartAction(const ActionSlot& request) {
@@ -313,9 +326,13 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       });
     }
   }
-  PostToUi([](CHalvorneFrameWnd& w) {
+  PostToUi([slot = s.replaySlot](CHalvorneFrameWnd& w) {
     w.ShowFlashProcess(6, false);
-    w.m_bReplayVideo = false;
+    if (slot == 0 || slot == 1) {
+      w.m_bReplayVideo[slot] = false;
+    } else {
+      w.m_bReplayVideo[0] = w.m_bReplayVideo[1] = false;
+    }
   });
 }
 
@@ -374,17 +391,24 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
   const int kind = video ? 6 : 11;
   PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
   const BusyUntilThrow busy(*this, kind);
+  int slot = s.slot;
   if (CPreviewUI* preview = WorkerPreview()) {
     if (video) {
-      stop ? preview->PlaystopAudio(TYPE_MEDIA_VIDEO) : preview->PauseAudio(TYPE_MEDIA_VIDEO);
-      stop ? preview->PlaystopVideo() : preview->PauseVideo();
+      if (slot < 0) slot = preview->ChosenSlot();
+      // The clip of that picture alone: the sound entry may hold the sound of the other picture's clip.
+      if (preview->HoldsVideoSound(slot))
+        stop ? preview->PlaystopAudio(TYPE_MEDIA_VIDEO) : preview->PauseAudio(TYPE_MEDIA_VIDEO);
+      stop ? preview->PlaystopVideo(slot) : preview->PauseVideo(slot);
     } else {
       stop ? preview->PlaystopAudio(TYPE_MEDIA_AUDIO) : preview->PauseAudio(TYPE_MEDIA_AUDIO);
     }
   }
-  PostToUi([kind, video, stop](CHalvorneFrameWnd& w) {
-    w.ShowFileHalted(video, stop);
+  PostToUi([kind, video, stop, slot](CHalvorneFrameWnd& w) {
+    CPreviewUI* shown = w.CurrentPreview();
+    // The page shows the chosen picture's clip: the end of the other's is not its own.
+    if (!video || slot < 0 || (shown && shown->ChosenSlot() == slot)) w.ShowFileHalted(video, stop);
     w.ShowFlashProcess(kind, false);
+    if (video) w.FollowClipsOnAir();
   });
 }
 
