@@ -306,7 +306,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; }, &opened)) {
         PostToUi(showLoaded());
       } else if (!opened) {
-        FileNotLoaded(preview, true, record.path, true);
+        FileNotLoaded(preview, true, record.path, true, s.replaySlot);
       }
     } else if (!resume && !LoadVideo(preview, file.data())) {
       FileNotLoaded(preview, true, record.path, false);
@@ -462,10 +462,13 @@ bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
 // air: a video on air plays on with its page as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
 // played went before the new one was opened), it is stopped as the stop button does, position ticks included,
 // so that the page does not show it playing and no loop loads the failing file again.
-void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay) {
+void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay,
+                                      int slot) {
   const EEnumTypeMedia kind = video ? TYPE_MEDIA_VIDEO : TYPE_MEDIA_AUDIO;
-  const WaveStatus status = video ? preview->DeviceStatusVideo() : preview->DeviceStatusAudio(kind);
-  const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(kind);
+  // A video: the clip of its picture, whichever is chosen on the page.
+  if (video && slot < 0) slot = preview->ChosenSlot();
+  const WaveStatus status = video ? preview->DeviceStatusVideo(slot) : preview->DeviceStatusAudio(kind);
+  const bool ended = video ? preview->IsVideoFileEnd(slot) : preview->IsAudioFileEnd(kind);
   const bool playsOn = (status == WAVE_STATUS_STARTED || status == WAVE_STATUS_PAUSED) && !ended;
   // A loop's replay opened ahead of its pass's end is tried again at the next tick: its box comes once, when the
   // clip stops.
@@ -474,14 +477,16 @@ void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CSt
   if (playsOn) return;
   // A video's sound goes with its pictures: the entry may hold the sound of the clip of the other picture.
   if (video) {
-    preview->PlaystopVideo();
+    preview->PlaystopVideo(slot);
   } else {
     preview->PlaystopAudio(kind);
   }
-  PostToUi([video](CHalvorneFrameWnd& w) {
-    w.ShowFileHalted(video, true);
+  PostToUi([video, slot](CHalvorneFrameWnd& w) {
+    CPreviewUI* shown = w.CurrentPreview();
+    if (!video || (shown && shown->ChosenSlot() == slot)) w.ShowFileHalted(video, true);
     if (video) {
       w.CloseTimerDurationVideo();
+      w.FollowClipsOnAir();  // the other picture's clip, when one plays
     } else {
       w.CloseTimerDurationAudio();
     }

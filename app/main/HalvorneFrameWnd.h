@@ -291,7 +291,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows
   // when the preview refused the file (or a loop's replay did not open it).
   bool LoadVideo(CPreviewUI* preview, char* file);
-  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay);
+  // A video's is the clip of a picture slot (-1: the one chosen).
+  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay, int slot = -1);
   // Any thread: a box of the studio window about the files the operator chose, shown on the UI thread.
   void ShowFileBox(const CStdString& text, UINT icon);
   void ActionBrowse(const ActionSlot& s);

@@ -1536,6 +1536,44 @@ TEST_F(MainWindowTest, TheBigPicturesClipLoopsOrEndsWhileTheSmallOneIsChosen) {
   }
 }
 
+// A looping clip of the big picture that no longer opens at its replay (the file spoilt meanwhile) while the small
+// picture is chosen stops at its end, as with the big picture chosen: one box says why, no further load.
+TEST_F(MainWindowTest, TheBigPicturesLoopingClipThatNoLongerOpensStopsWhileTheSmallOneIsChosen) {
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("Fin d'année.mp4");
+  Open();
+  AddSelectedClip(*frame_, clip, true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  ASSERT_NE(pass, nullptr);
+  NotifyFrom("pnp_btn", "click");
+  FinishActions(*frame_);
+  std::ofstream(plat::Cp1252ToUtf8(clip), std::ios::trunc) << "plus une vidéo";
+  plat::testing::RecordMessageBoxes(IDOK);
+  plat::testing::AdvanceClock(3000);  // past the end, which the big picture's grabs find
+  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(0); i++) {
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+  }
+  ASSERT_TRUE(preview->IsVideoFileEnd(0));
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  EXPECT_EQ(trace_->Count("Entered LOAD_VIDEO"), 2);
+  EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), 1u);
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  NotifyFrom("single_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+}
+
 // The page's "Pause" and "Stop" act on the chosen picture's clip alone: with the small picture chosen, empty, the
 // big picture's clip plays on, with its sound, and its position ticks go on.
 TEST_F(MainWindowTest, ThePagesPauseAndStopLeaveTheOtherPicturesClipPlaying) {
