@@ -33,6 +33,8 @@ struct ActionSlot {
   // (the replay yields to any change since). -1 for every other action.
   int replaySlot = -1;
   unsigned replayChanges = 0;
+  // A video's pause or stop: the picture slot whose clip it acts on (-1: the one selected when it runs).
+  int slot = -1;
   // A load that "Lecture" asked for: the position ticks leave the file's end alone until it is over.
   bool play = false;
   // An image the slideshow picked, not the operator: one that cannot be shown says nothing.

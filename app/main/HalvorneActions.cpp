@@ -101,15 +101,28 @@ ActionSlot CHalvorneFrameWnd::Request(int action, int arg1, int arg2) {
 
 void CHalvorneFrameWnd::ProcessThread(int action, int arg1, int arg2) { StartAction(Request(action, arg1, arg2)); }
 
-void CHalvorneFrameWnd::ReplayVideo(int selection) {
-  ActionSlot request = Request(LOAD_VIDEO, selection, 6);
-  if (CPreviewUI* preview = CurrentPreview()) {
-    // Taken now, on this thread: a source the operator chooses from now on wins over the replay.
-    const CPreviewUI::SlotTicket ticket = preview->TakeSlotTicket();
-    request.replaySlot = ticket.slot;
-    request.replayChanges = ticket.changes;
-  }
+void CHalvorneFrameWnd::ReplayVideo(int slot, int row, const FriendListItemInfo& record) {
+  CPreviewUI* preview = CurrentPreview();
+  if (!preview) return;
+  ActionSlot request{0, LOAD_VIDEO, row, 6, std::make_shared<const FriendListItemInfo>(record)};
+  // Taken now, on this thread: a source the operator chooses from now on wins over the replay.
+  const CPreviewUI::SlotTicket ticket = preview->TakeSlotTicket(slot);
+  request.replaySlot = ticket.slot;
+  request.replayChanges = ticket.changes;
   StartAction(request);
+}
+
+void CHalvorneFrameWnd::VideoControl(int action, int slot) {
+  ActionSlot request = Request(action, 0, 0);
+  request.slot = slot;
+  StartAction(request);
+}
+
+void CHalvorneFrameWnd::FollowClipsOnAir() {
+  CPreviewUI* preview = CurrentPreview();
+  if (preview && (preview->DeviceStatusVideo(0) == WAVE_STATUS_STARTED ||
+                  preview->DeviceStatusVideo(1) == WAVE_STATUS_STARTED))
+    SetTimerDurationVideo();
 }
 
 void CHalvorneFrameWnd::StartAction(const ActionSlot& request) {
@@ -309,7 +322,7 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       if (preview->ReplayVideo(ticket, file.data(), [this] { return m_bLoopVideo; }, &opened)) {
         PostToUi(showLoaded());
       } else if (!opened) {
-        FileNotLoaded(preview, true, record.path, true);
+        FileNotLoaded(preview, true, record.path, true, s.replaySlot);
       }
     } else if (!resume && !LoadVideo(preview, file.data())) {
       FileNotLoaded(preview, true, record.path, false);
@@ -329,9 +342,13 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       });
     }
   }
-  PostToUi([](CHalvorneFrameWnd& w) {
+  PostToUi([slot = s.replaySlot](CHalvorneFrameWnd& w) {
     w.ShowFlashProcess(6, false);
-    w.m_bReplayVideo = false;
+    if (slot == 0 || slot == 1) {
+      w.m_bReplayVideo[slot] = false;
+    } else {
+      w.m_bReplayVideo[0] = w.m_bReplayVideo[1] = false;
+    }
   });
 }
 
@@ -390,17 +407,24 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
   const int kind = video ? 6 : 11;
   PostToUi([kind](CHalvorneFrameWnd& w) { w.ShowFlashProcess(kind, true); });
   const BusyUntilThrow busy(*this, kind);
+  int slot = s.slot;
   if (CPreviewUI* preview = WorkerPreview()) {
     if (video) {
-      stop ? preview->PlaystopAudio(TYPE_MEDIA_VIDEO) : preview->PauseAudio(TYPE_MEDIA_VIDEO);
-      stop ? preview->PlaystopVideo() : preview->PauseVideo();
+      if (slot < 0) slot = preview->ChosenSlot();
+      // The clip of that picture alone: the sound entry may hold the sound of the other picture's clip.
+      if (preview->HoldsVideoSound(slot))
+        stop ? preview->PlaystopAudio(TYPE_MEDIA_VIDEO) : preview->PauseAudio(TYPE_MEDIA_VIDEO);
+      stop ? preview->PlaystopVideo(slot) : preview->PauseVideo(slot);
     } else {
       stop ? preview->PlaystopAudio(TYPE_MEDIA_AUDIO) : preview->PauseAudio(TYPE_MEDIA_AUDIO);
     }
   }
-  PostToUi([kind, video, stop](CHalvorneFrameWnd& w) {
-    w.ShowFileHalted(video, stop);
+  PostToUi([kind, video, stop, slot](CHalvorneFrameWnd& w) {
+    CPreviewUI* shown = w.CurrentPreview();
+    // The page shows the chosen picture's clip: the end of the other's is not its own.
+    if (!video || slot < 0 || (shown && shown->ChosenSlot() == slot)) w.ShowFileHalted(video, stop);
     w.ShowFlashProcess(kind, false);
+    if (video) w.FollowClipsOnAir();
   });
 }
 
@@ -454,10 +478,13 @@ bool CHalvorneFrameWnd::LoadVideo(CPreviewUI* preview, char* file) {
 // air: a video on air plays on with its page as it was. Where no file of the kind plays any more (none was there, it had ended, or the sound file that
 // played went before the new one was opened), it is stopped as the stop button does, position ticks included,
 // so that the page does not show it playing and no loop loads the failing file again.
-void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay) {
+void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay,
+                                      int slot) {
   const EEnumTypeMedia kind = video ? TYPE_MEDIA_VIDEO : TYPE_MEDIA_AUDIO;
-  const WaveStatus status = video ? preview->DeviceStatusVideo() : preview->DeviceStatusAudio(kind);
-  const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(kind);
+  // A video: the clip of its picture, whichever is chosen on the page.
+  if (video && slot < 0) slot = preview->ChosenSlot();
+  const WaveStatus status = video ? preview->DeviceStatusVideo(slot) : preview->DeviceStatusAudio(kind);
+  const bool ended = video ? preview->IsVideoFileEnd(slot) : preview->IsAudioFileEnd(kind);
   const bool playsOn = (status == WAVE_STATUS_STARTED || status == WAVE_STATUS_PAUSED) && !ended;
   // A loop's replay opened ahead of its pass's end is tried again at the next tick: its box comes once, when the
   // clip stops.
@@ -466,14 +493,16 @@ void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CSt
   if (playsOn) return;
   // A video's sound goes with its pictures: the entry may hold the sound of the clip of the other picture.
   if (video) {
-    preview->PlaystopVideo();
+    preview->PlaystopVideo(slot);
   } else {
     preview->PlaystopAudio(kind);
   }
-  PostToUi([video](CHalvorneFrameWnd& w) {
-    w.ShowFileHalted(video, true);
+  PostToUi([video, slot](CHalvorneFrameWnd& w) {
+    CPreviewUI* shown = w.CurrentPreview();
+    if (!video || (shown && shown->ChosenSlot() == slot)) w.ShowFileHalted(video, true);
     if (video) {
       w.CloseTimerDurationVideo();
+      w.FollowClipsOnAir();  // the other picture's clip, when one plays
     } else {
       w.CloseTimerDurationAudio();
     }

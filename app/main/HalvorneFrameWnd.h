@@ -233,6 +233,14 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void ShowChosenVideo();
   // One position tick of the audio or video file.
   void PositionTick(bool video);
+  // The tick of one file: the audio file (slot -1) or the clip of a picture slot, shown on the page or not.
+  void FileTick(CPreviewUI* preview, bool video, int slot, bool shown);
+  // The row and record of the clip playing in a picture slot, among that slot's video records; -1 when none.
+  int OnAirVideoRecord(CPreviewUI* preview, int slot, FriendListItemInfo& record);
+  // A video's pause or stop, on the clip of a picture slot.
+  void VideoControl(int action, int slot);
+  // The position ticks run while a clip plays in either picture (it loops or ends by itself at its end).
+  void FollowClipsOnAir();
   // A timer and its callback, bound to a tick of this window; false (nothing kept) when one runs already, when
   // the callback cannot be made (traced with callbackLine) or the timer cannot (no memory, or the timer table is
   // full: traced with timerLine).
@@ -260,9 +268,9 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   void StartAction(const ActionSlot& request);
   // An action as ProcessThread asks for it: a load with the copy of its record.
   ActionSlot Request(int action, int arg1, int arg2);
-  // A loop's replay of the selected video record: into the slot the video plays in, unless that slot's source
-  // changes first.
-  void ReplayVideo(int selection);
+  // A loop's replay of the clip playing in a picture slot (its record, at that slot's row): into that slot, unless
+  // its source changes first.
+  void ReplayVideo(int slot, int row, const FriendListItemInfo& record);
   CStdString BalloonText(int action, const FriendListItemInfo* record);
   void ShowBalloon(const CStdString& text);
   void ActionConnectDevice(const ActionSlot& s, bool audio);
@@ -285,7 +293,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On a load's worker: the video file into the selected slot, true when its pictures went on air; what follows
   // when the preview refused the file (or a loop's replay did not open it).
   bool LoadVideo(CPreviewUI* preview, char* file);
-  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay);
+  // A video's is the clip of a picture slot (-1: the one chosen).
+  void FileNotLoaded(CPreviewUI* preview, bool video, const CStdString& path, bool replay, int slot = -1);
   // Any thread: a box of the studio window about the files the operator chose, shown on the UI thread.
   void ShowFileBox(const CStdString& text, UINT icon);
   void ActionBrowse(const ActionSlot& s);
@@ -354,7 +363,7 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool m_bLoopAudio = false;
   bool m_bReplayAudio = false;
   bool m_bLoopVideo = false;
-  bool m_bReplayVideo = false;
+  bool m_bReplayVideo[2] = {false, false};  // per picture slot
   // The loads "Lecture" asked for that are not over yet (audio, video): until then the slot or the sound entry may
   // still hold the file stopped before, whose end is no longer the one on air.
   int m_nPlaysPending[2] = {0, 0};

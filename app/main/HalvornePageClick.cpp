@@ -81,7 +81,7 @@ bool CHalvorneFrameWnd::OnPageClick(CControlUI* sender, CPreviewUI* preview) {
     PlayRow(sender);
   } else if (Is(sender, "pause_v_btn")) {
     if (preview) preview->CancelReplays();  // the pass on air is paused, not its replay
-    ProcessThread(PAUSE_VIDEO, 0, 0);
+    VideoControl(PAUSE_VIDEO, preview ? preview->ChosenSlot() : -1);
     CloseTimerDurationVideo();
   } else if (Is(sender, "pause_a_btn")) {
     ProcessThread(PAUSE_AUDIO, 0, 0);
@@ -239,7 +239,11 @@ void CHalvorneFrameWnd::StopMedia(bool video) {
   }
   CPreviewUI* preview = CurrentPreview();
   if (video && preview) preview->CancelReplays();  // the pass on air stops, and no replay follows it
-  if (selection < 0 || preview) ProcessThread(video ? STOP_VIDEO : STOP_AUDIO, 0, 0);
+  if (video && preview) {
+    VideoControl(STOP_VIDEO, preview->ChosenSlot());
+  } else if (selection < 0 || preview) {
+    ProcessThread(video ? STOP_VIDEO : STOP_AUDIO, 0, 0);
+  }
   if (video) {
     CloseTimerDurationVideo();
   } else {

@@ -147,51 +147,78 @@ void CHalvorneFrameWnd::OnTimerDurationVideo(int) { PositionTick(true); }
 
 void CHalvorneFrameWnd::PositionTick(bool video) {
   CPreviewUI* preview = CurrentPreview();
-  if ((video ? m_bVideoSliderHeld : m_bAudioSliderHeld) || !preview) return;
+  if (!preview) return;
   // A tick that still comes once its timer is closed belongs to a file stopped since (by the operator, or by a
   // replay that did not open): such a file reads as ended, and would be loaded again.
   if (!(video ? m_pCallbackVideo : m_pCallbackAudio)) return;
+  if (!video) {
+    if (!m_bAudioSliderHeld) FileTick(preview, false, -1, true);
+    return;
+  }
+  // The page shows the chosen picture's clip; the other picture's plays on air too, and loops or ends by itself.
+  const int chosen = preview->ChosenSlot();
+  if (!m_bVideoSliderHeld) FileTick(preview, true, chosen, true);
+  if (preview->DeviceStatusVideo(1 - chosen) == WAVE_STATUS_STARTED) FileTick(preview, true, 1 - chosen, false);
+}
+
+void CHalvorneFrameWnd::FileTick(CPreviewUI* preview, bool video, int slot, bool shown) {
   const char* elapsed = video ? "time_v" : "time_a";
   const char* total = video ? "duration_v" : "duration_a";
   const char* slider = video ? "slide_time_v" : "slide_time_a";
-  const double position = video ? preview->GetTimeVideo() : preview->GetTimeAudio(TYPE_MEDIA_AUDIO);
-  SetControlText(elapsed, Markup(kElapsedFormat, position));
-  if (auto* s = FindAs<CProgressUI>(slider)) s->SetValue(static_cast<int>(position));
+  const double position = video ? preview->GetTimeVideo(slot) : preview->GetTimeAudio(TYPE_MEDIA_AUDIO);
+  if (shown) {
+    SetControlText(elapsed, Markup(kElapsedFormat, position));
+    if (auto* s = FindAs<CProgressUI>(slider)) s->SetValue(static_cast<int>(position));
+  }
 
-  const bool ended = video ? preview->IsVideoFileEnd() : preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO);
+  const bool ended = video ? preview->IsVideoFileEnd(slot) : preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO);
   double left = -1;
-  if (video && m_bLoopVideo) left = preview->VideoTimeLeft();
+  if (video && m_bLoopVideo) left = preview->VideoTimeLeft(slot);
   const bool ending = left >= 0 && left <= kReplayLeadMs;
-  bool& replayPending = video ? m_bReplayVideo : m_bReplayAudio;
+  bool& replayPending = video ? m_bReplayVideo[slot] : m_bReplayAudio;
   const int kind = video ? 6 : 11;
-  // A video replays the clip on air, whatever row was chosen since (one that did not open, or none played).
-  const int selection = video ? OnAirVideoRow(preview) : MediaSelection(kind);
   FriendListItemInfo record;
-  const bool file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
+  bool file = false;
+  int selection = -1;
+  if (video) {
+    // A video replays the clip on air, whatever row was chosen since (one that did not open, or none played).
+    selection = OnAirVideoRecord(preview, slot, record);
+    file = selection >= 0;
+  } else {
+    selection = MediaSelection(kind);
+    file = selection >= 0 && CurrentRecordAt(kind, selection, record) && !record.folder;
+  }
   const bool loop = video ? m_bLoopVideo : m_bLoopAudio;
   // Before the file "Lecture" asked for is in place, what ends is the one stopped before: no end yet.
   const bool loading = replayPending || m_nPlaysPending[video ? 1 : 0] > 0;
   const PositionTickPlan plan = PlanPositionTick(ended, ending, loading, loop, file);
-  if (plan.showDuration) {
+  if (plan.showDuration && shown) {
     SetControlText(total, Markup(kDurationFormat, record.duration));
     if (auto* s = FindAs<CProgressUI>(slider)) s->SetMaxValue(static_cast<int>(record.duration));
   }
-  if (plan.resetElapsed) {
+  if (plan.resetElapsed && shown) {
     SetControlText(elapsed, kStoppedText);
     if (auto* s = FindAs<CProgressUI>(slider)) s->SetValue(0);
   }
   if (plan.load) {
     replayPending = true;
     if (video) {
-      ReplayVideo(selection);
+      ReplayVideo(slot, selection, record);
     } else {
       ProcessThread(LOAD_AUDIO, selection, kind);
     }
   }
-  if (plan.stop) ProcessThread(video ? STOP_VIDEO : STOP_AUDIO, 0, 0);
+  if (plan.stop) {
+    if (video) {
+      VideoControl(STOP_VIDEO, slot);
+    } else {
+      ProcessThread(STOP_AUDIO, 0, 0);
+    }
+  }
   if (plan.closeTimer) {
     if (video) {
-      CloseTimerDurationVideo();
+      // The clip of the other picture still plays: its ticks go on.
+      if (preview->DeviceStatusVideo(1 - slot) != WAVE_STATUS_STARTED) CloseTimerDurationVideo();
     } else {
       CloseTimerDurationAudio();
     }
@@ -225,13 +252,22 @@ void CHalvorneFrameWnd::ShowChosenVideo() {
 }
 
 int CHalvorneFrameWnd::OnAirVideoRow(CPreviewUI* preview) {
-  UICaptureMain* video = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  FriendListItemInfo record;
+  return OnAirVideoRecord(preview, preview->ChosenSlot(), record);
+}
+
+int CHalvorneFrameWnd::OnAirVideoRecord(CPreviewUI* preview, int slot, FriendListItemInfo& record) {
+  UICaptureMain* video = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO, slot);
   const char* file = video ? video->GetFileName() : nullptr;
   if (!file) return -1;
   std::lock_guard<std::mutex> lock(m_recordsLock);
-  const std::vector<FriendListItemInfo>& records = *preview->_GetFriendListVideoPointeur();
-  for (size_t i = 0; i < records.size(); ++i)
-    if (!records[i].folder && records[i].path == file) return static_cast<int>(i);
+  const std::vector<FriendListItemInfo>& records = *preview->_GetFriendListVideoPointeur(slot);
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!records[i].folder && records[i].path == file) {
+      record = records[i];
+      return static_cast<int>(i);
+    }
+  }
   return -1;
 }
 

@@ -75,6 +75,8 @@ class CPreviewIHM {
   // The image and video lists of the selected slot; the first audio list whatever the slot.
   std::vector<FriendListItemInfo>* _GetFriendListImagePointeur();
   std::vector<FriendListItemInfo>* _GetFriendListVideoPointeur();
+  // The video list of a slot (0 the big picture, 1 the small one).
+  std::vector<FriendListItemInfo>* _GetFriendListVideoPointeur(int slot) { return &m_aFriendListVideo[slot == 1 ? 1 : 0]; }
   std::vector<FriendListItemInfo>* _GetFriendListAudioPointeur() { return &m_aFriendListAudio[0]; }
 
   const char* GetInstanceName() const { return m_szName; }

@@ -233,8 +233,9 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   return audio != nullptr;
 }
 
-CPreviewUI::SlotTicket CPreviewUI::TakeSlotTicket() {
-  const int slot = SelectedSlot();
+CPreviewUI::SlotTicket CPreviewUI::TakeSlotTicket() { return TakeSlotTicket(SelectedSlot()); }
+
+CPreviewUI::SlotTicket CPreviewUI::TakeSlotTicket(int slot) {
   return SlotTicket{slot, AskUi<unsigned>([this, slot] { return m_uSlotChanges[slot]; }, 0)};
 }
 
@@ -486,8 +487,20 @@ int CPreviewUI::GetTypeCaptureArray() {
   return AskUi<int>([this, slot] { return m_pCaptureArray[slot] ? static_cast<int>(m_pCaptureArray[slot]->TypeMedia()) : -1; }, -1);
 }
 
-UICaptureMain* CPreviewUI::GetCaptureVideo(EEnumTypeMedia kind) {
-  const int slot = SelectedSlot();
+UICaptureMain* CPreviewUI::GetCaptureVideo(EEnumTypeMedia kind) { return GetCaptureVideo(kind, SelectedSlot()); }
+
+bool CPreviewUI::HoldsVideoSound(int slot) {
+  if (slot != 0 && slot != 1) return false;
+  return AskUi<bool>(
+      [this, slot] {
+        std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+        return m_pAudioVideoOwner != nullptr && m_pAudioVideoOwner == m_pCaptureArray[slot];
+      },
+      false);
+}
+
+UICaptureMain* CPreviewUI::GetCaptureVideo(EEnumTypeMedia kind, int slot) {
+  if (slot != 0 && slot != 1) return nullptr;
   return AskUi<UICaptureMain*>(
       [this, slot, kind]() -> UICaptureMain* {
         UICaptureMain* source = m_pCaptureArray[slot];
@@ -512,15 +525,19 @@ void CPreviewUI::PlayVideo() {
       false);
 }
 
-void CPreviewUI::PauseVideo() {
-  const int slot = SelectedSlot();
+void CPreviewUI::PauseVideo() { return PauseVideo(SelectedSlot()); }
+
+void CPreviewUI::PauseVideo(int slot) {
+  if (slot != 0 && slot != 1) return;
   RunOnUi([this, slot] {
     if (UIFileVideo* video = AsVideo(m_pCaptureArray[slot])) video->PauseVideo();
   });
 }
 
-void CPreviewUI::PlaystopVideo() {
-  const int slot = SelectedSlot();
+void CPreviewUI::PlaystopVideo() { return PlaystopVideo(SelectedSlot()); }
+
+void CPreviewUI::PlaystopVideo(int slot) {
+  if (slot != 0 && slot != 1) return;
   RunOnUi([this, slot] {
     UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
     if (video == nullptr) return;
@@ -533,8 +550,10 @@ void CPreviewUI::PlaystopVideo() {
   });
 }
 
-WaveStatus CPreviewUI::DeviceStatusVideo() {
-  const int slot = SelectedSlot();
+WaveStatus CPreviewUI::DeviceStatusVideo() { return DeviceStatusVideo(SelectedSlot()); }
+
+WaveStatus CPreviewUI::DeviceStatusVideo(int slot) {
+  if (slot != 0 && slot != 1) return WAVE_STATUS_CLOSED;
   return AskUi<WaveStatus>(
       [this, slot] {
         UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
@@ -543,8 +562,10 @@ WaveStatus CPreviewUI::DeviceStatusVideo() {
       WAVE_STATUS_CLOSED);
 }
 
-double CPreviewUI::GetTimeVideo() {
-  const int slot = SelectedSlot();
+double CPreviewUI::GetTimeVideo() { return GetTimeVideo(SelectedSlot()); }
+
+double CPreviewUI::GetTimeVideo(int slot) {
+  if (slot != 0 && slot != 1) return 0.0;
   return AskUi<double>(
       [this, slot] {
         UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
@@ -553,8 +574,10 @@ double CPreviewUI::GetTimeVideo() {
       0.0);
 }
 
-double CPreviewUI::VideoTimeLeft() {
-  const int slot = SelectedSlot();
+double CPreviewUI::VideoTimeLeft() { return VideoTimeLeft(SelectedSlot()); }
+
+double CPreviewUI::VideoTimeLeft(int slot) {
+  if (slot != 0 && slot != 1) return -1.0;
   return AskUi<double>(
       [this, slot] {
         UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);
@@ -564,8 +587,10 @@ double CPreviewUI::VideoTimeLeft() {
 }
 
 // A slot that holds no video file has no end of one: the end would make a looping video come back.
-bool CPreviewUI::IsVideoFileEnd() {
-  const int slot = SelectedSlot();
+bool CPreviewUI::IsVideoFileEnd() { return IsVideoFileEnd(SelectedSlot()); }
+
+bool CPreviewUI::IsVideoFileEnd(int slot) {
+  if (slot != 0 && slot != 1) return false;
   return AskUi<bool>(
       [this, slot] {
         UIFileVideo* video = AsVideo(m_pCaptureArray[slot]);

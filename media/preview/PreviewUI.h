@@ -139,6 +139,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
     unsigned changes = 0;
   };
   SlotTicket TakeSlotTicket();
+  SlotTicket TakeSlotTicket(int slot);
   // The replay of a video file (any thread): a new source of the file is opened, its sound device opening beside,
   // and when the pass playing in the ticket's slot ends it takes that pass's place and plays; its sound joins as
   // soon as its device is open (the old pass's plays its end out); unless the slot's source changed, or its pass
@@ -159,6 +160,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void SetBackgroundColorBank(DWORD colour);
   int GetTypeCaptureArray();
   UICaptureMain* GetCaptureVideo(EEnumTypeMedia kind);
+  UICaptureMain* GetCaptureVideo(EEnumTypeMedia kind, int slot);
   int GetDeviceVideo();
   void PlayVideo();
   void PauseVideo();
@@ -168,6 +170,18 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   bool IsVideoFileEnd();
   // Milliseconds to the end of the selected slot's playing video file; -1 when it holds none that plays.
   double VideoTimeLeft();
+  // The same for the video file of a given slot (0 the big picture, 1 the small one), whichever is selected: a
+  // clip on air plays, loops and ends whatever picture the operator chose.
+  void PauseVideo(int slot);
+  void PlaystopVideo(int slot);
+  WaveStatus DeviceStatusVideo(int slot);
+  double GetTimeVideo(int slot);
+  bool IsVideoFileEnd(int slot);
+  double VideoTimeLeft(int slot);
+  // The selected slot, and whether the video file of a slot is the one whose sound the video sound entry holds
+  // (or opens).
+  int ChosenSlot() const { return SelectedSlot(); }
+  bool HoldsVideoSound(int slot);
 
   // Sound entries. A video's sound is opened on the preview's sound thread while its pictures play, and joins them
   // once its device is open; a play or pause asked for meanwhile applies to it then.

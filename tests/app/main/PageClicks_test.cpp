@@ -423,7 +423,7 @@ void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sou
                                    : sound ? "testsrc=size=192x108:rate=25:duration=2"
                                            : "testsrc=size=160x120:rate=25:duration=2"};
   if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"});
-  args.insert(args.end(), {"-c:v", "mpeg4", clip});
+  args.insert(args.end(), {"-c:v", "mpeg4", plat::Cp1252ToUtf8(clip)});  // the disk's names are UTF-8
   ASSERT_EQ(testsupport::RunProgram(args), 0);
   Metadata metadata;
   metadata.valid = 1;
@@ -1465,6 +1465,147 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
   }
   // Without its row the clip ends at its end.
   ExpectStopsAtItsEnd(*frame_, preview);
+}
+
+// The big picture's clip row chosen again on the video page: the page's list follows the picture chosen and is
+// filled anew when it changes.
+void SelectTheBigPicturesClip(CHalvorneFrameWnd& frame) {
+  const std::vector<FriendListItemInfo>& records = *frame.CurrentPreview()->_GetFriendListVideoPointeur();
+  ASSERT_EQ(records.size(), 2u);
+  auto* list = frame.FindAs<CFriendsUI>("list_file_v");
+  if (!records[0].folder_node->data().child_visible_) list->SetChildVisible(records[0].folder_node, true);
+  list->SelectItem(1);
+}
+
+// A clip on air in the big picture plays out by itself while the small one ("Incrust."), empty, is chosen on the
+// page: with "Boucle" it is replayed at its end, its sound with it; without, it stops at its end. "Simple" then
+// shows it so.
+TEST_F(MainWindowTest, TheBigPicturesClipLoopsOrEndsWhileTheSmallOneIsChosen) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("Été à Noël.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  for (const bool loop : {true, false}) {
+    SCOPED_TRACE(loop ? "Boucle on" : "Boucle off");
+    if (HalvorneTestAccess::LoopVideo(*frame_) != loop) NotifyFrom("loop_v_btn", "click");
+    SelectTheBigPicturesClip(*frame_);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    ASSERT_NE(pass, nullptr);
+    ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+    NotifyFrom("pnp_btn", "click");
+    FinishActions(*frame_);
+    ASSERT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);  // the small picture's: none
+    const int ready = trace_->Count("Relecture pr");
+    plat::testing::AdvanceClock(1500);  // half a second before the end: with "Boucle" the tick asks for the replay
+    frame_->OnTimerDurationVideo(0);
+    // Bounded to tell a stall from slowness.
+    for (int i = 0; loop && i < 10000 && trace_->Count("Relecture pr") == ready; i++) {
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
+    EXPECT_EQ(trace_->Count("Relecture pr"), ready + (loop ? 1 : 0));
+    // Past the end, the position ticking on.
+    for (int i = 0; i < 100; i++) {
+      plat::testing::AdvanceClock(10);
+      plat::testing::PumpPending();
+    }
+    frame_->OnTimerDurationVideo(0);
+    FinishActions(*frame_);
+    frame_->OnTimerDurationVideo(0);
+    FinishActions(*frame_);
+    NotifyFrom("single_btn", "click");
+    FinishActions(*frame_);
+    if (loop) {
+      EXPECT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);  // a new pass
+      EXPECT_FALSE(preview->IsVideoFileEnd());
+      EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+      EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+      EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+      NotifyFrom("stop_v_btn", "click");
+      FinishActions(*frame_);
+    } else {
+      EXPECT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+      EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+      EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+      EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+    }
+  }
+}
+
+// A looping clip of the big picture that no longer opens at its replay (the file spoilt meanwhile) while the small
+// picture is chosen stops at its end, as with the big picture chosen: one box says why, no further load.
+TEST_F(MainWindowTest, TheBigPicturesLoopingClipThatNoLongerOpensStopsWhileTheSmallOneIsChosen) {
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("Fin d'année.mp4");
+  Open();
+  AddSelectedClip(*frame_, clip, true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  ASSERT_NE(pass, nullptr);
+  NotifyFrom("pnp_btn", "click");
+  FinishActions(*frame_);
+  std::ofstream(plat::Cp1252ToUtf8(clip), std::ios::trunc) << "plus une vidéo";
+  plat::testing::RecordMessageBoxes(IDOK);
+  plat::testing::AdvanceClock(3000);  // past the end, which the big picture's grabs find
+  for (int i = 0; i < 200 && !preview->IsVideoFileEnd(0); i++) {
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+  }
+  ASSERT_TRUE(preview->IsVideoFileEnd(0));
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  frame_->OnTimerDurationVideo(0);
+  FinishActions(*frame_);
+  EXPECT_EQ(trace_->Count("Entered LOAD_VIDEO"), 2);
+  EXPECT_EQ(plat::testing::RecordedMessageBoxes().size(), 1u);
+  EXPECT_FALSE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+  NotifyFrom("single_btn", "click");
+  FinishActions(*frame_);
+  EXPECT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+  EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+}
+
+// The page's "Pause" and "Stop" act on the chosen picture's clip alone: with the small picture chosen, empty, the
+// big picture's clip plays on, with its sound, and its position ticks go on.
+TEST_F(MainWindowTest, ThePagesPauseAndStopLeaveTheOtherPicturesClipPlaying) {
+  testsupport::TempDir media("media");
+  Open();
+  AddSelectedClip(*frame_, media.File("Générique à l'écran.mp4"), true);
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  for (const char* button : {"pause_v_btn", "stop_v_btn"}) {
+    SCOPED_TRACE(button);
+    SelectTheBigPicturesClip(*frame_);
+    NotifyFrom("play_v_btn", "click");
+    FinishActions(*frame_);
+    const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    ASSERT_NE(pass, nullptr);
+    NotifyFrom("pnp_btn", "click");
+    FinishActions(*frame_);
+    ASSERT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
+    NotifyFrom(button, "click");
+    FinishActions(*frame_);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+    NotifyFrom("single_btn", "click");
+    FinishActions(*frame_);
+    EXPECT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), pass);
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+    EXPECT_TRUE(Control("pause_v_btn")->IsVisible());
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+    EXPECT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STOPPED);
+  }
 }
 
 // With "Boucle" on or off, a clip whose row was deleted while it played has nothing to replay: at its end it stops
