@@ -7,7 +7,8 @@
 # message loop's longest step while a video with sound loops. The clips are made with the ffmpeg program.
 # Through PulseAudio also: the A/V offset over the first 4 s of 20 starts, and a looping clip whose server is
 # stopped (kill -STOP): how long the picture stands still over three loop points, and "Stop" to the page's change
-# (the live section read by tessaly-shmread, outside the studio).
+# (the live section read by tessaly-shmread, outside the studio); the quit, from its signal to the end of the
+# studio's process, five times with the server running and five with it stopped.
 # TESSALY_SOUND_SECONDS shortens the A/V runs (62 by default); TESSALY_SOUND_AV_ONLY=1 runs the A/V runs alone;
 # BUILD names the build folder (build/bench).
 set -euo pipefail
@@ -77,4 +78,6 @@ for late in 0 300 900; do
 done
 TESSALY_SOUND=alsa "$bench" --mode frozen --file "$work/short.mp4" --seconds 2 --pulse-pid "$pulse_pid" \
   --monitor bench.monitor
+load
+TESSALY_SOUND=alsa "$bench" --mode quit --file "$work/av.mp4" --pulse-pid "$pulse_pid"
 load

@@ -17,6 +17,10 @@
 //                         --pulse-pid) after its first replay: over three loop points, the longest time the live
 //                         picture stood still as an outside reader (tessaly-shmread) sees it and the longest time
 //                         without a publication, then "Stop" to the page's change; the server is let go at the end
+//   --mode quit FILE      the studio's quit as the tray's "Quitter" reaches it (SIGTERM to the studio process),
+//                         measured from outside: a process of its own (--mode quitstudio) plays the video with
+//                         "Boucle" on, then is told to quit, its sound server running or stopped (kill -STOP of
+//                         --pulse-pid) 0.5 s before; from the signal to the process's end, --runs N (5) of each
 //   --mode starts FILE    the flashing and beeping video started 20 times with "Lecture" (4 s each, then the
 //                         colour bank): the A/V offset over each start's first 4 s, the flashes as tessaly-shmread
 //                         sees them, and how much of the clip's sound was lost at its start; --late-ms N suspends
@@ -43,6 +47,7 @@
 #include <vector>
 
 #include "app/main/HalvorneFrameWnd.h"
+#include "app/main/QuitSignals.h"
 #include "app/shell/ShellResources.h"
 #include "appcontrols/lists/FriendsUI.h"
 #include "foundation/TraceFunc.h"
@@ -473,6 +478,74 @@ int RunFrozen(Studio& studio, SectionWatch& watch, const std::string& file, pid_
   return 0;
 }
 
+// The studio process of --mode quit: a video with sound loops, "ready" is written once it plays, and the quit
+// signal ends the run as the program's does (the main loop, the window's end, the trace closed, the process ended).
+int RunQuitStudio(const std::string& file) {
+  if (!StartQuitSignals()) return 1;
+  if (const char* trace = getenv("STUDIO_SOUND_TRACE")) UITraceFunc::StartTrace_(trace);
+  Studio studio;
+  if (!studio.Open()) return 1;
+  studio.AddFile(6, "list_file_v", 4, file, 20);
+  studio.Run(std::chrono::milliseconds(200));
+  studio.Click("loop_v_btn");
+  studio.Click("play_v_btn");
+  studio.Run(std::chrono::milliseconds(2000));
+  SetQuitTarget(studio.hwnd, WM_COMMAND, CHalvorneFrameWnd::ID_QUIT);
+  printf("ready\n");
+  fflush(stdout);
+  if (!freopen("/dev/null", "w", stdout)) return 1;  // the reader is gone
+  CPaintManagerUI::MessageLoop();
+  SetQuitTarget(nullptr, 0, 0);
+  studio.Close();
+  UITraceFunc::CloseTrace_();
+  StopQuitSignals();
+  plat::EndProcess(0);
+  return 0;
+}
+
+// --mode quit: the studio process started `runs` times for each state of the server, quit by SIGTERM.
+int RunQuits(const char* self, const std::string& file, pid_t pulse, int runs) {
+  for (const bool frozen : {false, true}) {
+    if (frozen && pulse <= 0) break;
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+      int out = -1;
+      pid_t pid = SpawnReadingOutput({self, "--mode", "quitstudio", "--file", file}, out);
+      if (pid < 0) return 1;
+      char line[16] = {};
+      const ssize_t n = read(out, line, sizeof line - 1);
+      close(out);
+      if (n <= 0 || strncmp(line, "ready", 5) != 0) {
+        fprintf(stderr, "studio_sound: the studio process did not start playing\n");
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return 1;
+      }
+      if (frozen) {
+        kill(pulse, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+      const Clock::time_point quit = Clock::now();
+      kill(pid, SIGTERM);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      times.push_back(Ms(Clock::now(), quit));
+      if (frozen) kill(pulse, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::string list;
+    for (double t : times) {
+      char one[16];
+      snprintf(one, sizeof one, " %.0f", t);
+      list += one;
+    }
+    printf("quit, %s, ALSA default, sound server %s: SIGTERM to the process's end (ms):%s; max %.0f ms\n",
+           file.substr(file.rfind('/') + 1).c_str(), frozen ? "stopped (kill -STOP)" : "running", list.c_str(),
+           *std::max_element(times.begin(), times.end()));
+  }
+  return 0;
+}
+
 // Runs pactl with these arguments and waits for it.
 void Pactl(std::vector<std::string> args) {
   args.insert(args.begin(), "pactl");
@@ -605,6 +678,7 @@ int main(int argc, char** argv) {
   int seconds = 0;
   pid_t pulse = -1;
   int lateMs = 0;
+  int runs = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--mode")) mode = argv[i + 1];
     if (!strcmp(argv[i], "--file")) file = argv[i + 1];
@@ -612,11 +686,14 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[i], "--seconds")) seconds = atoi(argv[i + 1]);
     if (!strcmp(argv[i], "--pulse-pid")) pulse = atoi(argv[i + 1]);
     if (!strcmp(argv[i], "--late-ms")) lateMs = atoi(argv[i + 1]);
+    if (!strcmp(argv[i], "--runs")) runs = std::max(1, atoi(argv[i + 1]));
   }
   if (mode.empty() || file.empty()) {
     fprintf(stderr, "usage: studio_sound --mode av|start|loop|looptick --file FILE [--seconds N] [--monitor NAME]\n");
     return 2;
   }
+  if (mode == "quit") return RunQuits(argv[0], file, pulse, runs);
+  if (mode == "quitstudio") return RunQuitStudio(file);
   std::unique_ptr<Recording> recording;
   if (monitor.empty()) {
     plat::wave::testing::UseBackend("null");

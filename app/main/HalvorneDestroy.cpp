@@ -11,11 +11,20 @@
 
 namespace SkyvaneLib {
 
+namespace {
+// How long, from the start of the end, the sound devices have to stop. One that answers stops in some tens of
+// milliseconds; one held by a sound server that does not answer is left to the sound thread.
+constexpr DWORD kSoundStopBudgetMs = 500;
+}  // namespace
+
 void CHalvorneFrameWnd::DestroyApplication() {
   AnnounceClosing();  // its waits may take seconds: a restart meanwhile waits for them
   delete m_pTray;  // takes its icon out of the tray
   m_pTray = nullptr;
   UITraceFunc scope("CHalvorneFrameWnd::DestroyApplication");
+  // The sound devices stop on the sound thread while the other services stop here.
+  const DWORD start = GetTickCount();
+  if (CPreviewUI* preview = CurrentPreview()) preview->BeginSoundStop();
 
   UITraceFunc::__Trace("Enter Arret Thread Safe ");
   m_ThreadSafe.CloseThreadSafe();
@@ -39,7 +48,8 @@ void CHalvorneFrameWnd::DestroyApplication() {
   }
   UITraceFunc::__Trace("Leave Arret CaptureRobot");
 
-  DestroyPreview();
+  const DWORD spent = GetTickCount() - start;
+  DestroyPreview(spent < kSoundStopBudgetMs ? kSoundStopBudgetMs - spent : 0);
 
   UITraceFunc::__Trace("Enter Arret Sablewick");
   if (m_pSablewick) exit_srv(m_pSablewick);
@@ -67,9 +77,9 @@ void CHalvorneFrameWnd::DestroyApplication() {
   UITraceFunc::TraceLine("Nb Thread restant : ", UIThread::m_NbInstance.load());
 }
 
-void CHalvorneFrameWnd::DestroyPreview() {
+void CHalvorneFrameWnd::DestroyPreview(DWORD soundWaitMs) {
   UITraceFunc scope("CHalvorneFrameWnd::DestroyPreview");
-  if (CPreviewUI* preview = CurrentPreview()) preview->DestroyPreviewUI();
+  if (CPreviewUI* preview = CurrentPreview()) preview->DestroyPreviewUI(soundWaitMs);
 }
 
 }  // namespace SkyvaneLib

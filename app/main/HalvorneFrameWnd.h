@@ -96,7 +96,8 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
 
   void Init();
   void DestroyApplication();
-  void DestroyPreview();
+  // The preview's end; its sound thread (whose stop DestroyApplication began) is waited for at most `soundWaitMs`.
+  void DestroyPreview(DWORD soundWaitMs);
   void ProcessThread(int action, int arg1, int arg2);
   void OnWindowInit();
   void RefreshAdjustControls();

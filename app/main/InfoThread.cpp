@@ -13,8 +13,9 @@ namespace {
 
 constexpr int kTicksPerRefresh = 100;  // one refresh per 101 sleeps of 10 ms
 constexpr DWORD kTickMs = 10;
-constexpr int kStopWaits = 10;
-constexpr DWORD kStopWaitMs = 100;
+// The stop looks often (the thread ends within its 10 ms tick): the quit waits no longer than it must, 1 s at most.
+constexpr int kStopWaits = 200;
+constexpr DWORD kStopWaitMs = 5;
 
 void RunInfoLoop(InfoThreadState& state) {
   int i = 0;

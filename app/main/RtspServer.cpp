@@ -12,8 +12,9 @@ using namespace SablewickLib;
 
 namespace {
 
-constexpr int kExitWaits = 5;
-constexpr DWORD kExitWaitMs = 100;
+// The end looks often for the loop's return: the quit waits no longer than it must, 500 ms at most.
+constexpr int kExitWaits = 50;
+constexpr DWORD kExitWaitMs = 10;
 
 bool LoopEnded(CSablewick& server) { return LoopDoneOf(server).load(std::memory_order_acquire) == 1; }
 

@@ -1,9 +1,13 @@
 #include "app/main/Startup.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "app/main/HalvorneFrameWnd.h"
@@ -59,6 +63,44 @@ bool TakeInstanceGuard() {
     if (InstanceGuard().InitMutex(guardName)) return true;
   }
   return false;
+}
+
+// Held from before the trace is opened until it is closed, beside it: the trace belongs to one studio at a time,
+// whatever runtime folder each one's single-instance guard lives in. The kernel lets it go with the process.
+int g_traceLock = -1;
+
+// Takes the trace's lock, waiting (at most 15 s) while another studio still writes the trace. False when it is
+// still held then, or a quit was asked meanwhile.
+bool TakeTraceLock(const std::string& cp1252Folder) {
+  const std::string path = plat::Cp1252ToUtf8(cp1252Folder + "report/trace.lock");
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Without the file (a folder that cannot be written) there is no trace either: nothing to wait for.
+  if (fd < 0) return true;
+  const DWORD start = GetTickCount();
+  bool said = false;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) break;  // a file system without locks: the trace is opened as before
+    if (GetTickCount() - start >= kClosingWaitMs || QuitRequested()) {
+      close(fd);
+      return false;
+    }
+    if (!said) {
+      // Plain ASCII: the terminal's encoding is not known.
+      std::fputs("Tessaly : une autre session tient encore report/trace.log, attente de sa fin (15 s au plus)\n",
+                 stderr);
+      said = true;
+    }
+    ::Sleep(50);
+  }
+  g_traceLock = fd;
+  return true;
+}
+
+void ReleaseTraceLock() {
+  if (g_traceLock >= 0) close(g_traceLock);
+  g_traceLock = -1;
 }
 
 bool MakeFolder(const std::string& cp1252Path) {
@@ -170,6 +212,17 @@ int RunStudio() {
   }
   CPaintManagerUI::SetInstance(::GetModuleHandleA(nullptr));
   MakeRunFolders(CPaintManagerUI::GetInstancePath().GetData());
+  if (!TakeTraceLock(CPaintManagerUI::GetInstancePath().GetData())) {
+    InstanceGuard().ExitMutex();
+    if (!QuitRequested()) {
+      ::MessageBoxA(nullptr,
+                    "Une autre session de Tessaly de ce dossier est encore active ou se ferme. \nVeuillez "
+                    "réessayer dans quelques instants. ",
+                    "Information", MB_OK);
+    }
+    ::CoUninitialize();
+    return 0;
+  }
   const CStdString tracePath = UITraceFunc::GetTracePath();
   if (!tracePath.IsEmpty()) {
     UITraceFunc::StartTrace_(tracePath);
@@ -208,6 +261,7 @@ int RunStudio() {
   RestoreCrashFilters();
   UIThread::TraceCountHandleProcess();
   UITraceFunc::CloseTrace_();
+  ReleaseTraceLock();
   CheckVersionUI::FreeVersion();
   InstanceGuard().ExitMutex();
   ::CoUninitialize();

@@ -7,7 +7,8 @@
 namespace SkyvaneLib {
 
 // The whole run: 0 when it ends as the operator chose (a second instance too, after its box), 1 when it could not
-// start (its failure box was shown). A start while another studio is closing waits for it (at most 15 s).
+// start (its failure box was shown). A start while another studio is closing waits for it (at most 15 s), and it
+// opens the trace only once the studio writing it has closed it (at most 15 s too; past that a box, and 0).
 int RunStudio();
 // Says, until the process ends, that this studio is closing: a studio started meanwhile waits for it rather than
 // showing its box.

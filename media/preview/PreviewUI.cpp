@@ -174,28 +174,34 @@ void CPreviewUI::close_saver() {
   m_pCallback = nullptr;
 }
 
-void CPreviewUI::DestroyPreviewUI() {
+void CPreviewUI::BeginSoundStop() {
+  if (m_bAudioStopped) return;
+  m_bAudioStopped = true;
+  UITraceFunc::__Trace("Destroy CaptureArrayAudio");
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_audioLock);
+    for (int i = 0; i < MAX_AUDIO; i++) DropAudio(i);
+    for (VideoAudioJoin& join : m_aVideoAudioJoins) {
+      if (join.opened) RetireAudio(join.audio);
+    }
+    m_aVideoAudioJoins.clear();
+  }
+  {
+    // A sound still opening finds no preview: it is stopped where it opened.
+    std::lock_guard<std::mutex> lock(m_pSoundLink->lock);
+    m_pSoundLink->preview = nullptr;
+  }
+  m_SoundJobs.RequestStop();
+}
+
+void CPreviewUI::DestroyPreviewUI() { DestroyPreviewUI(kSoundStopWaitMs); }
+
+void CPreviewUI::DestroyPreviewUI(unsigned soundWaitMs) {
   UITraceFunc trace(CStdString("CPreviewUI::DestroyPreviewUI"));
   m_bDestroyed = true;
-  if (!m_bAudioStopped) {
-    m_bAudioStopped = true;
-    UITraceFunc::__Trace("Destroy CaptureArrayAudio");
-    {
-      std::lock_guard<std::recursive_mutex> lock(m_audioLock);
-      for (int i = 0; i < MAX_AUDIO; i++) DropAudio(i);
-      for (VideoAudioJoin& join : m_aVideoAudioJoins) {
-        if (join.opened) RetireAudio(join.audio);
-      }
-      m_aVideoAudioJoins.clear();
-    }
-    {
-      // A sound still opening finds no preview: it is stopped where it opened.
-      std::lock_guard<std::mutex> lock(m_pSoundLink->lock);
-      m_pSoundLink->preview = nullptr;
-    }
-    // The sources stop on the sound thread; a device that does not answer is left to it (and the thread noted).
-    if (!m_SoundJobs.Stop(kSoundStopWaitMs)) UITraceFunc::__Trace("Destroy CaptureArrayAudio : son encore actif");
-  }
+  BeginSoundStop();
+  // The sources stop on the sound thread; a device that does not answer is left to it (and the thread noted).
+  if (!m_SoundJobs.Stop(soundWaitMs)) UITraceFunc::__Trace("Destroy CaptureArrayAudio : son encore actif");
   UITraceFunc::__Trace("Destroy CaptureArrayVideo");
   for (int slot = 0; slot < 2; slot++) {
     DeleteSource(slot);

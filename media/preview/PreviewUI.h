@@ -86,7 +86,13 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   bool GetFlip();
   void SetMirror(bool v);
   bool GetMirror();
+  // The end of the preview: the sound entries stop on the sound thread (begun here unless BeginSoundStop did),
+  // which is waited for at most `soundWaitMs` (1 s unless given), then the pictures' sources stop here.
   void DestroyPreviewUI();
+  void DestroyPreviewUI(unsigned soundWaitMs);
+  // Takes every sound source out of its entry and hands its stop to the sound thread, which ends once they are
+  // stopped; no wait. The studio's end calls it first, so that its other stops run meanwhile.
+  void BeginSoundStop();
 
   // Overlays.
   void SetShowText(bool show);

@@ -78,6 +78,21 @@ bool SoundJobs::WaitIdle(unsigned waitMs) {
                                   [&] { return shared->jobs.empty() && !shared->running; });
 }
 
+void SoundJobs::RequestStop() {
+  std::shared_ptr<Shared> shared;
+  {
+    std::lock_guard<std::mutex> start(start_);
+    stopped_ = true;
+    shared = shared_;
+  }
+  if (!shared) return;
+  {
+    std::lock_guard<std::mutex> lock(shared->lock);
+    shared->stop = true;
+  }
+  shared->changed.notify_all();
+}
+
 bool SoundJobs::Stop(unsigned waitMs) {
   std::shared_ptr<Shared> shared;
   {

@@ -26,7 +26,10 @@ class SoundJobs {
   // Waits until every job posted so far has run, at most `waitMs`; true when they all have.
   bool WaitIdle(unsigned waitMs);
   // Lets the jobs posted so far run, for at most `waitMs`, then ends the thread; false when it was left running.
+  // Once the thread has ended or been left, true at once.
   bool Stop(unsigned waitMs);
+  // Takes no more jobs and lets the thread end once those posted so far have run; no wait (Stop waits).
+  void RequestStop();
 
  private:
   struct Shared;

@@ -111,13 +111,13 @@ TEST_F(InfoThreadTest, AThrowingRefreshEndsTheLoopAndIsTraced) {
   EXPECT_TRUE(trace_.Has("Exit ThreadInfoCPU"));
 }
 
-// The stop waits of 100 ms are the test's clock; the thread stays in its 10 ms sleep until the test lets it go.
-TEST_F(InfoThreadTest, StopWaitsAtMostTenTimesAndALateThreadKeepsItsState) {
+// The stop waits of 5 ms are the test's clock; the thread stays in its 10 ms sleep until the test lets it go.
+TEST_F(InfoThreadTest, StopWaitsAtMostOneSecondAndALateThreadKeepsItsState) {
   struct Case {
     int endsAfterWaits;  // -1: holds on past the waits
     bool waitError;
   };
-  for (const Case c : {Case{0, false}, Case{9, false}, Case{10, true}, Case{-1, true}}) {
+  for (const Case c : {Case{0, false}, Case{199, false}, Case{200, true}, Case{-1, true}}) {
     SCOPED_TRACE(c.endsAfterWaits);
     auto state = std::make_shared<InfoThreadState>();
     std::atomic<bool> release{false};

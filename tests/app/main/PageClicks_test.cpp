@@ -1192,10 +1192,11 @@ TEST_F(MainWindowTest, ASoundServerThatStopsAnsweringNeverHoldsThePicture) {
   });
 }
 
-// Closing the studio while a video plays its sound through a device that stopped answering (a sound server held
-// with kill -STOP): the close waits for the sound thread that stops the device a bounded time (1 s, the device's
-// own wait being 2 s), traces it as still running and ends as the program ends, that thread and the device's still
-// held, nothing they use freed under them.
+// Quitting (the tray's "Quitter") while a video plays its sound through a device that stopped answering (a sound
+// server held with kill -STOP): the device's stop is handed to the sound thread first, so that the other services
+// stop meanwhile, and the quit waits for that thread only what is left of a short bound (the device's own wait being
+// 2 s); it traces it as still running and ends as the program ends, that thread and the device's still held,
+// nothing they use freed under them.
 TEST_F(MainWindowTest, ClosingWhileTheSoundDeviceDoesNotAnswerEnds) {
   testsupport::ExpectCleanEndWhileBusy([this] {
     namespace wave = plat::wave::testing;
@@ -1213,6 +1214,10 @@ TEST_F(MainWindowTest, ClosingWhileTheSoundDeviceDoesNotAnswerEnds) {
     testsupport::RequireInRun(quit_, "the close ends");
     testsupport::RequireInRun(trace_->Contains("son encore actif"), "the sound thread is traced as still running");
     testsupport::RequireInRun(plat::ThreadLeftRunning(), "the sound thread is noted as left running");
+    const long soundStop = LineOf("Destroy CaptureArrayAudio");
+    testsupport::RequireInRun(soundStop >= 0 && soundStop < LineOf("Enter Arret Thread Safe ") &&
+                                  soundStop < LineOf("Enter Arret du serveur HTTP"),
+                              "the sound devices' stop is under way before the other services stop");
     plat::EndProcess(0);
   });
 }

@@ -1,5 +1,5 @@
 // The RTSP library's binding against a fake library whose loop returns when the test says: the start, the
-// stop with its five waits of 100 ms (on the test's clock), and what is kept when the loop does not end.
+// stop with its fifty waits of 10 ms (on the test's clock), and what is kept when the loop does not end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,8 +58,8 @@ struct ExitCase {
   int sleeps;
 };
 
-TEST_F(RtspServerTest, ExitWaitsAtMostFiveTimesAndKeepsWhatALiveLoopUses) {
-  const ExitCase cases[] = {{0, true, 1}, {350, true, 4}, {450, false, 5}, {-1, false, 5}};
+TEST_F(RtspServerTest, ExitWaitsAtMost500MsAndKeepsWhatALiveLoopUses) {
+  const ExitCase cases[] = {{0, true, 1}, {350, true, 35}, {500, false, 50}, {-1, false, 50}};
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.returnAtMs);
     fakesablewick::Reset();

@@ -127,6 +127,32 @@ TEST_F(StudioTest, ARestartWaitsForAStudioThatIsClosing) {
   for (int fd : {ready[0], ready[1], end[0], end[1]}) close(fd);
 }
 
+// A studio started while another one still writes its trace (here its single-instance guard out of sight: another
+// runtime folder) opens the trace only once that one has closed it: the other's lines are never cut off under it.
+TEST_F(StudioTest, AStartOpensTheTraceOnlyOnceTheStudioWritingItHasClosedIt) {
+  StudioProcess first(runtime_.path());
+  ASSERT_TRUE(first.Start());
+  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 15000).empty());
+  const std::string firstLines = " " + std::to_string(first.Pid()) + " WinMain\r\n";
+  ASSERT_GE(At(StudioProcess::TraceText(), firstLines), 0);
+  testsupport::TempDir otherRuntime{"runtime2"};
+  StudioProcess second(otherRuntime.path());
+  ASSERT_TRUE(second.Start());
+  const std::string secondLines = " " + std::to_string(second.Pid()) + " WinMain\r\n";
+  // Bounded: time enough for a start that does not wait to reach its trace and its login window.
+  for (int i = 0; i < 30; ++i) testsupport::RunProgram({"sleep", "0.1"});
+  EXPECT_GE(At(StudioProcess::TraceText(), firstLines), 0) << "the start cut off the trace being written";
+  EXPECT_EQ(second.WaitExit(0), -2);  // it waits
+  ASSERT_TRUE(first.Signal(SIGTERM));
+  EXPECT_EQ(first.WaitExit(15000), 0);
+  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 30000).empty());
+  ASSERT_TRUE(second.Signal(SIGTERM));
+  EXPECT_EQ(second.WaitExit(15000), 0);
+  const std::string trace = StudioProcess::TraceText();
+  EXPECT_EQ(trace.find('\0'), std::string::npos);
+  EXPECT_GE(At(trace, secondLines), 0);
+}
+
 TEST_F(StudioTest, LeavingTheLoginEndsTheRunWithoutAMainWindow) {
   StudioProcess studio(runtime_.path());
   ASSERT_TRUE(studio.Start());

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The studio program's quit, measured from outside: the program is started, the guest logs in, a video with sound
+# is added through "Vidéos" › "Ajouter ..." › "Ajouter des fichiers ..." (the file dialog answered by a stand-in
+# zenity) and played with "Boucle" on, all through the pointer on its window; then SIGTERM, which the program
+# handles as the tray's "Quitter", and the time to the process's end. Five runs with its sound server (a PulseAudio
+# of this run's own) running, five with it stopped (kill -STOP) 0.5 s before the quit. Needs Xvfb, xdotool,
+# PulseAudio and the ffmpeg program; the clicks are placed for the skin's 800x572 window. TESSALY_QUIT_RUNS
+# changes the count; BUILD names the build folder (build/release).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. bench/studio_env.sh
+build=${BUILD:-build/release}
+runs=${TESSALY_QUIT_RUNS:-5}
+if [ ! -x "$build/bin/Tessaly" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target Tessaly
+fi
+bin=$(cd "$build/bin" && pwd)
+if [ ! -f "$bin/deployment.ini" ]; then install -m 600 deployment.ini.example "$bin/deployment.ini"; fi
+guest=$(sed -n 's/^GuestAccount=\(.*\)$/\1/p' "$bin/deployment.ini" | tr -d '\r')
+work=$(mktemp -d)
+xvfb_pid=
+pulse_pid=
+pid=
+cleanup() {
+  stop_pid "$pid"
+  stop_pid "$pulse_pid"
+  stop_pid "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb "$work/display"
+start_pulse "$work"
+clip="$work/clip à lire.mp4"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=20" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20" -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$clip"
+mkdir -p "$work/dialog"
+printf '#!/bin/sh\necho "%s"\n' "$clip" >"$work/dialog/zenity"
+chmod +x "$work/dialog/zenity"
+trace="$bin/report/trace.log"
+
+# Clicks at points of the main window (its own coordinates).
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep "$4"; }
+
+one_run() {  # $1: 1 to stop the sound server before the quit; sets result: the time in ms, or "-" when no clip played
+  PATH="$work/dialog:$PATH" TESSALY_SOUND=alsa "$bin/Tessaly" >/dev/null 2>&1 &
+  pid=$!
+  local login= main= i
+  for i in $(seq 200); do
+    login=$(xdotool search --class UILoginFrame 2>/dev/null | head -1 || true)
+    [ -n "$login" ] && break
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool windowfocus --sync "$login" || true
+  xdotool type --delay 5 "${guest:-invite}"; xdotool key Return; xdotool type x; xdotool key Return
+  for i in $(seq 300); do grep -qa "HalvorneFrameWnd 0x" "$trace" 2>/dev/null && break; sleep 0.1; done
+  sleep 2
+  main=$(xdotool search --class UIMainFrame | head -1)
+  click "$main" 697 90 1     # "Vidéos"
+  click "$main" 483 157 1    # "Ajouter ..."
+  click "$main" 407 162 3    # "Ajouter des fichiers ..."
+  click "$main" 491 227 1    # the folder's heading: its rows open
+  click "$main" 520 256 1    # the clip's row
+  click "$main" 583 462 0.5  # "Boucle"
+  click "$main" 470 462 3    # "Lecture"
+  if ! grep -qa "WaveOut File Video opened" "$trace"; then
+    stop_pid "$pid"; pid=
+    result="-"
+    return
+  fi
+  if [ "$1" = 1 ]; then kill -STOP "$pulse_pid"; sleep 0.5; fi
+  local t0 t1
+  t0=$(date +%s%N)
+  kill -TERM "$pid"
+  wait "$pid" || true
+  t1=$(date +%s%N)
+  pid=
+  if [ "$1" = 1 ]; then kill -CONT "$pulse_pid"; fi
+  result=$(( (t1 - t0) / 1000000 ))
+}
+
+for frozen in 0 1; do
+  times=
+  for _ in $(seq "$runs"); do
+    one_run $frozen  # not in a subshell: its end would run the clean-up
+    times="$times $result"
+    sleep 0.5
+  done
+  state=$([ $frozen = 1 ] && echo "stopped (kill -STOP)" || echo "running")
+  echo "quit (SIGTERM as the tray's \"Quitter\") to the process's end, a clip with sound looping, sound server $state (ms):$times"
+done
+echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
