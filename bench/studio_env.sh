@@ -63,3 +63,18 @@ window_of() {
   done
   echo "$id"
 }
+
+# Logs the guest account $1 (invite when empty) in at the studio's login window, waited for up to 30 s, with any
+# password; returns 1 (said on stdout) when no login window came.
+guest_login() {
+  local login
+  login=$(window_of UILoginFrame 300)
+  [ -n "$login" ] || { echo "no login window"; return 1; }
+  sleep 0.3
+  xdotool windowactivate --sync "$login" >/dev/null 2>&1 || true
+  xdotool windowfocus --sync "$login" >/dev/null 2>&1 || true
+  xdotool type --delay 20 "${1:-invite}"
+  xdotool key Return
+  xdotool type x
+  xdotool key Return
+}

@@ -6,7 +6,9 @@
 # monitor parec records (the studio plays through ALSA's default, which reaches it), and a private /dev/shm (the
 # live section of this run only), all stopped at the end. TESSALY_LOOPS_SECONDS sets each clip's play (22 s);
 # BUILD names the build folder (build/bench); TESSALY_LOOPS_CLIPS keeps only the clips named (e.g. "ramp-vfr.mp4",
-# space-separated; "sound" for the sound file).
+# space-separated; "sound" for the sound file). TESSALY_LOOPS_GONE=1 measures instead a failed play while the mp4
+# loops (studio_loops --gone): the longest time without a new picture from the click on a deleted clip's row to
+# 10 s after it, the loads in the trace, the boxes, and whether the page still reaches the clip on air.
 set -euo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.."
@@ -47,6 +49,16 @@ echo "ramp-vfr.mp4: r_frame_rate, then the last picture's time and length (ms):"
   "$(ffprobe -v error -select_streams v -show_entries packet=pts,duration -of csv=p=0 "$work/ramp-vfr.mp4" | tail -1)"
 sound="$work/Noël – fin.wav"
 ff -f lavfi -i "$tone" -ac 2 -c:a pcm_s16le "$sound"
+
+if [ -n "${TESSALY_LOOPS_GONE:-}" ]; then
+  # A failed play while a clip loops: a copy of the clip listed beside it, deleted from disk once listed, played by
+  # its row's own button (studio_loops --gone), on the null sound device.
+  cp "$work/ramp-bframes.mp4" "$work/à supprimer.mp4"
+  start_xvfb "$work/display"
+  TESSALY_SOUND=null "$build/bench/studio_loops" --program "$bin" --video "$work/ramp-bframes.mp4" \
+    --gone "$work/à supprimer.mp4"
+  exit
+fi
 
 videos=()
 for name in ramp-bframes.mp4 ramp-no-bframes.mp4 ramp.avi ramp.ogg ramp.wmv ramp.mkv ramp-vfr.mp4; do

@@ -88,15 +88,7 @@ playing() {
   return 1
 }
 
-login=$(window_of UILoginFrame 300)
-[ -n "$login" ] || { echo "no login window"; exit 1; }
-sleep 0.3
-xdotool windowactivate --sync "$login" >/dev/null 2>&1 || true
-xdotool windowfocus --sync "$login" >/dev/null 2>&1 || true
-xdotool type --delay 20 "${guest:-invite}"
-xdotool key Return
-xdotool type x
-xdotool key Return
+guest_login "$guest" || exit 1
 [ -n "$(window_of UIMainFrame 300)" ] || { echo "no main window"; exit 1; }
 
 click UIMainFrame option_4

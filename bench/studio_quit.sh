@@ -45,15 +45,8 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep "$4"; }
 one_run() {  # $1: 1 to stop the sound server before the quit; sets result: the time in ms, or "-" when no clip played
   PATH="$work/dialog:$PATH" TESSALY_SOUND=alsa "$bin/Tessaly" >/dev/null 2>&1 &
   pid=$!
-  local login= main= i
-  for i in $(seq 200); do
-    login=$(xdotool search --class UILoginFrame 2>/dev/null | head -1 || true)
-    [ -n "$login" ] && break
-    sleep 0.1
-  done
-  sleep 0.3
-  xdotool windowfocus --sync "$login" || true
-  xdotool type --delay 5 "${guest:-invite}"; xdotool key Return; xdotool type x; xdotool key Return
+  local main= i
+  guest_login "$guest" || true
   for i in $(seq 300); do grep -qa "HalvorneFrameWnd 0x" "$trace" 2>/dev/null && break; sleep 0.1; done
   sleep 2
   main=$(xdotool search --class UIMainFrame | head -1)
