@@ -50,6 +50,14 @@ using testsupport::WorkersEnded;
 
 namespace {
 
+// What the library reads of a file of `seconds`.
+Metadata Lasting(double seconds) {
+  Metadata metadata;
+  metadata.valid = 1;
+  metadata.duration = seconds;
+  return metadata;
+}
+
 // The images page of the live sources, so that its controls can be seen.
 void ShowImagesPage(CHalvorneFrameWnd& frame) {
   auto* sources = frame.FindAs<CTabLayoutUI>("select_source");
@@ -386,9 +394,7 @@ TEST_F(MainWindowTest, ToolbarRefillKeepsThirtyFourRowsAndBusyAnimationsCount) {
 // Play starts the load of the selected file and its position timer; stop shows the file's start and closes it.
 TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 75.6;
+  Metadata metadata = Lasting(75.6);
   metadata.bit_rate = 128;
   Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
   ASSERT_NE(folder, nullptr);
@@ -414,6 +420,15 @@ TEST_F(MainWindowTest, AudioPlayAndStopButtonsStartTheActionsAndTheTimer) {
   EXPECT_FALSE(HalvorneTestAccess::AudioTimerRunning(*frame_));
 }
 
+// A folder of the library of `kind` (6 the videos, 11 the sounds) holding one file of `seconds`, listed as
+// name.ext, at `path` (the studio's Windows-1252).
+void AddLibraryFile(CHalvorneFrameWnd& frame, int kind, const char* folderName, const char* name, const char* ext,
+                    const std::string& path, double seconds) {
+  const Metadata metadata = Lasting(seconds);
+  Node* folder = HalvorneTestAccess::AddMediaItem(frame, kind, true, folderName, "", "", metadata, nullptr, 0);
+  HalvorneTestAccess::AddMediaItem(frame, kind, false, name, ext, path.c_str(), metadata, folder, 0);
+}
+
 // The video library holding one clip of 2 s under its folder, on the video page, the clip's row selected. A clip
 // with sound is 16:9 with a tone; `picture` (an ffmpeg source) replaces the test pattern.
 void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sound = false,
@@ -425,15 +440,23 @@ void AddSelectedClip(CHalvorneFrameWnd& frame, const std::string& clip, bool sou
   if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"});
   args.insert(args.end(), {"-c:v", "mpeg4", plat::Cp1252ToUtf8(clip)});  // the disk's names are UTF-8
   ASSERT_EQ(testsupport::RunProgram(args), 0);
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 2;
+  Metadata metadata = Lasting(2);
   Node* folder = HalvorneTestAccess::AddMediaItem(frame, 6, true, "media", "", "", metadata, nullptr, 0);
   ASSERT_NE(folder, nullptr);
   HalvorneTestAccess::AddMediaItem(frame, 6, false, "clip", "avi", clip.c_str(), metadata, folder, 0);
   frame.FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
   frame.FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
 }
+
+}  // namespace
+
+CPreviewUI* testsupport::MainWindowTest::OpenWithAClip(const std::string& clip, const char* picture) {
+  Open();
+  AddSelectedClip(*frame_, clip, true, picture);
+  return frame_->CurrentPreview();
+}
+
+namespace {
 
 // The actions started so far ended and what they posted was handled, and so was the sound work they asked for (a
 // video's sound joining its pictures once its device opened, sounds stopped).
@@ -443,6 +466,22 @@ void FinishActions(CHalvorneFrameWnd& frame) {
   if (CPreviewUI* preview = frame.CurrentPreview()) {
     EXPECT_TRUE(preview->WaitSoundWork(30000));
     plat::testing::PumpPending();  // what the sound thread told the window ("Son" on or off)
+  }
+}
+
+// "Lecture" on the video page, what it started finished: the pass it put on air.
+const UICaptureMain* PlayTheClip(CHalvorneFrameWnd& frame, CPreviewUI* preview) {
+  frame.PaintManager().SendNotify(frame.PaintManager().FindControl("play_v_btn"), "click", 0, 0, false);
+  FinishActions(frame);
+  return preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+}
+
+// The replay a looping clip's tick asked for is ready: a "Relecture pr" line past the `ready` there were (bounded to
+// tell a stall from slowness).
+void AwaitTheReplay(const testsupport::TraceCapture& trace, int ready) {
+  for (int i = 0; i < 10000 && trace.Count("Relecture pr") == ready; i++) {
+    plat::testing::PumpPending();
+    usleep(1000);
   }
 }
 
@@ -507,12 +546,7 @@ TEST_F(MainWindowTest, ALoopingSoundFollowsItsEndWithItsStart) {
   const std::string reference = testsupport::ReadFile(raw);
   ASSERT_GT(reference.size(), 40000u);
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 0.3;
-  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
-  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "Noël – fin", "wav", plat::Utf8ToCp1252(jingle).c_str(),
-                                   metadata, folder, 0);
+  AddLibraryFile(*frame_, 11, "sons", "Noël – fin", "wav", plat::Utf8ToCp1252(jingle), 0.3);
   frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(9);  // the "Sons" page
   frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
   wave::SetNullSpeed(8.0);
@@ -563,11 +597,7 @@ TEST_F(MainWindowTest, ASoundServerThatStopsAnsweringNeverHoldsTheSoundFilesPage
                                      "sine=frequency=440:sample_rate=44100:duration=0.3", "-ac", "2", jingle}),
             0);
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 0.3;
-  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
-  HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "jingle", "wav", jingle.c_str(), metadata, folder, 0);
+  AddLibraryFile(*frame_, 11, "sons", "jingle", "wav", jingle, 0.3);
   frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(9);  // the "Sons" page
   frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
   CPreviewUI* preview = frame_->CurrentPreview();
@@ -656,12 +686,7 @@ TEST_F(MainWindowTest, AClipStartsWithItsSound) {
   const std::vector<uint8_t> reference = audiotest::FfmpegSound(clip);
   ASSERT_GT(reference.size(), 0u);
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 4;
-  Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 6, true, "média", "", "", metadata, nullptr, 0);
-  HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "Début – bruit", "avi", plat::Utf8ToCp1252(clip).c_str(),
-                                   metadata, folder, 0);
+  AddLibraryFile(*frame_, 6, "média", "Début – bruit", "avi", plat::Utf8ToCp1252(clip), 4);
   frame_->FindAs<CTabLayoutUI>("select_source")->SelectItem(4);  // the video page
   frame_->FindAs<CFriendsUI>("list_file_v")->SelectItem(1);
   CPreviewUI* preview = frame_->CurrentPreview();
@@ -783,9 +808,7 @@ TEST_F(MainWindowTest, LibraryFilesWithAccentedNamesPlayAndOneThatDoesNotOpenCha
       {true, unplayable, nullptr, true, kTwoSeconds, true, false},
   };
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 2;
+  Metadata metadata = Lasting(2);
   Metadata brokenMetadata = metadata;
   brokenMetadata.duration = 5;
   for (const int kind : {6, 11}) {
@@ -904,9 +927,7 @@ TEST_F(MainWindowTest, AClipThatDoesNotOpenLeavesTheClipOnAirPlayingAndLooping) 
                                      "testsrc=size=192x108:rate=25:duration=5", "-c:v", "mpeg4",
                                      plat::Cp1252ToUtf8(gone)}),
             0);
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 5;
+  Metadata metadata = Lasting(5);
   const std::vector<FriendListItemInfo>& records = *frame_->CurrentPreview()->_GetFriendListVideoPointeur();
   HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "à supprimer", "mp4", gone.c_str(), metadata,
                                    records[0].folder_node, 0);
@@ -991,9 +1012,7 @@ TEST_F(MainWindowTest, AClipThatDoesNotOpenLeavesTheClipOnAirPlayingAndLooping) 
 TEST_F(MainWindowTest, ThePageShowsTheClipOfThePictureChosen) {
   testsupport::TempDir media("media");
   const std::string clip = media.File("clip.mp4"), gone = media.File("à supprimer.mp4");
-  Open();
-  AddSelectedClip(*frame_, clip, true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(clip);
   ASSERT_NE(preview, nullptr);
   NotifyFrom("play_v_btn", "click");
   FinishActions(*frame_);
@@ -1020,9 +1039,7 @@ TEST_F(MainWindowTest, ThePageShowsTheClipOfThePictureChosen) {
                                      "testsrc=size=192x108:rate=25:duration=1", "-c:v", "mpeg4",
                                      plat::Cp1252ToUtf8(gone)}),
             0);
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 1;
+  Metadata metadata = Lasting(1);
   Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 6, true, "media", "", "", metadata, nullptr, 0);
   ASSERT_NE(folder, nullptr);
   HalvorneTestAccess::AddMediaItem(*frame_, 6, false, "à supprimer", "mp4", gone.c_str(), metadata, folder, 0);
@@ -1061,10 +1078,8 @@ TEST_F(MainWindowTest, ThePageShowsTheClipOfThePictureChosen) {
 TEST_F(MainWindowTest, AVideoWhoseSoundDeviceRefusesToOpenPlaysItsPictures) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = OpenWithAClip(media.File("clip.mp4"));
   wave::SetNullSpeed(4.0);
-  CPreviewUI* preview = frame_->CurrentPreview();
   ASSERT_NE(preview, nullptr);
   // The pictures move on: the position handed out grows as the clock runs (each pass is 2 s long).
   const auto picturesMove = [&] {
@@ -1154,9 +1169,7 @@ TEST_F(MainWindowTest, ASoundServerThatStopsAnsweringNeverHoldsThePicture) {
     using testsupport::RequireInRun;
     namespace wave = plat::wave::testing;
     testsupport::TempDir media("media");
-    Open();
-    AddSelectedClip(*frame_, media.File("clip.mp4"), true);
-    CPreviewUI* preview = frame_->CurrentPreview();
+    CPreviewUI* preview = OpenWithAClip(media.File("clip.mp4"));
     NotifyFrom("loop_v_btn", "click");
     NotifyFrom("play_v_btn", "click");
     RequireInRun(WorkersEnded(*frame_) && preview->WaitSoundWork(30000), "the play ends");
@@ -1245,10 +1258,8 @@ TEST_F(MainWindowTest, QuittingWhileTheSoundDeviceOpensEnds) {
 // and none of them brings the video back; the page shows no clip on air (no time, no length, no "Son").
 TEST_F(MainWindowTest, AnotherSourceEndsALoopingVideo) {
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
+  CPreviewUI* preview = OpenWithAClip(media.File("clip.mp4"));
   NotifyFrom("loop_v_btn", "click");
-  CPreviewUI* preview = frame_->CurrentPreview();
   const struct {
     const char* what;
     const char* button;
@@ -1357,9 +1368,7 @@ TEST_F(MainWindowTest, AReplayKeepsTheSlotsAdjustments) {
 // replay waited to load stays on air, the clip's sound does not come back, and no later tick brings the clip back.
 TEST_F(MainWindowTest, ASourceChosenWhileAReplayLoadsStaysOnAir) {
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(media.File("clip.mp4"));
   ASSERT_NE(preview, nullptr);
   const struct {
     const char* button;
@@ -1396,9 +1405,7 @@ TEST_F(MainWindowTest, ASourceChosenWhileAReplayLoadsStaysOnAir) {
 // A looping clip's replay is opened ahead of its end; "Boucle" turned off before that end still ends the clip there.
 TEST_F(MainWindowTest, ALoopTurnedOffBeforeTheEndEndsTheClip) {
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(media.File("clip.mp4"));
   ASSERT_NE(preview, nullptr);
   NotifyFrom("loop_v_btn", "click");
   NotifyFrom("play_v_btn", "click");
@@ -1416,9 +1423,7 @@ TEST_F(MainWindowTest, ALoopTurnedOffBeforeTheEndEndsTheClip) {
 // for it, and it never goes on air); with its row gone the clip then stops at its end.
 TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAir) {
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(media.File("clip.mp4"));
   ASSERT_NE(preview, nullptr);
   NotifyFrom("loop_v_btn", "click");
   const auto stop = [&] { NotifyFrom("stop_v_btn", "click"); };
@@ -1445,20 +1450,14 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
     SCOPED_TRACE(a.what);
     NotifyFrom("stop_v_btn", "click");  // each from the clip's start
     FinishActions(*frame_);
-    NotifyFrom("play_v_btn", "click");
-    FinishActions(*frame_);
-    const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    const UICaptureMain* pass = PlayTheClip(*frame_, preview);
     ASSERT_NE(pass, nullptr);
     const int abandoned = trace_->Count("Relecture abandonn");
     const int ready = trace_->Count("Relecture pr");
     const int stopped = trace_->Count("Leaving CAudioVideoUI::Terminate");
     plat::testing::AdvanceClock(1500);  // half a second before the end: the tick asks for the replay
     frame_->OnTimerDurationVideo(0);
-    // Bounded to tell a stall from slowness.
-    for (int i = 0; a.waiting && i < 10000 && trace_->Count("Relecture pr") == ready; i++) {
-      plat::testing::PumpPending();
-      usleep(1000);
-    }
+    if (a.waiting) AwaitTheReplay(*trace_, ready);
     a.act();
     FinishActions(*frame_);
     EXPECT_EQ(trace_->Count("Relecture pr"), ready + (a.waiting ? 1 : 0));
@@ -1487,17 +1486,13 @@ void SelectTheBigPicturesClip(CHalvorneFrameWnd& frame) {
 // shows it so.
 TEST_F(MainWindowTest, TheBigPicturesClipLoopsOrEndsWhileTheSmallOneIsChosen) {
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("Été à Noël.mp4"), true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(media.File("Été à Noël.mp4"));
   ASSERT_NE(preview, nullptr);
   for (const bool loop : {true, false}) {
     SCOPED_TRACE(loop ? "Boucle on" : "Boucle off");
     if (HalvorneTestAccess::LoopVideo(*frame_) != loop) NotifyFrom("loop_v_btn", "click");
     SelectTheBigPicturesClip(*frame_);
-    NotifyFrom("play_v_btn", "click");
-    FinishActions(*frame_);
-    const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    const UICaptureMain* pass = PlayTheClip(*frame_, preview);
     ASSERT_NE(pass, nullptr);
     ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
     NotifyFrom("pnp_btn", "click");
@@ -1506,11 +1501,7 @@ TEST_F(MainWindowTest, TheBigPicturesClipLoopsOrEndsWhileTheSmallOneIsChosen) {
     const int ready = trace_->Count("Relecture pr");
     plat::testing::AdvanceClock(1500);  // half a second before the end: with "Boucle" the tick asks for the replay
     frame_->OnTimerDurationVideo(0);
-    // Bounded to tell a stall from slowness.
-    for (int i = 0; loop && i < 10000 && trace_->Count("Relecture pr") == ready; i++) {
-      plat::testing::PumpPending();
-      usleep(1000);
-    }
+    if (loop) AwaitTheReplay(*trace_, ready);
     EXPECT_EQ(trace_->Count("Relecture pr"), ready + (loop ? 1 : 0));
     // Past the end, the position ticking on.
     for (int i = 0; i < 100; i++) {
@@ -1546,14 +1537,10 @@ TEST_F(MainWindowTest, TheBigPicturesClipLoopsOrEndsWhileTheSmallOneIsChosen) {
 TEST_F(MainWindowTest, TheBigPicturesLoopingClipThatNoLongerOpensStopsWhileTheSmallOneIsChosen) {
   testsupport::TempDir media("media");
   const std::string clip = media.File("Fin d'année.mp4");
-  Open();
-  AddSelectedClip(*frame_, clip, true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(clip);
   ASSERT_NE(preview, nullptr);
   NotifyFrom("loop_v_btn", "click");
-  NotifyFrom("play_v_btn", "click");
-  FinishActions(*frame_);
-  const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+  const UICaptureMain* pass = PlayTheClip(*frame_, preview);
   ASSERT_NE(pass, nullptr);
   NotifyFrom("pnp_btn", "click");
   FinishActions(*frame_);
@@ -1583,16 +1570,12 @@ TEST_F(MainWindowTest, TheBigPicturesLoopingClipThatNoLongerOpensStopsWhileTheSm
 // big picture's clip plays on, with its sound, and its position ticks go on.
 TEST_F(MainWindowTest, ThePagesPauseAndStopLeaveTheOtherPicturesClipPlaying) {
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("Générique à l'écran.mp4"), true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(media.File("Générique à l'écran.mp4"));
   ASSERT_NE(preview, nullptr);
   for (const char* button : {"pause_v_btn", "stop_v_btn"}) {
     SCOPED_TRACE(button);
     SelectTheBigPicturesClip(*frame_);
-    NotifyFrom("play_v_btn", "click");
-    FinishActions(*frame_);
-    const UICaptureMain* pass = preview->GetCaptureVideo(TYPE_MEDIA_VIDEO);
+    const UICaptureMain* pass = PlayTheClip(*frame_, preview);
     ASSERT_NE(pass, nullptr);
     NotifyFrom("pnp_btn", "click");
     FinishActions(*frame_);
@@ -1647,9 +1630,7 @@ INSTANTIATE_TEST_SUITE_P(LoopOnAndOff, ClipWithoutItsRow, ::testing::Bool());
 TEST_F(MainWindowTest, ARowsPlayButtonPlaysLikeThePagesPlayButton) {
   testsupport::TempDir media("media");
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 2;
+  Metadata metadata = Lasting(2);
   const struct {
     int kind;
     const char* list;
@@ -1863,9 +1844,7 @@ TEST_F(MainWindowTest, ASoundFileThatDoesNotPlayLeavesTheSoundOnAirPlaying) {
               {"damaged", damaged, "fichier endommagé ou format non pris en charge", false},
               {"no sound output for it", other, "sortie son indisponible", true}};
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 600;
+  Metadata metadata = Lasting(600);
   Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "media", "", "", metadata, nullptr, 0);
   ASSERT_NE(folder, nullptr);
   HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "file", "wav", playing.c_str(), metadata, folder, 0);
@@ -1932,9 +1911,7 @@ TEST_F(MainWindowTest, ASoundThatDoesNotOpenLeavesTheLoopingSoundLooping) {
                                      "sine=frequency=440:sample_rate=22050:duration=0.5", plat::Cp1252ToUtf8(loop)}),
             0);
   Open();
-  Metadata metadata;
-  metadata.valid = 1;
-  metadata.duration = 1;
+  Metadata metadata = Lasting(1);
   Node* folder = HalvorneTestAccess::AddMediaItem(*frame_, 11, true, "sons", "", "", metadata, nullptr, 0);
   ASSERT_NE(folder, nullptr);
   HalvorneTestAccess::AddMediaItem(*frame_, 11, false, "boucle_été", "wav", loop.c_str(), metadata, folder, 0);
@@ -2102,9 +2079,7 @@ TEST_F(MainWindowTest, AnImageThatCannotBeShownLeavesThePictureOnAir) {
 TEST_F(MainWindowTest, TheClipsSoundControlTurnsOffWhenItsDeviceIsLostWhileItPlays) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
-  Open();
-  AddSelectedClip(*frame_, media.File("clip.mp4"), true);
-  CPreviewUI* preview = frame_->CurrentPreview();
+  CPreviewUI* preview = OpenWithAClip(media.File("clip.mp4"));
   ASSERT_NE(preview, nullptr);
   NotifyFrom("play_v_btn", "click");
   FinishActions(*frame_);

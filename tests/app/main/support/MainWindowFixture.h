@@ -72,6 +72,9 @@ class MainWindowTest : public HeadlessTest {
   // Destroys the window as the tray's "Quitter" does (WM_CLOSE), pumping until the quit; the shutdown's lines
   // are then in the trace.
   void Quit();
+  // Open(), then a 2 s clip with sound made at `clip` (`picture` as for its test pattern) and selected on the video
+  // page: the page's preview. Defined beside the clip tests.
+  SkyvaneLib::CPreviewUI* OpenWithAClip(const std::string& clip, const char* picture = nullptr);
   // Sends a notification as the control of that name would.
   void NotifyFrom(const char* name, const char* type, WPARAM wParam = 0);
   SkyvaneLib::CControlUI* Control(const char* name);
