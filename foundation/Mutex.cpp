@@ -44,13 +44,9 @@ bool UIMutex::InterLock() {
   for (;;) {
     uint32_t expected = 0;
     if (m_dwOwner.compare_exchange_strong(expected, me) || expected == me) return true;
-    // Woken by the unlock that frees it: no fixed sleep between looks.
+    // Woken by the unlock that frees it: no fixed sleep between looks. An unlock that came before the count rose
+    // changed the owner, so the wait returns at once.
     m_waiters.fetch_add(1);
-    expected = 0;
-    if (m_dwOwner.compare_exchange_strong(expected, me)) {
-      m_waiters.fetch_sub(1);
-      return true;
-    }
     m_dwOwner.wait(expected);
     m_waiters.fetch_sub(1);
   }
