@@ -78,35 +78,31 @@ bool SoundJobs::WaitIdle(unsigned waitMs) {
                                   [&] { return shared->jobs.empty() && !shared->running; });
 }
 
-void SoundJobs::RequestStop() {
+std::shared_ptr<SoundJobs::Shared> SoundJobs::AskStop() {
   std::shared_ptr<Shared> shared;
   {
+    // Not held while the thread is waited for: a job may post (to find the thread stopping).
     std::lock_guard<std::mutex> start(start_);
     stopped_ = true;
     shared = shared_;
   }
-  if (!shared) return;
+  if (!shared) return nullptr;
   {
     std::lock_guard<std::mutex> lock(shared->lock);
     shared->stop = true;
   }
   shared->changed.notify_all();
+  return shared;
 }
 
+void SoundJobs::RequestStop() { AskStop(); }
+
 bool SoundJobs::Stop(unsigned waitMs) {
-  std::shared_ptr<Shared> shared;
-  {
-    // Not held while waiting: a job may post (to find the thread stopping).
-    std::lock_guard<std::mutex> start(start_);
-    stopped_ = true;
-    shared = shared_;
-  }
+  const std::shared_ptr<Shared> shared = AskStop();
   if (!shared || !thread_.joinable()) return true;
   bool ended;
   {
     std::unique_lock<std::mutex> lock(shared->lock);
-    shared->stop = true;
-    shared->changed.notify_all();
     ended = shared->changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return shared->ended; });
   }
   if (ended) {

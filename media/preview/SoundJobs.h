@@ -34,6 +34,8 @@ class SoundJobs {
  private:
   struct Shared;
   static void Run(std::shared_ptr<Shared> shared);
+  // Takes no more jobs and tells the thread to end once those posted have run; the thread's state, or null.
+  std::shared_ptr<Shared> AskStop();
   std::mutex start_;  // guards the three below
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
