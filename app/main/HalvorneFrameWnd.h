@@ -227,8 +227,6 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool CurrentRecordAt(int kind, int index, FriendListItemInfo& record);
   // The selection of a media list (-1 counts as 0), or -1 when the list is missing or empty.
   int MediaSelection(int kind);
-  // The row of the video file on air (the first that lists its file), or -1 when none lists it.
-  int OnAirVideoRow(CPreviewUI* preview);
   // The video page shows the clip of the picture chosen (the big one or the small one): playing or paused, its
   // length, time and "Son"; none when that picture holds no clip that plays.
   void ShowChosenVideo();

@@ -237,8 +237,7 @@ void CHalvorneFrameWnd::ShowChosenVideo() {
   ShowControl("play_v_btn", !playing);
   ShowControl("pause_v_btn", playing);
   FriendListItemInfo record;
-  const int row = OnAirVideoRow(preview);
-  const double length = row >= 0 && CurrentRecordAt(6, row, record) ? record.duration : 0;
+  const double length = OnAirVideoRecord(preview, preview->ChosenSlot(), record) >= 0 ? record.duration : 0;
   SetControlText("duration_v", Markup(kDurationFormat, length));
   const double position = preview->GetTimeVideo();
   SetControlText("time_v", Markup(kElapsedFormat, position));
@@ -249,11 +248,6 @@ void CHalvorneFrameWnd::ShowChosenVideo() {
   ShowVideoSound(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED);
   // Its ticks may have been closed meanwhile by a file that did not open in the other picture.
   if (playing) SetTimerDurationVideo();
-}
-
-int CHalvorneFrameWnd::OnAirVideoRow(CPreviewUI* preview) {
-  FriendListItemInfo record;
-  return OnAirVideoRecord(preview, preview->ChosenSlot(), record);
 }
 
 int CHalvorneFrameWnd::OnAirVideoRecord(CPreviewUI* preview, int slot, FriendListItemInfo& record) {
