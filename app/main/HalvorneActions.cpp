@@ -153,14 +153,10 @@ void CHalvorneFrameWnd::StartAction(const ActionSlot& request) {
     if (editor->GetDirFile().IsEmpty()) {
       // No file yet: "Enregistrer sous" in the "autom" folder.
       ProcessThread(SAVE_AS_FILE_AUTOMATE, 0, request.arg2);
-      return;
+    } else {
+      StartDiagramWrite(request.arg2);
     }
-    auto save = std::make_shared<DiagramSave>();
-    if (!editor->MakeSave(*save)) {
-      DiagramSaved(false);
-      return;
-    }
-    started.diagramSave = std::move(save);
+    return;
   }
   m_pool->StartAction(std::move(started));
 }
