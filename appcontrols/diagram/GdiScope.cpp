@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "appcontrols/diagram/DiagramGeometry.h"
+#include "ui/core/UIControl.h"
 
 namespace SkyvaneLib {
 namespace diagram {
@@ -39,11 +40,9 @@ void DrawTitleText(HDC dc, std::string_view title, RECT rect, UINT format) {
   if (title.empty()) return;
   RECT clip;
   const int kind = GetClipBox(dc, &clip);
-  if (!(format & DT_NOCLIP) && (kind == SIMPLEREGION || kind == COMPLEXREGION)) {
-    const bool meets = std::max(clip.left, rect.left) < std::min(clip.right, rect.right) &&
-                       std::max(clip.top, rect.top) < std::min(clip.bottom, rect.bottom);
-    if (!meets) return;
-  }
+  RECT meets;
+  if (!(format & DT_NOCLIP) && (kind == SIMPLEREGION || kind == COMPLEXREGION) && !UIIntersectRect(&meets, &clip, &rect))
+    return;
   const size_t shown = std::min(title.size(), kShownTitleChars);
   DrawTextA(dc, title.data(), static_cast<int>(shown), &rect, format);
 }
