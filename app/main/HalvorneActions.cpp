@@ -299,13 +299,24 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
     std::string file(record.path.GetData());
     const int seconds = static_cast<int>(record.duration);
     const CStdString duration = TimeText(kDurationFormat, record.duration);
+    // The picture it plays in: a loop's replay names it, a load goes into the chosen one.
+    const int slot = s.replaySlot >= 0 ? s.replaySlot : preview->ChosenSlot();
     // The clip's length, and its "Son" as its sound source stands when this is shown: a clip whose sound device
-    // was lost plays without it (one whose device is still opening gets it once it joins: ShowJoinedSound).
-    auto showLoaded = [seconds, duration, preview] {
-      return [seconds, duration, preview](CHalvorneFrameWnd& w) {
+    // was lost plays without it (one whose device is still opening gets it once it joins: ShowJoinedSound). Only
+    // on the page of its picture: the next pass of the other picture's loop is not the chosen one's.
+    auto showLoaded = [seconds, duration, preview, slot] {
+      return [seconds, duration, preview, slot](CHalvorneFrameWnd& w) {
+        if (!w.ShowsClipOf(slot)) return;
         w.SetSlider("slide_time_v", seconds, -1, true);
         w.SetControlText("duration_v", duration);
-        w.ShowVideoSound(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED);
+        w.ShowVideoSound(preview);
+      };
+    };
+    auto showPlaying = [slot](bool playing) {
+      return [slot, playing](CHalvorneFrameWnd& w) {
+        if (!w.ShowsClipOf(slot)) return;
+        w.ShowControl("play_v_btn", !playing);
+        w.ShowControl("pause_v_btn", playing);
       };
     };
     // A paused video resumes without loading again.
@@ -326,16 +337,10 @@ void CHalvorneFrameWnd::ActionLoadVideo(const ActionSlot& s) {
       preview->PlayVideo();
       preview->PlayAudio(TYPE_MEDIA_VIDEO);
       if (!resume) PostToUi(showLoaded());
-      PostToUi([](CHalvorneFrameWnd& w) {
-        w.ShowControl("play_v_btn", false);
-        w.ShowControl("pause_v_btn", true);
-      });
+      PostToUi(showPlaying(true));
     } else {
       PostToUi(showLoaded());
-      PostToUi([](CHalvorneFrameWnd& w) {
-        w.ShowControl("play_v_btn", true);
-        w.ShowControl("pause_v_btn", false);
-      });
+      PostToUi(showPlaying(false));
     }
   }
   PostToUi([slot = s.replaySlot](CHalvorneFrameWnd& w) {
@@ -416,17 +421,24 @@ void CHalvorneFrameWnd::ActionMediaControl(const ActionSlot& s) {
     }
   }
   PostToUi([kind, video, stop, slot](CHalvorneFrameWnd& w) {
-    CPreviewUI* shown = w.CurrentPreview();
     // The page shows the chosen picture's clip: the end of the other's is not its own.
-    if (!video || slot < 0 || (shown && shown->ChosenSlot() == slot)) w.ShowFileHalted(video, stop);
+    if (!video || slot < 0 || w.ShowsClipOf(slot)) w.ShowFileHalted(video, stop);
     w.ShowFlashProcess(kind, false);
     if (video) w.FollowClipsOnAir();
   });
 }
 
-void CHalvorneFrameWnd::ShowVideoSound(bool on) {
+void CHalvorneFrameWnd::ShowVideoSound(CPreviewUI* preview) {
+  // The sound entry is one for both pictures: it may hold the sound of the other picture's clip.
+  const bool on = preview && preview->HoldsVideoSound(preview->ChosenSlot()) &&
+                  preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED;
   EnableControl("audio_fv_btn", on);
   SetSlider("slide_mix_fv", -1, on ? 100 : 0, on);
+}
+
+bool CHalvorneFrameWnd::ShowsClipOf(int slot) const {
+  const CPreviewUI* shown = CurrentPreview();
+  return shown && shown->ChosenSlot() == slot;
 }
 
 void CHalvorneFrameWnd::WatchVideoSound(CPreviewUI* preview) {
@@ -434,8 +446,7 @@ void CHalvorneFrameWnd::WatchVideoSound(CPreviewUI* preview) {
 }
 
 void CHalvorneFrameWnd::ShowJoinedSound(CPreviewUI* preview) {
-  if (preview == CurrentPreview())
-    ShowVideoSound(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED);
+  if (preview == CurrentPreview()) ShowVideoSound(preview);
 }
 
 void CHalvorneFrameWnd::ShowFileHalted(bool video, bool stopped) {
@@ -494,8 +505,7 @@ void CHalvorneFrameWnd::FileNotLoaded(CPreviewUI* preview, bool video, const CSt
     preview->PlaystopAudio(kind);
   }
   PostToUi([video, slot](CHalvorneFrameWnd& w) {
-    CPreviewUI* shown = w.CurrentPreview();
-    if (!video || (shown && shown->ChosenSlot() == slot)) w.ShowFileHalted(video, true);
+    if (!video || w.ShowsClipOf(slot)) w.ShowFileHalted(video, true);
     if (video) {
       w.CloseTimerDurationVideo();
       w.FollowClipsOnAir();  // the other picture's clip, when one plays

@@ -111,7 +111,7 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   bool SetTimerDurationVideo();
   void CloseTimerDurationVideo();
   // Another kind of source than a video file into the selected slot (any thread): a video file it replaces ends
-  // with its position ticks (a loop would bring it back).
+  // with its position ticks (a loop would bring it back), which go on for the other picture's clip.
   bool ReplaceSource(CPreviewUI* preview, int kind, int value, void* data, int width, int height);
   void EndVideoPlayback();
   void OnTimerLoadImage(int id);
@@ -281,8 +281,10 @@ class CHalvorneFrameWnd : public CWindowWnd, public INotifyUI {
   // On the UI thread: a file's page once it no longer plays ("Lecture" shown); a stopped one's time, duration and
   // sound controls back to nothing.
   void ShowFileHalted(bool video, bool stopped);
-  // On the UI thread: the clip's "Son" and its volume, on while its sound plays.
-  void ShowVideoSound(bool on);
+  // On the UI thread: the clip's "Son" and its volume, on while the chosen picture's clip has its sound.
+  void ShowVideoSound(CPreviewUI* preview);
+  // On the UI thread: whether the page shows the clip of that picture slot (the one chosen in the preview shown).
+  bool ShowsClipOf(int slot) const;
   // A video's sound joins its pictures once its device opened, after the play that asked for it: "Son" follows
   // (on the UI thread, for the preview shown).
   void WatchVideoSound(CPreviewUI* preview);

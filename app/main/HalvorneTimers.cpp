@@ -137,8 +137,9 @@ bool CHalvorneFrameWnd::ReplaceSource(CPreviewUI* preview, int kind, int value, 
 
 void CHalvorneFrameWnd::EndVideoPlayback() {
   CloseTimerDurationVideo();
-  // No clip on air: no time, no length, no "Son" of its own.
+  // No clip in the chosen picture: no time, no length, no "Son" of its own.
   ShowFileHalted(true, true);
+  FollowClipsOnAir();  // the other picture's clip, when one plays, loops or ends by itself
 }
 
 void CHalvorneFrameWnd::OnTimerDurationAudio(int) { PositionTick(false); }
@@ -170,6 +171,9 @@ void CHalvorneFrameWnd::FileTick(CPreviewUI* preview, bool video, int slot, bool
     SetControlText(elapsed, Markup(kElapsedFormat, position));
     if (auto* s = FindAs<CProgressUI>(slider)) s->SetValue(static_cast<int>(position));
   }
+  // Only a clip that plays comes to its end: one stopped (by "Stop", at its end, by a play that did not open) reads
+  // as ended, and would be stopped or replayed again at each tick.
+  if (video && preview->DeviceStatusVideo(slot) != WAVE_STATUS_STARTED) return;
 
   const bool ended = video ? preview->IsVideoFileEnd(slot) : preview->IsAudioFileEnd(TYPE_MEDIA_AUDIO);
   double left = -1;
@@ -245,7 +249,7 @@ void CHalvorneFrameWnd::ShowChosenVideo() {
     s->SetMaxValue(static_cast<int>(length));
     s->SetValue(static_cast<int>(position));
   }
-  ShowVideoSound(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO) != WAVE_STATUS_CLOSED);
+  ShowVideoSound(preview);
   // Its ticks may have been closed meanwhile by a file that did not open in the other picture.
   if (playing) SetTimerDurationVideo();
 }

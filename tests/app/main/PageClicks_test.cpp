@@ -1471,14 +1471,23 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
   ExpectStopsAtItsEnd(*frame_, preview);
 }
 
-// The big picture's clip row chosen again on the video page: the page's list follows the picture chosen and is
-// filled anew when it changes.
-void SelectTheBigPicturesClip(CHalvorneFrameWnd& frame) {
+// The row of the one clip of the chosen picture's library selected on the video page: the page's list follows the
+// picture chosen and is filled anew when it changes.
+void SelectTheLibrarysClip(CHalvorneFrameWnd& frame) {
   const std::vector<FriendListItemInfo>& records = *frame.CurrentPreview()->_GetFriendListVideoPointeur();
   ASSERT_EQ(records.size(), 2u);
   auto* list = frame.FindAs<CFriendsUI>("list_file_v");
   if (!records[0].folder_node->data().child_visible_) list->SetChildVisible(records[0].folder_node, true);
   list->SelectItem(1);
+}
+
+// The big picture's clip (its library's one) played, then "Incrust.": the small picture chosen. The pass on air.
+const UICaptureMain* PlayTheBigPicturesClipThenChooseTheSmall(CHalvorneFrameWnd& frame, CPreviewUI* preview) {
+  SelectTheLibrarysClip(frame);
+  const UICaptureMain* pass = PlayTheClip(frame, preview);
+  frame.PaintManager().SendNotify(frame.PaintManager().FindControl("pnp_btn"), "click", 0, 0, false);
+  FinishActions(frame);
+  return pass;
 }
 
 // A clip on air in the big picture plays out by itself while the small one ("Incrust."), empty, is chosen on the
@@ -1491,7 +1500,7 @@ TEST_F(MainWindowTest, TheBigPicturesClipLoopsOrEndsWhileTheSmallOneIsChosen) {
   for (const bool loop : {true, false}) {
     SCOPED_TRACE(loop ? "Boucle on" : "Boucle off");
     if (HalvorneTestAccess::LoopVideo(*frame_) != loop) NotifyFrom("loop_v_btn", "click");
-    SelectTheBigPicturesClip(*frame_);
+    SelectTheLibrarysClip(*frame_);
     const UICaptureMain* pass = PlayTheClip(*frame_, preview);
     ASSERT_NE(pass, nullptr);
     ASSERT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
@@ -1574,11 +1583,8 @@ TEST_F(MainWindowTest, ThePagesPauseAndStopLeaveTheOtherPicturesClipPlaying) {
   ASSERT_NE(preview, nullptr);
   for (const char* button : {"pause_v_btn", "stop_v_btn"}) {
     SCOPED_TRACE(button);
-    SelectTheBigPicturesClip(*frame_);
-    const UICaptureMain* pass = PlayTheClip(*frame_, preview);
+    const UICaptureMain* pass = PlayTheBigPicturesClipThenChooseTheSmall(*frame_, preview);
     ASSERT_NE(pass, nullptr);
-    NotifyFrom("pnp_btn", "click");
-    FinishActions(*frame_);
     ASSERT_EQ(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO), nullptr);
     NotifyFrom(button, "click");
     FinishActions(*frame_);
@@ -1624,6 +1630,180 @@ TEST_P(ClipWithoutItsRow, StopsAtItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopOnAndOff, ClipWithoutItsRow, ::testing::Bool());
+
+namespace {
+
+// With "Incrust." on, the operator chooses the big picture by a click on it, beside the inset (its top-left quarter).
+void ChooseTheBigPicture(CPreviewUI* preview) {
+  const RECT r = preview->GetPos();
+  const int x = (r.left + r.right) / 2 + (r.right - r.left) / 8, y = (r.top + r.bottom) / 2 + (r.bottom - r.top) / 8;
+  plat::testing::InjectButton(0, true, x, y);
+  plat::testing::PumpPending();
+  plat::testing::InjectButton(0, false, x, y);
+  plat::testing::PumpPending();
+}
+
+struct FailedPlayCase {
+  const char* what;
+  bool small;        // the small picture chosen ("Incrust."), else the big one beside it
+  bool otherPlays;   // the other picture plays a clip of 2 s with its sound
+  bool loop;         // "Boucle"
+  bool heldStopped;  // the chosen picture played the file, stopped ("Stop") before the file was deleted
+  bool rowButton;    // the row's own play button, else "Lecture"
+};
+
+const FailedPlayCase kFailedPlays[] = {
+    {"the small picture, nothing else on air", true, false, false, false, true},
+    {"the small picture, the big one's clip looping", true, true, true, false, false},
+    {"the small picture, the big one's clip ending", true, true, false, false, true},
+    {"the small picture after its clip of the file, the big one's looping", true, true, true, true, true},
+    {"the big picture, the small one's clip looping", false, true, true, false, true},
+    {"the big picture after its clip of the file, the small one's ending", false, true, false, true, false},
+};
+
+void PrintTo(const FailedPlayCase& c, std::ostream* os) { *os << c.what; }
+
+}  // namespace
+
+// A clip that does not open (its file deleted since it was listed) in the picture chosen on the page, "Incrust." on,
+// asked for by its row's play button or by "Lecture": one box names it, it is tried once, and the page shows that
+// this picture plays nothing (no length, no time, "Son" off, "Lecture"), as after "Ecran entier"; also once the other
+// picture's clip, which plays on by itself, has passed its loop point or its end, and when the chosen picture held a
+// clip of that file, stopped before the file went.
+class FailedPlayInTheChosenPicture : public MainWindowTest, public ::testing::WithParamInterface<FailedPlayCase> {};
+
+TEST_P(FailedPlayInTheChosenPicture, ThePageShowsThatPicturePlayingNothing) {
+  const FailedPlayCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  testsupport::TempDir media("media");
+  const std::string other = media.File("Générique.mp4"), gone = media.File("Défilé à supprimer.mp4");
+  CPreviewUI* preview = OpenWithAClip(other);
+  ASSERT_NE(preview, nullptr);
+  if (c.loop) NotifyFrom("loop_v_btn", "click");
+  if (c.otherPlays && c.small) {
+    ASSERT_NE(PlayTheClip(*frame_, preview), nullptr);
+  }
+  NotifyFrom("pnp_btn", "click");
+  FinishActions(*frame_);
+  auto* list = frame_->FindAs<CFriendsUI>("list_file_v");
+  // The row of a file of the chosen picture's library, its folder open.
+  const auto rowOf = [&](const std::string& path) {
+    const std::vector<FriendListItemInfo>& records = *preview->_GetFriendListVideoPointeur();
+    for (const FriendListItemInfo& r : records)
+      if (r.folder && !r.folder_node->data().child_visible_) list->SetChildVisible(r.folder_node, true);
+    for (size_t i = 0; i < records.size(); i++)
+      if (records[i].path == path.c_str()) return static_cast<int>(i);
+    return -1;
+  };
+  if (!c.small) {
+    if (c.otherPlays) {
+      AddLibraryFile(*frame_, 6, "media", "Générique", "mp4", other, 2);
+      list->SelectItem(rowOf(other));
+      ASSERT_NE(PlayTheClip(*frame_, preview), nullptr);
+    }
+    ChooseTheBigPicture(preview);
+    FinishActions(*frame_);
+  }
+  const int chosen = c.small ? 1 : 0;
+  ASSERT_EQ(preview->ChosenSlot(), chosen);
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=192x108:rate=25:duration=4", "-f", "lavfi", "-i",
+                                     "sine=frequency=660:sample_rate=44100:duration=4", "-c:a", "aac", "-c:v", "mpeg4",
+                                     plat::Cp1252ToUtf8(gone)}),
+            0);
+  AddLibraryFile(*frame_, 6, "à supprimer", "Défilé à supprimer", "mp4", gone, 4);
+  const int row = rowOf(gone);
+  ASSERT_GE(row, 0);
+  list->SelectItem(row);
+  if (c.heldStopped) {
+    ASSERT_NE(PlayTheClip(*frame_, preview), nullptr);
+    ASSERT_EQ(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+  }
+  ASSERT_EQ(std::remove(plat::Cp1252ToUtf8(gone).c_str()), 0);
+  const int failures = trace_->Count("Error UIFileVideo::vcCaptureVideo");
+  plat::testing::RecordMessageBoxes(IDOK);
+  if (c.rowButton) {
+    auto* play = dynamic_cast<CButtonUI*>(frame_->PaintManager().FindSubControlByName(list->GetItemAt(row), "play_item"));
+    ASSERT_NE(play, nullptr);
+    play->Activate();
+  } else {
+    NotifyFrom("play_v_btn", "click");
+  }
+  FinishActions(*frame_);
+  // The other picture's clip past its loop point or its end, the position ticking meanwhile.
+  for (int i = 0; i < 60; i++) {
+    plat::testing::AdvanceClock(50);
+    plat::testing::PumpPending();
+  }
+  FinishActions(*frame_);
+
+  const auto boxes = plat::testing::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Impossible de lire ce fichier :\nDéfilé à supprimer.mp4 (fichier introuvable).");
+  EXPECT_EQ(trace_->Count("Error UIFileVideo::vcCaptureVideo"), failures + 1);
+  EXPECT_EQ(preview->ChosenSlot(), chosen);
+  EXPECT_NE(preview->DeviceStatusVideo(), WAVE_STATUS_STARTED);
+  EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+  EXPECT_FALSE(Control("pause_v_btn")->IsVisible());
+  EXPECT_EQ(Control("duration_v")->GetText(), "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}");
+  EXPECT_EQ(Control("time_v")->GetText(), "{p}{c #2F6F95}{b}00:00:00{/b}{/c}{y 20}{n}{/p}");
+  EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled());
+  EXPECT_FALSE(Control("slide_mix_fv")->IsEnabled());
+  EXPECT_EQ(frame_->FindAs<CProgressUI>("slide_mix_fv")->GetValue(), 0);
+  // The other picture's clip went on by itself: a new pass with its sound, or stopped at its end.
+  if (c.otherPlays) {
+    EXPECT_EQ(preview->DeviceStatusVideo(1 - chosen), c.loop ? WAVE_STATUS_STARTED : WAVE_STATUS_STOPPED);
+    if (c.loop) {
+      EXPECT_FALSE(preview->IsVideoFileEnd(1 - chosen));
+      EXPECT_EQ(preview->DeviceStatusAudio(TYPE_MEDIA_VIDEO), WAVE_STATUS_STARTED);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedPlayInTheChosenPicture, ::testing::ValuesIn(kFailedPlays));
+
+// Another source taking the place of the small picture's clip ("Incrust." on) ends that clip alone: the page shows
+// that picture playing nothing, and the big picture's clip plays on by itself, into its next pass with "Boucle".
+TEST_F(MainWindowTest, AnotherSourceInTheChosenPictureLeavesTheOtherPicturesClipLooping) {
+  testsupport::TempDir media("media");
+  CPreviewUI* preview = OpenWithAClip(media.File("Générique.mp4"));
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  constexpr const char* kNoLength = "{p}{c #2F6F95}{b}/00:00:00{/b}{/c}{y 20}{n}{/p}";
+  bool first = true;
+  for (const char* button : {"app_bankbtn", "desk_entire_btn"}) {
+    SCOPED_TRACE(button);
+    const UICaptureMain* pass = PlayTheBigPicturesClipThenChooseTheSmall(*frame_, preview);
+    ASSERT_NE(pass, nullptr);
+    if (first) AddSelectedClip(*frame_, media.File("Défilé.mp4"), true, "testsrc=size=192x108:rate=25:duration=30");
+    first = false;
+    SelectTheLibrarysClip(*frame_);
+    ASSERT_NE(PlayTheClip(*frame_, preview), nullptr);
+    NotifyFrom(button, "click");
+    FinishActions(*frame_);
+    EXPECT_TRUE(Control("play_v_btn")->IsVisible());
+    EXPECT_EQ(Control("duration_v")->GetText(), kNoLength);
+    EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled());
+    // The big picture's clip past its loop point, the position ticking meanwhile.
+    for (int i = 0; i < 60; i++) {
+      plat::testing::AdvanceClock(50);
+      plat::testing::PumpPending();
+    }
+    FinishActions(*frame_);
+    EXPECT_NE(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO, 0), pass);  // a new pass
+    EXPECT_EQ(preview->DeviceStatusVideo(0), WAVE_STATUS_STARTED);
+    EXPECT_FALSE(preview->IsVideoFileEnd(0));
+    EXPECT_TRUE(HalvorneTestAccess::VideoTimerRunning(*frame_));
+    EXPECT_EQ(Control("duration_v")->GetText(), kNoLength);
+    EXPECT_FALSE(Control("audio_fv_btn")->IsEnabled());
+    NotifyFrom("single_btn", "click");
+    FinishActions(*frame_);
+    NotifyFrom("stop_v_btn", "click");
+    FinishActions(*frame_);
+  }
+}
 
 // The play button of a library's selected row ("Lecture") starts what the page's own "Lecture" starts: the
 // slideshow, or the file with its position timer.
