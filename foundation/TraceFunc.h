@@ -1,6 +1,8 @@
 // The trace log: one diagnostic file per run, written by every thread, one whole line at a time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <string>
 #include <type_traits>
@@ -8,6 +10,8 @@
 #include "foundation/Mutex.h"
 #include "foundation/StdString.h"
 #include "plat/wintypes.h"
+
+struct iovec;
 
 namespace SkyvaneLib {
 
@@ -22,6 +26,7 @@ class UITraceFunc {
 
   // Creates or truncates the file, readable by others while open. Lines are handed to a writer thread of the
   // trace's own: no caller waits for the disk, and the kernel holds each line once written (a crash loses none).
+  // A line the disk refuses, or that finds megabytes still waiting for it, is dropped; a note line counts them.
   static void StartTrace_(CStdString path);
   // The program's trace log, "report/trace.log" beside the program (CP1252); empty when the program's folder
   // cannot be read. Start-up opens it; pages that show the log read it.
@@ -42,12 +47,15 @@ class UITraceFunc {
   static const char* __TraceMsg(unsigned int message);
 
   // From a crash's signal handler, without the lock (async-signal-safe): what the writer had not written yet,
-  // then these lines after it, after which the log takes no more lines, as if closed.
+  // then these lines, right after the file's last whole line; after it the log takes no more lines, as if closed.
   static void TraceFromHandler(const char* const* texts, int count);
   static void TraceFromHandler(const char* text) { TraceFromHandler(&text, 1); }
 
   // Tests: called by the trace's writer thread before each write to the file, as a slow or stalled disk would be.
   static void SetBeforeWriteForTest(void (*hook)());
+  // Tests: the trace's writes to its file go through this call instead of pwritev (a disk that fills, or takes a
+  // write only in part); null goes back to pwritev. Called from a crash's signal handler too.
+  static void SetFileWriteForTest(ssize_t (*write)(int fd, const iovec* parts, int count, off_t at));
 
   // A failure line: "<qualified name>.<line>: " followed by the formatted message, composed in 512 bytes and
   // written as one line without being formatted again.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -16,6 +17,7 @@
 #include "foundation/Mutex.h"
 #include "foundation/TraceFunc.h"
 #include "plat/kernel.h"
+#include "support/FullDisk.h"
 #include "support/TempDir.h"
 
 using SkyvaneLib::CStdString;
@@ -28,6 +30,37 @@ struct Line {
   std::string date, time, thread, text;
 };
 
+// Every line of a log; fails the test when a line is not whole or the log does not end with CR LF.
+std::vector<Line> LinesOf(const std::string& content) {
+  static const std::regex kLine(R"((\d\d/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{1,3}) (\d+) ([^\r\n]*))");
+  EXPECT_EQ(content.find('\0'), std::string::npos) << "a hole in the log";
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < content.size()) {
+    const size_t end = content.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "unterminated line at " << start;
+    if (end == std::string::npos) break;
+    const std::string raw = content.substr(start, end - start);
+    start = end + 2;
+    // No line here is longer; the matcher would run out of stack on megabytes.
+    if (raw.size() > 8192) {
+      ADD_FAILURE() << "a line of " << raw.size() << " bytes: " << raw.substr(0, 80);
+      continue;
+    }
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(raw, m, kLine)) << raw.substr(0, 200);
+    if (m.size() == 5) lines.push_back({m[1], m[2], m[3], m[4]});
+  }
+  return lines;
+}
+
+// The count a note of lines the disk did not take gives, or -1 for another line.
+long LostInNote(const std::string& text) {
+  static const std::regex kNote(R"(Trace: (\d+) lines lost, the disk did not take them)");
+  std::smatch m;
+  return std::regex_match(text, m, kNote) ? std::stol(m[1]) : -1;
+}
+
 class TraceFile : public ::testing::Test {
  protected:
   void SetUp() override { UITraceFunc::StartTrace_(path_.c_str()); }
@@ -36,21 +69,7 @@ class TraceFile : public ::testing::Test {
   // Every line of the file; fails the test when a line is not whole or the file does not end with CR LF.
   std::vector<Line> Lines() {
     if (UITraceFunc::IsOpen()) UITraceFunc::Flush_();  // the writer thread may still hold the last lines
-    const std::string content = testsupport::ReadFile(path_);
-    static const std::regex kLine(R"((\d\d/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{1,3}) (\d+) ([^\r\n]*))");
-    std::vector<Line> lines;
-    size_t start = 0;
-    while (start < content.size()) {
-      const size_t end = content.find("\r\n", start);
-      EXPECT_NE(end, std::string::npos) << "unterminated line at " << start;
-      if (end == std::string::npos) break;
-      const std::string raw = content.substr(start, end - start);
-      std::smatch m;
-      EXPECT_TRUE(std::regex_match(raw, m, kLine)) << raw;
-      if (m.size() == 5) lines.push_back({m[1], m[2], m[3], m[4]});
-      start = end + 2;
-    }
-    return lines;
+    return LinesOf(testsupport::ReadFile(path_));
   }
 
   // In memory when the machine offers it: the lines are what is tested here, not the disk's sync time.
@@ -188,34 +207,47 @@ TEST_F(TraceFile, LinesOfManyThreadsNeverInterleave) {
   }
 }
 
-// A disk that stalls (here: the trace's file writes held at a gate) never holds a thread that traces: eight
-// threads' lines are all taken while nothing reaches the file, and all reach it whole once the disk answers.
+// A disk that stalls: the trace's file writes held at a gate.
 std::atomic<bool> g_diskStalled{false};
 void StalledDisk() {
   while (g_diskStalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-TEST_F(TraceFile, AStalledDiskNeverHoldsTheThreadsThatTrace) {
+// Bounded only to tell a stall from a slow machine: whether the condition comes true within 20 s.
+template <typename Condition>
+bool TrueBeforeAStall(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return condition();
+}
+
+// `threads` threads trace `lines` lines "thread <t> line <i><padding>" each while the disk stalls; whether they all
+// returned before it answered. Then it answers, and the log is closed with all the writer held written out.
+bool AllReturnedWhileTheDiskStalled(int threads, int lines, const std::string& padding) {
   g_diskStalled = true;
   UITraceFunc::SetBeforeWriteForTest(StalledDisk);
-  constexpr int kThreads = 8, kLines = 100;
   std::atomic<int> done{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &done] {
-      for (int i = 0; i < kLines; ++i) UITraceFunc::__Trace2("thread %d line %d", t, i);
+  std::vector<std::thread> tracers;
+  for (int t = 0; t < threads; ++t) {
+    tracers.emplace_back([t, lines, &done, &padding] {
+      for (int i = 0; i < lines; ++i) UITraceFunc::__Trace2("thread %d line %d%s", t, i, padding.c_str());
       done++;
     });
   }
-  // Bounded only to tell a stall from a slow machine: with the disk stalled a writer that waits never ends.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (done.load() < kThreads && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(done.load(), kThreads) << "a line waited for the disk";
+  const bool returned = TrueBeforeAStall([&] { return done.load() == threads; });
   g_diskStalled = false;
-  for (auto& th : threads) th.join();
+  for (auto& th : tracers) th.join();
   UITraceFunc::SetBeforeWriteForTest(nullptr);
-  UITraceFunc::CloseTrace_();  // writes out what the writer holds
+  UITraceFunc::CloseTrace_();
+  return returned;
+}
+
+// A disk that stalls never holds a thread that traces: eight threads' lines are all taken while nothing reaches the
+// file, and all reach it whole once the disk answers.
+TEST_F(TraceFile, AStalledDiskNeverHoldsTheThreadsThatTrace) {
+  constexpr int kThreads = 8, kLines = 100;
+  EXPECT_TRUE(AllReturnedWhileTheDiskStalled(kThreads, kLines, "")) << "a line waited for the disk";
   std::map<int, int> next;
   for (const Line& l : Lines()) {
     int t = -1, i = -1;
@@ -223,6 +255,98 @@ TEST_F(TraceFile, AStalledDiskNeverHoldsTheThreadsThatTrace) {
     EXPECT_EQ(i, next[t]++);
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines) << "thread " << t;
+  UITraceFunc::StartTrace_(path_.c_str());  // the fixture closes what it opened
+}
+
+// A disk that stalls while megabytes are traced: a line that finds the ring full is dropped, never waited for.
+// Once the disk answers the log holds whole lines, each thread's in order, and a note counts those lost.
+TEST_F(TraceFile, ALineThatFindsTheRingFullIsDroppedNotWaitedFor) {
+  constexpr int kThreads = 8, kLines = 1500;  // some 5 MB: more than the ring holds
+  EXPECT_TRUE(AllReturnedWhileTheDiskStalled(kThreads, kLines, " " + std::string(400, '-')))
+      << "a line waited for the disk";
+  std::map<int, int> last;
+  long kept = 0, lost = 0;
+  for (const Line& l : Lines()) {
+    if (const long n = LostInNote(l.text); n >= 0) {
+      lost += n;
+      continue;
+    }
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(l.text.c_str(), "thread %d line %d", &t, &i), 2) << l.text;
+    EXPECT_GT(i, last.count(t) ? last[t] : -1) << "thread " << t;
+    last[t] = i;
+    kept++;
+  }
+  EXPECT_GT(lost, 0);
+  EXPECT_GT(kept, 4000);  // the ring's worth
+  EXPECT_EQ(kept + lost, kThreads * kLines);
+  UITraceFunc::StartTrace_(path_.c_str());  // the fixture closes what it opened
+}
+
+// A disk full for a moment (a 512 KiB file system filled, then freed): the lines it refused are lost, and only
+// they. The log stays whole lines without a hole (a hole hid all that followed it from the crash window), those
+// before and after the moment are all there in order, notes say how many were lost, and a thread that traces while
+// the disk is full never waits.
+TEST_F(TraceFile, ADiskFullForAMomentLosesOnlyTheLinesItRefused) {
+  UITraceFunc::CloseTrace_();
+  constexpr int kBefore = 300, kDuring = 5000, kAfter = 300;
+  testsupport::TempDir folder("trace-full-disk");
+  std::string kind, log;
+  bool returnedWhileFull = false;
+  // On a thread of its own: the small disk is seen by that thread only and goes with it.
+  std::thread([&] {
+    testsupport::FullDisk disk(folder.path());
+    kind = disk.Kind();
+    const std::string path = folder.File("trace.log");
+    UITraceFunc::StartTrace_(path.c_str());
+    for (int i = 0; i < kBefore; ++i) UITraceFunc::__Trace2("before %d", i);
+    UITraceFunc::Flush_();
+    disk.Fill(path);
+    std::atomic<bool> returned{false};
+    std::thread tracer([&] {
+      const std::string padding(1000, '=');
+      for (int i = 0; i < kDuring; ++i) UITraceFunc::TraceLine("during ", i, " ", padding.c_str());
+      returned = true;
+    });
+    returnedWhileFull = TrueBeforeAStall([&] { return returned.load(); });
+    tracer.join();
+    UITraceFunc::Flush_();  // every line of the moment has met the full disk
+    disk.Free();
+    for (int i = 0; i < kAfter; ++i) UITraceFunc::__Trace2("after %d", i);
+    UITraceFunc::CloseTrace_();
+    log = testsupport::ReadFile(path);
+  }).join();
+  RecordProperty("disk", kind);
+  std::cout << "the full disk: " << kind << "\n";
+  EXPECT_TRUE(returnedWhileFull) << "a line waited while the disk was full";
+
+  const std::vector<Line> lines = LinesOf(log);
+  size_t at = 0;
+  for (int i = 0; i < kBefore; ++i, ++at) {
+    ASSERT_LT(at, lines.size());
+    ASSERT_EQ(lines[at].text, "before " + std::to_string(i));
+  }
+  // What the full disk took: some of the moment's lines, whole, and notes of those lost before each.
+  long during = 0, lost = 0;
+  for (int i, next = 0; at < lines.size() && lines[at].text.rfind("after ", 0) != 0; ++at) {
+    if (const long n = LostInNote(lines[at].text); n > 0) {
+      lost += n;
+      continue;
+    }
+    ASSERT_EQ(std::sscanf(lines[at].text.c_str(), "during %d", &i), 1) << lines[at].text.substr(0, 100);
+    EXPECT_GE(i, next);
+    next = i + 1;
+    during++;
+  }
+  EXPECT_GT(lost, 0);
+  EXPECT_EQ(during + lost, kDuring);
+  ASSERT_GT(at, 0u);
+  EXPECT_GE(LostInNote(lines[at - 1].text), 1) << "the lines lost are told before the first line after them";
+  for (int i = 0; i < kAfter; ++i, ++at) {
+    ASSERT_LT(at, lines.size());
+    ASSERT_EQ(lines[at].text, "after " + std::to_string(i));
+  }
+  EXPECT_EQ(at, lines.size());
   UITraceFunc::StartTrace_(path_.c_str());  // the fixture closes what it opened
 }
 

@@ -35,6 +35,9 @@ bool Exists(const char* section) {
   return stat((std::string("/dev/shm") + section).c_str(), &st) == 0;
 }
 
+// What is mounted from now on stays in this namespace.
+bool MountsOwnOnly() { return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0; }
+
 }  // namespace
 
 bool EnterNamespaces(int flags) {
@@ -44,8 +47,13 @@ bool EnterNamespaces(int flags) {
 }
 
 bool MountFreshSharedMemory() {
-  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+  return MountsOwnOnly() && mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+}
+
+bool MountSmallDisk(const std::string& folder, size_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+  return EnterNamespaces(CLONE_NEWNS) && MountsOwnOnly() &&
+         mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
 StudioSections::StudioSections() : isolated_(false), existed_{} {

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/TraceFunc.h"
 #include "media/sources/PictureReadAhead.h"
@@ -20,6 +24,7 @@
 #include "plat/kernel.h"
 #include "services/crash/CrashHandler.h"
 #include "services/crash/support/MiniDumpReader.h"
+#include "support/FullDisk.h"
 #include "support/Programs.h"
 #include "support/TempDir.h"
 
@@ -79,12 +84,18 @@ constexpr const char* kWaitingLine = "waiting for a signal";
   std::exit(1);
 }
 
+// A moment the report folder's disk is full, from just after the trace's first line: over before the crash, or not.
+enum class FullDiskMoment { None, OverBeforeTheCrash, AtTheCrash };
+
+constexpr int kRefusedLines = 100;
+
 // The child's exit status, -1 when it did not exit, -2 when it still ran after a minute: then it and the helper it
 // started (its process group) are killed. With `helper` the child shows its report through that program and has
 // no display; with `livePicture` it has the live picture's window open.
 // With `stalledLines` the trace's disk never answers the writer, and that many lines wait for it at the crash.
+// With a full disk's moment kRefusedLines long lines meet the full disk.
 int RunCrashingChild(const std::string& folder, Fault fault, const char* helper = nullptr, bool livePicture = false,
-                     int stalledLines = 0) {
+                     int stalledLines = 0, FullDiskMoment full = FullDiskMoment::None) {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -94,8 +105,22 @@ int RunCrashingChild(const std::string& folder, Fault fault, const char* helper 
       SetCrashReportProgram(helper);
     }
     SetReportFolder(folder.c_str());
-    UITraceFunc::StartTrace_((folder + "/trace.log").c_str());
+    const std::string trace = folder + "/trace.log";
+    std::optional<testsupport::FullDisk> disk;
+    if (full != FullDiskMoment::None) {
+      disk.emplace(folder);
+      dprintf(STDOUT_FILENO, "the full disk: %s\n", disk->Kind());  // not through stdio: its buffer is the parent's
+    }
+    UITraceFunc::StartTrace_(trace.c_str());
     UITraceFunc::__Trace("before the crash");
+    if (disk) {
+      UITraceFunc::Flush_();
+      disk->Fill(trace);
+      const std::string padding(1000, '=');
+      for (int i = 0; i < kRefusedLines; ++i) UITraceFunc::TraceLine("refused line ", i, " ", padding.c_str());
+      UITraceFunc::Flush_();
+      if (full == FullDiskMoment::OverBeforeTheCrash) disk->Free();
+    }
     if (stalledLines > 0) {
       UITraceFunc::Flush_();
       UITraceFunc::SetBeforeWriteForTest([] {
@@ -254,6 +279,55 @@ TEST(CrashWithAStalledTraceDisk, EveryLineTakenBeforeTheCrashIsInTheTrace) {
   const size_t entered = trace.find(" Entered CHalvorneFrameWnd::DestroyPreview\r\n", at);
   ASSERT_NE(entered, std::string::npos) << trace.substr(at);
   EXPECT_NE(trace.find(" Exception -- ?\r\n", entered), std::string::npos);
+}
+
+// A full disk before the crash (its lines lost, then the disk freed), or at the crash: the trace stays whole lines
+// without a hole, and what the handler writes (the lines the writer still held, then its own) follows the last
+// line the file took. The crash window's Trace tab, which reads the file as one text, shows it to the end: a hole
+// stopped it there.
+TEST(CrashAfterAFullTraceDisk, TheHandlersLinesFollowTheLastWholeLineWithoutAHole) {
+  static const std::regex kLine(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{1,3} \d+ [^\r\n]*)");
+  constexpr int kLines = 50;
+  for (const FullDiskMoment moment : {FullDiskMoment::OverBeforeTheCrash, FullDiskMoment::AtTheCrash}) {
+    const bool over = moment == FullDiskMoment::OverBeforeTheCrash;
+    SCOPED_TRACE(over ? "the disk freed before the crash" : "the disk full at the crash");
+    TempDir dir;
+    const std::string folder = dir.MakeDir("report");
+    ASSERT_EQ(RunCrashingChild(folder, Fault::NullRead, nullptr, true, kLines, moment), 255);
+    const std::string seen = folder + ".seen/trace.log";
+    const std::string trace = ReadFile(seen);
+    ASSERT_EQ(trace.find('\0'), std::string::npos) << "a hole in the trace";
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < trace.size();) {
+      const size_t end = trace.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << "a torn last line: " << trace.substr(at, 100);
+      const std::string line = trace.substr(at, end - at);
+      ASSERT_LT(line.size(), 2000u);
+      ASSERT_TRUE(std::regex_match(line, kLine)) << line.substr(0, 100);
+      texts.push_back(line.substr(line.find(' ', line.find(' ', line.find(' ') + 1) + 1) + 1));
+      at = end + 2;
+    }
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "before the crash");
+    size_t at = 1;
+    while (at < texts.size() && texts[at].rfind("refused line ", 0) == 0) at++;
+    const long refusedKept = static_cast<long>(at) - 1;
+    if (!over) continue;  // what more the full disk took, it took in whole lines
+    ASSERT_LT(at, texts.size());
+    EXPECT_EQ(texts[at++], "Trace: " + std::to_string(kRefusedLines - refusedKept) +
+                               " lines lost, the disk did not take them");
+    for (int i = 0; i < kLines; ++i, ++at) {
+      ASSERT_LT(at, texts.size());
+      ASSERT_EQ(texts[at], "waiting line " + std::to_string(i));
+    }
+    const std::vector<std::string> handlers = {"Entered CHalvorneFrameWnd::DestroyPreview",
+                                               "Leaving CHalvorneFrameWnd::DestroyPreview", "Exception -- ?"};
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(at), texts.end()), handlers);
+    char* shown = ReadWholeFile(seen.c_str());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(std::strstr(shown, " Exception -- ?\r"), nullptr) << "the Trace tab's text stops before the end";
+    free(shown);
+  }
 }
 
 // Without a display no report window can show: the studio's helper ends at once, the crashed program goes on to
