@@ -40,6 +40,7 @@ public:
   // decoded (FormatUnsupportedError): the program's cap on every picture it reads. A picture that grows past it
   // later in the stream is refused by the video decoder itself, before it is decoded: it is skipped.
   static constexpr uint64_t maxPicturePixels = 16777216;
+  static_assert(maxAllocationBytes >= 2 * 8 * maxPicturePixels, "a picture of the cap in 16-bit RGBA fits twice");
 
   ReturnCode open();
   ReturnCode close();

@@ -13,6 +13,11 @@ extern "C" {
 
 namespace MireluneLib {
 
+namespace {
+// Once, before any thread of the program runs: the cap is one value of libavutil's that every allocation reads.
+[[maybe_unused]] const bool allocationsCapped = (av_max_alloc(maxAllocationBytes), true);
+}  // namespace
+
 void FrameFree::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
 void PacketFree::operator()(AVPacket* packet) const { av_packet_free(&packet); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +17,15 @@ struct SwsContext;
 struct SwrContext;
 
 namespace MireluneLib {
+
+// The most bytes one FFmpeg allocation may take, anywhere in the process (set as this library loads). A damaged
+// file's header may claim a block of gigabytes (a WAV's or an AVI's tags, an MP4's tag keys or sample count) that a
+// demultiplexer allocates, often zeroed, before it finds the file far shorter: past the cap that allocation fails,
+// and with it the opening. Twice what a real file needs at most in one block: a picture of the pixel cap in the
+// widest pixels a decoder makes (16-bit RGBA, 128 MiB), or an MP4 track's index of five million samples (a day of
+// 60 pictures a second). The other users stay below it: an encoder's packet for a picture of the cap (some 138 MB),
+// a capture device's frame.
+constexpr size_t maxAllocationBytes = size_t{256} << 20;
 
 // Owners of FFmpeg objects: each is released on every path by the call FFmpeg pairs with its creation.
 struct FrameFree {

@@ -71,6 +71,19 @@ long StatusKb(const char* name) {
 
 }  // namespace
 
+PeakMemoryGrowth::PeakMemoryGrowth() {
+  if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+  start_ = StatusKb("VmHWM");
+}
+
+long PeakMemoryGrowth::Kb() const {
+  const long peak = StatusKb("VmHWM");
+  return start_ < 0 || peak < 0 ? -1 : peak - start_;
+}
+
 long PeakMemoryGrowthKb(const std::function<void()>& work) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("cannot make a pipe");
@@ -78,14 +91,9 @@ long PeakMemoryGrowthKb(const std::function<void()>& work) {
   if (child < 0) throw std::runtime_error("cannot fork");
   if (child == 0) {
     close(fds[0]);
-    // The peak starts again from what the child holds now.
-    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-      std::fputs("5", refs);
-      std::fclose(refs);
-    }
-    const long before = StatusKb("VmHWM");
+    const PeakMemoryGrowth peak;
     work();
-    const long growth = StatusKb("VmHWM") - before;
+    const long growth = peak.Kb();
     const bool sent = write(fds[1], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
     _exit(sent ? 0 : 1);
   }

@@ -27,6 +27,17 @@ struct HostileFiles {
 // test checks them afterwards by running the work again in its own process.
 bool EndsWithin(double seconds, const std::function<void()>& work);
 
+// How far this process's resident memory rose, at the highest, above what it held when the object was made, in kB
+// (-1 when the system does not tell). Its peak starts again from there: what came before does not count.
+class PeakMemoryGrowth {
+ public:
+  PeakMemoryGrowth();
+  long Kb() const;
+
+ private:
+  long start_;
+};
+
 // Runs `work` in a child process and answers how far its resident memory rose above what it held when `work`
 // began, at the highest, in kB; -1 when the child did not end normally. For reads whose memory must stay in
 // proportion to their input: measured in a child, what earlier tests left in this process does not count.

@@ -16,6 +16,7 @@
 #include "plat/codepage.h"
 #include "plat/commdlg.h"
 #include "plat/testing.h"
+#include "support/HostileFiles.h"
 #include "support/MainWindowFixture.h"
 #include "support/Programs.h"
 #include "support/Pump.h"
@@ -33,7 +34,8 @@ namespace {
 const std::string kJapaneseClip = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB.mp4";
 const std::string kNoteSound = "\xF0\x9F\x8E\xB5 chanson.wav";
 
-enum class Content { Clip, Sound, Picture, CutPicture, Broken };
+// HugeClaim: the fuzzer's WAV whose header claims a block of 2 GB.
+enum class Content { Clip, Sound, Picture, CutPicture, Broken, HugeClaim };
 
 struct Added {
   const char* what;
@@ -94,6 +96,11 @@ TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow)
       {"a folder holding a damaged image", true, 5,
        {{plat::Cp1252ToUtf8("écran.png"), Content::Broken}, {"photo.jpg", Content::Picture}}, 1,
        "Ce fichier n'a pas été ajouté :\nécran.png (fichier endommagé ou format non pris en charge)"},
+      {"a clip whose header claims 2 GB, beside one that reads", false, 6,
+       {{plat::Cp1252ToUtf8("vidéo abîmée.avi"), Content::HugeClaim}, {"a.mp4", Content::Clip}}, 1,
+       "Ce fichier n'a pas été ajouté :\nvidéo abîmée.avi (fichier endommagé ou format non pris en charge)"},
+      {"a sound whose header claims 2 GB", false, 11, {{plat::Cp1252ToUtf8("son abîmé.wav"), Content::HugeClaim}}, 0,
+       "Ce fichier n'a pas été ajouté :\nson abîmé.wav (fichier endommagé ou format non pris en charge)"},
       {"usable files only", false, 6, {{"a.mp4", Content::Clip}, {"b.mp4", Content::Clip}}, 2, nullptr},
   };
   std::string answer;
@@ -111,6 +118,9 @@ TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow)
       std::filesystem::create_directories(path.substr(0, path.rfind('/')));
       if (content == Content::Broken) {
         std::ofstream(path) << "pas un fichier de son ni une vid\xC3\xA9o";
+      } else if (content == Content::HugeClaim) {
+        std::ofstream(path, std::ios::binary)
+            << testsupport::ReadFile(TESSALY_TEST_FIXTURES "/fuzz/video_decoder-wav-list-2gb.wav");
       } else if (content == Content::CutPicture) {
         // Its first bytes only: the file ends before the header gives the picture's size.
         std::ofstream(path, std::ios::binary) << testsupport::ReadFile(picture).substr(0, 64);
@@ -123,11 +133,14 @@ TEST_F(MainWindowTest, FilesTheStudioCannotUseAreNamedInOneBoxOfTheStudioWindow)
     }
     const int before = FileRecords(preview, row.kind);
     plat::testing::RecordMessageBoxes(IDOK);
+    const testsupport::PeakMemoryGrowth peak;
     ::PostMessageA(hwnd_, row.folder ? CHalvorneFrameWnd::WM_FIND_FILE_FOLDER : CHalvorneFrameWnd::WM_FIND_FILE, 0,
                    row.kind);
     plat::testing::PumpPending();
     ASSERT_TRUE(WorkersEnded(*frame_));
     plat::testing::PumpPending();
+    // What a file's header claims never becomes memory: the action costs what its few small files do.
+    EXPECT_LT(peak.Kb(), 128 * 1024);
     EXPECT_EQ(FileRecords(preview, row.kind) - before, row.rows);
     const auto boxes = plat::testing::RecordedMessageBoxes();
     if (row.box == nullptr) {
