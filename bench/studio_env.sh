@@ -43,14 +43,15 @@ build_bench() {
   cmake --build "$build" --target "$@"
 }
 
-# Runs the calling script ($2, with its arguments after it) again with a /dev/shm of its own, unless the variable
-# named $1 says it already has one: another studio publishing on this machine does not mix its pictures in.
-own_shm() {
+# Runs the calling script ($2, with its arguments after it) again with a /dev/shm and a network (its loopback up) of
+# its own, unless the variable named $1 says it already has them: another studio on this machine neither mixes its
+# pictures in nor holds the studio's fixed port 8080.
+own_namespaces() {
   local marker=$1 script=$2
   shift 2
   [ -n "${!marker:-}" ] && return 0
-  exec unshare --mount --propagation private env "$marker=1" bash -c \
-    'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$script" "$@"
+  exec unshare --net --mount --propagation private env "$marker=1" bash -c \
+    'ip link set lo up && mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$script" "$@"
 }
 
 # The first window of the class $1, waited for up to $2 tenths of a second; empty when none came.

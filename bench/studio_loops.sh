@@ -9,6 +9,8 @@
 # space-separated; "sound" for the sound file). TESSALY_LOOPS_GONE=1 measures instead a failed play while the mp4
 # loops (studio_loops --gone): the longest time without a new picture from the click on a deleted clip's row to
 # 10 s after it, the loads in the trace, the boxes, and whether the page still reaches the clip on air.
+# TESSALY_LOOPS_AFTER_STOP=N measures instead N plays of a clip with "Lecture" 0.2 s to 3 s after "Stop"
+# (studio_loops --after-stop; bench/studio_play_after_stop.sh's TESSALY_PLAYS_STARTS=1 runs it).
 set -euo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.."
@@ -18,7 +20,7 @@ build_bench "$build" "$build/bench/studio_loops" studio_loops Tessaly
 bin=$(cd "$build/bin" && pwd)
 if [ ! -f "$bin/deployment.ini" ]; then install -m 600 deployment.ini.example "$bin/deployment.ini"; fi
 
-own_shm STUDIO_LOOPS_INSIDE "$script" "$@"
+own_namespaces STUDIO_LOOPS_INSIDE "$script" "$@"
 
 seconds=${TESSALY_LOOPS_SECONDS:-22}
 work=$(mktemp -d)
@@ -32,6 +34,21 @@ cleanup() {
 trap cleanup EXIT
 
 ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+
+if [ -n "${TESSALY_LOOPS_AFTER_STOP:-}" ]; then
+  # "Lecture" after "Stop" (studio_loops --after-stop): a 1280x720 H.264 clip whose first picture is white, then grey
+  # pictures (a ramp through each second) with a white flash and a beep at each second over a tone.
+  ff -f lavfi \
+    -i "color=c=black:s=320x180:r=25:d=10,geq=lum='if(eq(mod(N\,25)\,0)\,235\,60+4*mod(N\,25))':cb=128:cr=128,scale=1280:720" \
+    -f lavfi -i "aevalsrc='0.1*sin(2*PI*220*t)+if(lt(mod(t\,1)\,0.1)\,0.6*sin(2*PI*1000*t)\,0)':s=44100:d=10" \
+    -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/Début.mp4"
+  start_xvfb "$work/display"
+  start_pulse "$work"
+  TESSALY_SOUND=alsa "$build/bench/studio_loops" --program "$bin" --monitor bench.monitor \
+    --after-stop "$TESSALY_LOOPS_AFTER_STOP" --video "$work/Début.mp4"
+  exit
+fi
+
 # Levels 24 to 216: every picture's grey differs from the next one's on air.
 ramp="color=c=black:s=320x180:r=25:d=1,geq=lum='24+8*N':cb=128:cr=128"
 tone="aevalsrc='0.15*sin(2*PI*220*t)+if(lt(t\,0.1)\,0.6*sin(2*PI*1000*t)\,0)':s=44100:d=1"

@@ -5,7 +5,7 @@
 // sound server and the clips.
 //
 //   studio_loops --program FOLDER --video CLIP [--video CLIP ...] [--sound FILE] [--seconds N] [--monitor NAME]
-//                [--gone CLIP]
+//                [--gone CLIP] [--after-stop N]
 //
 // A clip is 1 s of pictures that brighten frame by frame (one level of the ramp a picture) over a steady tone
 // with a beep at its start; the sound file is the tone with its beep. Each clip is played with "Boucle" on in a
@@ -16,7 +16,10 @@
 // after it. The sound file is played looping on the "Sons" page: its silences and beeps' spacing. With --gone, a
 // clip listed beside the first and deleted from disk once listed is played by its row's own button while the first
 // loops: the longest time without a new picture from the click to 10 s after it, the loads in the trace, the boxes
-// open, and whether the page still reaches the clip on air ("Pause" shown, then "Stop").
+// open, and whether the page still reaches the clip on air ("Pause" shown, then "Stop"). With --after-stop N, the
+// clip (a white first picture, then grey ones with a white flash and a beep at each second) is played N times with
+// "Lecture" 0.2 s to 3 s after "Stop": the first picture published after each click, what aired before the clip's
+// first picture, and the A/V offsets of each start's first 4 s.
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -173,9 +176,18 @@ class Recorder {
         if (n <= 0) break;
         std::lock_guard<std::mutex> lock(lock_);
         bytes_.insert(bytes_.end(), buffer, buffer + n);
+        marks_.emplace_back(Clock::now(), bytes_.size() / 4);
       }
     });
     return pid_ > 0;
+  }
+  // When frame f (of the samples Stop gives) was heard: the frames came in runs that end at their mark.
+  Clock::time_point TimeOf(size_t f) const {
+    const auto it =
+        std::lower_bound(marks_.begin(), marks_.end(), f + 1,
+                         [](const std::pair<Clock::time_point, size_t>& m, size_t n) { return m.second < n; });
+    if (it == marks_.end()) return marks_.empty() ? Clock::time_point() : marks_.back().first;
+    return it->first - std::chrono::microseconds(static_cast<long>((it->second - f) * 1e6 / 44100));
   }
   std::vector<int16_t> Stop() {
     if (pid_ > 0) {
@@ -195,6 +207,7 @@ class Recorder {
   std::thread thread_;
   std::mutex lock_;
   std::vector<char> bytes_;
+  std::vector<std::pair<Clock::time_point, size_t>> marks_;  // (when, frames so far)
 };
 
 struct SoundFigures {
@@ -203,12 +216,32 @@ struct SoundFigures {
   std::vector<double> spacing;   // ms between beep onsets
 };
 
+constexpr size_t kWindow = 44;  // frames: 1 ms windows
+
+// The loudest sample of each 1 ms window.
+std::vector<int> WindowPeaks(const std::vector<int16_t>& s) {
+  std::vector<int> peak(s.size() / 2 / kWindow, 0);
+  for (size_t w = 0; w < peak.size(); ++w)
+    for (size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i) peak[w] = std::max(peak[w], std::abs(int(s[i])));
+  return peak;
+}
+
+// The beep is four times as loud as the tone: the windows of its onsets in [first, last), each after 400 ms
+// without it.
+std::vector<size_t> BeepOnsets(const std::vector<int>& peak, size_t first, size_t last) {
+  std::vector<size_t> onsets;
+  long loud = -100000;
+  for (size_t w = first; w < last; ++w) {
+    if (peak[w] <= 14000) continue;
+    if (static_cast<long>(w) - loud > 400) onsets.push_back(w);
+    loud = static_cast<long>(w);
+  }
+  return onsets;
+}
+
 SoundFigures Analyse(const std::vector<int16_t>& s) {
   SoundFigures f;
-  const size_t frames = s.size() / 2, window = 44;  // 1 ms windows
-  std::vector<int> peak(frames / window, 0);
-  for (size_t w = 0; w < peak.size(); ++w)
-    for (size_t i = w * window * 2; i < (w + 1) * window * 2; ++i) peak[w] = std::max(peak[w], std::abs(int(s[i])));
+  const std::vector<int> peak = WindowPeaks(s);
   size_t first = 0, last = peak.size();
   while (first < peak.size() && peak[first] < 1500) ++first;
   while (last > first && peak[last - 1] < 1500) --last;
@@ -223,16 +256,8 @@ SoundFigures Analyse(const std::vector<int16_t>& s) {
       quiet = 0;
     }
   }
-  // The beep is four times as loud as the tone: its onsets, each after 400 ms without it.
-  long onset = -1, loud = -100000;
-  for (size_t w = first; w < last; ++w) {
-    if (peak[w] <= 14000) continue;
-    if (static_cast<long>(w) - loud > 400) {
-      if (onset >= 0) f.spacing.push_back(static_cast<double>(static_cast<long>(w) - onset));
-      onset = static_cast<long>(w);
-    }
-    loud = static_cast<long>(w);
-  }
+  const std::vector<size_t> onsets = BeepOnsets(peak, first, last);
+  for (size_t i = 1; i < onsets.size(); ++i) f.spacing.push_back(static_cast<double>(onsets[i] - onsets[i - 1]));
   return f;
 }
 
@@ -641,6 +666,103 @@ int FailedPlay(Studio& studio, const std::string& gone) {
   return 0;
 }
 
+// "Lecture" after "Stop", `starts` times, each clicked 0.2 s to 3 s after its stop (spread evenly). The clip's first
+// picture is white; the others are grey, a ramp through each second, but for a white flash at each second with a
+// beep in its sound. Per start: the picture on air at the click, the first new picture published after it, what aired
+// before the clip's first picture (black: the logo alone; grey: it was passed over), and the A/V offsets (beep -
+// flash) over the start's first 4 s.
+int PlaysAfterStop(Studio& studio, int starts, const std::string& monitor) {
+  SectionPoller poller;
+  Recorder recorder;
+  poller.Start();
+  const bool recording = !monitor.empty() && recorder.Start(monitor);
+  studio.Click("play_v_btn");
+  Pause(2000);
+  std::vector<Clock::time_point> clicks;
+  std::vector<double> gaps;
+  for (int i = 0; i < starts; ++i) {
+    const Clock::time_point stop = Clock::now();
+    studio.Click("stop_v_btn", false);
+    std::this_thread::sleep_until(stop + std::chrono::milliseconds(200 + 2800 * i / std::max(1, starts - 1)));
+    for (int k = 0; k < 2000 && !studio.Shows("play_v_btn"); ++k) Pause(1);
+    clicks.push_back(Clock::now());
+    gaps.push_back(Ms(clicks.back(), stop));
+    studio.Click("play_v_btn", false);
+    Pause(4300);
+  }
+  studio.Click("stop_v_btn");
+  const Publications p = poller.Take();
+  poller.Stop();
+  const std::vector<int16_t> sound = recording ? recorder.Stop() : std::vector<int16_t>{};
+  const size_t loads = studio.TraceCount("Entered LOAD_VIDEO");
+  studio.Quit();
+  std::vector<Clock::time_point> beeps;
+  const std::vector<int> peaks = WindowPeaks(sound);
+  for (size_t w : BeepOnsets(peaks, 0, peaks.size())) beeps.push_back(recorder.TimeOf(w * kWindow));
+  const auto white = [](int level) { return level >= 200; };
+  const auto black = [](int level) { return level < 40; };
+  std::vector<double> firstAt, offsets;
+  int firstIsWhite = 0, blackBefore = 0, passedOver = 0, missing = 0;
+  double blackMost = 0;
+  for (size_t i = 0; i < clicks.size(); ++i) {
+    const Clock::time_point click = clicks[i], end = click + std::chrono::milliseconds(4000);
+    int onAir = -1;
+    std::vector<std::pair<Clock::time_point, int>> after;
+    for (const auto& l : p.levels) {
+      if (l.first < click) onAir = l.second;
+      else if (l.first < end) after.push_back(l);
+    }
+    // The clip's first picture: the first white one, unless grey ones came before it (then it is a flash).
+    size_t first = after.size();
+    for (size_t k = 0; k < after.size() && first == after.size(); ++k)
+      if (white(after[k].second)) first = k;
+    // Black on air before it: each black picture until the next picture.
+    bool greyBefore = false;
+    double blackMs = 0;
+    for (size_t k = 0; k < first; ++k) {
+      greyBefore = greyBefore || !black(after[k].second);
+      if (black(after[k].second)) blackMs += Ms(k + 1 < after.size() ? after[k + 1].first : end, after[k].first);
+    }
+    const bool found = first < after.size() && !greyBefore;
+    missing += first == after.size() ? 1 : 0;
+    passedOver += first < after.size() && greyBefore ? 1 : 0;
+    firstIsWhite += !after.empty() && white(after[0].second) ? 1 : 0;
+    blackBefore += blackMs > 0 ? 1 : 0;
+    blackMost = std::max(blackMost, blackMs);
+    if (found) firstAt.push_back(Ms(after[first].first, click));
+    std::string list;
+    for (size_t k = first + 1; k < after.size(); ++k) {
+      if (!white(after[k].second) || white(after[k - 1].second)) continue;
+      double best = 1e9;
+      for (const Clock::time_point& b : beeps)
+        if (std::fabs(Ms(b, after[k].first)) < std::fabs(best)) best = Ms(b, after[k].first);
+      if (std::fabs(best) > 500) continue;  // no beep near it (they come every second)
+      offsets.push_back(std::fabs(best));
+      char one[16];
+      std::snprintf(one, sizeof one, " %+.0f", best);
+      list += one;
+    }
+    std::string firstText = first < after.size() ? "passed over" : "missing";
+    if (found) firstText = "at " + std::to_string(static_cast<int>(firstAt.back())) + " ms";
+    std::printf(
+        "  start %2zu, %4.0f ms after Stop: on air at the click %3d; first new picture %4.0f ms after it, "
+        "level %3d; the clip's first picture %s, black before it %3.0f ms; A/V offsets (ms, beep - flash)%s\n",
+        i + 1, gaps[i], onAir, after.empty() ? NAN : Ms(after[0].first, click), after.empty() ? -1 : after[0].second,
+        firstText.c_str(), blackMs, list.c_str());
+  }
+  std::printf(
+      "  %zu starts: the first new picture published is the clip's first (white) in %d; black (the logo "
+      "alone) before the first picture in %d (longest %.0f ms); first picture passed over in %d, missing in %d\n",
+      clicks.size(), firstIsWhite, blackBefore, blackMost, passedOver, missing);
+  std::printf(
+      "  the first picture after the click: p50 %.0f ms, max %.0f ms; |A/V offset| over the first 4 s: p50 "
+      "%.0f ms, max %.0f ms (%zu flashes); LOAD_VIDEO in the trace %zu\n",
+      Percentile(firstAt, 0.5), Percentile(firstAt, 1), Percentile(offsets, 0.5), Percentile(offsets, 1),
+      offsets.size(), loads);
+  Load();
+  return 0;
+}
+
 int PlaySound(Studio& studio, int seconds, const std::string& monitor) {
   Recorder recorder;
   if (monitor.empty() || !recorder.Start(monitor)) {
@@ -666,7 +788,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string program = "build/bench/bin", monitor, sound, gone;
   std::vector<std::string> videos;
-  int seconds = 22;
+  int seconds = 22, afterStop = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
     if (a == "--program") program = v;
@@ -675,6 +797,7 @@ int main(int argc, char** argv) {
     else if (a == "--seconds") seconds = std::max(3, atoi(v.c_str()));
     else if (a == "--monitor") monitor = v;
     else if (a == "--gone") gone = v;
+    else if (a == "--after-stop") afterStop = std::max(1, atoi(v.c_str()));
   }
   if (videos.empty() && sound.empty()) {
     std::fprintf(stderr, "usage: studio_loops --program FOLDER --video CLIP... [--sound FILE] [--seconds N] "
@@ -686,6 +809,12 @@ int main(int argc, char** argv) {
     // Both listed (one heading, the clip's row then the deleted clip's), the clip's row selected.
     for (const std::string& v : videos)
       failures += WithStudio(program, v + "\n" + gone, kVideos, [&](Studio& studio) { return FailedPlay(studio, gone); });
+    return failures == 0 ? 0 : 1;
+  }
+  if (afterStop > 0) {
+    for (const std::string& v : videos)
+      failures +=
+          WithStudio(program, v, kVideos, [&](Studio& studio) { return PlaysAfterStop(studio, afterStop, monitor); });
     return failures == 0 ? 0 : 1;
   }
   for (const std::string& v : videos)

@@ -6,8 +6,19 @@
 # picture moves (tessaly-shmread reads the live section) within 4 s of the click. The trace tells how many loads
 # ran. On a private Xvfb display; the null sound device. TESSALY_PLAYS sets the number of plays after a stop (20);
 # BUILD names the build folder (build/release); KEEP=1 keeps the run's folder (its trace, control maps).
+#
+# TESSALY_PLAYS_STARTS=1 measures instead how each start begins (bench/studio_loops.sh's TESSALY_LOOPS_AFTER_STOP,
+# BUILD then naming the bench build folder, build/bench by default): a 1280x720 H.264 clip whose first picture is
+# white, then grey pictures with a white flash and a beep at each second, played TESSALY_PLAYS times with "Lecture"
+# 0.2 s to 3 s after "Stop", through ALSA's default reaching a PulseAudio of the run's own (its null sink's monitor
+# recorded), the studio's trace on, with a /dev/shm and a network of the run's own. Per start: the first picture
+# published after the click, what aired before the clip's first picture (black: the logo alone) and the start's A/V
+# offsets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -n "${TESSALY_PLAYS_STARTS:-}" ]; then
+  exec env TESSALY_LOOPS_AFTER_STOP="${TESSALY_PLAYS:-20}" bench/studio_loops.sh
+fi
 . bench/studio_env.sh
 build=${BUILD:-build/release}
 plays=${TESSALY_PLAYS:-20}

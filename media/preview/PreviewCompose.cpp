@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "foundation/Time.h"
 #include "foundation/TraceFunc.h"
@@ -183,8 +184,10 @@ void CPreviewUI::PaintCaptureVideo(HDC dc) {
 }
 
 void CPreviewUI::PaintSlot(HDC dc, int slot) {
-  // Only frames that a composed picture shows are taken: a source faster than the output is not scaled in vain.
-  const bool take = SlotFrameDue(slot) || (slot == 1 && m_bSelectDragging);
+  // Only frames that a composed picture shows are taken: a source faster than the output is not scaled in vain. A
+  // clip just put in gives its first picture at once.
+  const bool first = std::exchange(m_bFirstPictureDue[slot], false);
+  const bool take = first || SlotFrameDue(slot) || (slot == 1 && m_bSelectDragging);
   if (!take) return;
   // A loop's next pass waiting for this one's end goes in here, and this grab takes its first picture.
   OfferReplay(slot);

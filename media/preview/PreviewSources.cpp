@@ -212,16 +212,19 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   static const char kAdd[] = "SkyvaneLib::CPreviewUI::AddMediaVideo";
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
   if (!video || video->vcCaptureVideo(path) != 0) return false;
+  // Its first picture replaces what the slot showed at the next composition, whatever the clip's rate: nothing is
+  // composed without a picture between the two.
+  const auto firstPicture = [this, slot] { m_bFirstPictureDue[slot] = true; };
   if (!video->IsAudio()) {
-    InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
+    InstallSource(slot, Pending(video.release()), Release::Slot, firstPicture);
     return true;
   }
   // The sound entry is this video's from here, on the calling thread, before the pictures reach their slot: a play
   // asked for next applies to its sound, whatever thread asks. The sound reads the file itself and follows the
   // source's clock; its device opens on the sound thread, and it joins the pictures once open.
   CAudioMainUI* audio = NewVideoAudio(video.get(), kAdd);
-  // The operator's clip starts with its sound: its first picture waits for the device to play, within a bound (a
-  // sound that fails or is stopped first lets it go).
+  // The operator's clip starts with its sound: its pictures wait on the first one for the device to play, within a
+  // bound (a sound that fails or is stopped first lets them go).
   if (audio) video->GetClock()->AwaitSound();
   {
     std::lock_guard<std::recursive_mutex> lock(m_audioLock);
@@ -229,7 +232,7 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
     m_pAudioVideoOwner = video.get();
   }
   if (audio) JoinVideoAudio(audio, video.get(), true, kAdd);
-  InstallSource(slot, Pending(video.release()), Release::Slot, nullptr);
+  InstallSource(slot, Pending(video.release()), Release::Slot, firstPicture);
   return audio != nullptr;
 }
 

@@ -24,6 +24,7 @@ CPreviewUI::CPreviewUI()
     : m_pFrameBuffer{},
       m_iFrameLength{},
       m_pCaptureArray{},
+      m_bFirstPictureDue{},
       m_uSlotChanges{},
       m_pCaptureAudio{},
       m_pAudioVideoOwner(nullptr),

@@ -50,6 +50,9 @@ UIFileVideo::UIFileVideo()
       m_iAudioBitRate(0),
       m_iSampleRate(0),
       m_iBitsPerSample(0),
+      m_dwFirstShownAt(0),
+      m_bFirstShown(false),
+      m_bFirstDone(false),
       m_bEnd(false),
       m_eState(WAVE_STATUS_CLOSED) {}
 
@@ -187,11 +190,6 @@ bool VideoClock::AwaitsSound(DWORD now) const {
   return m_bAwaitSound && (!m_bPlayed || HeldLocked(now));
 }
 
-bool VideoClock::HeldForSound(DWORD now) const {
-  std::lock_guard<std::mutex> lock(m_Lock);
-  return HeldLocked(now);
-}
-
 void VideoClock::SoundStarts(DWORD at) {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (!m_bAwaitSound) return;
@@ -206,12 +204,34 @@ void VideoClock::SoundStarts(DWORD at) {
 
 int UIFileVideo::Position() const { return m_pClock ? m_pClock->Position(GetTickCount()) : 0; }
 
+// A clip's first picture is never passed over: the pictures' clock may run from when the sound was heard, a frame
+// or two before the first grab after it. The first grab takes it, and it stands its own period from then, so that
+// the next picture composed to be published is still it. A first grab long after the start (nothing composed)
+// takes the position's picture.
+bool UIFileVideo::FirstPictureStands(DWORD now, int position) {
+  if (m_bFirstDone) return false;
+  if (!m_bFirstShown) {
+    m_bFirstShown = true;
+    m_dwFirstShownAt = now;
+    m_bFirstDone = m_pReadAhead->Current().Empty() || position >= static_cast<int>(VideoClock::kSoundWaitMs);
+    return !m_bFirstDone;
+  }
+  const double period = m_dFrameRate > 0 ? 1000.0 / m_dFrameRate : 0.0;
+  m_bFirstDone = static_cast<double>(now - m_dwFirstShownAt) >= period;
+  return !m_bFirstDone;
+}
+
 unsigned char* UIFileVideo::sgGrabData() {
-  if (!m_pReadAhead || m_eState != WAVE_STATUS_STARTED) return nullptr;
-  // The first picture goes on air with its sound.
-  if (m_pClock && m_pClock->HeldForSound(GetTickCount())) return nullptr;
+  // Opened (its clock made), its play to come (the position stands at the start), or playing.
+  if (!m_pReadAhead || !m_pClock || (m_eState != WAVE_STATUS_STARTED && m_eState != WAVE_STATUS_CLOSED)) return nullptr;
+  const DWORD now = GetTickCount();
+  const int position = m_pClock->Position(now);
+  if (FirstPictureStands(now, position)) {
+    ShowImage(m_pReadAhead->Current());
+    return m_pImage->Data();
+  }
   const BmpImage* image = nullptr;
-  const MireluneLib::ReturnCode placed = m_pReadAhead->PictureAt(Position(), &image);
+  const MireluneLib::ReturnCode placed = m_pReadAhead->PictureAt(position, &image);
   if (!MireluneLib::isOk(placed)) {
     if (placed == MireluneLib::VideoEndError) {
       m_bEnd = true;

@@ -22,8 +22,9 @@ namespace SkyvaneLib {
 // skips the time the opening and the sound device took. Shared with the file's sound track, which reads it on its
 // sound device's thread.
 //
-// A clip starts with its sound: a clock told to await it holds its first play's position, showing no picture, until
-// the sound says when its start was heard, at most kSoundWaitMs; past that it runs from the bound by itself.
+// A clip starts with its sound: a clock told to await it holds its first play's position (its first picture stays
+// on air) until the sound says when its start was heard, at most kSoundWaitMs; past that it runs from the bound by
+// itself.
 class VideoClock {
  public:
   static constexpr DWORD kSoundWaitMs = 500;
@@ -43,8 +44,6 @@ class VideoClock {
   void AwaitSound();
   // Whether the first play waits, or will wait, for the sound at `now`.
   bool AwaitsSound(DWORD now) const;
-  // Whether the position is held for the sound at `now`: played, waiting, within the bound.
-  bool HeldForSound(DWORD now) const;
   // The sound's start was heard at `at`, or no sound will come (`at` is then now): the position runs from then,
   // neither before the play nor past the bound. Nothing once the wait is over.
   void SoundStarts(DWORD at);
@@ -75,6 +74,7 @@ class UIFileVideo : public UICaptureDefault {
   using UICaptureDefault::vcCaptureVideo;
   // Opens the file (a char* path) and places it at its start: 0, or 1 on any failure.
   long vcCaptureVideo(void* path) override;
+  // From the opening on: before the play its first picture, which the position stands at.
   unsigned char* sgGrabData() override;
   BITMAPINFOHEADER* sgGetSampleGrabberInfoHeader() override { return &m_InfoHeader; }
   unsigned long sgGrabDataLength() override;
@@ -115,6 +115,8 @@ class UIFileVideo : public UICaptureDefault {
   int Position() const;
   // The headers and size of the image handed out.
   void ShowImage(const BmpImage& image);
+  // Whether the grab at `now`, the position at `position`, hands out the first picture whatever the position.
+  bool FirstPictureStands(DWORD now, int position);
 
   // Shared with the read-ahead's reader, which may outlive the source by one decoding step.
   std::shared_ptr<MireluneLib::Decoder> m_pDecoder;
@@ -134,6 +136,10 @@ class UIFileVideo : public UICaptureDefault {
   int m_iSampleRate;
   int m_iBitsPerSample;
   std::shared_ptr<VideoClock> m_pClock;
+  // The first picture: when it was first handed out, and whether it has given way to the position's.
+  DWORD m_dwFirstShownAt;
+  bool m_bFirstShown;
+  bool m_bFirstDone;
   bool m_bEnd;
   WaveStatus m_eState;
 };

@@ -675,9 +675,9 @@ TEST_F(MainWindowTest, ALibraryVideoPlaysWithItsSound) {
 }
 
 // A clip starts with its sound: its play button lets the first picture wait for the sound device to play (a sound
-// server's stream may be slow to start), 500 ms at most. A device that starts 200 ms late: no picture meanwhile,
-// then the pictures from their start with the track's start, at most 40 ms of it lost. One that starts after the
-// bound: the pictures go on at 500 ms, and the sound joins them where they are once the device plays.
+// server's stream may be slow to start), 500 ms at most. A device that starts 200 ms late: the first picture
+// meanwhile, then the pictures from their start with the track's start, at most 40 ms of it lost. One that starts
+// after the bound: the pictures go on at 500 ms, and the sound joins them where they are once the device plays.
 TEST_F(MainWindowTest, AClipStartsWithItsSound) {
   namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
@@ -706,15 +706,16 @@ TEST_F(MainWindowTest, AClipStartsWithItsSound) {
     plat::testing::PumpPending();
     auto* video = static_cast<UIFileVideo*>(preview->GetCaptureVideo(TYPE_MEDIA_VIDEO));
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->sgGrabData(), nullptr) << "a picture before its sound";
+    ASSERT_NE(video->sgGrabData(), nullptr);
+    EXPECT_EQ(video->GetTime(), 0.0) << "not the first picture while the sound wakes";
     plat::testing::AdvanceClock(row.lateMs);
     plat::testing::PumpPending();
+    ASSERT_NE(video->sgGrabData(), nullptr);
     if (row.pastTheBound) {
       // From the bound on: 200 ms in.
-      EXPECT_NE(video->sgGrabData(), nullptr);
       EXPECT_NEAR(video->GetTime(), 0.2, 0.041);
     } else {
-      EXPECT_EQ(video->sgGrabData(), nullptr) << "a picture before its sound";
+      EXPECT_EQ(video->GetTime(), 0.0) << "not the first picture while the sound wakes";
     }
     wave::HoldStarts(false);
     const size_t compared = 4 * 16384;
@@ -743,6 +744,112 @@ TEST_F(MainWindowTest, AClipStartsWithItsSound) {
     NotifyFrom("stop_v_btn", "click");
     FinishActions(*frame_);
   }
+  wave::RecordPlayback(false);
+}
+
+// The level (the mean of its channels) of the middle of a picture: a section's, or one of `width` x `height` RGB
+// pixels at `pixels`.
+int MiddleLevel(const std::vector<unsigned char>& section) {
+  int w = 0, h = 0;
+  testsupport::PrivateSections::PictureSize(section, w, h);
+  const uint32_t rgb = testsupport::PrivateSections::PicturePixel(section, w / 2, h / 2);
+  return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3;
+}
+
+// The ffmpeg program's decoding of a clip of `width` x `height`: each picture's middle level.
+std::vector<int> FfmpegMiddleLevels(const std::string& path, int width, int height) {
+  std::string rgb;
+  const int decoded = testsupport::RunProgramOutput(
+      {"ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, rgb);
+  if (decoded != 0) return {};
+  const size_t frame = static_cast<size_t>(width) * height * 3;
+  const size_t middle = (static_cast<size_t>(height / 2) * width + width / 2) * 3;
+  std::vector<int> levels;
+  for (size_t at = 0; at + frame <= rgb.size(); at += frame) {
+    const auto* p = reinterpret_cast<const unsigned char*>(rgb.data() + at + middle);
+    levels.push_back((p[0] + p[1] + p[2]) / 3);
+  }
+  return levels;
+}
+
+// Runs the window's clock on for `ms`, 10 ms at a time with its messages handled, and adds the middle level of each
+// picture published meanwhile to `levels`.
+void NotePublished(CPreviewUI* preview, int ms, std::vector<int>& levels) {
+  for (int t = 0; t < ms; t += 10) {
+    const uint64_t before = preview->GetPublishedCount();
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+    if (preview->GetPublishedCount() != before)
+      levels.push_back(MiddleLevel(testsupport::PrivateSections::Read(CPreviewUI::kSectionWebcam)));
+  }
+}
+
+// "Lecture" after "Stop", however long after it, or on the clip while it plays: the first picture published after
+// the click is the clip's first (white, as the ffmpeg program decodes it), nothing black before it, though the clip
+// gives only ten pictures a second; it holds while the sound device wakes (held by the wave hooks: within the wait
+// for its sound, or beyond it), then the clip runs on from it with its sound.
+TEST_F(MainWindowTest, APlayAirsTheClipsFirstPictureAtOnceAndHoldsItWhileTheSoundWakes) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("Première image – blanche.avi");
+  CPreviewUI* preview = OpenWithAClip(
+      clip, "color=c=black:size=192x108:rate=10:duration=2,geq=lum='if(eq(N,0),235,60+4*N)':cb=128:cr=128");
+  ASSERT_NE(preview, nullptr);
+  const std::vector<int> reference = FfmpegMiddleLevels(plat::Cp1252ToUtf8(clip), 192, 108);
+  ASSERT_GE(reference.size(), 10u);
+  const int first = reference[0], tolerance = 8;
+  ASSERT_GT(first, 200);
+  const auto isFirst = [&](int level) { return std::abs(level - first) <= tolerance; };
+  // A later picture of the clip, as ffmpeg decodes them.
+  const auto isLater = [&](int level) {
+    return std::any_of(reference.begin() + 1, reference.end(), [&](int r) { return std::abs(level - r) <= tolerance; });
+  };
+  const struct {
+    const char* what;
+    bool stop;  // "Stop" before "Lecture"; else "Lecture" on the clip while it plays
+    int sinceStopMs;
+    int deviceLateMs;  // the device takes nothing that long on the clock (0: it plays at once)
+  } rows[] = {{"Lecture 0.5 s after Stop, the device 200 ms late", true, 500, 200},
+              {"Lecture 3 s after Stop, the device later than the wait for it", true, 3000, 700},
+              {"Lecture 0.2 s after Stop, the device at once", true, 200, 0},
+              {"Lecture while the clip plays, the device 200 ms late", false, 0, 200}};
+  wave::RecordPlayback(true);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<int> before;
+    NotePublished(preview, 400, before);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(isLater(before.back())) << "the clip does not play on: " << before.back();
+    if (row.stop) {
+      NotifyFrom("stop_v_btn", "click");
+      FinishActions(*frame_);
+      NotePublished(preview, row.sinceStopMs, before);
+    }
+    wave::TakePlayback();
+    wave::HoldStarts(row.deviceLateMs > 0);
+    NotifyFrom("play_v_btn", "click");
+    ASSERT_TRUE(WorkersEnded(*frame_));
+    plat::testing::PumpPending();
+    // While the device does not play, within the wait for it: the first picture, from the first publication on.
+    std::vector<int> start;
+    NotePublished(preview, std::min(std::max(row.deviceLateMs, 40), 450), start);
+    ASSERT_FALSE(start.empty());
+    EXPECT_TRUE(isFirst(start.front())) << "published first: " << start.front() << ", the clip's first is " << first;
+    for (int level : start) EXPECT_TRUE(isFirst(level)) << "while the device wakes: " << level;
+    NotePublished(preview, std::max(row.deviceLateMs - 450, 0), start);
+    wave::HoldStarts(false);
+    std::vector<uint8_t> played;
+    ASSERT_TRUE(audiotest::PlayedUntil(played, [&] { return audiotest::FirstSound(played) < played.size(); }));
+    ASSERT_TRUE(preview->WaitSoundWork(30000));
+    NotePublished(preview, 400, start);
+    // Then the clip's later pictures, and nothing else: neither black nor another picture.
+    EXPECT_TRUE(std::any_of(start.begin(), start.end(), isLater)) << "the clip does not run on";
+    for (int level : start) EXPECT_TRUE(isFirst(level) || isLater(level)) << "not the clip's: " << level;
+  }
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
   wave::RecordPlayback(false);
 }
 

@@ -280,10 +280,10 @@ TEST_F(AudioVideoTest, VorbisTrackPlaysWithoutLoss) {
   const std::vector<uint8_t> decoded = audiotest::FfmpegSound(path);
   const size_t checked = 44100 * 4 * 8 / 10;  // the first 0.8 s
   ASSERT_GT(decoded.size(), checked);
+  // The silence the device started on comes first: as much as that, on a busy machine, beyond what is compared.
   std::vector<uint8_t> played;
-  ASSERT_TRUE(audiotest::PlayedUntil(played, [&] {
-    return played.size() > checked;
-  }));
+  ASSERT_TRUE(
+      audiotest::PlayedUntil(played, [&] { return played.size() >= fixtures::soundStart(played, decoded) + checked; }));
   sound.Playstop();
   const size_t start = fixtures::soundStart(played, decoded);
   ASSERT_GE(played.size(), start + checked);

@@ -81,7 +81,7 @@ TEST_F(FileVideoTest, OpensWithHeadersAndSoundTrackProperties) {
   EXPECT_TRUE(source.IsVideo());
   EXPECT_TRUE(source.IsAudio());
   EXPECT_EQ(source.DeviceStatusVideo(), WAVE_STATUS_CLOSED);
-  EXPECT_EQ(source.sgGrabData(), nullptr);  // nothing before it plays
+  EXPECT_EQ(GrabbedFrame(source), 0);  // before it plays, its first picture
 
   source.PlayVideo();
   const unsigned char* bmp = source.sgGrabData();
@@ -134,6 +134,46 @@ TEST_F(FileVideoTest, GrabsOneFrameApartShowEveryFrameInOrder) {
   }
   source.Playstop();
   EXPECT_DOUBLE_EQ(source.GetTime(), 0.0);
+}
+
+// A clip's first picture is never passed over. Its clock may run from when its sound was heard, before the first
+// grab after it: that grab takes the first picture all the same, which stands its own period from then. Taken from
+// the opening and while the clock waits for the sound, it had its time on air. A first grab long after the start
+// takes the position's picture.
+TEST_F(FileVideoTest, TheFirstPictureIsNeverPassedOver) {
+  const struct {
+    const char* what;
+    bool awaitSound;
+    bool grabbedBefore;  // from the opening, and while the clock waits
+    int heardMs;         // the sound's start heard that long after the play (-1: no sound awaited)
+    int firstGrabMs;     // after the play
+    int frames[3];       // at the first grab, 20 ms and 40 ms later
+  } rows[] = {{"first grabbed 90 ms after its sound was heard", true, false, 10, 100, {0, 0, 3}},
+              {"grabbed from its opening and while its sound was awaited", true, true, 10, 100, {2, 2, 3}},
+              {"first grabbed 30 ms into the play", false, false, -1, 30, {0, 0, 1}},
+              {"first grabbed 1 s into the play", false, false, -1, 1000, {25, 25, 26}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    UIFileVideo source;
+    ASSERT_EQ(source.vcCaptureVideo(path_.data()), 0);
+    const std::shared_ptr<VideoClock> clock = source.GetClock();
+    if (row.awaitSound) clock->AwaitSound();
+    if (row.grabbedBefore) {
+      EXPECT_EQ(GrabbedFrame(source), 0);
+    }
+    const DWORD played = GetTickCount();
+    source.PlayVideo();
+    if (row.grabbedBefore) {
+      EXPECT_EQ(GrabbedFrame(source), 0);
+    }
+    plat::testing::AdvanceClock(row.firstGrabMs);
+    if (row.heardMs >= 0) clock->SoundStarts(played + row.heardMs);
+    EXPECT_EQ(GrabbedFrame(source), row.frames[0]);
+    plat::testing::AdvanceClock(20);
+    EXPECT_EQ(GrabbedFrame(source), row.frames[1]);
+    plat::testing::AdvanceClock(20);
+    EXPECT_EQ(GrabbedFrame(source), row.frames[2]);
+  }
 }
 
 TEST_F(FileVideoTest, PastTheEndGrabsNothingAndTheEndFlagStays) {
