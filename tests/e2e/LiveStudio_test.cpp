@@ -42,6 +42,10 @@ constexpr int kMainW = 800, kMainH = 572;  // the main skin's size
 constexpr const char* kWebcam = "vozovovi_shmem";
 constexpr const char* kRtsp = "vozovovi_shmem_rtsp";
 
+// How long a helper program (openbox, trayer, xclip) may take to start and be ready on a busy machine: a bound
+// that tells a stall only.
+constexpr int kHelperReadyMs = 60000;
+
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Polls `done` every 50 ms for at most `ms`.
@@ -183,7 +187,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
           if (data) XFree(data);
           return there;
         },
-        10000);
+        kHelperReadyMs);
   }
 
   bool StartTray() {
@@ -191,7 +195,7 @@ class LiveStudio : public ::testing::TestWithParam<Manager> {
                       "--transparent", "false", "--expand", "true"}))
       return false;
     const Atom selection = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_S0", False);
-    return WaitUntil([&] { return XGetSelectionOwner(dpy_, selection) != 0; }, 30000);
+    return WaitUntil([&] { return XGetSelectionOwner(dpy_, selection) != 0; }, kHelperReadyMs);
   }
 
   // A copy of the program in a folder of the run's own (its settings, trace and snapshots live beside it), with
@@ -399,8 +403,17 @@ void LiveStudio::PlayTheVideoFile() {
       10000));
   if (GetParam() == Manager::Openbox) ClickTheStudioUnderItsDialog(dialog, x, y, w, h);
   const std::string pathFile = run_.Write("media/path.txt", Clip());
+  // The path is there to paste once xclip holds the clipboard.
+  const Atom clipboardAtom = XInternAtom(dpy_, "CLIPBOARD", False);
+  const Window owner = XGetSelectionOwner(dpy_, clipboardAtom);
   ChildProcess clipboard;
   ASSERT_TRUE(clipboard.Start({"xclip", "-quiet", "-selection", "clipboard", "-i", pathFile}));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const Window now = XGetSelectionOwner(dpy_, clipboardAtom);
+        return now != None && now != owner;
+      },
+      kHelperReadyMs));
   // On a bare display nobody raises or focuses a new window: the user clicks it; here it is raised and given the
   // keyboard.
   RunProgram({"xdotool", "windowraise", std::to_string(dialog)});
@@ -611,10 +624,11 @@ void LiveStudio::QuitThroughTheTray() {
   ASSERT_TRUE(WaitUntil(
       [&] { return testsupport::FindViewable(dpy_, DefaultRootWindow(dpy_), "#32768", mx, my, mw, mh) && mh > 40; },
       10000));
-  const auto asked = std::chrono::steady_clock::now();
   ASSERT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(mx + mw / 2), std::to_string(my + mh - 12), "click",
                         "1"}),
             0);
+  // Asked once xdotool has clicked, however long it took to start.
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(studio_.Wait(15000), 0);
   EXPECT_LE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
   EXPECT_EQ(testsupport::FirstMissingInOrder(Trace(), 0, testsupport::ShutdownLines()), "");

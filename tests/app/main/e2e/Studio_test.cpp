@@ -2,14 +2,18 @@
 // service and reaches the main window with the live picture published; SIGTERM ends the run through the tray's
 // quit path; a second instance shows its box and ends with 0, on its button or on SIGTERM, but one started while
 // another is closing waits for it; leaving the login opens no main window.
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "app/main/Startup.h"
 #include "foundation/Mutex.h"
@@ -22,6 +26,62 @@ using testsupport::SectionPicture;
 using testsupport::StudioProcess;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a studio's program may take to start on a busy machine: a bound that tells a stall only.
+constexpr int kStartWaitMs = 60000;
+// The part of a start's 15 s wait for another studio that the tests watch (a window poll begun within it ends well
+// within the wait, however long xdotool takes to start).
+constexpr auto kWatched = std::chrono::seconds(3);
+
+// The files of a folder opened from now on, as the kernel reports them: a studio's start is seen reaching a lock
+// whose file lives there (its own clock starts at that lock), whatever the time its program took to start.
+class FolderOpens {
+ public:
+  explicit FolderOpens(const std::string& folder) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderOpens() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderOpens(const FolderOpens&) = delete;
+  FolderOpens& operator=(const FolderOpens&) = delete;
+
+  // Whether the file `name` (any file of the folder when empty) is opened within kStartWaitMs.
+  bool Opened(const std::string& name = "") {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kStartWaitMs);
+    while (fd_ >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd p{fd_, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) < 0) return false;
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = read(fd_, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && (name.empty() || name == event->name)) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether a window of that title shows within the time watched from now.
+bool ShowsWithin(const std::string& title) {
+  const Clock::time_point from = Clock::now();
+  while (Clock::now() - from < kWatched) {
+    if (!StudioProcess::WaitWindowNamed(title, 0).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
 
 class StudioTest : public ::testing::Test {
  protected:
@@ -114,9 +174,12 @@ TEST_F(StudioTest, ARestartWaitsForAStudioThatIsClosing) {
   char held = 0;
   ASSERT_EQ(read(ready[0], &held, 1), 1);
   ASSERT_EQ(held, '1');
+  // The restart's wait counts from its first try of the guard, whose lock lives in the runtime folder.
+  FolderOpens locks(runtime_.path());
   StudioProcess restart(runtime_.path());
   ASSERT_TRUE(restart.Start());
-  EXPECT_TRUE(StudioProcess::WaitWindowNamed("Information", 3000).empty()) << "the restart points at an icon";
+  ASSERT_TRUE(locks.Opened());
+  EXPECT_FALSE(ShowsWithin("Information")) << "the restart points at an icon";
   EXPECT_EQ(restart.WaitExit(0), -2);  // it waits
   ASSERT_EQ(write(end[1], "x", 1), 1);
   int status = 0;
@@ -136,11 +199,14 @@ TEST_F(StudioTest, AStartOpensTheTraceOnlyOnceTheStudioWritingItHasClosedIt) {
   const std::string firstLines = " " + std::to_string(first.Pid()) + " WinMain\r\n";
   ASSERT_GE(At(StudioProcess::TraceText(), firstLines), 0);
   testsupport::TempDir otherRuntime{"runtime2"};
+  // The second start's wait counts from its first try of the trace's lock.
+  FolderOpens report(StudioProcess::ProgramFolder() + "report");
   StudioProcess second(otherRuntime.path());
   ASSERT_TRUE(second.Start());
   const std::string secondLines = " " + std::to_string(second.Pid()) + " WinMain\r\n";
+  ASSERT_TRUE(report.Opened("trace.lock"));
   // Bounded: time enough for a start that does not wait to reach its trace and its login window.
-  for (int i = 0; i < 30; ++i) testsupport::RunProgram({"sleep", "0.1"});
+  std::this_thread::sleep_for(kWatched);
   EXPECT_GE(At(StudioProcess::TraceText(), firstLines), 0) << "the start cut off the trace being written";
   EXPECT_EQ(second.WaitExit(0), -2);  // it waits
   ASSERT_TRUE(first.Signal(SIGTERM));

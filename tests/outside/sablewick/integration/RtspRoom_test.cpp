@@ -210,32 +210,45 @@ class Watcher {
   bool ended_ = false;
 };
 
-// Reads what each client is sent on a thread of its own: `bytes` from each every `period`, as a player would.
-class Pacer {
+// Runs a step on a thread of its own, at once and then every `period`, until it goes: a player's reads, requests
+// or reports, kept up whatever the test's own thread waits for meanwhile.
+class Every {
  public:
-  Pacer(const Clients& clients, int bytes, milliseconds period) {
-    reader_ = std::thread([this, &clients, bytes, period] {
+  Every(milliseconds period, std::function<void()> step) : step_(std::move(step)) {
+    thread_ = std::thread([this, period] {
       std::unique_lock<std::mutex> hold(lock_);
-      while (!stop_.wait_for(hold, period, [this] { return done_; })) {
-        for (const auto& c : clients) c->Drain(bytes);
-      }
+      do {
+        hold.unlock();
+        step_();
+        hold.lock();
+      } while (!stop_.wait_for(hold, period, [this] { return done_; }));
     });
   }
-  ~Pacer() {
+  ~Every() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       done_ = true;
     }
     stop_.notify_all();
-    reader_.join();
+    thread_.join();
   }
+  Every(const Every&) = delete;
+  Every& operator=(const Every&) = delete;
 
  private:
+  std::function<void()> step_;
   std::mutex lock_;  // guards done_
   std::condition_variable stop_;
   bool done_ = false;
-  std::thread reader_;
+  std::thread thread_;
 };
+
+// A step that reads up to `bytes` of what each client is sent, as a player would.
+std::function<void()> Reads(const Clients& clients, int bytes) {
+  return [&clients, bytes] {
+    for (const auto& c : clients) c->Drain(bytes);
+  };
+}
 
 // Every place held by a player that takes next to nothing, 16 from each of four hosts: a viewer from a fifth still
 // gets its picture, in the place of the oldest of them. Players that stopped reading, and players that read 4 kB
@@ -247,7 +260,7 @@ TEST_F(RtspRoom, PlayersThatTakeNextToNothingKeepNoViewerOut) {
     Serve(kNoDeadlineMs, kLagWindowMs);
     Clients players;
     for (int host = 2; host < 6; ++host) ASSERT_TRUE(PlayWithoutReading(players, Host(host), kCap / 4)) << Host(host);
-    Pacer pacer(players, bytes, milliseconds(kLagWindowMs / 2));
+    Every pacer(milliseconds(kLagWindowMs / 2), Reads(players, bytes));
     EXPECT_TRUE(AViewerSees(kNoiseMean));
     EXPECT_TRUE(OneEnds(players));
   }
@@ -318,7 +331,7 @@ TEST_F(RtspRoom, APlayerReadingATenthOfTheStreamKeepsItsPlace) {
   Clients tenth;
   tenth.push_back(std::make_unique<RtspClient>(server_->Port(), Host(7), 32768));
   ASSERT_TRUE(tenth[0]->Describe() && tenth[0]->Setup() && tenth[0]->Play());
-  Pacer reading(tenth, perSecond / 100, milliseconds(100));
+  Every reading(milliseconds(100), Reads(tenth, perSecond / 100));
   Clients players;
   for (int host = 2; host < 6; ++host)
     ASSERT_TRUE(PlayWithoutReading(players, Host(host), host < 5 ? kCap / 4 : kCap / 4 - 1)) << Host(host);
@@ -376,17 +389,11 @@ TEST_F(RtspRoom, PlayersOverUdpThatReportNothingKeepNoViewerOut) {
       ASSERT_TRUE(players.back()->Describe() && players.back()->SetupUdp(false) && players.back()->Play()) << i;
     }
   }
-  std::atomic<bool> done{false};
-  std::thread keepAlive([&] {
-    while (!done) {
-      for (const auto& p : players) p->GetParameter();
-      std::this_thread::sleep_for(milliseconds(500));
-    }
+  Every keepAlive(milliseconds(500), [&] {
+    for (const auto& p : players) p->GetParameter();
   });
   EXPECT_TRUE(AViewerSees(kNoiseMean));
   EXPECT_TRUE(OneEnds(players));
-  done = true;
-  keepAlive.join();
 }
 
 // Over UDP a session that plays lives by its player's receiver reports: past the time-out, requests alone do not
@@ -399,19 +406,19 @@ TEST_F(RtspRoom, OverUdpOnlyReceiverReportsKeepASessionPastItsTimeOut) {
   RtspClient silent(server_->Port(), Host(2)), reporting(server_->Port(), Host(3));
   ASSERT_TRUE(silent.Describe() && silent.SetupUdp(false) && silent.Play());
   ASSERT_TRUE(reporting.Describe() && reporting.SetupUdp(true) && reporting.Play());
+  // Requests twice a second from both, the reporting player reporting as often, from their PLAY to the end: however
+  // long the viewer's program takes to start, neither player falls silent meanwhile.
+  std::atomic<bool> silentKept{true}, reportingKept{true};
+  Every players(milliseconds(500), [&] {
+    if (!silent.GetParameter()) silentKept = false;
+    if (!reporting.SendReport() || !reporting.GetParameter()) reportingKept = false;
+  });
   Watcher viewer(server_->Port(), {.udp = true});
   ASSERT_TRUE(viewer.Sees(kNoiseMean));
-  // Three time-outs of requests twice a second, the reporting player reporting as often.
-  bool silentKept = true;
-  const auto until = std::chrono::steady_clock::now() + seconds(3 * kTimeOutS);
-  while (std::chrono::steady_clock::now() < until) {
-    silentKept = silent.GetParameter() && silentKept;
-    EXPECT_TRUE(reporting.SendReport());
-    EXPECT_TRUE(reporting.GetParameter());
-    std::this_thread::sleep_for(milliseconds(500));
-  }
+  // Three time-outs from the viewer's first picture, which has only its own reports to keep its session.
+  std::this_thread::sleep_for(seconds(3 * kTimeOutS));
   EXPECT_FALSE(silentKept);
-  EXPECT_TRUE(reporting.GetParameter());
+  EXPECT_TRUE(reportingKept);
   section_.PublishSolid(kViewerW, kViewerH, 0xD04020);
   EXPECT_TRUE(viewer.Sees(0xD04020));
 }

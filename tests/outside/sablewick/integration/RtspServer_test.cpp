@@ -9,7 +9,9 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "outside/sablewick/backend/RtspPipeline.h"
@@ -38,6 +40,18 @@ bool Refused(int port) {
   const bool refused = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
   close(s);
   return refused;
+}
+
+// Whether `done` comes true within kReachWait: how long a viewer's program may take to start and ask on a busy
+// machine, a bound that tells a stall only.
+constexpr milliseconds kReachWait = seconds(60);
+bool Reached(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kReachWait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
 }
 
 // Reads frames until one whose mean colour is near `rgb`; false when none came in time.
@@ -143,6 +157,8 @@ TEST(RtspServer, BadHeaderPublishesNothingAndIsTracedOnce) {
   section.Poke16(28, 8);  // 8 bits per pixel
   {
     Viewer waiting(server.Port(), kViewerW, kViewerH, {.frames = 1, .timeoutSeconds = 2});
+    // The wait counts from the viewer's request, which the section's first reading for it follows.
+    ASSERT_TRUE(Reached([&] { return trace.Contains("picture not sent"); })) << trace.Text();
     std::vector<uint8_t> frame;
     EXPECT_FALSE(waiting.NextFrame(frame, seconds(4)));
   }
@@ -160,6 +176,8 @@ TEST(RtspServer, StopWhileAViewerWaitsForAFirstPicture) {
   TestServer server(section.Name());
   ASSERT_TRUE(server.Serving());
   Viewer waiting(server.Port(), kViewerW, kViewerH, {.frames = 1});
+  // Its request made a pipeline, which waits for the picture with it.
+  ASSERT_TRUE(Reached([&] { return server.Backend().MediaMade() == 1; }));
   std::vector<uint8_t> frame;
   EXPECT_FALSE(waiting.NextFrame(frame, milliseconds(1500)));
   EXPECT_LT(server.Stop(), kStopBound);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "services/http/support/http_test_support.h"
@@ -102,15 +103,27 @@ TEST_F(CgiTest, ProgramsAndPagesAreKnownByTheirFileSystemName) {
 }
 
 TEST_F(CgiTest, TimeOutEndsTheProgramsGroup) {
-  web_set_cgi_timeout(300);
-  TestServer server(Base());
-  web_set_cgi_timeout(30000);
-  ASSERT_TRUE(server.started());
-  Reply r = Exchange(server.port(), "GET /slow.cgi HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(r.status, 200);
+  const auto serve = [&](int ms) {
+    web_set_cgi_timeout(ms);
+    auto server = std::make_unique<TestServer>(Base());
+    web_set_cgi_timeout(30000);
+    return server;
+  };
+  // The program's time counts from its spawn: a shell that had not written its head when the time ran out (a busy
+  // machine) answers 500, and the program is tried again with ten times the time.
+  Reply r;
+  for (const int ms : {300, 3000, 30000}) {
+    const auto server = serve(ms);
+    ASSERT_TRUE(server->started());
+    r = Exchange(server->port(), "GET /slow.cgi HTTP/1.1\r\n\r\n");
+    if (r.status != 500) break;
+  }
+  EXPECT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body, "start");
   // A program that never reads a body larger than a pipe holds does not hold the worker either.
-  r = Exchange(server.port(), "POST /deaf.cgi HTTP/1.1\r\nContent-Length: 150000\r\n\r\n" + std::string(150000, 'b'));
+  const auto server = serve(300);
+  ASSERT_TRUE(server->started());
+  r = Exchange(server->port(), "POST /deaf.cgi HTTP/1.1\r\nContent-Length: 150000\r\n\r\n" + std::string(150000, 'b'));
   EXPECT_EQ(r.status, 577);
   EXPECT_EQ(testsupport::CountChildren(true), 0);
 }
