@@ -18,13 +18,15 @@ namespace {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Up to `ms` of real time, however long each search's xdotool takes to start; one search at least.
 std::string WaitFor(const char* how, const std::string& what, int ms) {
-  for (int waited = 0; waited <= ms; waited += 100) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
     std::string out;
     RunProgramOutput({"xdotool", "search", "--onlyvisible", how, what}, out);
     if (!out.empty()) return out.substr(0, out.find('\n'));
     Pause(100);
-  }
+  } while (std::chrono::steady_clock::now() <= until);
   return std::string();
 }
 

@@ -4,6 +4,7 @@
 // screenshot of the window shows the same composition.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -119,14 +120,15 @@ TEST(PreviewLiveE2E, ReaderToolAndScreenShowTheComposition) {
   // The reader sees the studio live: each new picture of the playing video prints a line.
   const std::string section = PrivateSections::PosixName(CPreviewUI::kSectionWebcam).substr(1);
   std::string lines;
-  int watchCode = -1;
+  // Written by the watcher's thread while this one pumps the studio's messages.
+  std::atomic<int> watchCode{-1};
   std::thread watcher([&] {
     watchCode =
         testsupport::RunProgramOutput({TESSALY_SHMREAD, "--section", section, "--watch", "--count", "3"}, lines);
   });
-  PumpUntil([&] { return watchCode != -1; });
+  PumpUntil([&] { return watchCode.load() != -1; });
   watcher.join();
-  EXPECT_EQ(watchCode, 0);
+  EXPECT_EQ(watchCode.load(), 0);
   EXPECT_NE(lines.find("3 320x240 mean #"), std::string::npos) << lines;
 
   testsupport::TempDir out;
