@@ -1471,6 +1471,38 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
   ExpectStopsAtItsEnd(*frame_, preview);
 }
 
+// The index of the first trace line holding `part`, or -1.
+long FirstLineWith(const testsupport::TraceCapture& trace, const char* part) {
+  const std::vector<std::string> lines = trace.Texts();
+  for (size_t i = 0; i < lines.size(); i++)
+    if (lines[i].find(part) != std::string::npos) return static_cast<long>(i);
+  return -1;
+}
+
+// The tray's "Quitter" at a loop point, the next pass opened and waiting in its slot for the end of the pass on air:
+// the replay's action is told to stop with the others, so the close's wait for the workers ends with it, not at the
+// bounds of the replay's questions to the window's thread (which waits for it and answers nothing) nor at its 10 s.
+TEST_F(MainWindowTest, AQuitAtALoopPointStopsTheReplayThatWaitsForItsPass) {
+  testsupport::TempDir media("media");
+  CPreviewUI* preview = OpenWithAClip(media.File("Fin de boucle à l'écran.mp4"));
+  ASSERT_NE(preview, nullptr);
+  NotifyFrom("loop_v_btn", "click");
+  ASSERT_NE(PlayTheClip(*frame_, preview), nullptr);
+  const int ready = trace_->Count("Relecture pr");
+  plat::testing::AdvanceClock(1500);  // half a second before the end: the tick asks for the replay
+  frame_->OnTimerDurationVideo(0);
+  AwaitTheReplay(*trace_, ready);
+  ASSERT_EQ(trace_->Count("Relecture pr"), ready + 1);
+  ASSERT_EQ(frame_->Pool()->LiveCount(), 1);  // the replay waits for its pass's end
+  Quit();
+  ASSERT_TRUE(quit_);
+  const long stopped = FirstLineWith(*trace_, "Relecture abandonnée : le studio s'arrête");
+  EXPECT_GE(stopped, 0);
+  EXPECT_LT(stopped, LineOf("Leave WaitForMultipleObjects UIThread"));
+  EXPECT_FALSE(trace_->Has("Wait timed out"));
+  EXPECT_FALSE(frame_->MustOutliveShutdown());
+}
+
 // The big picture's clip row chosen again on the video page: the page's list follows the picture chosen and is
 // filled anew when it changes.
 void SelectTheBigPicturesClip(CHalvorneFrameWnd& frame) {
