@@ -260,7 +260,8 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
   const auto unchanged = [this, ticket] { return m_uSlotChanges[ticket.slot] == ticket.changes; };
   // A change made before the replay began spares the opening.
   if (!AskUi<bool>(unchanged, false)) {
-    if (!TraceReplayStopped(__LINE__)) UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé");
+    if (!TraceReplayStopped(__LINE__))
+      UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé");
     return false;
   }
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
@@ -336,7 +337,8 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
       ForgetVideoAudio(replay);
     }
     if (!TraceReplayStopped(__LINE__))
-      UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
+      UITraceFunc::TraceAt(kReplay, __LINE__,
+                           "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
     return false;
   }
   // The last pass's sound is heard a little after its pictures end (the device's lag, a track that starts late):

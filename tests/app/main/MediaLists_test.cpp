@@ -233,15 +233,12 @@ class UnansweredFileDialog {
  public:
   UnansweredFileDialog() {
     dir_.Write("zenity",
-               "#!/bin/sh\nhere=$(dirname \"$0\")\necho $$ > \"$here/open.tmp\" && mv \"$here/open.tmp\" \"$here/open\"\n"
+               "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+               "echo $$ > \"$here/open.tmp\" && mv \"$here/open.tmp\" \"$here/open\"\n"
                "exec sleep 600\n",
                0700);
-    const char* path = std::getenv("PATH");
-    path_ = path ? path : "";
-    setenv("PATH", (dir_.path() + ":" + path_).c_str(), 1);
   }
   ~UnansweredFileDialog() {
-    setenv("PATH", path_.c_str(), 1);
     if (pid_ > 0) kill(pid_, SIGKILL);  // left by a close that did not end it
   }
   UnansweredFileDialog(const UnansweredFileDialog&) = delete;
@@ -259,7 +256,7 @@ class UnansweredFileDialog {
 
  private:
   testsupport::TempDir dir_{"dialog"};
-  std::string path_;
+  testsupport::FirstOnPath path_{dir_.path()};
   pid_t pid_ = -1;
 };
 

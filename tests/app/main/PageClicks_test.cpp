@@ -1479,13 +1479,20 @@ long FirstLineWith(const testsupport::TraceCapture& trace, const char* part) {
   return -1;
 }
 
-// The tray's "Quitter" at a loop point, the next pass opened and waiting in its slot for the end of the pass on air:
-// the replay's action is told to stop with the others, so the close's wait for the workers ends with it, not at the
-// bounds of the replay's questions to the window's thread (which waits for it and answers nothing) nor at its 10 s.
+// The tray's "Quitter" at a loop point, the next pass opened and waiting in its slot for the end of the pass on air,
+// a sound file's "Lecture" waiting behind it (one media action at a time): the replay's action is told to stop with
+// the others, so the close's wait for the workers ends with it, not at the bounds of the replay's questions to the
+// window's thread (which waits for the workers and answers nothing) nor at its 10 s; the sound's load, which comes
+// after the preview's end, opens nothing.
 TEST_F(MainWindowTest, AQuitAtALoopPointStopsTheReplayThatWaitsForItsPass) {
   testsupport::TempDir media("media");
+  const std::string sound = media.File(plat::Cp1252ToUtf8("Générique.wav"));
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=660:sample_rate=44100:duration=2", sound}),
+            0);
   CPreviewUI* preview = OpenWithAClip(media.File("Fin de boucle à l'écran.mp4"));
   ASSERT_NE(preview, nullptr);
+  AddLibraryFile(*frame_, 11, "sons", "Générique", "wav", plat::Utf8ToCp1252(sound), 2);
   NotifyFrom("loop_v_btn", "click");
   ASSERT_NE(PlayTheClip(*frame_, preview), nullptr);
   const int ready = trace_->Count("Relecture pr");
@@ -1493,7 +1500,9 @@ TEST_F(MainWindowTest, AQuitAtALoopPointStopsTheReplayThatWaitsForItsPass) {
   frame_->OnTimerDurationVideo(0);
   AwaitTheReplay(*trace_, ready);
   ASSERT_EQ(trace_->Count("Relecture pr"), ready + 1);
-  ASSERT_EQ(frame_->Pool()->LiveCount(), 1);  // the replay waits for its pass's end
+  frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  ASSERT_EQ(frame_->Pool()->LiveCount(), 2);  // the replay waits for its pass's end, the sound for the replay
   Quit();
   ASSERT_TRUE(quit_);
   const long stopped = FirstLineWith(*trace_, "Relecture abandonnée : le studio s'arrête");
@@ -1501,6 +1510,7 @@ TEST_F(MainWindowTest, AQuitAtALoopPointStopsTheReplayThatWaitsForItsPass) {
   EXPECT_LT(stopped, LineOf("Leave WaitForMultipleObjects UIThread"));
   EXPECT_FALSE(trace_->Has("Wait timed out"));
   EXPECT_FALSE(frame_->MustOutliveShutdown());
+  EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_AUDIO), nullptr);
 }
 
 // The big picture's clip row chosen again on the video page: the page's list follows the picture chosen and is
