@@ -6,6 +6,7 @@
 #include "foundation/Thread.h"
 #include "foundation/TraceFunc.h"
 #include "plat/kernel.h"
+#include "plat/thread_stop.h"
 #include "plat/user.h"
 
 using SkyvaneLib::UIThread;
@@ -29,7 +30,7 @@ CActionPool::StartResult CActionPool::StartAction(int action, int arg1, int arg2
 }
 
 CActionPool::StartResult CActionPool::StartAction(ActionSlot request) {
-  if (m_stop.load()) return StartResult::Refused;
+  if (Stopping()) return StartResult::Refused;
   std::unique_lock<std::mutex> lock(m_lock);
   int slot = 0;
   while (slot < MAX_ACTIONS && m_threads[slot]) ++slot;
@@ -92,6 +93,7 @@ void CActionPool::RunWorker() {
     copy = m_slots[slot];
   }
   try {
+    const plat::ThreadStopScope stop(m_stop.get_token());
     if (m_work) m_work(copy);
   } catch (...) {
     UITraceFunc scope("ThreadActionUser");
@@ -126,7 +128,7 @@ void CActionPool::OnSlotFreed() {
     ActionSlot next;
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      if (m_stop.load() || m_queue.empty() || !m_retry) return;
+      if (Stopping() || m_queue.empty() || !m_retry) return;
       int free = 0;
       for (int i = 0; i < MAX_ACTIONS; ++i) free += m_threads[i] ? 0 : 1;
       if (free == 0) return;
@@ -138,9 +140,12 @@ void CActionPool::OnSlotFreed() {
 }
 
 void CActionPool::RequestStop() {
-  m_stop = true;
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_queue.clear();
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_queue.clear();
+  }
+  // Wakes the waits of the running actions, here on the UI thread: none of them needs it to answer.
+  m_stop.request_stop();
 }
 
 bool CActionPool::ShutdownWait() {

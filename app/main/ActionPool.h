@@ -4,14 +4,16 @@
 //
 // Threads: the pool is made on the UI thread, which alone starts actions, runs the queue and shuts the pool
 // down; each worker releases its own slot and then posts the queue's turn to the UI thread. Workers and queued
-// calls hold the pool by shared ownership, so a worker left running past the shutdown wait still finds it.
+// calls hold the pool by shared ownership, so a worker left running past the shutdown wait still finds it. Each
+// worker runs its action with the pool's stop as its thread's (plat/thread_stop.h): at the shutdown every wait an
+// action makes (on the message loop, a dialog program, a peer) ends at once, so the workers end within the wait.
 #pragma once
 
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "plat/wintypes.h"
 
@@ -63,9 +65,10 @@ class CActionPool : public std::enable_shared_from_this<CActionPool> {
   // The same with every field of the request (its thread id is the pool's to set).
   StartResult StartAction(ActionSlot request);
 
-  // UI thread, at shutdown: no queued start runs any more, and browses stop between files.
+  // UI thread, at shutdown: no queued start runs any more, and the running actions are told to stop: their
+  // waits end, and browses stop between files.
   void RequestStop();
-  bool Stopping() const { return m_stop.load(); }
+  bool Stopping() const { return m_stop.stop_requested(); }
   // UI thread: waits up to 10000 ms (in steps of RunSleep) for the running workers, with the shutdown's trace
   // lines. Workers still running after it are left to end on their own; false then.
   bool ShutdownWait();
@@ -87,7 +90,7 @@ class CActionPool : public std::enable_shared_from_this<CActionPool> {
   const DWORD m_uiThread;
   Work m_work;
   Retry m_retry;  // UI thread only
-  std::atomic<bool> m_stop{false};
+  std::stop_source m_stop;
 
   mutable std::mutex m_lock;  // guards the slots, their thread objects, the live count and the queue
   ActionSlot m_slots[MAX_ACTIONS];

@@ -56,6 +56,8 @@ void CHalvorneFrameWnd::DestroyApplication() {
   UITraceFunc::__Trace("Leave Arret Sablewick");
 
   UITraceFunc::__Trace("Enter Arret ThreadActionUser");
+  // Every action still at work is told to stop: what it waits for (this thread's answer, a dialog, a peer) lets it go
+  // at once, so the wait below ends with them.
   m_pool->RequestStop();
   if (m_pRobot) m_pRobot->PostQuit();
   UITraceFunc::__Trace("Leave Arret ThreadActionUser");
@@ -79,6 +81,9 @@ void CHalvorneFrameWnd::DestroyApplication() {
 
 void CHalvorneFrameWnd::DestroyPreview(DWORD soundWaitMs) {
   UITraceFunc scope("CHalvorneFrameWnd::DestroyPreview");
+  // An action that comes to the preview from now on finds none: nothing is put on air, nor a device opened, after
+  // its end. One already at work with it is told to stop with the others.
+  m_pWorkerPreview = nullptr;
   if (CPreviewUI* preview = CurrentPreview()) preview->DestroyPreviewUI(soundWaitMs);
 }
 

@@ -364,7 +364,10 @@ void CHalvorneFrameWnd::ActionBrowse(const ActionSlot& s) {
 
 void CHalvorneFrameWnd::ShowFileBox(const CStdString& text, UINT icon) {
   // The studio window's own box: it keeps the studio from clicks while it waits, and the live picture goes on.
-  PostToUi([text, icon](CHalvorneFrameWnd& w) { ::MessageBoxA(w.m_hWnd, text.GetData(), "Tessaly", MB_OK | icon); });
+  // Once the studio ends nobody is there to read it: it would hold the end until answered.
+  PostToUi([text, icon](CHalvorneFrameWnd& w) {
+    if (!w.m_pool->Stopping()) ::MessageBoxA(w.m_hWnd, text.GetData(), "Tessaly", MB_OK | icon);
+  });
 }
 
 // On a worker: the file dialogs and the writing of a save's file. Reading the diagram and making it into bytes

@@ -21,6 +21,7 @@
 #include "media/sources/UIFileVideo.h"
 #include "plat/capture.h"
 #include "plat/kernel.h"
+#include "plat/thread_stop.h"
 #include "plat/user.h"
 #include "videolib/Decoder.h"
 
@@ -40,6 +41,13 @@ constexpr double kReplayPollMs = 50;
 constexpr int64_t kReplayWaitMaxMs = 5000;
 // How long the last pass's sound plays on once the next pass's has started.
 constexpr DWORD kLastSoundTailMs = 250;
+
+// A replay given up because the studio ends (its thread was told to stop) says so; false for any other reason.
+bool TraceReplayStopped(int line) {
+  if (!plat::ThreadStopRequested()) return false;
+  UITraceFunc::TraceAt(kReplay, line, "Relecture abandonnée : le studio s'arrête");
+  return true;
+}
 
 }  // namespace
 
@@ -255,7 +263,8 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
   const auto unchanged = [this, ticket] { return m_uSlotChanges[ticket.slot] == ticket.changes; };
   // A change made before the replay began spares the opening.
   if (!AskUi<bool>(unchanged, false)) {
-    UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé");
+    if (!TraceReplayStopped(__LINE__))
+      UITraceFunc::TraceAt(kReplay, __LINE__, "Relecture abandonnée : la source a changé");
     return false;
   }
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
@@ -289,13 +298,15 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
     // A preview that composes nothing grabs nothing: the replay is then put on air from here, a little after the
     // pass's end (its own position, looked at again while it waits).
     const auto waitStart = std::chrono::steady_clock::now();
+    // The studio's end stops the wait: its message loop no longer answers, nor grabs.
+    const std::stop_token stop = plat::ThreadStopToken();
     double wait = left + kReplayGrabMarginMs;
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(m_replayLock);
         const auto woken = [this, &cancels, next] { return next->decided || m_uReplayCancels != cancels; };
-        m_replayWake.wait_for(lock, std::chrono::milliseconds(static_cast<int64_t>(wait)), woken);
-        if (next->decided) break;
+        m_replayWake.wait_for(lock, stop, std::chrono::milliseconds(static_cast<int64_t>(wait)), woken);
+        if (next->decided || stop.stop_requested()) break;
         cancels = m_uReplayCancels;
       }
       if (std::chrono::steady_clock::now() - waitStart > std::chrono::milliseconds(kReplayWaitMaxMs)) break;
@@ -328,14 +339,15 @@ bool CPreviewUI::ReplayVideo(const SlotTicket& ticket, void* path, std::function
       std::lock_guard<std::recursive_mutex> lock(m_audioLock);
       ForgetVideoAudio(replay);
     }
-    UITraceFunc::TraceAt(kReplay, __LINE__,
-                         "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
+    if (!TraceReplayStopped(__LINE__))
+      UITraceFunc::TraceAt(kReplay, __LINE__,
+                           "Relecture abandonnée : la source a changé, ne joue plus ou ne boucle plus");
     return false;
   }
   // The last pass's sound is heard a little after its pictures end (the device's lag, a track that starts late):
-  // it plays that out, then stops, on the sound thread.
+  // it plays that out, then stops, on the sound thread (at once when the studio ends).
   if (last) {
-    ::Sleep(kLastSoundTailMs);
+    plat::SleepUnlessStopped(kLastSoundTailMs);
     RetireAudio(last);
   }
   return true;

@@ -11,6 +11,7 @@
 #include "media/preview/SoundLink.h"
 #include "media/sources/UICaptureMain.h"
 #include "plat/kernel.h"
+#include "plat/thread_stop.h"
 #include "plat/user.h"
 
 namespace SkyvaneLib {
@@ -246,9 +247,12 @@ void CPreviewUI::RunOnUi(std::function<void()> task) {
 template <class R>
 R CPreviewUI::AskUi(std::function<R()> question, R otherwise) {
   if (OnUiThread()) return question();
+  // The studio ends: its message loop waits for this thread, and answers nothing more.
+  const std::stop_token stop = plat::ThreadStopToken();
+  if (stop.stop_requested()) return otherwise;
   struct Answer {
     std::mutex mutex;
-    std::condition_variable done;
+    std::condition_variable_any done;
     bool ready = false;
     R value;
   };
@@ -256,7 +260,8 @@ R CPreviewUI::AskUi(std::function<R()> question, R otherwise) {
   answer->value = otherwise;
   std::weak_ptr<int> alive = m_pAlive;
   const bool posted = plat::PostToUIThread([this, alive, answer, question = std::move(question)]() {
-    R value = alive.expired() ? answer->value : question();
+    // Once the preview ended nothing is decided on it any more (a replay put on air, a source read).
+    R value = alive.expired() || m_bDestroyed ? answer->value : question();
     std::lock_guard<std::mutex> lock(answer->mutex);
     answer->value = value;
     answer->ready = true;
@@ -264,8 +269,8 @@ R CPreviewUI::AskUi(std::function<R()> question, R otherwise) {
   });
   if (!posted) return question();
   std::unique_lock<std::mutex> lock(answer->mutex);
-  // Bounded: a message loop that is shutting down never answers.
-  answer->done.wait_for(lock, std::chrono::seconds(5), [&] { return answer->ready; });
+  // Bounded: a message loop that is stalled never answers.
+  answer->done.wait_for(lock, stop, std::chrono::seconds(5), [&] { return answer->ready; });
   return answer->value;
 }
 

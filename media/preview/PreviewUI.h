@@ -464,7 +464,7 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   std::recursive_mutex m_audioLock;
   // Counts the slots' changes and CancelReplays: a replay waiting for the end of its pass wakes when it moves.
   std::mutex m_replayLock;
-  std::condition_variable m_replayWake;
+  std::condition_variable_any m_replayWake;  // also woken by the stop of the replay's thread
   unsigned m_uReplayCancels = 0;
   bool m_bSoundLoop = false;  // guarded by m_audioLock
   // Shared with the sound thread, which may outlive the control: the mixer, the device calls' lock.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/TraceFunc.h"
+#include "plat/thread_stop.h"
 
 namespace SkyvaneLib {
 
@@ -39,7 +40,8 @@ UISocketClient::UISocketClient(CStdString host, int port, const std::atomic<int>
 
 bool UISocketClient::WaitConnection(const std::atomic<int>* quit) {
   for (;;) {
-    if (quit && quit->load() == 1) {
+    // The studio's end asks both: the link's quit flag and the stop of the action that connects.
+    if ((quit && quit->load() == 1) || plat::ThreadStopRequested()) {
       UITraceFunc::__Trace("Sortie forcée bQuit");
       return false;
     }

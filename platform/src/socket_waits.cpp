@@ -1,10 +1,12 @@
-// Waits on sockets with poll: readiness, connection progress, and sends that wait for room.
+// Waits on sockets with poll: readiness, connection progress, and sends that wait for room. The first two end
+// early, as at their time-out, when the calling thread's stop is asked.
 #include <poll.h>
 
 #include <cerrno>
 #include <chrono>
 #include <vector>
 
+#include "plat/thread_stop.h"
 #include "plat/winsock.h"
 
 namespace plat {
@@ -37,8 +39,10 @@ int PollSockets(SocketPoll* sockets, int count, int timeoutMs) {
     fds[i] = {sockets[i].socket, POLLIN, 0};
     sockets[i].readable = sockets[i].exception = false;
   }
+  if (const int stop = ThreadStopDescriptor(); stop >= 0) fds.push_back({stop, POLLIN, 0});
   const int rc = PollFor(fds.data(), fds.size(), timeoutMs);
   if (rc < 0) return SOCKET_ERROR;
+  if (fds.size() > static_cast<size_t>(count) && fds.back().revents) return 0;
   int ready = 0;
   for (int i = 0; i < count; ++i) {
     if (fds[i].revents & POLLNVAL) {
@@ -53,10 +57,11 @@ int PollSockets(SocketPoll* sockets, int count, int timeoutMs) {
 }
 
 ConnectState WaitConnected(SOCKET s, int timeoutMs, int* code) {
-  pollfd fd = {s, POLLOUT, 0};
-  const int rc = PollFor(&fd, 1, timeoutMs);
+  pollfd fds[2] = {{s, POLLOUT, 0}, {ThreadStopDescriptor(), POLLIN, 0}};
+  const pollfd& fd = fds[0];
+  const int rc = PollFor(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
   if (rc < 0 || (fd.revents & POLLNVAL)) return ConnectState::WaitFailed;
-  if (rc == 0) return ConnectState::Pending;
+  if (fd.revents == 0) return ConnectState::Pending;
   int error = 0;
   socklen_t length = sizeof(error);
   if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -66,6 +67,14 @@ int RunProgramOutput(std::vector<std::string> args, std::string& out) {
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+FirstOnPath::FirstOnPath(const std::string& folder) {
+  const char* path = std::getenv("PATH");
+  saved_ = path ? path : "";
+  setenv("PATH", (folder + ":" + saved_).c_str(), 1);
+}
+
+FirstOnPath::~FirstOnPath() { setenv("PATH", saved_.c_str(), 1); }
 
 ChildProcess::~ChildProcess() {
   if (pid_ <= 0) return;

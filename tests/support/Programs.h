@@ -33,6 +33,18 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// Puts a folder first on PATH for as long as it lives: its programs stand in for the outside ones of their names.
+class FirstOnPath {
+ public:
+  explicit FirstOnPath(const std::string& folder);
+  ~FirstOnPath();  // PATH as it was
+  FirstOnPath(const FirstOnPath&) = delete;
+  FirstOnPath& operator=(const FirstOnPath&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 // An RGB screenshot.
 struct Shot {
   int w = 0, h = 0;

@@ -184,9 +184,11 @@ struct DialogAnswer {
   std::string output;
 };
 // Runs a dialog program (argv[0] looked up in PATH) and waits for it; on the windows' thread their messages are
-// handled meanwhile and `owner` takes no input. When the display knows the owner's top-level window, the dialog
-// is tied to it (zenity's "--modal" and "--attach=<window>" follow argv[1]). Tests put a double in place (null
-// restores the real one); the double, which sees those arguments too, may be called from any thread.
+// handled meanwhile and `owner` takes no input. A quit there, or the calling thread's stop elsewhere
+// (plat/thread_stop.h), ends the program (SIGTERM) and answers as a cancel. When the display knows the owner's
+// top-level window, the dialog is tied to it (zenity's "--modal" and "--attach=<window>" follow argv[1]). Tests put
+// a double in place (null restores the real one); the double, which sees those arguments too, may be called from
+// any thread.
 using DialogProgram = std::function<DialogAnswer(const std::vector<std::string>& argv)>;
 void SetDialogProgram(DialogProgram program);
 DialogAnswer RunDialogProgram(const std::vector<std::string>& argv, HWND owner = nullptr);

@@ -86,7 +86,8 @@ struct SocketPoll {
   bool exception = false;  // the socket is in error
 };
 // Waits until one of the sockets is readable or in error, at most timeoutMs (-1: without limit). The number of
-// sockets found ready, 0 after the timeout, SOCKET_ERROR when the wait itself failed.
+// sockets found ready, 0 after the timeout, SOCKET_ERROR when the wait itself failed. This wait and the next end
+// as at their time-out once the calling thread's stop is asked (plat/thread_stop.h).
 int PollSockets(SocketPoll* sockets, int count, int timeoutMs);
 
 // Progress of a non-blocking connect after a wait of at most timeoutMs.

@@ -1,8 +1,10 @@
 // The dialog program: started with posix_spawnp (safe from any thread of a threaded process, never a shell),
 // its standard output read to the end through a close-on-exec pipe, then waited for by its own process id. On the
 // windows' thread the message loop keeps running meanwhile (paints, timers, the live picture), as under a modal
-// dialog: the owner takes no input, and a quit ends the dialog as cancelled.
+// dialog: the owner takes no input, and a quit ends the dialog as cancelled. Off that thread the thread's stop
+// ends it so (plat/thread_stop.h).
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include "backend/backend.h"
 #include "plat/commdlg.h"
 #include "plat/debughelp.h"
+#include "plat/thread_stop.h"
 #include "user_internal.h"
 
 extern char** environ;
@@ -59,6 +62,24 @@ bool ReadPumping(int fd, std::string& output) {
     } else if (!PumpUntilReadable(fd)) {
       return false;
     }
+  }
+}
+
+// The same off the windows' thread, where nothing is pumped: false when the thread's stop was asked first (the
+// studio ends while the dialog is open).
+bool ReadUnlessStopped(int fd, std::string& output) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {ThreadStopDescriptor(), POLLIN, 0}};
+  char buf[4096];
+  for (;;) {
+    if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;
+    }
+    if (fds[1].revents) return false;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return true;
+    output.append(buf, static_cast<size_t>(n));
   }
 }
 
@@ -130,13 +151,8 @@ DialogAnswer RunProgram(const std::vector<std::string>& argv, HWND owner, HWND t
       if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
       if (quit) kill(pid, SIGTERM);
     } else {
-      char buf[4096];
-      for (;;) {
-        const ssize_t n = read(readEnd.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        answer.output.append(buf, static_cast<size_t>(n));
-      }
+      quit = !ReadUnlessStopped(readEnd.fd, answer.output);
+      if (quit) kill(pid, SIGTERM);
     }
   }
   int status = 0;
@@ -176,6 +192,8 @@ void SetDialogProgram(DialogProgram program) {
 }
 
 DialogAnswer RunDialogProgram(const std::vector<std::string>& argv, HWND owner) {
+  // Nobody is left to answer it.
+  if (ThreadStopRequested()) return DialogAnswer{1, ""};
   DialogProgram program;
   {
     std::lock_guard<std::mutex> lock(g_programLock);

@@ -13,6 +13,7 @@
 
 #include "app/main/ActionPool.h"
 #include "app/main/RunSleep.h"
+#include "plat/thread_stop.h"
 #include "support/Headless.h"
 #include "support/Pump.h"
 #include "support/TraceCapture.h"
@@ -72,6 +73,20 @@ class ActionPoolTest : public testsupport::HeadlessTest {
   }
   void Run(const ActionSlot& s) {
     if (s.action == kThrow) throw 42;
+    if (s.action == kSleep || s.action == kAwait) {
+      waiting_++;
+      if (s.action == kSleep) {
+        if (!plat::SleepUnlessStopped(600000)) stopped_++;
+      } else {
+        // What the actions' own waits do: a condition nobody else fulfils, and the thread's token.
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock<std::mutex> lock(mutex);
+        never.wait(lock, plat::ThreadStopToken(), [] { return false; });
+        stopped_ += plat::ThreadStopRequested() ? 1 : 0;
+      }
+      return;
+    }
     gate_.Wait(s.arg1);
   }
   int SlotOf(int id) {
@@ -81,6 +96,9 @@ class ActionPoolTest : public testsupport::HeadlessTest {
   }
 
   static constexpr int kThrow = 99;
+  static constexpr int kSleep = 98;  // sleeps ten minutes unless told to stop
+  static constexpr int kAwait = 97;  // waits for nothing but the stop
+  std::atomic<int> waiting_{0}, stopped_{0};
   testsupport::TraceCapture trace_;
   Gate gate_;
   std::shared_ptr<CActionPool> pool_;
@@ -195,6 +213,21 @@ TEST_F(ActionPoolTest, AWorkerPastTenSecondsIsLeftWithThePoolAlive) {
   }
   EXPECT_TRUE(watch.expired());
   pool_ = CActionPool::Create(nullptr, nullptr);  // for TearDown
+}
+
+// At the shutdown the running actions are told to stop: what each one waits for lets it go, so the wait for the
+// workers ends with them rather than at its 10 s.
+TEST_F(ActionPoolTest, StoppingEndsTheWaitsOfTheRunningActions) {
+  EXPECT_EQ(pool_->StartAction(kSleep, 0, 0), CActionPool::StartResult::Started);
+  EXPECT_EQ(pool_->StartAction(kAwait, 1, 0), CActionPool::StartResult::Started);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return waiting_.load() == 2; }));
+  pool_->RequestStop();
+  EXPECT_TRUE(pool_->ShutdownWait());
+  EXPECT_EQ(stopped_.load(), 2);
+  EXPECT_TRUE(trace_.Has("Event was signaled"));
+  // A thread that is no worker of the pool is told nothing.
+  EXPECT_FALSE(plat::ThreadStopRequested());
+  EXPECT_EQ(plat::ThreadStopDescriptor(), -1);
 }
 
 TEST_F(ActionPoolTest, NoWorkerNoWait) {

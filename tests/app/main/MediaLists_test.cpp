@@ -1,7 +1,12 @@
 // The media libraries' "Ajouter des fichiers ..." and "Ajouter un dossier ...": every file the studio can use
-// becomes a row; those it leaves out are named, with why, in one box of the studio window.
+// becomes a row; those it leaves out are named, with why, in one box of the studio window. A quit closes a dialog
+// left open.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -231,4 +236,61 @@ TEST_F(MainWindowTest, FilesAddedFromAListedFolderComeUnderItsHeadingAndEachRowP
   NotifyFrom("stop_v_btn", "click");
   ASSERT_TRUE(WorkersEnded(*frame_));
   plat::testing::PumpPending();
+}
+
+namespace {
+
+// A stand-in for the file dialog on PATH (the real runner, not a double): it says it is open, with its process id,
+// and then waits as an operator who never answers.
+class UnansweredFileDialog {
+ public:
+  UnansweredFileDialog() {
+    dir_.Write("zenity",
+               "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+               "echo $$ > \"$here/open.tmp\" && mv \"$here/open.tmp\" \"$here/open\"\n"
+               "exec sleep 600\n",
+               0700);
+  }
+  ~UnansweredFileDialog() {
+    if (pid_ > 0) kill(pid_, SIGKILL);  // left by a close that did not end it
+  }
+  UnansweredFileDialog(const UnansweredFileDialog&) = delete;
+  UnansweredFileDialog& operator=(const UnansweredFileDialog&) = delete;
+  // Waits (bounded, to tell a stall from slowness) until the dialog is open, pumping the window's thread.
+  bool AwaitOpen() {
+    for (int i = 0; i < 10000 && !std::filesystem::exists(dir_.File("open")); i++) {
+      plat::testing::PumpPending();
+      usleep(1000);
+    }
+    pid_ = std::atoi(testsupport::ReadFile(dir_.File("open")).c_str());
+    return pid_ > 0;
+  }
+  bool StillOpen() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+
+ private:
+  testsupport::TempDir dir_{"dialog"};
+  testsupport::FirstOnPath path_{dir_.path()};
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+// The tray's "Quitter" while the operator has "Ajouter des fichiers ..."'s dialog open: the browse is told to stop
+// with the other actions, its dialog ends as cancelled, and the close's wait for the workers ends with it rather
+// than at its 10 s. Nothing is added, and no box comes.
+TEST_F(MainWindowTest, AQuitWhileALibrarysFileDialogIsOpenClosesTheDialog) {
+  UnansweredFileDialog dialog;
+  Open();
+  CPreviewUI* preview = frame_->CurrentPreview();
+  ASSERT_NE(preview, nullptr);
+  ::PostMessageA(hwnd_, CHalvorneFrameWnd::WM_FIND_FILE, 0, 6);
+  ASSERT_TRUE(dialog.AwaitOpen());
+  ASSERT_EQ(frame_->Pool()->LiveCount(), 1);
+  Quit();
+  ASSERT_TRUE(quit_);
+  EXPECT_FALSE(trace_->Has("Wait timed out"));
+  EXPECT_FALSE(frame_->MustOutliveShutdown());
+  EXPECT_FALSE(dialog.StillOpen());
+  EXPECT_EQ(FileRecords(preview, 6), 0);
+  EXPECT_TRUE(plat::testing::RecordedMessageBoxes().empty());
 }

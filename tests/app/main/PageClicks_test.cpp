@@ -1578,6 +1578,48 @@ TEST_F(MainWindowTest, TheOperatorsActionInALoopsLastMomentsAppliesToThePassOnAi
   ExpectStopsAtItsEnd(*frame_, preview);
 }
 
+// The index of the first trace line holding `part`, or -1.
+long FirstLineWith(const testsupport::TraceCapture& trace, const char* part) {
+  const std::vector<std::string> lines = trace.Texts();
+  for (size_t i = 0; i < lines.size(); i++)
+    if (lines[i].find(part) != std::string::npos) return static_cast<long>(i);
+  return -1;
+}
+
+// The tray's "Quitter" at a loop point, the next pass opened and waiting in its slot for the end of the pass on air,
+// a sound file's "Lecture" waiting behind it (one media action at a time): the replay's action is told to stop with
+// the others, so the close's wait for the workers ends with it, not at the bounds of the replay's questions to the
+// window's thread (which waits for the workers and answers nothing) nor at its 10 s; the sound's load, which comes
+// after the preview's end, opens nothing.
+TEST_F(MainWindowTest, AQuitAtALoopPointStopsTheReplayThatWaitsForItsPass) {
+  testsupport::TempDir media("media");
+  const std::string sound = media.File(plat::Cp1252ToUtf8("Générique.wav"));
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=660:sample_rate=44100:duration=2", sound}),
+            0);
+  CPreviewUI* preview = OpenWithAClip(media.File("Fin de boucle à l'écran.mp4"));
+  ASSERT_NE(preview, nullptr);
+  AddLibraryFile(*frame_, 11, "sons", "Générique", "wav", plat::Utf8ToCp1252(sound), 2);
+  NotifyFrom("loop_v_btn", "click");
+  ASSERT_NE(PlayTheClip(*frame_, preview), nullptr);
+  const int ready = trace_->Count("Relecture pr");
+  plat::testing::AdvanceClock(1500);  // half a second before the end: the tick asks for the replay
+  frame_->OnTimerDurationVideo(0);
+  AwaitTheReplay(*trace_, ready);
+  ASSERT_EQ(trace_->Count("Relecture pr"), ready + 1);
+  frame_->FindAs<CFriendsUI>("list_file_a")->SelectItem(1);
+  NotifyFrom("play_a_btn", "click");
+  ASSERT_EQ(frame_->Pool()->LiveCount(), 2);  // the replay waits for its pass's end, the sound for the replay
+  Quit();
+  ASSERT_TRUE(quit_);
+  const long stopped = FirstLineWith(*trace_, "Relecture abandonnée : le studio s'arrête");
+  EXPECT_GE(stopped, 0);
+  EXPECT_LT(stopped, LineOf("Leave WaitForMultipleObjects UIThread"));
+  EXPECT_FALSE(trace_->Has("Wait timed out"));
+  EXPECT_FALSE(frame_->MustOutliveShutdown());
+  EXPECT_EQ(preview->GetCaptureAudio(TYPE_MEDIA_AUDIO), nullptr);
+}
+
 // The row of the one clip of the chosen picture's library selected on the video page: the page's list follows the
 // picture chosen and is filled anew when it changes.
 void SelectTheLibrarysClip(CHalvorneFrameWnd& frame) {

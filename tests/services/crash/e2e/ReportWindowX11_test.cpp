@@ -94,11 +94,7 @@ class FakeDialogProgram {
                "#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$here/args\"\n"
                "read -r folder < \"$here/answer\"\nprintf '%s\\n' \"$folder\"\n",
                0700);
-    const char* path = std::getenv("PATH");
-    path_ = path ? path : "";
-    setenv("PATH", (dir_.path() + ":" + path_).c_str(), 1);
   }
-  ~FakeDialogProgram() { setenv("PATH", path_.c_str(), 1); }
   // The arguments of the dialog that started (waits for it).
   std::string Arguments() {
     std::string text;
@@ -117,7 +113,7 @@ class FakeDialogProgram {
 
  private:
   testsupport::TempDir dir_{"fake-zenity"};
-  std::string path_;
+  testsupport::FirstOnPath path_{dir_.path()};
 };
 
 // "Enregistrer" asks for the folder with the dialog tied to the report window (modal, attached to its X window):
