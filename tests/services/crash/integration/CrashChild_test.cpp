@@ -309,13 +309,26 @@ TEST(CrashAfterAFullTraceDisk, TheHandlersLinesFollowTheLastWholeLineWithoutAHol
     }
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], "before the crash");
+    // What the full disk took of the refused lines: some, whole and in order, and before each line after a loss a
+    // note of the lines lost (how the writer's rounds met the disk decides how many notes).
+    static const std::regex kNote(R"(Trace: (\d+) lines lost, the disk did not take them)");
     size_t at = 1;
-    while (at < texts.size() && texts[at].rfind("refused line ", 0) == 0) at++;
-    const long refusedKept = static_cast<long>(at) - 1;
+    long refusedKept = 0, refusedLost = 0;
+    for (int next = 0; at < texts.size(); ++at) {
+      std::smatch note;
+      if (std::regex_match(texts[at], note, kNote)) {
+        refusedLost += std::stol(note[1]);
+        continue;
+      }
+      int i = 0;
+      if (std::sscanf(texts[at].c_str(), "refused line %d", &i) != 1) break;
+      EXPECT_GE(i, next);
+      next = i + 1;
+      refusedKept++;
+    }
     if (!over) continue;  // what more the full disk took, it took in whole lines
-    ASSERT_LT(at, texts.size());
-    EXPECT_EQ(texts[at++], "Trace: " + std::to_string(kRefusedLines - refusedKept) +
-                               " lines lost, the disk did not take them");
+    EXPECT_GT(refusedLost, 0);
+    EXPECT_EQ(refusedKept + refusedLost, kRefusedLines);
     for (int i = 0; i < kLines; ++i, ++at) {
       ASSERT_LT(at, texts.size());
       ASSERT_EQ(texts[at], "waiting line " + std::to_string(i));
