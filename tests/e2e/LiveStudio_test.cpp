@@ -345,14 +345,14 @@ e2e::Isolation LiveStudio::isolation_;
 
 void LiveStudio::LogIn() {
   ASSERT_TRUE(StartStudio(studio_));
-  const Window login = IdOf(testsupport::WaitWindowOfClass("UILoginFrame", 15000));
+  const Window login = IdOf(testsupport::WaitWindowOfClass("UILoginFrame", testsupport::kWindowStallMs));
   ASSERT_NE(login, 0u);
   // The keys go where the pointer is when no window manager gives the focus.
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, login, x, y, w, h) && w > 1; }, 30000));
   RunProgram({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
   ASSERT_TRUE(testsupport::LogInAs("invite"));
-  main_ = IdOf(testsupport::WaitWindowOfClass("UIMainFrame", 15000));
+  main_ = IdOf(testsupport::WaitWindowOfClass("UIMainFrame", testsupport::kWindowStallMs));
   ASSERT_NE(main_, 0u);
   // Its skin's size, in the middle of the screen.
   EXPECT_TRUE(WaitUntil(
@@ -384,13 +384,13 @@ void LiveStudio::PlayTheVideoFile() {
   ASSERT_TRUE(Click("option_4"));
   ASSERT_TRUE(Click("sel_file_v_btn"));
   // Its menu: one file.
-  const Window menu = IdOf(testsupport::WaitWindowOfClass("MenuSearchFileWindow", 30000));
+  const Window menu = IdOf(testsupport::WaitWindowOfClass("MenuSearchFileWindow", testsupport::kWindowStallMs));
   ASSERT_NE(menu, 0u);
   Rect file;
   ASSERT_TRUE(WaitControl("MenuSearchFileWindow", "file", file));
   ASSERT_TRUE(ClickIn(menu, file));
   // The file dialog: the path pasted into its location field, as a user would from a file manager.
-  const Window dialog = IdOf(testsupport::WaitWindowOfClass("zenity", 20000));
+  const Window dialog = IdOf(testsupport::WaitWindowOfClass("zenity", testsupport::kWindowStallMs));
   ASSERT_NE(dialog, 0u);
 
   int x = 0, y = 0, w = 0, h = 0;
@@ -537,7 +537,7 @@ void LiveStudio::SaveScreenshot() {
 void LiveStudio::ChooseAPreviewInTheDropList() {
   for (const int entry : {1, 0}) {
     ASSERT_TRUE(Click("lst_prev"));
-    const Window drop = IdOf(testsupport::WaitWindowOfClass("ComboWnd", 30000));
+    const Window drop = IdOf(testsupport::WaitWindowOfClass("ComboWnd", testsupport::kWindowStallMs));
     ASSERT_NE(drop, 0u);
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, drop, x, y, w, h) && h > 8; }, 30000));
@@ -598,7 +598,7 @@ void LiveStudio::MoveTheWindowByItsBand() {
 void LiveStudio::StartASecondInstance() {
   ChildProcess second;
   ASSERT_TRUE(StartStudio(second));
-  const Window box = IdOf(testsupport::WaitWindowNamed("Information", 15000));
+  const Window box = IdOf(testsupport::WaitWindowNamed("Information", testsupport::kWindowStallMs));
   ASSERT_NE(box, 0u);
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(WaitUntil([&] { return testsupport::WindowGeometry(dpy_, box, x, y, w, h) && w > 1; }, 30000));

@@ -16,9 +16,12 @@ struct SectionPicture {
 };
 bool ReadSection(const char* name, SectionPicture& picture);
 
-// The X window of a class (or with that exact title), polled for up to `ms`; empty when none came.
+// The X window of a class (or with that exact title), polled for up to `ms` of real time; empty when none came.
 std::string WaitWindowOfClass(const std::string& windowClass, int ms);
 std::string WaitWindowNamed(const std::string& title, int ms);
+// How long a window that must come is waited for: past it the program is stalled, not slow (a start on a busy
+// machine, 230 libraries loaded, takes seconds).
+constexpr int kWindowStallMs = 60000;
 // Types the account's name and a password into the login window and confirms.
 bool LogInAs(const std::string& account);
 

@@ -104,7 +104,7 @@ TEST_F(StudioTest, GuestReachesTheLivePictureAndSigtermEndsTheRun) {
   StudioProcess studio(runtime_.path());
   ASSERT_TRUE(studio.Start());
   ASSERT_TRUE(StudioProcess::LogInAs(guest_));
-  ASSERT_FALSE(StudioProcess::WaitWindow("UIMainFrame", 15000).empty());
+  ASSERT_FALSE(StudioProcess::WaitWindow("UIMainFrame", testsupport::kWindowStallMs).empty());
   // The live picture: both sections hold a 320x240 24-bit BMP.
   SectionPicture webcam, rtsp;
   bool published = false;
@@ -123,7 +123,7 @@ TEST_F(StudioTest, GuestReachesTheLivePictureAndSigtermEndsTheRun) {
   {
     StudioProcess second(runtime_.path());
     ASSERT_TRUE(second.Start());
-    const std::string box = StudioProcess::WaitWindowNamed("Information", 15000);
+    const std::string box = StudioProcess::WaitWindowNamed("Information", testsupport::kWindowStallMs);
     ASSERT_FALSE(box.empty());
     testsupport::RunProgram({"xdotool", "windowactivate", "--sync", box}, testsupport::Output::Quiet);
     testsupport::RunProgram({"xdotool", "key", "--window", box, "Return"});
@@ -143,10 +143,10 @@ TEST_F(StudioTest, GuestReachesTheLivePictureAndSigtermEndsTheRun) {
 TEST_F(StudioTest, SigtermEndsASecondInstanceWhoseBoxIsOpen) {
   StudioProcess first(runtime_.path());
   ASSERT_TRUE(first.Start());
-  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 15000).empty());
+  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", testsupport::kWindowStallMs).empty());
   StudioProcess second(runtime_.path());
   ASSERT_TRUE(second.Start());
-  ASSERT_FALSE(StudioProcess::WaitWindowNamed("Information", 15000).empty());
+  ASSERT_FALSE(StudioProcess::WaitWindowNamed("Information", testsupport::kWindowStallMs).empty());
   ASSERT_TRUE(second.Signal(SIGTERM));
   EXPECT_EQ(second.WaitExit(15000), 0);
   EXPECT_EQ(first.WaitExit(0), -2);  // still running
@@ -184,7 +184,7 @@ TEST_F(StudioTest, ARestartWaitsForAStudioThatIsClosing) {
   ASSERT_EQ(write(end[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(closing, &status, 0), closing);
-  EXPECT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 30000).empty());
+  EXPECT_FALSE(StudioProcess::WaitWindow("UILoginFrame", testsupport::kWindowStallMs).empty());
   ASSERT_TRUE(restart.Signal(SIGTERM));
   EXPECT_EQ(restart.WaitExit(15000), 0);
   for (int fd : {ready[0], ready[1], end[0], end[1]}) close(fd);
@@ -195,7 +195,7 @@ TEST_F(StudioTest, ARestartWaitsForAStudioThatIsClosing) {
 TEST_F(StudioTest, AStartOpensTheTraceOnlyOnceTheStudioWritingItHasClosedIt) {
   StudioProcess first(runtime_.path());
   ASSERT_TRUE(first.Start());
-  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 15000).empty());
+  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", testsupport::kWindowStallMs).empty());
   const std::string firstLines = " " + std::to_string(first.Pid()) + " WinMain\r\n";
   ASSERT_GE(At(StudioProcess::TraceText(), firstLines), 0);
   testsupport::TempDir otherRuntime{"runtime2"};
@@ -211,7 +211,7 @@ TEST_F(StudioTest, AStartOpensTheTraceOnlyOnceTheStudioWritingItHasClosedIt) {
   EXPECT_EQ(second.WaitExit(0), -2);  // it waits
   ASSERT_TRUE(first.Signal(SIGTERM));
   EXPECT_EQ(first.WaitExit(15000), 0);
-  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", 30000).empty());
+  ASSERT_FALSE(StudioProcess::WaitWindow("UILoginFrame", testsupport::kWindowStallMs).empty());
   ASSERT_TRUE(second.Signal(SIGTERM));
   EXPECT_EQ(second.WaitExit(15000), 0);
   const std::string trace = StudioProcess::TraceText();
@@ -222,7 +222,7 @@ TEST_F(StudioTest, AStartOpensTheTraceOnlyOnceTheStudioWritingItHasClosedIt) {
 TEST_F(StudioTest, LeavingTheLoginEndsTheRunWithoutAMainWindow) {
   StudioProcess studio(runtime_.path());
   ASSERT_TRUE(studio.Start());
-  const std::string login = StudioProcess::WaitWindow("UILoginFrame", 15000);
+  const std::string login = StudioProcess::WaitWindow("UILoginFrame", testsupport::kWindowStallMs);
   ASSERT_FALSE(login.empty());
   testsupport::RunProgram({"xdotool", "windowactivate", "--sync", login}, testsupport::Output::Quiet);
   testsupport::RunProgram({"xdotool", "key", "--window", login, "Escape"});

@@ -174,7 +174,7 @@ TEST_F(LoginProgramE2E, AnAcceptedAccountOpensHome) {
 TEST_F(LoginProgramE2E, AStartWithoutTheSkinEndsWithAFailureStatus) {
   ASSERT_EQ(unlink(run_.File("skin").c_str()), 0);
   ASSERT_TRUE(studio_.Start({run_.File("Tessaly")}, {"XDG_RUNTIME_DIR=" + runtime_.path()}));
-  const std::string box = testsupport::WaitWindowNamed("Information", 15000);
+  const std::string box = testsupport::WaitWindowNamed("Information", testsupport::kWindowStallMs);
   ASSERT_FALSE(box.empty());
   RunProgram({"xdotool", "windowactivate", "--sync", box}, testsupport::Output::Quiet);
   RunProgram({"xdotool", "key", "--window", box, "Return"});
@@ -204,7 +204,7 @@ TEST_F(LoginProgramE2E, AMainWindowWithoutItsSkinEndsWithAFailureStatus) {
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "20", "mot de passe"}), 0);
   ASSERT_EQ(RunProgram({"xdotool", "key", "Return"}), 0);
-  const std::string box = testsupport::WaitWindowNamed("Information", 15000);
+  const std::string box = testsupport::WaitWindowNamed("Information", testsupport::kWindowStallMs);
   ASSERT_FALSE(box.empty()) << TraceTail();
   int x, y, w, h;
   EXPECT_EQ(testsupport::FindMappedTopLevel(dpy_, "UIMainFrame"), 0u) << "a window stands behind the box";
