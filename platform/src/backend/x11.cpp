@@ -765,11 +765,22 @@ class X11Backend : public Backend {
 
 }  // namespace
 
+namespace {
+constexpr int kDisplayRetries = 40;
+constexpr int kDisplayRetryMs = 50;
+}  // namespace
+
 bool UseX11IfReachable(const char* displayName) {
   const char* name = displayName ? displayName : getenv("DISPLAY");
   if (!name || !*name) return false;
   XInitThreads();
+  // An X server refuses connections for a moment while it resets (as its last client leaves): a display that
+  // refuses is tried again for a little while before the run goes on without windows.
   Display* d = XOpenDisplay(name);
+  for (int retry = 0; !d && retry < kDisplayRetries; ++retry) {
+    usleep(kDisplayRetryMs * 1000);
+    d = XOpenDisplay(name);
+  }
   if (!d) return false;
   XSetIOErrorHandler(DisplayLost);
   XSetIOErrorExitHandler(d, KeepRunning, nullptr);
