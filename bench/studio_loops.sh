@@ -38,14 +38,18 @@ ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 if [ -n "${TESSALY_LOOPS_AFTER_STOP:-}" ]; then
   # "Lecture" after "Stop" (studio_loops --after-stop): a 1280x720 H.264 clip whose first picture is white, then grey
   # pictures (a ramp through each second) with a white flash and a beep at each second over a tone.
+  # TESSALY_PLAYS_RATE sets its pictures a second (25; a flash lasts 40 ms or more, so the 25 published a second
+  # show it, and the first picture alone is white in the first second); TESSALY_PLAYS_EXPOSE=1 exposes the studio's window at each click (studio_loops --expose).
+  r=${TESSALY_PLAYS_RATE:-25}
+  flash=$(( (r + 24) / 25 ))
   ff -f lavfi \
-    -i "color=c=black:s=320x180:r=25:d=10,geq=lum='if(eq(mod(N\,25)\,0)\,235\,60+4*mod(N\,25))':cb=128:cr=128,scale=1280:720" \
+    -i "color=c=black:s=320x180:r=$r:d=10,geq=lum='if(eq(N\,0)+gte(N\,$r)*lt(mod(N\,$r)\,$flash)\,235\,60+100*mod(N\,$r)/$r)':cb=128:cr=128,scale=1280:720" \
     -f lavfi -i "aevalsrc='0.1*sin(2*PI*220*t)+if(lt(mod(t\,1)\,0.1)\,0.6*sin(2*PI*1000*t)\,0)':s=44100:d=10" \
     -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/Début.mp4"
   start_xvfb "$work/display"
   start_pulse "$work"
   TESSALY_SOUND=alsa "$build/bench/studio_loops" --program "$bin" --monitor bench.monitor \
-    --after-stop "$TESSALY_LOOPS_AFTER_STOP" --video "$work/Début.mp4"
+    --after-stop "$TESSALY_LOOPS_AFTER_STOP" ${TESSALY_PLAYS_EXPOSE:+--expose} --video "$work/Début.mp4"
   exit
 fi
 

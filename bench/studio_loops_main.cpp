@@ -5,7 +5,7 @@
 // sound server and the clips.
 //
 //   studio_loops --program FOLDER --video CLIP [--video CLIP ...] [--sound FILE] [--seconds N] [--monitor NAME]
-//                [--gone CLIP] [--after-stop N]
+//                [--gone CLIP] [--after-stop N [--expose]]
 //
 // A clip is 1 s of pictures that brighten frame by frame (one level of the ramp a picture) over a steady tone
 // with a beep at its start; the sound file is the tone with its beep. Each clip is played with "Boucle" on in a
@@ -19,7 +19,8 @@
 // open, and whether the page still reaches the clip on air ("Pause" shown, then "Stop"). With --after-stop N, the
 // clip (a white first picture, then grey ones with a white flash and a beep at each second) is played N times with
 // "Lecture" 0.2 s to 3 s after "Stop": the first picture published after each click, what aired before the clip's
-// first picture, and the A/V offsets of each start's first 4 s.
+// first picture, and the A/V offsets of each start's first 4 s; with --expose, the main window is also exposed every
+// 5 ms for 300 ms after each click (as when a window over it closes), each a paint between the published pictures.
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -350,6 +351,12 @@ class Studio {
     return WaitControl("UIMainFrame", name, r) && ClickIn(main_, r, settle);
   }
 
+  // The main window's whole area exposed, as when a window over it closes: the studio repaints it.
+  void ExposeWindow() {
+    XClearArea(dpy_, main_, 0, 0, 0, 0, True);
+    XFlush(dpy_);
+  }
+
   // Whether the main window's map shows the control now.
   bool Shows(const std::string& name) { return !Places("UIMainFrame", name).empty(); }
 
@@ -671,7 +678,7 @@ int FailedPlay(Studio& studio, const std::string& gone) {
 // beep in its sound. Per start: the picture on air at the click, the first new picture published after it, what aired
 // before the clip's first picture (black: the logo alone; grey: it was passed over), and the A/V offsets (beep -
 // flash) over the start's first 4 s.
-int PlaysAfterStop(Studio& studio, int starts, const std::string& monitor) {
+int PlaysAfterStop(Studio& studio, int starts, const std::string& monitor, bool expose) {
   SectionPoller poller;
   Recorder recorder;
   poller.Start();
@@ -688,7 +695,13 @@ int PlaysAfterStop(Studio& studio, int starts, const std::string& monitor) {
     clicks.push_back(Clock::now());
     gaps.push_back(Ms(clicks.back(), stop));
     studio.Click("play_v_btn", false);
-    Pause(4300);
+    for (int k = 0; expose && k < 60; ++k) {
+      studio.ExposeWindow();
+      Pause(5);
+    }
+    // "Stop" comes half a second past a flash, so the picture left on air is grey: the next start's white first
+    // picture is then seen as new.
+    Pause(expose ? 4200 : 4500);
   }
   studio.Click("stop_v_btn");
   const Publications p = poller.Take();
@@ -789,8 +802,16 @@ int main(int argc, char** argv) {
   std::string program = "build/bench/bin", monitor, sound, gone;
   std::vector<std::string> videos;
   int seconds = 22, afterStop = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i], v = argv[i + 1];
+  bool expose = false;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--expose") {
+      expose = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    const std::string v = argv[i + 1];
     if (a == "--program") program = v;
     else if (a == "--video") videos.push_back(v);
     else if (a == "--sound") sound = v;
@@ -814,7 +835,7 @@ int main(int argc, char** argv) {
   if (afterStop > 0) {
     for (const std::string& v : videos)
       failures +=
-          WithStudio(program, v, kVideos, [&](Studio& studio) { return PlaysAfterStop(studio, afterStop, monitor); });
+          WithStudio(program, v, kVideos, [&](Studio& studio) { return PlaysAfterStop(studio, afterStop, monitor, expose); });
     return failures == 0 ? 0 : 1;
   }
   for (const std::string& v : videos)

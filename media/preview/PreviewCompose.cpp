@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "foundation/Time.h"
 #include "foundation/TraceFunc.h"
@@ -133,7 +132,8 @@ void CPreviewUI::DoInternalPaint(HDC hdc, const RECT&, bool publish) {
       publishTick || (shown && (m_bPaintNow || dragging || (paced && (m_bRedraw || (publish && FrameDue())))));
   m_bPaintNow = false;
   if (!compose) return;
-  if ((m_pCaptureArray[0] || m_pCaptureArray[1]) && publish) PaintCaptureVideo(m_hMemDC);
+  // While live, only a published picture is on air; a picture composed for the operator's eyes alone is not.
+  if ((m_pCaptureArray[0] || m_pCaptureArray[1]) && publish) PaintCaptureVideo(m_hMemDC, publishTick || !m_bStreamLive);
   m_iLastCompose = m_iTick;
   PaintLayer(m_hMemDC, r);
   if (publishTick) Save(m_hMemDC);
@@ -177,16 +177,19 @@ void CPreviewUI::RemoveLayer(CLayerUI*& layer) {
   layer = nullptr;
 }
 
-void CPreviewUI::PaintCaptureVideo(HDC dc) {
+void CPreviewUI::PaintCaptureVideo(HDC dc, bool onAir) {
   for (int slot = 0; slot < 2; slot++) {
-    if (m_pCaptureArray[slot]) PaintSlot(dc, slot);
+    if (m_pCaptureArray[slot]) PaintSlot(dc, slot, onAir);
   }
 }
 
-void CPreviewUI::PaintSlot(HDC dc, int slot) {
+void CPreviewUI::PaintSlot(HDC dc, int slot, bool onAir) {
   // Only frames that a composed picture shows are taken: a source faster than the output is not scaled in vain. A
-  // clip just put in gives its first picture at once.
-  const bool first = std::exchange(m_bFirstPictureDue[slot], false);
+  // clip just put in gives its first picture at once to a picture that goes on air: a clip stands its first picture
+  // only its own period from its first grab, which a paint between two published pictures would spend.
+  const bool first = m_bFirstPictureDue[slot];
+  if (first && !onAir) return;
+  m_bFirstPictureDue[slot] = false;
   const bool take = first || SlotFrameDue(slot) || (slot == 1 && m_bSelectDragging);
   if (!take) return;
   // A loop's next pass waiting for this one's end goes in here, and this grab takes its first picture.

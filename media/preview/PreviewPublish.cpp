@@ -190,7 +190,7 @@ void CPreviewUI::ComposeForSnapshot() {
     m_rcComposed = r;
     MakeMemoryDC(m_pManager->GetPaintDC(), r);
   }
-  if (m_pCaptureArray[0] || m_pCaptureArray[1]) PaintCaptureVideo(m_hMemDC);
+  if (m_pCaptureArray[0] || m_pCaptureArray[1]) PaintCaptureVideo(m_hMemDC, !m_bStreamLive);
   PaintTextBk(m_hMemDC, r);
   PaintDate(m_hMemDC, r);
   PaintLogo(m_hMemDC, r);

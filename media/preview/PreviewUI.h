@@ -243,8 +243,9 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   void DoInternalPaint(HDC hdc, const RECT& rect, bool publish);
   void MakeMemoryDC(HDC hdc, const RECT& r);
   void ReleaseMemoryDC();
-  void PaintCaptureVideo(HDC dc);
-  void PaintSlot(HDC dc, int slot);
+  // `onAir`: the picture composed is published, or nothing is (not live).
+  void PaintCaptureVideo(HDC dc, bool onAir);
+  void PaintSlot(HDC dc, int slot, bool onAir);
   BYTE* GrabFrame(int& length, int slot);
   void FreeFrame(int slot);
   void PaintLayer(HDC dc, RECT& r);

@@ -853,6 +853,54 @@ TEST_F(MainWindowTest, APlayAirsTheClipsFirstPictureAtOnceAndHoldsItWhileTheSoun
   wave::RecordPlayback(false);
 }
 
+// A clip of 60 pictures a second stands its first picture a sixtieth of a second: a paint of the preview between
+// two published pictures (a window over it closes) right after "Lecture" must not spend it, so the first picture
+// published after the click is still the clip's first (white, as the ffmpeg program decodes it).
+TEST_F(MainWindowTest, APaintBetweenTwoPublishedPicturesDoesNotSpendAFastClipsFirstPicture) {
+  namespace wave = plat::wave::testing;
+  testsupport::TempDir media("media");
+  const std::string clip = media.File("Soixante images – première blanche.mp4");
+  CPreviewUI* preview = OpenWithAClip(
+      clip, "color=c=black:size=192x108:rate=60:duration=2,geq=lum='if(eq(N,0),235,60+N)':cb=128:cr=128");
+  ASSERT_NE(preview, nullptr);
+  const std::vector<int> reference = FfmpegMiddleLevels(plat::Cp1252ToUtf8(clip), 192, 108);
+  ASSERT_GE(reference.size(), 60u);
+  const int first = reference[0], tolerance = 8;
+  ASSERT_GT(first, 200);
+  NotifyFrom("play_v_btn", "click");
+  FinishActions(*frame_);
+  std::vector<int> before;
+  NotePublished(preview, 300, before);
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+  NotePublished(preview, 500, before);
+  // The click comes one tick after a published picture: the next one is three ticks away.
+  for (int tries = 0; tries < 10; tries++) {
+    const uint64_t published = preview->GetPublishedCount();
+    plat::testing::AdvanceClock(10);
+    plat::testing::PumpPending();
+    if (preview->GetPublishedCount() != published) break;
+  }
+  plat::testing::AdvanceClock(10);
+  plat::testing::PumpPending();
+  const uint64_t published = preview->GetPublishedCount();
+  NotifyFrom("play_v_btn", "click");
+  ASSERT_TRUE(WorkersEnded(*frame_));
+  plat::testing::PumpPending();
+  ASSERT_TRUE(preview->WaitSoundWork(30000));
+  preview->Invalidate();
+  plat::testing::PumpPending();
+  ASSERT_EQ(preview->GetPublishedCount(), published) << "the paint published";
+  std::vector<int> start;
+  NotePublished(preview, 200, start);
+  ASSERT_GE(start.size(), 3u);
+  EXPECT_LE(std::abs(start.front() - first), tolerance)
+      << "published first: " << start.front() << ", the clip's first is " << first;
+  EXPECT_GT(std::abs(start.back() - first), tolerance) << "the clip does not run on";
+  NotifyFrom("stop_v_btn", "click");
+  FinishActions(*frame_);
+}
+
 // "Lecture" on sound and video files of the libraries, whose names may have accents (the studio's names are
 // Windows-1252, the file system's UTF-8): each plays, pictures and sound (a clip whose sound no device plays, its
 // pictures). A file that does not open (damaged, or deleted since it was listed) leaves what is on air as it was and
