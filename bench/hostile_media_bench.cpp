@@ -21,37 +21,15 @@
 #include "appcontrols/browser/FindFile.h"
 #include "media/sources/UIFileVideo.h"
 #include "plat/imagedecode.h"
+#include "support/HostileFiles.h"
 #include "videolib/Decoder.h"
 
 using namespace SkyvaneLib;
 
 namespace {
 
-double StatusMb(const char* field) {
-  double kb = 0;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    const std::string format = std::string(field) + ": %lf";
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, format.c_str(), &kb) == 1) break;
-    std::fclose(f);
-  }
-  return kb / 1024;
-}
-
-double g_resident = 0;
-
-// The peak resident memory is counted from here (the kernel's high-water mark is set back to the current use).
-void ResetPeak() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-  g_resident = StatusMb("VmRSS");
-}
-
-// Megabytes the peak rose above the resident memory at ResetPeak.
-double PeakMb() { return StatusMb("VmHWM") - g_resident; }
+// Megabytes the peak resident memory rose above what the process held when `peak` was made.
+double PeakMb(const testsupport::PeakMemoryGrowth& peak) { return peak.Kb() / 1024.0; }
 
 // A video written once by a shell command into `part` (the ffmpeg program) and kept in the build folder under
 // `name`; empty when it cannot be written.
@@ -90,7 +68,7 @@ const std::string& GrownVideo() {
 void BM_GrownVideoDecoder(benchmark::State& state) {
   const std::string& file = GrownVideo();
   if (file.empty()) return state.SkipWithError("cannot write the video");
-  ResetPeak();
+  const testsupport::PeakMemoryGrowth peak;
   int pictures = 0;
   uint32_t widest = 0;
   for (auto _ : state) {
@@ -103,7 +81,7 @@ void BM_GrownVideoDecoder(benchmark::State& state) {
       decoder.getRGBA();
     }
   }
-  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["peak_rise_MB"] = PeakMb(peak);
   state.counters["pictures"] = pictures;
   state.counters["widest"] = widest;
 }
@@ -112,7 +90,7 @@ BENCHMARK(BM_GrownVideoDecoder)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_OverCapVideoMetadata(benchmark::State& state) {
   const std::string& file = OverCapVideo();
   if (file.empty()) return state.SkipWithError("cannot write the video");
-  ResetPeak();
+  const testsupport::PeakMemoryGrowth peak;
   int valid = -1;
   for (auto _ : state) {
     CFindFile browser;
@@ -120,7 +98,7 @@ void BM_OverCapVideoMetadata(benchmark::State& state) {
     valid = browser.GetInfoMetadata(FILE_VIDEO, 0).valid;
     browser.CloseBroswer();
   }
-  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["peak_rise_MB"] = PeakMb(peak);
   state.counters["listed"] = valid;
 }
 BENCHMARK(BM_OverCapVideoMetadata)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -128,13 +106,13 @@ BENCHMARK(BM_OverCapVideoMetadata)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_OverCapVideoSource(benchmark::State& state) {
   const std::string& file = OverCapVideo();
   if (file.empty()) return state.SkipWithError("cannot write the video");
-  ResetPeak();
+  const testsupport::PeakMemoryGrowth peak;
   long opened = -1;
   for (auto _ : state) {
     UIFileVideo source;
     opened = source.vcCaptureVideo(const_cast<char*>(file.c_str()));
   }
-  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["peak_rise_MB"] = PeakMb(peak);
   state.counters["refused"] = opened == 1;
 }
 BENCHMARK(BM_OverCapVideoSource)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -179,14 +157,14 @@ std::vector<std::uint8_t> TextBombPng() {
 
 // The file decoded as every image path decodes pictures.
 void DecodePng(benchmark::State& state, const std::vector<std::uint8_t>& png) {
-  ResetPeak();
+  const testsupport::PeakMemoryGrowth peak;
   bool decoded = false;
   for (auto _ : state) {
     plat::DecodedImage image;
     decoded = plat::DecodeImage(png.data(), png.size(), image);
   }
   state.counters["file_MB"] = png.size() / 1e6;
-  state.counters["peak_rise_MB"] = PeakMb();
+  state.counters["peak_rise_MB"] = PeakMb(peak);
   state.counters["decoded"] = decoded;
 }
 

@@ -13,6 +13,7 @@
 #include "plat/shell.h"
 #include "plat/testing.h"
 #include "plat/user.h"
+#include "support/Programs.h"
 #include "support/Pump.h"
 #include "support/TempDir.h"
 #include "user_fixture.h"
@@ -138,11 +139,11 @@ TEST_F(ShellExecuteTest, TheBrowserGetsTheUrlAsOneArgument) {
       << ".tmp\" \"" << out << "\"\n";
   }
   chmod(fake.c_str(), 0700);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
   const std::string url = "https://127.0.0.1/pro/?a=1&b=$(id>pwned);c|d";
-  EXPECT_GT(Open(url.c_str()), 32);
-  setenv("PATH", oldPath.c_str(), 1);
+  {
+    const testsupport::FirstOnPath stand_in(dir.path());
+    EXPECT_GT(Open(url.c_str()), 32);
+  }
   EXPECT_TRUE(testsupport::PumpUntil([&] { return access(out.c_str(), F_OK) == 0; }));
   EXPECT_EQ(ReadAll(out), url + "\n");
   EXPECT_NE(access((dir.path() + "/pwned").c_str(), F_OK), 0);
