@@ -39,7 +39,8 @@ if [ -n "${TESSALY_LOOPS_AFTER_STOP:-}" ]; then
   # "Lecture" after "Stop" (studio_loops --after-stop): a 1280x720 H.264 clip whose first picture is white, then grey
   # pictures (a ramp through each second) with a white flash and a beep at each second over a tone.
   # TESSALY_PLAYS_RATE sets its pictures a second (25; a flash lasts 40 ms or more, so the 25 published a second
-  # show it, and the first picture alone is white in the first second); TESSALY_PLAYS_EXPOSE=1 exposes the studio's window at each click (studio_loops --expose).
+  # show it, and the first picture alone is white in the first second); TESSALY_PLAYS_EXPOSE=1 exposes the
+  # studio's window at each click (studio_loops --expose).
   r=${TESSALY_PLAYS_RATE:-25}
   flash=$(( (r + 24) / 25 ))
   ff -f lavfi \

@@ -803,15 +803,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> videos;
   int seconds = 22, afterStop = 0;
   bool expose = false;
-  for (int i = 1; i < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--expose") {
       expose = true;
-      --i;
       continue;
     }
     if (i + 1 >= argc) break;
-    const std::string v = argv[i + 1];
+    const std::string v = argv[++i];
     if (a == "--program") program = v;
     else if (a == "--video") videos.push_back(v);
     else if (a == "--sound") sound = v;

@@ -10,8 +10,8 @@
 # TESSALY_PLAYS_STARTS=1 measures instead how each start begins (bench/studio_loops.sh's TESSALY_LOOPS_AFTER_STOP,
 # BUILD then naming the bench build folder, build/bench by default): a 1280x720 H.264 clip whose first picture is
 # white, then grey pictures with a white flash and a beep at each second (TESSALY_PLAYS_RATE pictures a second,
-# 25), played TESSALY_PLAYS times with "Lecture"
-# 0.2 s to 3 s after "Stop", through ALSA's default reaching a PulseAudio of the run's own (its null sink's monitor
+# 25; TESSALY_PLAYS_EXPOSE=1 exposes the window at each click), played TESSALY_PLAYS times with "Lecture" 0.2 s
+# to 3 s after "Stop", through ALSA's default reaching a PulseAudio of the run's own (its null sink's monitor
 # recorded), the studio's trace on, with a /dev/shm and a network of the run's own. Per start: the first picture
 # published after the click, what aired before the clip's first picture (black: the logo alone) and the start's A/V
 # offsets.

@@ -220,8 +220,8 @@ bool CPreviewUI::AddMediaVideo(int slot, void* path) {
   static const char kAdd[] = "SkyvaneLib::CPreviewUI::AddMediaVideo";
   std::unique_ptr<UIFileVideo> video(new (std::nothrow) UIFileVideo);
   if (!video || video->vcCaptureVideo(path) != 0) return false;
-  // Its first picture replaces what the slot showed at the next composition, whatever the clip's rate: nothing is
-  // composed without a picture between the two.
+  // Its first picture replaces what the slot showed at the next composition that goes on air, whatever the clip's
+  // rate: nothing goes on air without a picture between the two.
   const auto firstPicture = [this, slot] { m_bFirstPictureDue[slot] = true; };
   if (!video->IsAudio()) {
     InstallSource(slot, Pending(video.release()), Release::Slot, firstPicture);

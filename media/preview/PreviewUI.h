@@ -365,7 +365,8 @@ class CPreviewUI : public CPreviewIHM, public CControlUI {
   BYTE* m_pFrameBuffer[2];
   int m_iFrameLength[2];
   UICaptureMain* m_pCaptureArray[2];
-  // A clip just put in: the next composition takes its first picture, whatever its rate (message-loop thread).
+  // A clip just put in: the next composition that goes on air takes its first picture, whatever its rate
+  // (message-loop thread).
   bool m_bFirstPictureDue[2];
   // How many times each slot's source has gone (message-loop thread): what a replay's ticket is checked against.
   unsigned m_uSlotChanges[2];

@@ -149,11 +149,10 @@ DialogAnswer RunProgram(const std::vector<std::string>& argv, HWND owner, HWND t
       if (disableOwner) EnableWindow(owner, FALSE);
       quit = !ReadPumping(readEnd.fd, answer.output);
       if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
-      if (quit) kill(pid, SIGTERM);
     } else {
       quit = !ReadUnlessStopped(readEnd.fd, answer.output);
-      if (quit) kill(pid, SIGTERM);
     }
+    if (quit) kill(pid, SIGTERM);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

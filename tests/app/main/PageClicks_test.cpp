@@ -857,7 +857,6 @@ TEST_F(MainWindowTest, APlayAirsTheClipsFirstPictureAtOnceAndHoldsItWhileTheSoun
 // two published pictures (a window over it closes) right after "Lecture" must not spend it, so the first picture
 // published after the click is still the clip's first (white, as the ffmpeg program decodes it).
 TEST_F(MainWindowTest, APaintBetweenTwoPublishedPicturesDoesNotSpendAFastClipsFirstPicture) {
-  namespace wave = plat::wave::testing;
   testsupport::TempDir media("media");
   const std::string clip = media.File("Soixante images – première blanche.mp4");
   CPreviewUI* preview = OpenWithAClip(
